@@ -1,0 +1,11 @@
+// The one way a finished frame leaves the game: the display layer hands the back buffer over
+// after a flip. The SDL backend shows it scaled in the window; the headless backend keeps it for
+// the script's frame dumps.
+#pragma once
+
+#include "host/win32/windef.h"
+
+// pixels: height rows of pitchBytes each; bitsPerPixel 8 (expanded through palette, 256
+// entries) or 16 (RGB 5-6-5, palette ignored).
+void HostPresentFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
+                      const PALETTEENTRY* palette);
