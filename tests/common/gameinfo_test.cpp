@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -42,6 +43,11 @@ struct SizeCase {
     int delta;
     bool taken;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SettingsFileSize : public GameRecordTest, public ::testing::WithParamInterface<SizeCase> {};
 
