@@ -151,7 +151,6 @@ TEST_F(GameRecordTest, MergeBackOnlyAddsBonusBitsAndNeverTheDemoLogo)
     InitialiseGameInfo(pGameInfo);
     GAME_INFO& info = *pGameInfo;
     GAME_DATA& data = *gpGame_Data;
-    info.auBonus[2] = 0x08;                      // reversed stages, cleared for a championship
     info.uFlags |= GAME_FLAG_DEMO;
     info.uArrangement |= ARRANGEMENT_RALLY_SCHOOL;
     info.uRallyStage = 0x21;
@@ -169,7 +168,6 @@ TEST_F(GameRecordTest, MergeBackOnlyAddsBonusBitsAndNeverTheDemoLogo)
 
     EXPECT_EQ(info.auBonus[0], 0x07);
     EXPECT_EQ(info.auBonus[1], 0x45);
-    EXPECT_EQ(info.auBonus[2], 0x08);
     EXPECT_EQ(info.auBonus[5] & 0x04, 0);
     EXPECT_EQ(info.uProgress, 0x43);
     EXPECT_EQ(info.uEntrantCode, 9876);
@@ -178,6 +176,19 @@ TEST_F(GameRecordTest, MergeBackOnlyAddsBonusBitsAndNeverTheDemoLogo)
     EXPECT_STREQ(info.aPlayers[0].szName, "WINNER");
     EXPECT_EQ(info.uFlags & GAME_FLAG_DEMO, 0);
     EXPECT_EQ(info.uArrangement & ARRANGEMENT_RALLY_SCHOOL, 0);
+}
+
+TEST_F(GameRecordTest, BonusWithheldFromAChampionshipSurvivesIt)
+{
+    InitialiseGameInfo(pGameInfo);
+    pGameInfo->auBonus[2] = 0x01;                // low gravity: not for a championship
+    pGameInfo->uMode = GAME_MODE_CHAMPIONSHIP;
+    CopyFrontendDataToGameData(pGameInfo, gpGame_Data);
+    EXPECT_EQ(gpGame_Data->auBonus[2], 0x00);
+    gpGame_Data->auBonus[3] |= 0x10;             // earned during the game
+    CopyGameDataToFrontendData(gpGame_Data, pGameInfo);
+    EXPECT_EQ(pGameInfo->auBonus[2], 0x01);
+    EXPECT_EQ(pGameInfo->auBonus[3], 0x10);
 }
 
 TEST_F(GameRecordTest, ClearInGameDataZeroesTheWholeBlock)
