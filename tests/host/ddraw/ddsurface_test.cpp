@@ -217,10 +217,15 @@ TEST_F(SurfaceTest, BlitsAreClippedToTheDestinationAndNeverReadOutsideTheSource)
 TEST_F(SurfaceTest, OverlappingBlitWithinOneSurfaceReadsTheOriginalPixels)
 {
     IDirectDrawSurface* surface = Plain(4, 1);
-    Paint(surface, {{1, 2, 3, 4}});
-    RECT from = {0, 0, 3, 1};
-    ASSERT_EQ(surface->BltFast(1, 0, surface, &from, DDBLTFAST_WAIT), DD_OK);
-    EXPECT_EQ(Pixels(surface), (Rows{{1, 1, 2, 3}}));
+    DDCOLORKEY unused = {200, 200};
+    ASSERT_EQ(surface->SetColorKey(DDCKEY_SRCBLT, &unused), DD_OK);
+    for (DWORD trans : {DDBLTFAST_NOCOLORKEY, DDBLTFAST_SRCCOLORKEY}) {
+        SCOPED_TRACE(trans);
+        Paint(surface, {{1, 2, 3, 4}});
+        RECT from = {0, 0, 3, 1};
+        ASSERT_EQ(surface->BltFast(1, 0, surface, &from, trans), DD_OK);
+        EXPECT_EQ(Pixels(surface), (Rows{{1, 1, 2, 3}}));
+    }
 }
 
 class FlipTest : public DirectDrawTest {
