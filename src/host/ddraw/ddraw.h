@@ -299,10 +299,12 @@ public:
     HRESULT Flip(IDirectDrawSurface* target, DWORD flags);
     HRESULT GetAttachedSurface(DDSCAPS* caps, IDirectDrawSurface** attached);
     HRESULT GetCaps(DDSCAPS* caps);
+    HRESULT GetDC(HDC* dc);
     HRESULT GetPalette(IDirectDrawPalette** palette);
     HRESULT GetSurfaceDesc(DDSURFACEDESC* desc);
     HRESULT IsLost();
     HRESULT Lock(RECT* rect, DDSURFACEDESC* desc, DWORD flags, HANDLE event);
+    HRESULT ReleaseDC(HDC dc);
     HRESULT Restore();
     HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key);
     HRESULT SetPalette(IDirectDrawPalette* palette);

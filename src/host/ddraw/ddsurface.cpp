@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -195,6 +196,21 @@ HRESULT IDirectDrawSurface::GetSurfaceDesc(DDSURFACEDESC* desc)
     return DD_OK;
 }
 
+// There is no GDI to draw with, so a surface never hands out a device context.
+HRESULT IDirectDrawSurface::GetDC(HDC* dc)
+{
+    if (dc == nullptr) {
+        return DDERR_INVALIDPARAMS;
+    }
+    *dc = nullptr;
+    return DDERR_UNSUPPORTED;
+}
+
+HRESULT IDirectDrawSurface::ReleaseDC(HDC dc)
+{
+    return DDERR_NODC;
+}
+
 // Memory surfaces are never lost, so there is never anything to restore.
 HRESULT IDirectDrawSurface::IsLost()
 {
@@ -352,6 +368,13 @@ HRESULT IDirectDrawSurface::Copy(IDirectDrawSurface* source, const RECT& sourceR
     const std::int64_t destWidth = destRect.right - destRect.left;
     const std::int64_t destHeight = destRect.bottom - destRect.top;
     const bool straight = sourceWidth == destWidth && key == nullptr;
+    std::vector<std::size_t> sourceOffsets;
+    if (!straight) {
+        for (LONG x = clipped.left; x < clipped.right; ++x) {
+            const std::int64_t sourceX = sourceRect.left + (x - destRect.left) * sourceWidth / destWidth;
+            sourceOffsets.push_back(static_cast<std::size_t>(sourceX) * bytes);
+        }
+    }
     for (LONG y = clipped.top; y < clipped.bottom; ++y) {
         const std::int64_t sourceY = sourceRect.top + (y - destRect.top) * sourceHeight / destHeight;
         const BYTE* sourceRow = from + sourceY * source->pitch_;
@@ -362,13 +385,13 @@ HRESULT IDirectDrawSurface::Copy(IDirectDrawSurface* source, const RECT& sourceR
                         static_cast<std::size_t>(clipped.right - clipped.left) * bytes);
             continue;
         }
-        for (LONG x = clipped.left; x < clipped.right; ++x) {
-            const std::int64_t sourceX = sourceRect.left + (x - destRect.left) * sourceWidth / destWidth;
-            const BYTE* pixel = sourceRow + sourceX * bytes;
-            if (key != nullptr && IsKeyed(ReadPixel(pixel, bytes), *key)) {
-                continue;
+        BYTE* to = destRow + static_cast<std::size_t>(clipped.left) * bytes;
+        for (const std::size_t offset : sourceOffsets) {
+            const BYTE* pixel = sourceRow + offset;
+            if (key == nullptr || !IsKeyed(ReadPixel(pixel, bytes), *key)) {
+                std::memcpy(to, pixel, bytes);
             }
-            std::memcpy(destRow + static_cast<std::size_t>(x) * bytes, pixel, bytes);
+            to += bytes;
         }
     }
     return DD_OK;

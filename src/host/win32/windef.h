@@ -23,8 +23,10 @@ constexpr BOOL FALSE = 0;
 
 struct HWND__;
 struct HINSTANCE__;
+struct HDC__;
 using HWND = HWND__*;
 using HINSTANCE = HINSTANCE__*;
+using HDC = HDC__*;
 using HANDLE = void*;
 
 struct RECT {

@@ -326,3 +326,12 @@ TEST_F(FlipTest, PaletteIsRefusedOnSixteenBitSurfaces)
     EXPECT_EQ(primary_->GetPalette(&attached), DDERR_NOPALETTEATTACHED);
     EXPECT_EQ(palette->Release(), 0u);
 }
+
+TEST_F(SurfaceTest, DebugTextGetsNoDeviceContext)
+{
+    IDirectDrawSurface* surface = Plain(8, 8);
+    HDC dc = reinterpret_cast<HDC>(std::uintptr_t{1});
+    EXPECT_EQ(surface->GetDC(&dc), DDERR_UNSUPPORTED);
+    EXPECT_EQ(dc, nullptr);
+    EXPECT_EQ(surface->ReleaseDC(dc), DDERR_NODC);
+}
