@@ -47,42 +47,44 @@ void ReleaseLogged(IDirectDrawSurface* surface, const char* name)
     }
 }
 
-bool IsSurfaceDepth(int depth)
+// The depths a surface may be asked for: 1 to 8 bits palette-indexed, 16 bits 5-6-5, 24 bits
+// with red in the highest byte.
+struct SurfaceDepth {
+    int depth;
+    DWORD flags;
+    DWORD redMask;
+    DWORD greenMask;
+    DWORD blueMask;
+};
+
+constexpr SurfaceDepth kSurfaceDepths[] = {
+    {1, DDPF_RGB | DDPF_PALETTEINDEXED1, 0, 0, 0},
+    {2, DDPF_RGB | DDPF_PALETTEINDEXED2, 0, 0, 0},
+    {4, DDPF_RGB | DDPF_PALETTEINDEXED4, 0, 0, 0},
+    {8, DDPF_RGB | DDPF_PALETTEINDEXED8, 0, 0, 0},
+    {16, DDPF_RGB, 0xF800, 0x07E0, 0x001F},
+    {24, DDPF_RGB, 0xFF0000, 0x00FF00, 0x0000FF},
+};
+
+const SurfaceDepth* FindSurfaceDepth(int depth)
 {
-    return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16 || depth == 24;
+    for (const SurfaceDepth& entry : kSurfaceDepths) {
+        if (entry.depth == depth) {
+            return &entry;
+        }
+    }
+    return nullptr;
 }
 
-DDPIXELFORMAT PixelFormatOfDepth(int depth)
+DDPIXELFORMAT PixelFormatOf(const SurfaceDepth& entry)
 {
     DDPIXELFORMAT format{};
     format.dwSize = sizeof(DDPIXELFORMAT);
-    format.dwRGBBitCount = static_cast<DWORD>(depth);
-    switch (depth) {
-    case 1:
-        format.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED1;
-        break;
-    case 2:
-        format.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED2;
-        break;
-    case 4:
-        format.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED4;
-        break;
-    case 8:
-        format.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
-        break;
-    case 16:
-        format.dwFlags = DDPF_RGB;
-        format.dwRBitMask = 0xF800;
-        format.dwGBitMask = 0x07E0;
-        format.dwBBitMask = 0x001F;
-        break;
-    default:
-        format.dwFlags = DDPF_RGB;
-        format.dwRBitMask = 0xFF0000;
-        format.dwGBitMask = 0x00FF00;
-        format.dwBBitMask = 0x0000FF;
-        break;
-    }
+    format.dwFlags = entry.flags;
+    format.dwRGBBitCount = static_cast<DWORD>(entry.depth);
+    format.dwRBitMask = entry.redMask;
+    format.dwGBitMask = entry.greenMask;
+    format.dwBBitMask = entry.blueMask;
     return format;
 }
 
@@ -161,30 +163,28 @@ RECT ToRect(const QV_RECT& rect)
     return {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
 }
 
+// One axis of the source rectangle against the source surface; a failure is reported and the
+// blit goes on.
+void CheckSourceAxis(int start, int size, int limit, const char* startFormat, const char* endFormat)
+{
+    if (start >= limit) {
+        QvTryBoolFailed(QvFormatString(startFormat, start, limit), __LINE__, kSource);
+    }
+    if (start + size > limit) {
+        QvTryBoolFailed(QvFormatString(endFormat, start, size, limit), __LINE__, kSource);
+    }
+}
+
 void CheckSourceRect(const QV_RECT& rect, const QV_RECT& surface)
 {
-    if (rect.x >= surface.width) {
-        QvTryBoolFailed(QvFormatString("QvBlitPC() : source-x >= h-size of src-surface\n(src-x = %d, src-surf.w = %d)",
-                                       rect.x, surface.width),
-                        __LINE__, kSource);
-    }
-    if (rect.x + rect.width > surface.width) {
-        QvTryBoolFailed(QvFormatString("QvBlitPC() : source-x+source-width > h-size of src-surface\n(src-x = %d, "
-                                       "src-width = %d, src-surf.w = %d)",
-                                       rect.x, rect.width, surface.width),
-                        __LINE__, kSource);
-    }
-    if (rect.y >= surface.height) {
-        QvTryBoolFailed(QvFormatString("QvBlitPC() : source-y >= v-size of src-surface\n(src-y = %d, src-surf.h = %d)",
-                                       rect.y, surface.height),
-                        __LINE__, kSource);
-    }
-    if (rect.y + rect.height > surface.height) {
-        QvTryBoolFailed(QvFormatString("QvBlitPC() : source-y+source-height > v-size of src-surface\n(src-y = %d, "
-                                       "src-height = %d, src-surf.h = %d)",
-                                       rect.y, rect.height, surface.height),
-                        __LINE__, kSource);
-    }
+    CheckSourceAxis(rect.x, rect.width, surface.width,
+                    "QvBlitPC() : source-x >= h-size of src-surface\n(src-x = %d, src-surf.w = %d)",
+                    "QvBlitPC() : source-x+source-width > h-size of src-surface\n(src-x = %d, src-width = %d, "
+                    "src-surf.w = %d)");
+    CheckSourceAxis(rect.y, rect.height, surface.height,
+                    "QvBlitPC() : source-y >= v-size of src-surface\n(src-y = %d, src-surf.h = %d)",
+                    "QvBlitPC() : source-y+source-height > v-size of src-surface\n(src-y = %d, src-height = %d, "
+                    "src-surf.h = %d)");
 }
 
 void LogBlitFailure(bool fast, const RECT& source, const RECT& dest)
@@ -280,12 +280,13 @@ QV_SURFACE* QvCreateNewSurface(int width, int height, int depth, DWORD flags)
     DDPIXELFORMAT explicitFormat{};
     const DDPIXELFORMAT* format = nullptr;
     if ((flags & QVCS_PIXEL_FORMAT) != 0) {
-        if (!IsSurfaceDepth(depth)) {
+        const SurfaceDepth* entry = FindSurfaceDepth(depth);
+        if (entry == nullptr) {
             QvTryBoolFailed("QvCreateSurface() : Invalid bit-depth requested", __LINE__, kSource);
             QvTryBoolFailed("You have requested an invalid surface depth", __LINE__, kSource);
             return nullptr;
         }
-        explicitFormat = PixelFormatOfDepth(depth);
+        explicitFormat = PixelFormatOf(*entry);
         format = &explicitFormat;
     } else if ((flags & (QVCS_SOURCE_TEXTURE | QVCS_DEST_TEXTURE)) != 0) {
         format = DeviceTextureFormat(flags);
@@ -295,7 +296,7 @@ QV_SURFACE* QvCreateNewSurface(int width, int height, int depth, DWORD flags)
     if (created == nullptr) {
         return nullptr;
     }
-    if (!IsSurfaceDepth(depth)) {
+    if (FindSurfaceDepth(depth) == nullptr) {
         QvTryBoolFailed(QvFormatString("%d is an invalid surface depth", depth), __LINE__, kSource);
         created->Release();
         return nullptr;

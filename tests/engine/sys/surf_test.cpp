@@ -2,6 +2,7 @@
 
 #include "engine/sys/display2d.h"
 #include "host/backend/present.h"
+#include "host/ddraw/ddraw_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,11 @@ protected:
         device_ = std::make_unique<QV_2D_DEVICE>();
         ASSERT_EQ(DirectDrawCreate(nullptr, &device_->lpDD, nullptr), DD_OK);
         ASSERT_EQ(device_->lpDD->QueryInterface(IID_IDirectDraw2, reinterpret_cast<LPVOID*>(&device_->lpDD2)), DD_OK);
-        ASSERT_EQ(device_->lpDD2->SetCooperativeLevel(reinterpret_cast<HWND>(std::uintptr_t{1}),
+        ASSERT_EQ(device_->lpDD2->SetCooperativeLevel(TestWindow(),
                                                       DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE),
                   DD_OK);
         ASSERT_EQ(device_->lpDD2->SetDisplayMode(640, 480, 8, 0, 0), DD_OK);
-        DDSURFACEDESC chain{};
-        chain.dwSize = sizeof(chain);
-        chain.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        chain.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-        chain.dwBackBufferCount = 1;
+        DDSURFACEDESC chain = FlipChainDesc();
         ASSERT_EQ(device_->lpDD2->CreateSurface(&chain, &device_->PrimarySurface.lpSurface, nullptr), DD_OK);
         DDSCAPS back = {DDSCAPS_BACKBUFFER};
         ASSERT_EQ(device_->PrimarySurface.lpSurface->GetAttachedSurface(&back, &device_->BackSurface.lpSurface), DD_OK);
@@ -178,6 +175,32 @@ TEST_F(SurfTest, InvalidDepthsGiveNoSurface)
         testing::internal::CaptureStderr();
         EXPECT_EQ(QvCreateNewSurface(8, 8, c.depth, c.flags), nullptr);
         EXPECT_NE(testing::internal::GetCapturedStderr().find(c.report), std::string::npos);
+        EXPECT_EQ(ListedSurfaces(), 0);
+    }
+}
+
+TEST_F(SurfTest, OnlySurfacesThatMayLiveAnywhereGetASecondAttempt)
+{
+    struct Case {
+        const char* name;
+        DWORD flags;
+        bool secondAttempt;
+    };
+    const Case cases[] = {
+        {"no placement", 0, true},
+        {"forced to system memory", QVCS_FORCE_SYSTEM, false},
+        {"forced to video memory", QVCS_FORCE_VIDEO, false},
+        {"source texture", QVCS_SOURCE_TEXTURE, false},
+        {"destination texture without 3D hardware", QVCS_DEST_TEXTURE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(QvCreateNewSurface(5000, 4, 0, c.flags), nullptr);
+        const std::string out = testing::internal::GetCapturedStderr();
+        // Without 3D hardware the first attempt is already in system memory.
+        EXPECT_EQ(out.find("Only VRAM gets a second chance") != std::string::npos, c.secondAttempt);
+        EXPECT_NE(out.find("DirectDraw error : 0x887601EA"), std::string::npos);
         EXPECT_EQ(ListedSurfaces(), 0);
     }
 }

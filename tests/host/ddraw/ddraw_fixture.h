@@ -26,6 +26,17 @@ inline DDSURFACEDESC SurfaceDesc(DWORD width, DWORD height, DWORD caps)
     return desc;
 }
 
+// A primary surface with one back buffer to flip with; extraCaps adds to the primary's caps.
+inline DDSURFACEDESC FlipChainDesc(DWORD extraCaps = 0)
+{
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | extraCaps;
+    desc.dwBackBufferCount = 1;
+    return desc;
+}
+
 class DirectDrawTest : public testing::Test {
 protected:
     void Open(DWORD width, DWORD height, DWORD bits)

@@ -130,11 +130,7 @@ TEST(DirectDrawCooperation, SurfacesNeedACooperativeLevelAndFlippingNeedsExclusi
     EXPECT_EQ(dd->CreateSurface(&plain, &surface, nullptr), DDERR_NOCOOPERATIVELEVELSET);
 
     ASSERT_EQ(dd->SetCooperativeLevel(TestWindow(), DDSCL_NORMAL), DD_OK);
-    DDSURFACEDESC chain{};
-    chain.dwSize = sizeof(chain);
-    chain.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    chain.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    chain.dwBackBufferCount = 1;
+    DDSURFACEDESC chain = FlipChainDesc();
     EXPECT_EQ(dd->CreateSurface(&chain, &surface, nullptr), DDERR_NOEXCLUSIVEMODE);
 
     // A windowed program's primary surface is the desktop.
@@ -156,11 +152,7 @@ TEST(DirectDrawCooperation, SurfacesNeedACooperativeLevelAndFlippingNeedsExclusi
 TEST_F(DirectDrawTest, PrimaryChainHasTheModeSizeAndOneBackBuffer)
 {
     Open(512, 384, 8);
-    DDSURFACEDESC chain{};
-    chain.dwSize = sizeof(chain);
-    chain.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    chain.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
-    chain.dwBackBufferCount = 1;
+    DDSURFACEDESC chain = FlipChainDesc(DDSCAPS_3DDEVICE);
     IDirectDrawSurface* primary = nullptr;
     ASSERT_EQ(dd2_->CreateSurface(&chain, &primary, nullptr), DD_OK);
     surfaces_.push_back(primary);

@@ -233,11 +233,7 @@ protected:
     void OpenChain(DWORD bits)
     {
         Open(320, 240, bits);
-        DDSURFACEDESC chain{};
-        chain.dwSize = sizeof(chain);
-        chain.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        chain.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-        chain.dwBackBufferCount = 1;
+        DDSURFACEDESC chain = FlipChainDesc();
         ASSERT_EQ(dd2_->CreateSurface(&chain, &primary_, nullptr), DD_OK);
         DDSCAPS wanted = {DDSCAPS_BACKBUFFER};
         ASSERT_EQ(primary_->GetAttachedSurface(&wanted, &back_), DD_OK);
