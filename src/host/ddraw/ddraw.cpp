@@ -26,7 +26,7 @@ bool IsSupportedFormat(const DDPIXELFORMAT& format)
         return false;
     }
     return (format.dwFlags & DDPF_RGB) != 0 &&
-           (format.dwRGBBitCount == 16 || format.dwRGBBitCount == 24 || format.dwRGBBitCount == 32);
+           (format.dwRGBBitCount == 16 || format.dwRGBBitCount == 24);
 }
 
 DDPIXELFORMAT ZBufferPixelFormat()
@@ -324,10 +324,6 @@ HRESULT IDirectDraw::CreatePlainSurface(const DDSURFACEDESC& desc, IDirectDrawSu
     }
     IDirectDrawSurface* created = new IDirectDrawSurface(caps, desc.dwWidth, desc.dwHeight, format);
     created->videoBytes_ = videoBytes;
-    if ((desc.dwFlags & DDSD_CKSRCBLT) != 0) {
-        created->SetColorKey(DDCKEY_SRCBLT | DDCKEY_COLORSPACE,
-                             const_cast<DDCOLORKEY*>(&desc.ddckCKSrcBlt));
-    }
     *surface = created;
     return DD_OK;
 }

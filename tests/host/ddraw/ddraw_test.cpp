@@ -76,6 +76,17 @@ TEST_F(DirectDrawTest, ListsFourSizesAtEightAndSixteenBits)
     int calls = 0;
     ASSERT_EQ(dd2_->EnumDisplayModes(0, nullptr, &calls, StopAtFirst), DD_OK);
     EXPECT_EQ(calls, 1);
+
+    DDSURFACEDESC wide{};
+    wide.dwSize = sizeof(wide);
+    wide.dwFlags = DDSD_WIDTH | DDSD_PIXELFORMAT;
+    wide.dwWidth = 800;
+    wide.ddpfPixelFormat.dwRGBBitCount = 16;
+    modes.clear();
+    ASSERT_EQ(dd2_->EnumDisplayModes(0, &wide, &modes, CollectMode), DD_OK);
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0].dwHeight, 600u);
+    EXPECT_EQ(modes[0].dwRefreshRate, 0u);
 }
 
 TEST_F(DirectDrawTest, SetsOnlyListedModes)
