@@ -242,7 +242,7 @@ IDirectDrawSurface* CreateDirectDrawSurface(int width, int height, DWORD flags, 
     if ((caps & DDSCAPS_VIDEOMEMORY) == 0) {
         QvTryBoolFailed("Only VRAM gets a second chance", __LINE__, kSource);
     }
-    caps = (caps & ~(DDSCAPS_VIDEOMEMORY | DDSCAPS_ALLOCONLOAD)) | DDSCAPS_SYSTEMMEMORY;
+    caps = (caps & ~DDSCAPS_VIDEOMEMORY) | DDSCAPS_SYSTEMMEMORY;
     result = CreateWithCaps(width, height, caps, format, &surface);
     if (result == DD_OK) {
         return surface;
