@@ -20,11 +20,6 @@ int gLogFlush = 1;
 // cannot overwrite each other's text.
 thread_local char tFormatBuffer[kFormatBufferSize];
 
-void OutputDebugText(const char* text)
-{
-    std::fputs(text, stderr);
-}
-
 int QvReportError(const char* text, const char* title, int line, const char* file)
 {
     (void)title;
@@ -36,14 +31,14 @@ int QvReportError(const char* text, const char* title, int line, const char* fil
     QvLog(kBang);
     QvLog("");
 
-    OutputDebugText("\n");
-    OutputDebugText(kBang);
-    OutputDebugText("\nASSERT() failed!\n");
-    OutputDebugText(QvFormatString("Line %d, in %s\n", line, file));
-    OutputDebugText(text);
-    OutputDebugText("\n");
-    OutputDebugText(kBang);
-    OutputDebugText("\n\n");
+    QvDebugOutput("\n");
+    QvDebugOutput(kBang);
+    QvDebugOutput("\nASSERT() failed!\n");
+    QvDebugOutput(QvFormatString("Line %d, in %s\n", line, file));
+    QvDebugOutput(text);
+    QvDebugOutput("\n");
+    QvDebugOutput(kBang);
+    QvDebugOutput("\n\n");
     return 0;
 }
 
@@ -62,6 +57,11 @@ int ReportWithFrame(const char* withMessage, const char* withoutMessage, const c
 }
 
 }  // namespace
+
+void QvDebugOutput(const char* text)
+{
+    std::fputs(text, stderr);
+}
 
 int QvOpenLog(const char* path)
 {

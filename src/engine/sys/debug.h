@@ -14,5 +14,8 @@ void QvCloseLog();
 // the result is overwritten by the thread's next call.
 char* QvFormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The debugger output: reaches the developer whether or not the log is switched on.
+void QvDebugOutput(const char* text);
+
 int QvTryBoolFailed(const char* message, int line, const char* file);
 int QvTryFuncBoolFailed(const char* message, int line, const char* file);
