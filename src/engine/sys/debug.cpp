@@ -322,7 +322,7 @@ int QvOpenLog(const char* path)
     gLogAppendBytes = 0;
     const char* developerSwitch = std::getenv("QV_LOG");
     gLogForcedOn = developerSwitch && std::strcmp(developerSwitch, "1") == 0;
-    gLogFile = std::fopen(path, "wb");
+    gLogFile = std::fopen(MapWindowsPath(path).c_str(), "wb");
     gLogOpened = gLogFile != nullptr;
     return gLogOpened;
 }
@@ -368,7 +368,7 @@ int QvLogAppendBlock(const void* bytes, int count)
 {
     if (count <= 0 || !bytes || !gLogOpened)
         return 0;
-    FILE* log = std::fopen(gLogPath, "r+b");
+    FILE* log = std::fopen(MapWindowsPath(gLogPath).c_str(), "r+b");
     if (!log)
         return 0;
     if (std::fseek(log, gLogAppendBytes, SEEK_SET) != 0) {

@@ -228,6 +228,11 @@ void QvResizeHeap(DWORD size)
     gHeap.block.initialised = TRUE;
 }
 
+void QvAddToHeapPeak(DWORD bytes)
+{
+    gHeap.peak += bytes;
+}
+
 void QvLogHeapUsage()
 {
     constexpr const char* kRule = "-------------------------------------------";

@@ -122,7 +122,7 @@ protected:
             setenv("QV_LOG", "1", 1);
         else
             unsetenv("QV_LOG");
-        ASSERT_EQ(QvOpenLog(mPath.c_str()), 1);
+        ASSERT_EQ(QvOpenLog("c:\\error.txt"), 1);
     }
     static std::string Read(const std::string& path)
     {
