@@ -22,6 +22,11 @@ std::int32_t WrapSum(std::int32_t a, std::int32_t b, std::int32_t c = 0)
                                      static_cast<std::uint32_t>(c));
 }
 
+std::int32_t WrapDifference(std::int32_t a, std::int32_t b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
 std::uint32_t SumOfSquares(const QV_VECTOR* v)
 {
     return static_cast<std::uint32_t>(QvFixedMul(v->x, v->x)) +
@@ -155,9 +160,9 @@ std::int32_t QvVecDot(const QV_VECTOR* a, const QV_VECTOR* b)
 
 void QvVecCross(QV_VECTOR* dst, const QV_VECTOR* a, const QV_VECTOR* b)
 {
-    dst->x = WrapSum(QvFixedMul(a->y, b->z), -QvFixedMul(a->z, b->y));
-    dst->y = WrapSum(QvFixedMul(a->z, b->x), -QvFixedMul(a->x, b->z));
-    dst->z = WrapSum(QvFixedMul(a->x, b->y), -QvFixedMul(a->y, b->x));
+    dst->x = WrapDifference(QvFixedMul(a->y, b->z), QvFixedMul(a->z, b->y));
+    dst->y = WrapDifference(QvFixedMul(a->z, b->x), QvFixedMul(a->x, b->z));
+    dst->z = WrapDifference(QvFixedMul(a->x, b->y), QvFixedMul(a->y, b->x));
 }
 
 std::uint32_t QvVecLength(const QV_VECTOR* v)
