@@ -5,6 +5,7 @@
 #include "engine/3d/model.h"
 #include "engine/sys/debug.h"
 
+#include <cstddef>
 #include <initializer_list>
 
 namespace {
@@ -193,6 +194,17 @@ void TurnReference(QV_VECTOR* v, int aboutX, int aboutY, int aboutZ)
     TurnInPlane(&v->x, &v->y, aboutZ);
 }
 
+// Deletes every entry of a table in slot order, then zeroes its count whatever the deletes did.
+template <typename Record, std::size_t Size, typename Delete>
+void KillOff(const char* logLine, Record* (&table)[Size], Delete deleteEntry, std::uint32_t& count)
+{
+    QvLog(logLine);
+    for (Record* entry : table)
+        if (entry)
+            deleteEntry(entry);
+    count = 0;
+}
+
 }  // namespace
 
 QV_ACTOR* gpActors[MAXACTORS];
@@ -334,29 +346,10 @@ int DestroyAllActors()
 
 int ObjectsDestructor()
 {
-    QvLog("Killing off actors");
-    for (QV_ACTOR* actor : gpActors)
-        if (actor)
-            QvDeleteActorTree(actor);
-    guNumActors = 0;
-
-    QvLog("Killing off cameras");
-    for (QV_CAMERA* camera : gpCameras)
-        if (camera)
-            QvDeleteCamera(camera);
-    guNumCameras = 0;
-
-    QvLog("Killing off models");
-    for (QV_MODEL* model : gpModels)
-        if (model)
-            QvDeleteModel(model);
-    guNumModels = 0;
-
-    QvLog("Killing off fixed models");
-    for (QV_FIXED_MODEL* fixedModel : gpFixedModels)
-        if (fixedModel)
-            QvDeleteFixedModel(fixedModel);
-    guNumFixedModels = 0;
+    KillOff("Killing off actors", gpActors, QvDeleteActorTree, guNumActors);
+    KillOff("Killing off cameras", gpCameras, QvDeleteCamera, guNumCameras);
+    KillOff("Killing off models", gpModels, QvDeleteModel, guNumModels);
+    KillOff("Killing off fixed models", gpFixedModels, QvDeleteFixedModel, guNumFixedModels);
     return 1;
 }
 
