@@ -49,6 +49,11 @@ std::int32_t Add(std::int32_t a, std::int32_t b)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
+std::int32_t Sub(std::int32_t a, std::int32_t b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
 void AddToVector(QV_VECTOR* v, const QV_VECTOR& step)
 {
     v->x = Add(v->x, step.x);
@@ -183,7 +188,7 @@ void TurnInPlane(std::int32_t* a, std::int32_t* b, int angle)
         return;
     const std::int32_t s = QvSin(angle), c = QvCos(angle);
     const std::int32_t oldA = *a, oldB = *b;
-    *a = Add(QvFixedMul(oldA, c), -QvFixedMul(oldB, s));
+    *a = Sub(QvFixedMul(oldA, c), QvFixedMul(oldB, s));
     *b = Add(QvFixedMul(oldA, s), QvFixedMul(oldB, c));
 }
 
@@ -560,9 +565,9 @@ void QvPointActor(QV_ACTOR* actor, const QV_VECTOR* from, const QV_VECTOR* to)
     const bool camera = actor->nType == QV_ACTOR_CAMERA;
     if (camera)
         QvTryBoolFailed("WARNING - point actor doesn't work correctly for cameras", __LINE__, kSource);
-    const std::int32_t dx = Add(to->x, -from->x);
-    const std::int32_t dy = Add(to->y, -from->y);
-    const std::int32_t dz = Add(to->z, -from->z);
+    const std::int32_t dx = Sub(to->x, from->x);
+    const std::int32_t dy = Sub(to->y, from->y);
+    const std::int32_t dz = Sub(to->z, from->z);
 
     const int heading = QvFixedArcTan(dx, dz);
     const std::int32_t ground = Add(QvFixedMul(dz, QvCos(heading)), QvFixedMul(dx, QvSin(heading)));
@@ -613,7 +618,7 @@ std::uint32_t QvOrthonormaliseActorMatrix(QV_ACTOR* actor)
     GetMatrixRow0(&x, &local);
     GetMatrixRow1(&y, &local);
     QvVecScale(&along, &x, QvVecDot(&x, &y));
-    y = QV_VECTOR{Add(y.x, -along.x), Add(y.y, -along.y), Add(y.z, -along.z)};
+    y = QV_VECTOR{Sub(y.x, along.x), Sub(y.y, along.y), Sub(y.z, along.z)};
     QvVecNormalise(&y, &y);
     QvVecCross(&z, &x, &y);
     const std::uint32_t squares = QvVecNormalise(&z, &z);
