@@ -2,9 +2,9 @@
 
 #include "engine/sys/debug.h"
 #include "engine/sys/heap.h"
-#include "engine/sys/main.h"
 #include "engine/sys/regsettings.h"
 #include "host/win32/clock.h"
+#include "host/win32/file.h"
 #include "host/win32/keyboard.h"
 #include "host/win32/output.h"
 #include "host/win32/path.h"
@@ -13,13 +13,11 @@
 
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -87,7 +85,6 @@ void WaitForGameCD()
         ShowInsertCdMessage();
         if (GetAsyncKeyState(VK_ESCAPE) & 0x8000) {
             gCDAborted = true;
-            QvQuit();
         } else {
             Sleep(kDiscPollMilliseconds);
         }
@@ -95,12 +92,12 @@ void WaitForGameCD()
 }
 
 // Joins the prefix of the path kind and the name into full; false when the result would not
-// fit a path of QV_MAX_PATH characters.
+// fit a path of MAX_PATH characters.
 bool JoinPath(const char* prefix, const char* name, std::string& full)
 {
     full = prefix;
     full += name;
-    return full.size() < QV_MAX_PATH;
+    return full.size() < MAX_PATH;
 }
 
 void* ReadQvprBody(gzFile file, const std::string& fullPath, const BYTE* header)
@@ -124,31 +121,39 @@ void* ReadQvprBody(gzFile file, const std::string& fullPath, const BYTE* header)
     return block;
 }
 
+// The file's size in bytes, or kBadSize when it can't be measured (or is 4 GB or more).
+DWORD SizeOf(HANDLE file)
+{
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    return high ? kBadSize : size;
+}
+
 void* ReadPlainFile(const std::string& fullPath)
 {
-    std::FILE* file = std::fopen(HostMapPath(fullPath.c_str()).c_str(), "rb");
-    if (!file) {
+    HANDLE file = CreateFile(fullPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         QvTryBoolFailed(QvFormatString("*** Error opening file '%s' for input.", fullPath.c_str()), __LINE__,
                         kSource);
         return nullptr;
     }
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        size = std::ftell(file);
-    if (size < 0 || size >= static_cast<long>(kBadSize) || std::fseek(file, 0, SEEK_SET) != 0) {
+    const DWORD size = SizeOf(file);
+    if (size == kBadSize) {
         QvTryBoolFailed("QvMallocLoadFile() : Error getting file size", __LINE__, kSource);
-        std::fclose(file);
+        CloseHandle(file);
         return nullptr;
     }
-    void* block = AllocateFor(fullPath, static_cast<DWORD>(size));
+    void* block = AllocateFor(fullPath, size);
     if (!block) {
-        std::fclose(file);
+        CloseHandle(file);
         return nullptr;
     }
-    gLastFileSize = static_cast<DWORD>(size);
-    const std::size_t read = std::fread(block, 1, static_cast<std::size_t>(size), file);
-    std::fclose(file);
-    if (read != static_cast<std::size_t>(size)) {
+    gLastFileSize = size;
+    DWORD read = 0;
+    const BOOL readWell = ReadFile(file, block, size, &read, nullptr);
+    CloseHandle(file);
+    if (!readWell || read != size) {
         QvTryBoolFailed(QvFormatString("QvMallocLoadFile() : Only read %d bytes of %d", static_cast<int>(read),
                                        static_cast<int>(size)),
                         __LINE__, kSource);
@@ -161,29 +166,28 @@ void* ReadPlainFile(const std::string& fullPath)
 // failed or interrupted save leaves the old file as it was.
 int WriteWholeFile(const std::string& fullPath, const void* buffer, DWORD count)
 {
-    const std::string target = HostMapPath(fullPath.c_str());
-    const std::string temporary = target + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
+    const std::string temporary = fullPath + ".tmp";
+    HANDLE file = CreateFile(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return QvTryBoolFailed(QvFormatString("QvSaveFile() : Could not create file %s", fullPath.c_str()), __LINE__,
                                kSource);
-    const std::size_t written = count ? std::fwrite(buffer, 1, count, file) : 0;
-    const int writeError = std::ferror(file) ? errno : 0;
-    const bool flushed = std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-    const bool closed = std::fclose(file) == 0;
+    DWORD written = 0;
+    const BOOL wrote = WriteFile(file, buffer, count, &written, nullptr);
+    const BOOL flushed = wrote && FlushFileBuffers(file);
+    CloseHandle(file);
     int result = 1;
-    if (writeError || !flushed || !closed) {
-        result = QvTryBoolFailed(
-            QvFormatString("QvSaveFile() : WriteFile() call failed (%s)", std::strerror(writeError ? writeError : errno)),
-            __LINE__, kSource);
+    if (!wrote || !flushed) {
+        result = QvTryBoolFailed(QvFormatString("QvSaveFile() : WriteFile() call failed (%s)", fullPath.c_str()),
+                                 __LINE__, kSource);
     } else if (written != count) {
         result = QvTryBoolFailed("QvSaveFile() : Incorrect number of bytes written.", __LINE__, kSource);
-    } else if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    } else if (std::rename(HostMapPath(temporary.c_str()).c_str(), HostMapPath(fullPath.c_str()).c_str()) != 0) {
         result = QvTryBoolFailed(QvFormatString("QvSaveFile() : Could not replace file %s", fullPath.c_str()),
                                  __LINE__, kSource);
     }
     if (!result)
-        std::remove(temporary.c_str());
+        DeleteFile(temporary.c_str());
     return result;
 }
 
@@ -274,21 +278,20 @@ DWORD QvGetFileSize(const char* name, int pathKind)
         QvTryBoolFailed("QvGetFileSize() : Filename too long", __LINE__, kSource);
         return 0;
     }
-    std::FILE* file = std::fopen(HostMapPath(fullPath.c_str()).c_str(), "rb");
-    if (!file) {
+    HANDLE file = CreateFile(fullPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         QvTryBoolFailed(QvFormatString("QvGetFileSize() : Couldn't open file %s", fullPath.c_str()), __LINE__, kSource);
         return 0;
     }
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        size = std::ftell(file);
-    std::fclose(file);
-    if (size < 0 || size >= static_cast<long>(kBadSize)) {
+    const DWORD size = SizeOf(file);
+    CloseHandle(file);
+    if (size == kBadSize) {
         QvTryBoolFailed(QvFormatString("QvGetFileSize() : Error getting size of file %s", fullPath.c_str()), __LINE__,
                         kSource);
         return 0;
     }
-    return static_cast<DWORD>(size);
+    return size;
 }
 
 void QvSetHardDrivePath(const char* path)
@@ -296,11 +299,10 @@ void QvSetHardDrivePath(const char* path)
     if (!path) {
         QvTryBoolFailed("QvSetHardDrivePath() : NULL string", __LINE__, kSource);
         MessageBox(nullptr, "Error : No HD path specified", "Error Message", MB_ICONWARNING | MB_OK);
-        QvQuit();
         return;
     }
     const std::size_t length = std::strlen(path);
-    if (length > QV_MAX_PATH) {
+    if (length > MAX_PATH) {
         QvTryBoolFailed("QvSetHardDrivePath() : String too long", __LINE__, kSource);
         return;
     }
@@ -317,7 +319,6 @@ void QvSetCDPath(const char* path)
     if (!path) {
         QvTryBoolFailed("QvSetCDPath() : NULL string", __LINE__, kSource);
         MessageBox(nullptr, "Error : No CD path specified", "Error Message", MB_ICONWARNING | MB_OK);
-        QvQuit();
         return;
     }
     const std::size_t length = std::strlen(path);

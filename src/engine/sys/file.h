@@ -10,8 +10,6 @@ constexpr int QV_PATH_FULL = 0;
 constexpr int QV_PATH_HARD_DRIVE = 1;
 constexpr int QV_PATH_CD = 2;
 
-constexpr int QV_MAX_PATH = 260;
-
 // The file's data on the temporary heap (models, bitmaps, fonts, ...; valid until the next
 // such load) or on the main heap (valid until the next screen change), or null.
 void* QvMallocLoadFile(const char* name, int pathKind);

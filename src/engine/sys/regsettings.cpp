@@ -1,6 +1,6 @@
 #include "engine/sys/regsettings.h"
 
-#include "host/win32/path.h"
+#include "host/win32/file.h"
 #include "host/win32/registry.h"
 
 #include <array>
@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::array<const char*, 4> kSettingsKey = {"SOFTWARE", "Ostrevane", "Rally", "1.00"};
 constexpr std::array<std::string_view, 5> kLanguages = {"ENGLISH", "FRENCH", "GERMAN", "SPANISH", "ITALIAN"};
-constexpr int kProbePathSize = 260;
 // Every copy of the game data holds this car model.
 constexpr std::string_view kProbeFile = "\\game\\objects\\cars\\kestra.c3d";
 
@@ -59,7 +58,7 @@ int QvReadHardwareSetting()
 
 int QvIsGameCDPresent()
 {
-    char path[kProbePathSize];
+    char path[MAX_PATH];
     std::snprintf(path, sizeof path, "%s", QvReadRegistryString("CDPath"));
     std::size_t length = std::strlen(path);
     if (length > 0 && path[length - 1] == '\\')
@@ -68,9 +67,9 @@ int QvIsGameCDPresent()
         return 0;
     std::memcpy(path + length, kProbeFile.data(), kProbeFile.size());
     path[length + kProbeFile.size()] = '\0';
-    std::FILE* file = std::fopen(HostMapPath(path).c_str(), "rb");
-    if (!file)
+    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return 0;
-    std::fclose(file);
+    CloseHandle(file);
     return 1;
 }
