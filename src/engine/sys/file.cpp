@@ -3,6 +3,7 @@
 #include "engine/sys/debug.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/regsettings.h"
+#include "host/backend/backend.h"
 #include "host/win32/clock.h"
 #include "host/win32/file.h"
 #include "host/win32/keyboard.h"
@@ -78,11 +79,13 @@ void ShowInsertCdMessage()
 }
 
 // Blocks until the disc is present or the player presses Escape, which gives up every CD load
-// for the rest of the run and quits the program.
+// for the rest of the run and quits the program. No messages are handled meanwhile, but the
+// keyboard goes on reaching the key table, as the system's input does while a program is busy.
 void WaitForGameCD()
 {
     while (!QvIsGameCDPresent() && !gCDAborted) {
         ShowInsertCdMessage();
+        HostBackendPump();
         if (GetAsyncKeyState(VK_ESCAPE) & 0x8000) {
             gCDAborted = true;
         } else {

@@ -3,6 +3,8 @@
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/report_capture.h"
+#include "host/backend/headless.h"
+#include "host/win32/clock.h"
 #include "host/win32/file.h"
 #include "host/win32/keyboard.h"
 #include "host/win32/registry.h"
@@ -156,15 +158,20 @@ TEST_F(FileLayer, ConvertedKindsShareTheTemporaryBlock)
 
 TEST_F(FileLayer, EscapeAtTheDiscPromptGivesUpEveryCDLoad)
 {
+    if (!HostClockIsVirtual())
+        GTEST_SKIP() << "Escape comes from the headless script";
     home.Write(kRegistryFileName, "CDPath = d:\\\n");
     home.Write("d/game/data.txt", "on the disc");
     QvSetCDPath("d:\\game");
-    HostSetKeyState(VK_ESCAPE, true);
+    const std::int64_t escapeAt = HostClockNanoseconds() / 1000000 + 500;
+    HeadlessSetScript({{escapeAt, ScriptAction::KeyDown, VK_ESCAPE, ""}});
     {
         ReportCapture output;
         EXPECT_EQ(QvMallocLoadFile("data.txt", QV_PATH_CD), nullptr);
-        EXPECT_TRUE(output.Has("PLEASE INSERT QUORVEL RALLY CD-ROM INTO DRIVE OR PRESS ESCAPE TO EXIT"));
+        EXPECT_GE(output.Occurrences("PLEASE INSERT QUORVEL RALLY CD-ROM INTO DRIVE OR PRESS ESCAPE TO EXIT"), 2)
+            << "shown again on every pass until Escape";
     }
+    EXPECT_GE(HostClockNanoseconds() / 1000000, escapeAt);
 
     HostSetKeyState(VK_ESCAPE, false);
     home.Write("d/game/objects/cars/kestra.c3d", "car");
