@@ -188,6 +188,10 @@ TEST_F(FileLayer, SaveWritesTheWholeFileAndReplacesTheOld)
     const Bytes data = Pattern(7712);
     EXPECT_NE(QvSaveFile("save\\zeVurud.cfg", QV_PATH_HARD_DRIVE, data.data(), data.size()), 0);
     EXPECT_EQ(BytesOf(home.Read("c/qvrally/save/ZEVURUD.CFG")), data);
+    EXPECT_EQ(QvGetFileSize("save\\zeVurud.cfg", QV_PATH_HARD_DRIVE), data.size());
+    ReportCapture reports;
+    EXPECT_EQ(QvGetFileSize("save\\other.cfg", QV_PATH_HARD_DRIVE), 0u);
+    EXPECT_TRUE(reports.Has("QvGetFileSize() : Couldn't open file c:\\qvrally\\save\\other.cfg"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.Path() + "/c/qvrally/save"),
                             std::filesystem::directory_iterator()),
               1);
