@@ -18,11 +18,16 @@ struct HeapBlockHeader {
 };
 static_assert(sizeof(HeapBlockHeader) == kHeaderSize);
 
-struct MainHeap {
+// One large block taken from the system for a heap's whole life.
+struct SystemBlock {
     HGLOBAL memory;
     BYTE* base;
     BYTE* end;
     BOOL initialised;
+};
+
+struct MainHeap {
+    SystemBlock block;
     BYTE* blocks[MAX_HEAP_BLOCKS];
     DWORD numBlocks;
     DWORD used;
@@ -31,10 +36,7 @@ struct MainHeap {
 };
 
 struct TempHeap {
-    HGLOBAL memory;
-    BYTE* base;
-    BYTE* end;
-    BOOL initialised;
+    SystemBlock block;
     DWORD peak;
 };
 
@@ -51,31 +53,61 @@ std::uint64_t SpaceOf(const BYTE* from, const BYTE* to)
     return static_cast<std::uint64_t>(to - from);
 }
 
-// Takes a movable zero-filled block and locks it; none when the system has no memory.
-BYTE* TakeSystemBlock(DWORD size, HGLOBAL* memory)
+// Takes a movable zero-filled block and locks it; false when the system has no memory.
+bool TakeSystemBlock(SystemBlock& heap, DWORD size)
 {
-    *memory = GlobalAlloc(GHND, size);
-    if (!*memory)
-        return nullptr;
-    auto* base = static_cast<BYTE*>(GlobalLock(*memory));
-    if (!base) {
-        GlobalFree(*memory);
-        *memory = nullptr;
+    heap.memory = GlobalAlloc(GHND, size);
+    heap.base = heap.memory ? static_cast<BYTE*>(GlobalLock(heap.memory)) : nullptr;
+    if (!heap.base) {
+        GlobalFree(heap.memory);
+        heap.memory = nullptr;
+        heap.end = nullptr;
+        return false;
     }
-    return base;
+    heap.end = heap.base + size;
+    return true;
 }
 
-void GiveBackSystemBlock(HGLOBAL* memory)
+void GiveBackSystemBlock(SystemBlock& heap)
 {
-    GlobalUnlock(*memory);
-    GlobalFree(*memory);
-    *memory = nullptr;
+    if (heap.initialised) {
+        GlobalUnlock(heap.memory);
+        GlobalFree(heap.memory);
+    }
+    heap = SystemBlock{};
+}
+
+// A second set-up would strand everything in the first block: the first block stays.
+bool SetUpHeap(SystemBlock& heap, DWORD size, const char* already, const char* failed, QvDestructor destroy,
+               const char* name)
+{
+    if (heap.initialised) {
+        QvTryBoolFailed(already, __LINE__, kSource);
+        return false;
+    }
+    if (!TakeSystemBlock(heap, size)) {
+        QvTryBoolFailed(failed, __LINE__, kSource);
+        return false;
+    }
+    QvAddDestructor(destroy, name);
+    heap.initialised = TRUE;
+    return true;
+}
+
+void WipeHeap(SystemBlock& heap)
+{
+    std::memset(heap.base, 0, SpaceOf(heap.base, heap.end));
+}
+
+void ForgetMainHeapBlocks()
+{
+    gHeap.numBlocks = gHeap.used = gHeap.peak = gHeap.wavs = 0;
 }
 
 BYTE* NextBlockStart()
 {
     if (gHeap.numBlocks == 0)
-        return gHeap.base;
+        return gHeap.block.base;
     BYTE* last = gHeap.blocks[gHeap.numBlocks - 1];
     HeapBlockHeader header;
     std::memcpy(&header, last, sizeof header);
@@ -95,28 +127,24 @@ void ReportOutOfHeap(std::uint64_t rounded, BYTE* start, std::uint64_t freeSpace
 
 int QvHeapDestroy()
 {
-    if (gHeap.initialised) {
+    if (gHeap.block.initialised) {
         QvLog(QvFormatString("*** %lu KB RAM usage on the heap", static_cast<unsigned long>(gHeap.peak / 1024)));
         QvLog(QvFormatString("plus %lu KB RAM usage for wavs (not in the heap)",
                              static_cast<unsigned long>(gHeap.wavs / 1024)));
-        GiveBackSystemBlock(&gHeap.memory);
     }
-    gHeap.initialised = FALSE;
-    gHeap.base = gHeap.end = nullptr;
-    gHeap.numBlocks = gHeap.used = gHeap.peak = gHeap.wavs = 0;
+    GiveBackSystemBlock(gHeap.block);
+    ForgetMainHeapBlocks();
     QvLog("Heap Destructor done");
     return TRUE;
 }
 
 int QvTempHeapDestroy()
 {
-    if (gTempHeap.initialised) {
+    if (gTempHeap.block.initialised) {
         QvLog(QvFormatString("*** %lu KB RAM usage on the temporary heap",
                              static_cast<unsigned long>(gTempHeap.peak / 1024)));
-        GiveBackSystemBlock(&gTempHeap.memory);
     }
-    gTempHeap.initialised = FALSE;
-    gTempHeap.base = gTempHeap.end = nullptr;
+    GiveBackSystemBlock(gTempHeap.block);
     gTempHeap.peak = 0;
     QvLog("Temporary Heap Destructor done");
     return TRUE;
@@ -126,33 +154,22 @@ int QvTempHeapDestroy()
 
 void QvInitialiseHeap(DWORD size)
 {
-    // A second heap would strand every block of the first one; the first one stays.
-    if (gHeap.initialised) {
-        QvTryBoolFailed("ERROR - HEAP ALREADY INITIALISED!", __LINE__, kSource);
-        return;
-    }
-    gHeap.base = TakeSystemBlock(size, &gHeap.memory);
-    if (!gHeap.base) {
-        QvTryBoolFailed("ERROR - HEAP NOT INITIALISED!", __LINE__, kSource);
-        return;
-    }
-    gHeap.end = gHeap.base + size;
-    gHeap.numBlocks = gHeap.used = gHeap.peak = gHeap.wavs = 0;
-    QvAddDestructor(QvHeapDestroy, "QvHeapDestroy");
-    gHeap.initialised = TRUE;
+    if (SetUpHeap(gHeap.block, size, "ERROR - HEAP ALREADY INITIALISED!", "ERROR - HEAP NOT INITIALISED!",
+                  QvHeapDestroy, "QvHeapDestroy"))
+        ForgetMainHeapBlocks();
 }
 
 void* QvHeapAlloc(DWORD size)
 {
     // There is no memory to hand out before the set-up.
-    if (!gHeap.initialised) {
+    if (!gHeap.block.initialised) {
         QvTryBoolFailed("ERROR - HEAP NOT INTIIALISED!", __LINE__, kSource);
         return nullptr;
     }
     std::uint64_t rounded = RoundUpToFour(size);
     std::uint64_t need = rounded + kHeaderSize;
     BYTE* start = NextBlockStart();
-    std::uint64_t freeSpace = SpaceOf(start, gHeap.end);
+    std::uint64_t freeSpace = SpaceOf(start, gHeap.block.end);
     // The block table bounds a screen as the heap's size does: a block beyond it is refused alike.
     if (freeSpace < need || gHeap.numBlocks >= MAX_HEAP_BLOCKS) {
         ReportOutOfHeap(rounded, start, freeSpace, need);
@@ -171,14 +188,14 @@ void* QvHeapAlloc(DWORD size)
 
 BOOL QvHeapFree(void*)
 {
-    if (!gHeap.initialised)
+    if (!gHeap.block.initialised)
         QvTryBoolFailed("ERROR - HEAP NOT INTIIALISED!", __LINE__, kSource);
     return TRUE;
 }
 
 BOOL QvHeapRealloc(void* block, DWORD)
 {
-    if (!gHeap.initialised)
+    if (!gHeap.block.initialised)
         QvTryBoolFailed("ERROR - HEAP NOT INTIIALISED!", __LINE__, kSource);
     if (!block)
         QvTryBoolFailed("QvHeapRealloc() : NULL pointer", __LINE__, kSource);
@@ -187,31 +204,33 @@ BOOL QvHeapRealloc(void* block, DWORD)
 
 void QvResetHeap()
 {
-    if (!gHeap.initialised) {
+    if (!gHeap.block.initialised) {
         QvTryBoolFailed("ERROR - HEAP NOT INTIIALISED!", __LINE__, kSource);
         return;
     }
-    std::memset(gHeap.base, 0, SpaceOf(gHeap.base, gHeap.end));
-    gHeap.numBlocks = gHeap.used = gHeap.peak = gHeap.wavs = 0;
+    WipeHeap(gHeap.block);
+    ForgetMainHeapBlocks();
 }
 
 void QvResizeHeap(DWORD size)
 {
-    if (!gHeap.initialised) {
+    if (!gHeap.block.initialised) {
         QvTryBoolFailed("ERROR - HEAP NOT INITIALISED!", __LINE__, kSource);
         return;
     }
-    GiveBackSystemBlock(&gHeap.memory);
-    gHeap.numBlocks = gHeap.used = gHeap.peak = gHeap.wavs = 0;
-    gHeap.base = TakeSystemBlock(size, &gHeap.memory);
-    if (!gHeap.base) {
-        // The old block is gone: the heap is no longer set up rather than pointing at nothing.
-        gHeap.initialised = FALSE;
-        gHeap.end = nullptr;
+    GiveBackSystemBlock(gHeap.block);
+    ForgetMainHeapBlocks();
+    // On failure the old block is already gone: the heap counts as not set up.
+    if (!TakeSystemBlock(gHeap.block, size)) {
         QvTryBoolFailed("ERROR - HEAP NOT INITIALISED!", __LINE__, kSource);
         return;
     }
-    gHeap.end = gHeap.base + size;
+    gHeap.block.initialised = TRUE;
+}
+
+void QvAddToHeapPeak(DWORD bytes)
+{
+    gHeap.peak += bytes;
 }
 
 void QvLogHeapUsage()
@@ -232,30 +251,20 @@ void QvCheckHeapEmpty()
 
 void QvInitialiseTempHeap(DWORD size)
 {
-    if (gTempHeap.initialised) {
-        QvTryBoolFailed("ERROR - TEMPORARY HEAP ALREADY INITIALISED!", __LINE__, kSource);
-        return;
-    }
-    gTempHeap.base = TakeSystemBlock(size, &gTempHeap.memory);
-    if (!gTempHeap.base) {
-        QvTryBoolFailed("ERROR - TEMPHEAP NOT INITIALISED!", __LINE__, kSource);
-        return;
-    }
-    gTempHeap.end = gTempHeap.base + size;
-    gTempHeap.peak = 0;
-    QvAddDestructor(QvTempHeapDestroy, "QvTempHeapDestroy");
-    gTempHeap.initialised = TRUE;
+    if (SetUpHeap(gTempHeap.block, size, "ERROR - TEMPORARY HEAP ALREADY INITIALISED!",
+                  "ERROR - TEMPHEAP NOT INITIALISED!", QvTempHeapDestroy, "QvTempHeapDestroy"))
+        gTempHeap.peak = 0;
 }
 
 void* QvTempHeapAlloc(DWORD size)
 {
-    if (!gTempHeap.initialised) {
+    if (!gTempHeap.block.initialised) {
         QvTryBoolFailed("ERROR - TEMP HEAP NOT INTIIALISED!", __LINE__, kSource);
         return nullptr;
     }
     std::uint64_t rounded = RoundUpToFour(size);
     std::uint64_t need = rounded + kHeaderSize;
-    if (SpaceOf(gTempHeap.base, gTempHeap.end) <= need) {
+    if (SpaceOf(gTempHeap.block.base, gTempHeap.block.end) <= need) {
         QvTryBoolFailed(QvFormatString("Cannot allocate %lu bytes on the temporary heap.",
                                        static_cast<unsigned long>(rounded)),
                         __LINE__, kSource);
@@ -263,16 +272,16 @@ void* QvTempHeapAlloc(DWORD size)
     }
     if (need > gTempHeap.peak)
         gTempHeap.peak = static_cast<DWORD>(need);
-    std::memset(gTempHeap.base + kHeaderSize, 0, rounded);
-    return gTempHeap.base + kHeaderSize;
+    std::memset(gTempHeap.block.base + kHeaderSize, 0, rounded);
+    return gTempHeap.block.base + kHeaderSize;
 }
 
 void QvResetTempHeap()
 {
-    if (!gTempHeap.initialised) {
+    if (!gTempHeap.block.initialised) {
         QvTryBoolFailed("ERROR - TEMPORARY HEAP NOT INTIIALISED!", __LINE__, kSource);
         return;
     }
-    std::memset(gTempHeap.base, 0, SpaceOf(gTempHeap.base, gTempHeap.end));
+    WipeHeap(gTempHeap.block);
     gTempHeap.peak = 0;
 }

@@ -13,6 +13,9 @@ BOOL QvHeapFree(void* block);
 BOOL QvHeapRealloc(void* block, DWORD size);
 void QvResetHeap();
 void QvResizeHeap(DWORD size);
+// The sample loader counts each loaded sample file's size in the peak figure that the heap's
+// clean-up logs, though the file itself is an ordinary block.
+void QvAddToHeapPeak(DWORD bytes);
 void QvLogHeapUsage();
 void QvCheckHeapEmpty();
 
