@@ -194,6 +194,13 @@ int WriteWholeFile(const std::string& fullPath, const void* buffer, DWORD count)
     return result;
 }
 
+// Without a path the game can't find its files: it tells the player and quits.
+void RefuseMissingPath(const char* report, const char* message, int line)
+{
+    QvTryBoolFailed(report, line, kSource);
+    MessageBox(nullptr, message, "Error Message", MB_ICONWARNING | MB_OK);
+}
+
 }  // namespace
 
 void* QvMallocLoadFile(const char* name, int pathKind)
@@ -300,8 +307,7 @@ DWORD QvGetFileSize(const char* name, int pathKind)
 void QvSetHardDrivePath(const char* path)
 {
     if (!path) {
-        QvTryBoolFailed("QvSetHardDrivePath() : NULL string", __LINE__, kSource);
-        MessageBox(nullptr, "Error : No HD path specified", "Error Message", MB_ICONWARNING | MB_OK);
+        RefuseMissingPath("QvSetHardDrivePath() : NULL string", "Error : No HD path specified", __LINE__);
         return;
     }
     const std::size_t length = std::strlen(path);
@@ -320,8 +326,7 @@ void QvSetHardDrivePath(const char* path)
 void QvSetCDPath(const char* path)
 {
     if (!path) {
-        QvTryBoolFailed("QvSetCDPath() : NULL string", __LINE__, kSource);
-        MessageBox(nullptr, "Error : No CD path specified", "Error Message", MB_ICONWARNING | MB_OK);
+        RefuseMissingPath("QvSetCDPath() : NULL string", "Error : No CD path specified", __LINE__);
         return;
     }
     const std::size_t length = std::strlen(path);

@@ -78,6 +78,19 @@ int FollowSubKey(int depth, LPCSTR subKey)
     return depth;
 }
 
+// Checks the arguments of an open or a create and finds the depth that the sub-key reaches
+// (-1 when it leaves the game key).
+LONG FindSubKey(HKEY key, LPCSTR subKey, PHKEY result, int& depth)
+{
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    const int from = KeyDepth(key);
+    if (from < 0)
+        return ERROR_INVALID_HANDLE;
+    depth = FollowSubKey(from, subKey);
+    return ERROR_SUCCESS;
+}
+
 LONG OpenSlot(int depth, PHKEY result)
 {
     for (int slot = 0; slot < kMaxOpenKeys; ++slot) {
@@ -153,13 +166,10 @@ bool HostWriteRegistryFile(const std::string& path, const RegistryValues& values
 
 LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result)
 {
-    if (!result)
-        return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(gRegistryMutex);
-    const int from = KeyDepth(key);
-    if (from < 0)
-        return ERROR_INVALID_HANDLE;
-    const int depth = FollowSubKey(from, subKey);
+    int depth = 0;
+    if (const LONG error = FindSubKey(key, subKey, result, depth); error != ERROR_SUCCESS)
+        return error;
     if (depth <= 0 || !RegistryFileExists())
         return ERROR_FILE_NOT_FOUND;
     return OpenSlot(depth, result);
@@ -168,13 +178,10 @@ LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result)
 LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*, PHKEY result,
                     DWORD* disposition)
 {
-    if (!result)
-        return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(gRegistryMutex);
-    const int from = KeyDepth(key);
-    if (from < 0)
-        return ERROR_INVALID_HANDLE;
-    const int depth = FollowSubKey(from, subKey);
+    int depth = 0;
+    if (const LONG error = FindSubKey(key, subKey, result, depth); error != ERROR_SUCCESS)
+        return error;
     if (depth <= 0)
         return ERROR_ACCESS_DENIED;
     DWORD made = REG_OPENED_EXISTING_KEY;
