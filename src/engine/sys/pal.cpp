@@ -15,7 +15,6 @@ constexpr const char* kSource = "Lowlevel/Pc/qv_pal";
 constexpr int kVgaReadIndexPort = 0x3C7;
 constexpr int kVgaWriteIndexPort = 0x3C8;
 constexpr int kVgaDataPort = 0x3C9;
-constexpr int kVgaPaletteBytes = kPaletteEntries * 3;
 constexpr BYTE kVgaChannelMask = 0x3F;
 
 constexpr std::array<int, 7> kFadeSteps = {1, 2, 4, 8, 16, 32, 64};

@@ -5,6 +5,8 @@
 #include "host/win32/windef.h"
 
 constexpr int kPaletteEntries = 256;
+// The VGA colour registers: red, green and blue of each of the 256 colours.
+constexpr int kVgaPaletteBytes = kPaletteEntries * 3;
 constexpr DWORD kPaletteFileSize = 1048;
 constexpr DWORD kPaletteFileEntriesOffset = 24;
 

@@ -149,12 +149,12 @@ TEST_F(PaletteFiles, ShortOrMissingFilesLeaveThePaletteUnchanged)
 
 TEST(VgaColourRegisters, WritesReadBackAsSixBitChannels)
 {
-    std::array<BYTE, kPaletteEntries * 3> written{};
+    std::array<BYTE, kVgaPaletteBytes> written{};
     for (std::size_t i = 0; i < written.size(); ++i)
         written[i] = static_cast<BYTE>(i);
     QvWriteVgaPalette(written.data());
     QvSetVgaColour(2, 0xFF, 0x40, 0x3F);
-    std::array<BYTE, kPaletteEntries * 3> read{};
+    std::array<BYTE, kVgaPaletteBytes> read{};
     ReadVgaPalette(read.data());
     for (std::size_t i = 0; i < read.size(); ++i) {
         const BYTE expected = i == 6 ? 0x3F : i == 7 ? 0x00 : i == 8 ? 0x3F : static_cast<BYTE>(i & 0x3F);
@@ -162,7 +162,7 @@ TEST(VgaColourRegisters, WritesReadBackAsSixBitChannels)
     }
     QvBlankVgaPalette();
     ReadVgaPalette(read.data());
-    EXPECT_EQ(read, (std::array<BYTE, kPaletteEntries * 3>{}));
+    EXPECT_EQ(read, (std::array<BYTE, kVgaPaletteBytes>{}));
 }
 
 }  // namespace
