@@ -3,6 +3,10 @@
 #include "common/engine_services.h"
 #include "common/rand.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/displaycaps.h"
+#include "engine/sys/language.h"
+#include "engine/sys/qtime.h"
+#include "engine/sys/regsettings.h"
 #include "host/win32/computer.h"
 
 #include <cstdio>
