@@ -1,7 +1,7 @@
 #include "engine/sys/image.h"
 
 #include "display_fixture.h"
-#include "engine/sys/report_capture.h"
+#include "support/report_capture.h"
 #include "mkdata/bmp.h"
 #include "mkdata/tim.h"
 
