@@ -76,12 +76,6 @@ void QvSetControllerType(int controller, int type)
     gaControllerTypes[controller] = type;
 }
 
-int QvPrintTextScaled(int x, int y, const char* text, QV_FONT* font, QV_SURFACE* destination,
-                      const BYTE* colour, int flags)
-{
-    return y;
-}
-
 QV_SURFACE* QvGetBackSurface()
 {
     return nullptr;

@@ -7,7 +7,6 @@
 
 #include "host/win32/windef.h"
 
-struct QV_FONT;
 struct QV_SURFACE;
 
 // Input layer: key bindings of keyboards 0 and 1 by action bit, controller record types.
@@ -16,9 +15,6 @@ void QvSetKeyBinding(int keyboard, int action, int key);
 int QvGetControllerType(int controller);
 void QvSetControllerType(int controller, int type);
 
-// Text printing at 16.16 fractions of the screen; returns the next line's y.
-int QvPrintTextScaled(int x, int y, const char* text, QV_FONT* font, QV_SURFACE* destination,
-                      const BYTE* colour, int flags);
 // The display's back surface, the target of all 2D drawing.
 QV_SURFACE* QvGetBackSurface();
 

@@ -5,6 +5,7 @@
 #include "common/records.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/language.h"
+#include "engine/sys/text.h"
 #include "game/flow/sstest.h"
 
 #include <cstdarg>

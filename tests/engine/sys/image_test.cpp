@@ -1,6 +1,7 @@
 #include "engine/sys/image.h"
 
 #include "display_fixture.h"
+#include "support/broken_file.h"
 #include "support/report_capture.h"
 #include "mkdata/bmp.h"
 #include "mkdata/tim.h"
@@ -32,28 +33,6 @@ WORD Rgb565(int r, int g, int b)
 {
     return static_cast<WORD>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
-
-// A good file cut to its first keep bytes, with some bytes written over.
-struct Patch {
-    std::size_t at;
-    std::vector<std::uint8_t> bytes;
-};
-struct BrokenFile {
-    const char* what;
-    std::size_t keep;
-    std::vector<Patch> patches;
-    const char* report;
-
-    Bytes From(const Bytes& good) const
-    {
-        Bytes file(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(std::min(keep, good.size())));
-        for (const Patch& patch : patches) {
-            std::copy(patch.bytes.begin(), patch.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(patch.at));
-        }
-        return file;
-    }
-};
-constexpr std::size_t kWhole = ~std::size_t{0};
 
 class ImageTest : public DisplayTest {
 protected:
@@ -191,12 +170,12 @@ TEST_F(ImageTest, ABrokenBmpIsRefusedAfterItsReport)
         {"header cut", 40, {}, "BMP is too short"},
         {"colour table cut", 54 + 512, {}, "BMP is too short"},
         {"last row cut", good.size() - 1, {}, "BMP is too short"},
-        {"not a bmp", kWhole, {{0, {'X'}}}, "Not a .BMP!"},
-        {"compressed", kWhole, {{30, {1}}}, "BMP is compressed"},
-        {"16 bits", kWhole, {{28, {16}}}, "nSourceBitDepth is wrong"},
-        {"300 colours", kWhole, {{46, {0x2C, 0x01}}}, "colour table is too large"},
-        {"pixels past the end", kWhole, {{10, {0xFF, 0xFF}}}, "BMP is too short"},
-        {"top-down rows", kWhole, {{22, {0xFC, 0xFF, 0xFF, 0xFF}}}, "is not supported"},
+        {"not a bmp", kWholeFile, {{0, {'X'}}}, "Not a .BMP!"},
+        {"compressed", kWholeFile, {{30, {1}}}, "BMP is compressed"},
+        {"16 bits", kWholeFile, {{28, {16}}}, "nSourceBitDepth is wrong"},
+        {"300 colours", kWholeFile, {{46, {0x2C, 0x01}}}, "colour table is too large"},
+        {"pixels past the end", kWholeFile, {{10, {0xFF, 0xFF}}}, "BMP is too short"},
+        {"top-down rows", kWholeFile, {{22, {0xFC, 0xFF, 0xFF, 0xFF}}}, "is not supported"},
     };
     for (const BrokenFile& c : kCases) {
         ReportCapture reports;
@@ -253,10 +232,10 @@ TEST_F(ImageTest, ABrokenTimIsRefusedAfterItsReport)
         {"header cut", 6, {}, "TIM is too short"},
         {"colour table cut", 8 + 12 + 20, {}, "TIM is too short"},
         {"last row cut", good.size() - 1, {}, "TIM is too short"},
-        {"24 bits", kWhole, {{4, {0x0B}}}, "24 bit images unsupported"},
-        {"16 bits", kWhole, {{4, {0x0A}}}, "16-bit TIMs not implemented"},
+        {"24 bits", kWholeFile, {{4, {0x0B}}}, "24 bit images unsupported"},
+        {"16 bits", kWholeFile, {{4, {0x0A}}}, "16-bit TIMs not implemented"},
         // Three units of a 4-bit image are twelve pixels, more than the surface's eight.
-        {"wider than the surface", kWhole, {{kPixelBlock + 8, {3, 0, 1, 0}}}, "*** WIDTH OVERLAP ***"},
+        {"wider than the surface", kWholeFile, {{kPixelBlock + 8, {3, 0, 1, 0}}}, "*** WIDTH OVERLAP ***"},
     };
     for (const BrokenFile& c : kCases) {
         const Bytes file = c.From(good);

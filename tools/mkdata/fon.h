@@ -1,0 +1,30 @@
+// Writer of ".fon" bitmap fonts: an 8-bit BMP glyph sheet with a 256-entry palette, the 24-byte
+// font header directly after its pixel rows, then one 16-byte record per glyph. The demo fonts
+// draw their sheets from a 5x7 alphabet of our own, capitals and digits with punctuation;
+// lower-case letters share the capitals' rectangles.
+#pragma once
+
+#include "engine/sys/text.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace mkdata {
+
+struct FonSheet {
+    int width;
+    int height;
+    // 256 entries.
+    std::vector<PALETTEENTRY> palette;
+    // One index a pixel, top row first.
+    std::vector<std::uint8_t> pixels;
+};
+
+std::vector<std::uint8_t> MakeFon(const FonSheet& sheet, const QV_FONT_HEADER& header,
+                                  const std::vector<QV_FONT_CHAR>& glyphs);
+
+// A font of the demo alphabet at scale times its 5x7 size, drawn in palette index 1 of the
+// given colour (index 0 is transparent).
+std::vector<std::uint8_t> MakeDemoFont(int scale, PALETTEENTRY ink);
+
+}  // namespace mkdata
