@@ -13,7 +13,6 @@ constexpr int kGlyphColumns = 5;
 constexpr int kGlyphRows = 7;
 constexpr int kCell = 8;
 constexpr int kCellsAcross = 16;
-constexpr std::uint8_t kInk = 1;
 
 // Each glyph is seven rows of five pixels, bit 4 the leftmost.
 struct Glyph {
@@ -74,12 +73,12 @@ std::vector<std::uint8_t> MakeFon(const FonSheet& sheet, const QV_FONT_HEADER& h
     return out;
 }
 
-std::vector<std::uint8_t> MakeDemoFont(int scale, PALETTEENTRY ink)
+std::vector<std::uint8_t> MakeDemoFont(int scale, BYTE ink, PALETTEENTRY colour)
 {
     const int cell = kCell * scale;
     const int rowsOfCells = (kAlphabetSize + kCellsAcross - 1) / kCellsAcross;
     FonSheet sheet{kCellsAcross * cell, rowsOfCells * cell, std::vector<PALETTEENTRY>(256, PALETTEENTRY{}), {}};
-    sheet.palette[kInk] = ink;
+    sheet.palette[ink] = colour;
     sheet.pixels.assign(static_cast<std::size_t>(sheet.width) * sheet.height, 0);
     std::vector<QV_FONT_CHAR> glyphs;
     for (int g = 0; g < kAlphabetSize; ++g) {
@@ -88,7 +87,7 @@ std::vector<std::uint8_t> MakeDemoFont(int scale, PALETTEENTRY ink)
         for (int y = 0; y < kGlyphRows * scale; ++y) {
             for (int x = 0; x < kGlyphColumns * scale; ++x) {
                 if ((kAlphabet[g].rows[y / scale] >> (kGlyphColumns - 1 - x / scale)) & 1) {
-                    sheet.pixels[static_cast<std::size_t>(top + y) * sheet.width + left + x] = kInk;
+                    sheet.pixels[static_cast<std::size_t>(top + y) * sheet.width + left + x] = ink;
                 }
             }
         }

@@ -23,8 +23,8 @@ struct FonSheet {
 std::vector<std::uint8_t> MakeFon(const FonSheet& sheet, const QV_FONT_HEADER& header,
                                   const std::vector<QV_FONT_CHAR>& glyphs);
 
-// A font of the demo alphabet at scale times its 5x7 size, drawn in palette index 1 of the
+// A font of the demo alphabet at scale times its 5x7 size, drawn in palette index ink of the
 // given colour (index 0 is transparent).
-std::vector<std::uint8_t> MakeDemoFont(int scale, PALETTEENTRY ink);
+std::vector<std::uint8_t> MakeDemoFont(int scale, BYTE ink, PALETTEENTRY colour);
 
 }  // namespace mkdata

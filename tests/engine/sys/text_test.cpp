@@ -31,7 +31,7 @@ protected:
         Open(8);
         QvResetHeap();
         QvInitialiseFonts(2);
-        demo_ = MakeFont(mkdata::MakeDemoFont(1, kWhite));
+        demo_ = MakeFont(mkdata::MakeDemoFont(1, 1, kWhite));
         ASSERT_NE(demo_, nullptr);
         Clear();
     }

@@ -1,0 +1,126 @@
+#include "engine/sys/heap.h"
+#include "engine/sys/language.h"
+#include "engine/sys/text.h"
+#include "mkdata/bmp.h"
+#include "mkdata/fon.h"
+#include "mkdata/language.h"
+#include "mkdata/startup.h"
+#include "mkdata/tim.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::uint32_t U32(const std::vector<std::uint8_t>& bytes, std::size_t at)
+{
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
+std::vector<char> ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+TEST(BmpWriter, StoresRowsBottomUpPaddedToFourBytes)
+{
+    // Five pixels of 24 bits take 15 bytes, padded to 16; four-bit pixels pack high nibble first.
+    const auto rgb = mkdata::MakeBmp(5, 2, 24, {}, std::vector<std::uint8_t>(30, 7));
+    EXPECT_EQ(rgb.size(), 54u + 2 * 16);
+    EXPECT_EQ(U32(rgb, 10), 54u);
+    const auto nibbles = mkdata::MakeBmp(3, 2, 4, std::vector<PALETTEENTRY>(16), {1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(nibbles.size(), 54u + 64 + 2 * 4);
+    EXPECT_EQ(nibbles[54 + 64], 0x45);
+    EXPECT_EQ(nibbles[54 + 64 + 1], 0x60);
+    EXPECT_EQ(nibbles[54 + 64 + 4], 0x12);
+}
+
+TEST(TimWriter, WritesTheColourTableAndUnitWidePixelBlock)
+{
+    std::vector<PALETTEENTRY> colours(16);
+    colours[1] = {248, 8, 0, 0};
+    const auto tim = mkdata::MakeTim(8, 1, 4, colours, {1, 2, 3, 4, 5, 6, 7, 8});
+    EXPECT_EQ(U32(tim, 0), mkdata::kTimIdentifier);
+    EXPECT_EQ(U32(tim, 4), 8u);
+    EXPECT_EQ(tim[8 + 12 + 2] | (tim[8 + 12 + 3] << 8), 0x1F | (1 << 5));
+    const std::size_t pixels = 8 + 12 + 32;
+    EXPECT_EQ(tim[pixels + 8], 2);
+    EXPECT_EQ(tim[pixels + 12], 0x21);
+    EXPECT_EQ(tim.size(), pixels + 12 + 4);
+}
+
+TEST(FontWriter, PutsTheHeaderAfterTheSheetRowsAndSharesCapitalsWithLowerCase)
+{
+    const auto font = mkdata::MakeDemoFont(2, 5, PALETTEENTRY{1, 2, 3, 0});
+    const std::int32_t width = static_cast<std::int32_t>(U32(font, 18));
+    const std::int32_t height = static_cast<std::int32_t>(U32(font, 22));
+    const std::size_t headerAt = QV_FONT_SHEET_ROWS_AT + static_cast<std::size_t>((width + 3) & ~3) * height;
+    QV_FONT_HEADER header;
+    std::memcpy(&header, font.data() + headerAt, sizeof header);
+    EXPECT_EQ(header.uVersion, QV_FONT_VERSION);
+    EXPECT_EQ(header.nHeight, 14);
+    ASSERT_GT(header.nNumChars, 26);
+    ASSERT_EQ(font.size(), headerAt + sizeof header + sizeof(QV_FONT_CHAR) * header.nNumChars);
+    std::vector<QV_FONT_CHAR> glyphs(header.nNumChars);
+    std::memcpy(glyphs.data(), font.data() + headerAt + sizeof header, sizeof(QV_FONT_CHAR) * glyphs.size());
+    const auto find = [&](char code) {
+        for (const QV_FONT_CHAR& glyph : glyphs) {
+            if (glyph.uCode == static_cast<BYTE>(code)) {
+                return glyph;
+            }
+        }
+        return QV_FONT_CHAR{};
+    };
+    EXPECT_EQ(find('q').x, find('Q').x);
+    EXPECT_EQ(find('q').y, find('Q').y);
+    EXPECT_EQ(find('Q').width, 10);
+}
+
+TEST(LanguageWriter, TheTablesReadBackThroughTheTextTable)
+{
+    QvInitialiseHeap(1 << 16);
+    struct Case {
+        std::vector<std::string> strings;
+        int count;
+        int number;
+        const char* text;
+        const char* last;
+    };
+    const Case kCases[] = {
+        {mkdata::FrontendTexts(), mkdata::kFrontendTextCount, 95, "PLAYER", "QUORVEL RALLY DEMO"},
+        {mkdata::GameTexts(), mkdata::kGameTextCount, 320, "RALLY SCHOOL", "TEXT 321"},
+    };
+    for (const Case& c : kCases) {
+        std::string file = mkdata::MakeLanguageText(c.strings);
+        char* blocks[] = {file.data()};
+        const DWORD sizes[] = {static_cast<DWORD>(file.size())};
+        QvResetHeap();
+        QvInitialiseLanguageText(1, c.count, blocks, sizes);
+        EXPECT_STREQ(QvGetText(c.number), c.text);
+        EXPECT_STREQ(QvGetText(c.count - 1), c.last);
+        EXPECT_STREQ(QvGetText(c.count), kInvalidTextString);
+    }
+}
+
+TEST(FrontendScreenWriter, WritesPalettesPicturesFontsAndTexts)
+{
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("qv_frontend_" + std::to_string(::getpid()));
+    ASSERT_TRUE(mkdata::WriteFrontendScreen(home.string()));
+    EXPECT_EQ(ReadFile(home / "c/qvrally/ini/legal.pal").size(), 1048u);
+    const std::vector<char> picture = ReadFile(home / "c/qvrally/ini/ENGLISH/legal.bmp");
+    EXPECT_EQ(picture.size(), 1078u + 640 * 480);
+    EXPECT_FALSE(ReadFile(home / "d/new_fe/FONTS/YELLOW.FON").empty());
+    EXPECT_FALSE(ReadFile(home / "d/game/language/italian.txt").empty());
+    std::filesystem::remove_all(home);
+}

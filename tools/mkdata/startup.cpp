@@ -1,0 +1,137 @@
+#include "mkdata/startup.h"
+
+#include "mkdata/bmp.h"
+#include "mkdata/fon.h"
+#include "mkdata/language.h"
+#include "mkdata/pal.h"
+#include "mkdata/qvpr.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace mkdata {
+
+namespace {
+
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
+constexpr int kHorizon = 300;
+constexpr int kRampLength = 256 - kRampStart;
+
+constexpr const char* kHardDiskIni = "c/qvrally/ini/";
+constexpr const char* kFrontendFolder = "d/new_fe/";
+constexpr const char* kGameFolder = "d/game/";
+constexpr const char* kPictureLanguages[] = {"ENGLISH", "FRENCH", "GERMAN", "SPANISH", "ITALIAN"};
+
+struct FontFile {
+    const char* name;
+    int scale;
+    BYTE ink;
+};
+
+// The front end's fonts in their load order; titles are drawn at twice the size.
+constexpr FontFile kFrontendFonts[] = {
+    {"TITLE", 2, kInkWhite},   {"OP_RED", 1, kInkRed},    {"OPTIONS", 1, kInkWhite}, {"OPT_GREY", 1, kInkGrey},
+    {"RED_DY", 1, kInkRed},    {"BLUE_DY", 1, kInkBlue},  {"GREY_DY", 1, kInkGrey},  {"GR_INFO", 1, kInkGrey},
+    {"BL_INFO", 1, kInkBlue},  {"RED_LCD", 2, kInkRed},   {"WHITTIT", 2, kInkWhite}, {"WHITSEAR", 1, kInkWhite},
+    {"BLUETIT", 2, kInkBlue},  {"WHITE", 1, kInkWhite},   {"GREY", 1, kInkGrey},     {"YELLOW", 1, kInkYellow},
+};
+
+// The ramp runs from a deep blue through a pale sky into greens and browns.
+PALETTEENTRY RampColour(int step)
+{
+    const int t = step * 255 / (kRampLength - 1);
+    if (t < 128) {
+        return {static_cast<BYTE>(20 + t), static_cast<BYTE>(40 + t), static_cast<BYTE>(120 + t), 0};
+    }
+    const int u = t - 128;
+    return {static_cast<BYTE>(60 + u), static_cast<BYTE>(120 - u / 2), static_cast<BYTE>(30 + u / 4), 0};
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error || !WriteBytes(path.string(), bytes)) {
+        std::fprintf(stderr, "mkdata: can't write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteLanguages(const std::filesystem::path& folder, const std::vector<std::string>& strings)
+{
+    const std::string text = MakeLanguageText(strings);
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    for (const char* name : kLanguageNames) {
+        if (!WriteFile(folder / "language" / (std::string(name) + ".txt"), bytes)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::array<PALETTEENTRY, 256> FrontendPalette()
+{
+    std::array<PALETTEENTRY, 256> palette{};
+    palette[kInkWhite] = {255, 255, 255, 0};
+    palette[kInkRed] = {230, 40, 30, 0};
+    palette[kInkGrey] = {150, 150, 150, 0};
+    palette[kInkBlue] = {60, 110, 240, 0};
+    palette[kInkYellow] = {250, 220, 40, 0};
+    for (int step = 0; step < kRampLength; ++step) {
+        palette[kRampStart + step] = RampColour(step);
+    }
+    return palette;
+}
+
+std::vector<std::uint8_t> MakeStartupPicture()
+{
+    const std::array<PALETTEENTRY, 256> palette = FrontendPalette();
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kPictureWidth) * kPictureHeight);
+    constexpr int kSkySteps = kRampLength / 2;
+    for (int y = 0; y < kPictureHeight; ++y) {
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const int hill = kHorizon - 40 + (x * (kPictureWidth - x)) / 8000;
+            std::uint8_t index;
+            if (y < hill) {
+                index = static_cast<std::uint8_t>(kRampStart + y * kSkySteps / kHorizon);
+            } else {
+                const int roadHalf = (y - kHorizon + 40) * 3 / 4;
+                const bool road = y >= kHorizon && std::abs(x - kPictureWidth / 2) < roadHalf;
+                index = road ? kInkGrey
+                             : static_cast<std::uint8_t>(kRampStart + kSkySteps +
+                                                         (y - hill) * (kRampLength - kSkySteps - 1) / kPictureHeight);
+            }
+            pixels[static_cast<std::size_t>(y) * kPictureWidth + x] = index;
+        }
+    }
+    return MakeBmp(kPictureWidth, kPictureHeight, 8, std::vector<PALETTEENTRY>(palette.begin(), palette.end()),
+                   pixels);
+}
+
+bool WriteFrontendScreen(const std::string& home)
+{
+    const std::filesystem::path root = home;
+    const std::vector<std::uint8_t> pal = MakePal(FrontendPalette());
+    const std::vector<std::uint8_t> picture = MakeStartupPicture();
+    bool written = WriteFile(root / kHardDiskIni / "legal.pal", pal) &&
+                   WriteFile(root / kHardDiskIni / "loading.pal", pal) &&
+                   WriteFile(root / kHardDiskIni / "loading.bmp", picture);
+    for (const char* language : kPictureLanguages) {
+        written = written && WriteFile(root / kHardDiskIni / language / "legal.bmp", picture);
+    }
+    const std::array<PALETTEENTRY, 256> palette = FrontendPalette();
+    for (const FontFile& font : kFrontendFonts) {
+        written = written && WriteFile(root / kFrontendFolder / "FONTS" / (std::string(font.name) + ".FON"),
+                                       MakeDemoFont(font.scale, font.ink, palette[font.ink]));
+    }
+    return written && WriteLanguages(root / kFrontendFolder, FrontendTexts()) &&
+           WriteLanguages(root / kGameFolder, GameTexts());
+}
+
+}  // namespace mkdata
