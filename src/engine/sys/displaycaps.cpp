@@ -98,41 +98,6 @@ void SortModes(MODE_LIST& list)
     }
 }
 
-// Returns the number of slots counted (at most four) and whether 320x240 was found exactly.
-DWORD FillModeSlots(const MODE_LIST& list, MODE_SLOT* slots, const char* const* found, const char* format,
-                    bool* exact320x240)
-{
-    *exact320x240 = false;
-    const int n = list.nCount;
-    if (n == 0) {
-        return 0;
-    }
-    bool filled[NUM_RESOLUTIONS] = {};
-    for (int i = 0; i < n; ++i) {
-        for (int option = 0; option < NUM_RESOLUTIONS; ++option) {
-            if (SameMode(list.aModes[i], kResolutions[option])) {
-                slots[option] = list.aModes[i];
-                filled[option] = true;
-                QvLog(found[option]);
-            }
-        }
-    }
-    *exact320x240 = filled[0];
-    // The 640x480 fallback for a list of one entry would point before its start: it takes that entry.
-    const int fallback[NUM_RESOLUTIONS] = {0, n / 2, std::max(n - 2, 0), n - 1};
-    for (int option = 0; option < NUM_RESOLUTIONS; ++option) {
-        if (!filled[option]) {
-            slots[option] = list.aModes[fallback[option]];
-        }
-    }
-    const DWORD count = static_cast<DWORD>(std::min(n, NUM_RESOLUTIONS));
-    for (DWORD slot = 0; slot < count; ++slot) {
-        QvDebugOutput(QvFormatString(format, static_cast<int>(slot + 1), static_cast<int>(slots[slot].Width),
-                                     static_cast<int>(slots[slot].Height)));
-    }
-    return count;
-}
-
 void AppendMode(MODE_LIST& list, const DDSURFACEDESC& mode, const char* full)
 {
     if (list.nCount >= MAX_MODES) {
@@ -208,6 +173,40 @@ void ExamineDevice(DISPLAYCAPS* caps, int index, HWND window)
 }
 
 }  // namespace
+
+DWORD QvFillModeSlots(const MODE_SLOT* modes, int count, MODE_SLOT* slots, int depth, bool* exact320x240)
+{
+    *exact320x240 = false;
+    if (count <= 0) {
+        return 0;
+    }
+    const char* const* found = depth == 16 ? kFound16Bit : kFound8Bit;
+    bool filled[NUM_RESOLUTIONS] = {};
+    for (int i = 0; i < count; ++i) {
+        for (int option = 0; option < NUM_RESOLUTIONS; ++option) {
+            if (SameMode(modes[i], kResolutions[option])) {
+                slots[option] = modes[i];
+                filled[option] = true;
+                QvLog(found[option]);
+            }
+        }
+    }
+    *exact320x240 = filled[0];
+    // The 640x480 fallback of a list of one would point before its start: it takes that entry.
+    const int fallback[NUM_RESOLUTIONS] = {0, count / 2, std::max(count - 2, 0), count - 1};
+    for (int option = 0; option < NUM_RESOLUTIONS; ++option) {
+        if (!filled[option]) {
+            slots[option] = modes[fallback[option]];
+        }
+    }
+    const DWORD counted = static_cast<DWORD>(std::min(count, NUM_RESOLUTIONS));
+    for (DWORD slot = 0; slot < counted; ++slot) {
+        QvDebugOutput(QvFormatString(depth == 16 ? "16 Bit, mode %d : %dx%d" : "8 Bit, mode %d : %dx%d",
+                                     static_cast<int>(slot + 1), static_cast<int>(slots[slot].Width),
+                                     static_cast<int>(slots[slot].Height)));
+    }
+    return counted;
+}
 
 BOOL GetDisplayCapabilities(DISPLAYCAPS* caps, HWND window)
 {
@@ -291,10 +290,9 @@ BOOL GetDisplayModes(DEVICECAPS* device, IDirectDraw2* directDraw)
     SortModes(g8BitModes);
     SortModes(g16BitModes);
     bool exact320x240 = false;
-    device->uNum8BitModes = FillModeSlots(g8BitModes, device->a8BitModes, kFound8Bit, "8 Bit, mode %d : %dx%d",
-                                          &exact320x240);
-    device->uNum16BitModes = FillModeSlots(g16BitModes, device->a16BitModes, kFound16Bit,
-                                           "16 Bit, mode %d : %dx%d", &exact320x240);
+    device->uNum8BitModes = QvFillModeSlots(g8BitModes.aModes, g8BitModes.nCount, device->a8BitModes, 8, &exact320x240);
+    device->uNum16BitModes =
+        QvFillModeSlots(g16BitModes.aModes, g16BitModes.nCount, device->a16BitModes, 16, &exact320x240);
     if (!exact320x240) {
         gbo320x24016Bit = 0;
     }

@@ -44,6 +44,10 @@ BOOL GetDisplayCapabilities(DISPLAYCAPS* caps, HWND window);
 BOOL DDEnumCallBack(GUID* driverGuid, LPSTR description, LPSTR name, LPVOID context);
 BOOL GetDisplayModes(DEVICECAPS* device, IDirectDraw2* directDraw);
 HRESULT EnumModesCallback(DDSURFACEDESC* mode, LPVOID context);
+// Fills the four slots of one depth (8 or 16) from a sorted mode list: an exact resolution takes
+// its slot, an empty slot the first, middle, last but one or last entry. Returns the count of
+// slots (at most four); a list of one fills every slot with that entry, an empty one none.
+DWORD QvFillModeSlots(const MODE_SLOT* modes, int count, MODE_SLOT* slots, int depth, bool* exact320x240);
 
 int QvHas3DHardware();
 int QvGetNumDisplayDevices();
