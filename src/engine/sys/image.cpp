@@ -136,7 +136,7 @@ BYTE NearestStoredColour(BYTE red, BYTE green, BYTE blue)
 // The surface's pixels, locked for writing, with the checks that every conversion makes.
 class LockedSurface {
 public:
-    LockedSurface(QV_SURFACE* surface) : surface_(surface)
+    explicit LockedSurface(QV_SURFACE* surface) : surface_(surface)
     {
         desc_.dwSize = sizeof(desc_);
         const HRESULT result = surface_->lpSurface->Lock(nullptr, &desc_, DDLOCK_WAIT, nullptr);
