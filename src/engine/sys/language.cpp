@@ -85,7 +85,7 @@ void QvInitialiseLanguageText(int languages, int strings, char* const* blocks, c
     gnStringsPerLanguage = strings;
     for (int l = 0; l < languages; ++l) {
         const char** row = ppLanguageData + l * strings;
-        if (blocks[l] != nullptr) {
+        if (blocks != nullptr && sizes != nullptr && blocks[l] != nullptr) {
             CutLanguage(row, strings, blocks[l], sizes[l]);
         } else if (l > 0) {
             std::memcpy(row, ppLanguageData, static_cast<std::size_t>(strings) * sizeof(const char*));
