@@ -76,11 +76,6 @@ void QvSetControllerType(int controller, int type)
     gaControllerTypes[controller] = type;
 }
 
-QV_SURFACE* QvGetBackSurface()
-{
-    return nullptr;
-}
-
 void QvSetObjectDetailLimit(int level)
 {
     guObjectDetailLimit = static_cast<BYTE>(level);

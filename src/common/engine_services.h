@@ -1,22 +1,17 @@
 // The services of the engine, the game handler and the sound layer that the game record, the
 // record tables and the stage conditions call. Each is declared here with its own name and
 // signature; the definitions in engine_services.cpp are the least that keeps the game running
-// (values are stored and read back, settings read as their defaults, texts as their numbers)
+// (values are stored and read back, settings read as their defaults)
 // until the owning module provides the real one and the definition here is removed.
 #pragma once
 
 #include "host/win32/windef.h"
-
-struct QV_SURFACE;
 
 // Input layer: key bindings of keyboards 0 and 1 by action bit, controller record types.
 int QvGetKeyBinding(int action, int keyboard);
 void QvSetKeyBinding(int keyboard, int action, int key);
 int QvGetControllerType(int controller);
 void QvSetControllerType(int controller, int type);
-
-// The display's back surface, the target of all 2D drawing.
-QV_SURFACE* QvGetBackSurface();
 
 // Renderer detail switches.
 void QvSetObjectDetailLimit(int level);

@@ -4,6 +4,7 @@
 #include "common/gamedata.h"
 #include "common/records.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/display2d.h"
 #include "engine/sys/language.h"
 #include "engine/sys/text.h"
 #include "game/flow/sstest.h"
@@ -230,7 +231,7 @@ void BuildLabelledLine(char* line, int size, int label, void (*append)(char*, in
 
 int PrintLine(int x, int y, const char* line, QV_FONT* font, const BYTE* colour)
 {
-    return QvPrintTextScaled(x, y, line, font, QvGetBackSurface(), colour, kPrintFlags);
+    return QvPrintTextScaled(x, y, line, font, d2d != nullptr ? &d2d->BackSurface : nullptr, colour, kPrintFlags);
 }
 
 void RevealPanel(char (*strings)[kLineSize])
