@@ -1,6 +1,5 @@
 #include "host/backend/headless.h"
 
-#include "host/backend/present.h"
 #include "host/win32/keyboard.h"
 #include "host/win32/window.h"
 #include "host/winmm/timer.h"
@@ -10,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -117,7 +117,9 @@ TEST_F(HeadlessScript, DumpWritesTheFramePresentedLast)
     EXPECT_FALSE(std::filesystem::exists(path));
 
     const std::uint16_t pixels[4 * 3] = {0xF800};
-    HostPresentFrame(pixels, 8, 4, 3, 16, nullptr);
+    HostFrame frame;
+    ASSERT_TRUE(HostConvertFrame(pixels, 8, 4, 3, 16, nullptr, &frame));
+    HeadlessKeepFrame(std::move(frame));
     EXPECT_EQ(HeadlessLastFrame().width, 4);
     EXPECT_EQ(HeadlessLastFrame().pixels[0], 0xFF0000u);
     HostAdvanceVirtualClock(5);

@@ -38,13 +38,14 @@ INSTANTIATE_TEST_SUITE_P(Paths, PathMapping,
                                          PathCase{"c:\\..\\..\\etc\\passwd", "c/etc/passwd"},
                                          PathCase{"registry.ini", "registry.ini"}));
 
-TEST(PathHome, CreatesTheHomeAndTheDriveFolderOnDemand)
+TEST(PathHome, CreatesTheHomeWithItsSystemDriveOnDemand)
 {
     TempHome home;
     std::string nested = home.path() + "/deeper/still";
     ::setenv("QV_HOME", nested.c_str(), 1);
     EXPECT_EQ(HostMapPath("e:\\x.bin"), nested + "/e/x.bin");
-    EXPECT_TRUE(std::filesystem::is_directory(nested + "/e"));
+    EXPECT_TRUE(std::filesystem::is_directory(nested + "/c"));
+    EXPECT_FALSE(std::filesystem::exists(nested + "/e")) << "other drives exist only when made";
 }
 
 }  // namespace
