@@ -386,14 +386,14 @@ int QvGetTimerFraction()
 
 DWORD QvGetMilliseconds()
 {
-    LARGE_INTEGER frequency;
-    static const bool hasCounter = QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0;
-    if (!hasCounter)
+    static const LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER value{};
+        QueryPerformanceFrequency(&value);
+        return value;
+    }();
+    if (frequency.QuadPart <= 0)
         return GetTickCount();
-    LARGE_INTEGER count;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&count);
-    return static_cast<DWORD>(static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart));
+    return static_cast<DWORD>(static_cast<double>(ReadCounter()) * 1000.0 / static_cast<double>(frequency.QuadPart));
 }
 
 DWORD QvGetLastTimerInterval()
