@@ -1,5 +1,6 @@
 #include "engine/sys/timer.h"
 
+#include "host/win32/clock.h"
 #include "host/winmm/timer.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,13 @@ void RecordTick()
 {
     gTicks.push_back(timeGetTime());
     gTickThreads.push_back(std::this_thread::get_id());
+}
+
+// A tick that takes 30 ms of the clock.
+void RecordSlowTick()
+{
+    RecordTick();
+    Sleep(30);
 }
 
 void RecordOtherTick()
@@ -87,6 +95,31 @@ TEST_F(Timer, PeriodicTimerTicksEveryPeriod)
     HostAdvanceVirtualClock(200);
     EXPECT_EQ(gTicks, (std::vector<DWORD>{start + 40, start + 80, start + 120, start + 160, start + 200}));
     EXPECT_EQ(QvGetAverageInterruptPercentage(), 0);
+}
+
+// Overruns of 60 % of the period, counted from the 31st tick, slow a periodic timer down by
+// 10 ms once they make up a tenth of the ticks: at the 34th.
+TEST_F(Timer, PeriodicTimerThatKeepsOverrunningIsRestartedSlower)
+{
+    ASSERT_TRUE(QvStartTimerprocedure(40, RecordSlowTick, 0));
+    HostAdvanceVirtualClock(1400);
+    EXPECT_EQ(QvGetAverageInterruptPercentage(), 75);
+    HostAdvanceVirtualClock(400);
+    ASSERT_GE(gTicks.size(), 36u);
+    EXPECT_EQ(gTicks[33] - gTicks[0], 33u * 40u);
+    EXPECT_EQ(gTicks[34] - gTicks[33], 30u + 50u) << "restarted when the 34th tick returned";
+    EXPECT_EQ(gTicks[35] - gTicks[34], 50u);
+    EXPECT_EQ(gTicks.back() - gTicks[35], 50u * (gTicks.size() - 36)) << "60 % of 50 ms is no overrun";
+    EXPECT_TRUE(QvIsTimerRunning());
+}
+
+TEST_F(Timer, ExactRateTimerIsNeverRestarted)
+{
+    ASSERT_TRUE(QvStartTimerprocedure(33, RecordSlowTick, 25));
+    HostAdvanceVirtualClock(33 + 40 * 100);
+    ASSERT_EQ(gTicks.size(), 101u);
+    for (size_t i = 1; i < gTicks.size(); ++i)
+        ASSERT_LE(gTicks[i] - gTicks[i - 1], 41u) << "tick " << i;
 }
 
 TEST_F(Timer, TicksDueInsideTheSectionRunOnceOnLeavingIt)
