@@ -3,6 +3,7 @@
 #include "engine/sys/display.h"
 #include "engine/sys/timer.h"
 #include "host/backend/headless.h"
+#include "host/win32/process.h"
 #include "host/winmm/timer.h"
 #include "support/temp_home.h"
 
@@ -161,6 +162,7 @@ TEST_P(WholeRun, FocusLossAndQuitWhileRunning)
     char commandLine[] = "";
     EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
     EXPECT_EQ(gfIsActive, GetParam().activeAtTheEnd);
+    EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), NORMAL_PRIORITY_CLASS);
     EXPECT_GE(timeGetTime(), 1500u);
     EXPECT_EQ(ghMainWindow, nullptr) << "the clean-up destroyed the window";
 }

@@ -1,6 +1,7 @@
 #include "engine/sys/timer.h"
 
 #include "host/win32/clock.h"
+#include "host/win32/process.h"
 #include "host/winmm/timer.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,13 @@ namespace {
 std::vector<DWORD> gTicks;
 std::vector<std::thread::id> gTickThreads;
 std::vector<DWORD> gOtherTicks;
+int gTickPriority = THREAD_PRIORITY_NORMAL;
 
 void RecordTick()
 {
     gTicks.push_back(timeGetTime());
     gTickThreads.push_back(std::this_thread::get_id());
+    gTickPriority = GetThreadPriority(GetCurrentThread());
 }
 
 // A tick that takes 30 ms of the clock.
@@ -65,6 +68,7 @@ TEST_P(ExactRate, WholeMillisecondWaitsAverageToTheRate)
     HostAdvanceVirtualClock(c.period + 10000);
     ASSERT_FALSE(gTicks.empty());
     EXPECT_EQ(gTicks[0], start + c.period);
+    EXPECT_EQ(gTickPriority, THREAD_PRIORITY_HIGHEST);
     bool lastWasCorrection = false;
     for (size_t i = 1; i < gTicks.size(); ++i) {
         int wait = static_cast<int>(gTicks[i] - gTicks[i - 1]);
@@ -94,6 +98,7 @@ TEST_F(Timer, PeriodicTimerTicksEveryPeriod)
     ASSERT_TRUE(QvStartTimerprocedure(40, RecordTick, 0));
     HostAdvanceVirtualClock(200);
     EXPECT_EQ(gTicks, (std::vector<DWORD>{start + 40, start + 80, start + 120, start + 160, start + 200}));
+    EXPECT_EQ(gTickPriority, THREAD_PRIORITY_TIME_CRITICAL);
     EXPECT_EQ(QvGetAverageInterruptPercentage(), 0);
 }
 
