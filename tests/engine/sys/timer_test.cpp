@@ -51,15 +51,12 @@ struct RateCase {
     UINT rate;
     UINT period;
     int baseWait;
-    int ticksInTenSeconds;
 };
 
 class ExactRate : public Timer, public testing::WithParamInterface<RateCase> {};
 
 // The system timer waits whole milliseconds: the rate comes from single waits of one millisecond
-// more or less whenever the drift passes a millisecond. A correction is counted twice (once when
-// the wait is changed, once more when the changed interval is measured), so 43 a second comes
-// out a little fast: 433 ticks in ten seconds.
+// more or less whenever the drift passes a millisecond, and averages out to the rate itself.
 TEST_P(ExactRate, WholeMillisecondWaitsAverageToTheRate)
 {
     const RateCase& c = GetParam();
@@ -78,16 +75,15 @@ TEST_P(ExactRate, WholeMillisecondWaitsAverageToTheRate)
         EXPECT_FALSE(correction && lastWasCorrection) << "two corrections in a row at tick " << i;
         lastWasCorrection = correction;
     }
-    int ticksInTenSeconds = 0;
-    for (DWORD tick : gTicks)
-        ticksInTenSeconds += tick < gTicks[0] + 10000;
-    EXPECT_EQ(ticksInTenSeconds, c.ticksInTenSeconds);
+    // Ten seconds' worth of ticks take ten seconds, to the millisecond the waits are made of.
+    ASSERT_GT(gTicks.size(), c.rate * 10);
+    EXPECT_NEAR(static_cast<int>(gTicks[c.rate * 10] - gTicks[0]), 10000, 1);
     EXPECT_EQ(QvGetLastTimerInterval() / 3579, static_cast<DWORD>(gTicks.back() - gTicks[gTicks.size() - 2]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ExactRate,
-                         testing::Values(RateCase{43, 33, 23, 433}, RateCase{25, 33, 40, 250},
-                                         RateCase{50, 33, 20, 500}),
+                         testing::Values(RateCase{43, 33, 23}, RateCase{25, 33, 40},
+                                         RateCase{50, 33, 20}),
                          [](const testing::TestParamInfo<RateCase>& info) {
                              return "Rate" + std::to_string(info.param.rate);
                          });
