@@ -35,7 +35,7 @@ public:
         return path.string();
     }
 
-    void Write(const std::string& relative, const std::string& text) const
+    void Write(const std::string& relative, const std::string& text = "") const
     {
         std::ofstream(Make(relative), std::ios::binary) << text;
     }
