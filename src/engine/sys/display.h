@@ -1,7 +1,9 @@
-// The display: the game's one top-level window, and the DirectDraw set-up and presentation
-// around it.
+// The display: the game's one top-level window, the DirectDraw objects, the display mode with
+// its primary and back surfaces, the palette of 8-bit modes and the present step.
 #pragma once
 
+#include "engine/sys/display2d.h"
+#include "engine/sys/displaycaps.h"
 #include "host/win32/window.h"
 
 // The full-screen setting: starts 1; QvSetWindowed clears it before the window is made.
@@ -16,3 +18,26 @@ void QvReleaseDirectDrawOnReset();
 // Restores the display's lost surfaces (primary, back, z-buffer and every created one) when the
 // program becomes active again.
 void QvRestoreSurfaces();
+
+// Flags of QvInitialiseDisplay.
+constexpr DWORD QVID_8BIT = 1;
+constexpr DWORD QVID_16BIT = 2;
+constexpr DWORD QVID_PRIMARY_DEVICE = 4;
+
+// Sets up DirectDraw, the display mode of the resolution option (-1 = the highest), the primary
+// and back surfaces and, in 8-bit modes, the palette read from the file into palette.
+BOOL QvInitialiseDisplay(PALETTEENTRY* palette, int option, const char* file, DWORD flags, int pathKind);
+BOOL InitialiseDirectDraw(QV_2D_DEVICE* display, DISPLAYCAPS* caps, BOOL primary);
+BOOL QvCreateDisplaySurfaces(QV_2D_DEVICE* display);
+BOOL QvPresentFrame();
+// Presents no sooner than 35000 performance-counter counts after the last paced present.
+void QvFlipWithPacing();
+BOOL QvPresentWindowed(QV_2D_DEVICE* display);
+void QvWaitForRetrace();
+void QvSetPalette(const PALETTEENTRY* palette);
+void QvSetDefaultPalette();
+int QvGetDisplayModeIndex();
+DWORD QvLogFreeVRAM();
+DWORD QvLogTotalVRAM();
+int DirectDrawDestructor();
+int QvResetDisplayDestructors();
