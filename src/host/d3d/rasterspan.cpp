@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -49,35 +50,45 @@ using AlphaTexturedPath = Path<16, kTexArgb4444, kLinear, 1, kZTestOnly, 1, kBle
 using FlatColourPath = Path<16, kNoTexture, kAny, kAny, kZTestWrite, kAny, kBlendOff, kAny, kAny>;
 using RampCopyPath = Path<8, kTexPalette8, kNearest, kAny, kAny, 0, kBlendOff, kAny, kAny>;
 
+#define QV_INLINE [[gnu::always_inline]] inline
+
+// Colours inside a span are four 16-bit lanes in the byte order of an ARGB value in memory
+// (blue, green, red, alpha); the product of two channels fits a lane.
+using Lanes = std::uint16_t __attribute__((vector_size(8)));
+using LaneBytes = std::uint8_t __attribute__((vector_size(4)));
+using FixedLanes = std::int32_t __attribute__((vector_size(16)));
+
+constexpr int kBlue = 0, kGreen = 1, kRed = 2, kAlpha = 3;
+
+QV_INLINE Lanes Unpack(Argb c)
+{
+    LaneBytes b;
+    std::memcpy(&b, &c, sizeof(b));
+    return __builtin_convertvector(b, Lanes);
+}
+
+QV_INLINE Argb PackArgb(Lanes v)
+{
+    LaneBytes b = __builtin_convertvector(v, LaneBytes);
+    Argb c;
+    std::memcpy(&c, &b, sizeof(c));
+    return c;
+}
+
+QV_INLINE std::uint16_t Pack565(Lanes v)
+{
+    return std::uint16_t((v[kRed] >> 3) << 11 | (v[kGreen] >> 2) << 5 | (v[kBlue] >> 3));
+}
+
 // x / 255 rounded to nearest, exact for x <= 255 * 255.
-inline std::uint32_t Div255(std::uint32_t x)
+QV_INLINE Lanes Div255(Lanes x)
 {
     x += 128;
     return (x + (x >> 8)) >> 8;
 }
 
-inline std::uint32_t Mul8(std::uint32_t a, std::uint32_t b)
-{
-    return Div255(a * b);
-}
-
-inline std::uint32_t Channel(Argb c, int shift)
-{
-    return (c >> shift) & 0xFF;
-}
-
-inline Argb MakeArgb(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a)
-{
-    return a << 24 | r << 16 | g << 8 | b;
-}
-
-inline std::uint16_t Pack565(Argb c)
-{
-    return std::uint16_t(((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F));
-}
-
 // Two colours mixed by f/256 of the second, two channels at a time.
-inline Argb LerpArgb(Argb a, Argb b, std::uint32_t f)
+QV_INLINE Argb LerpArgb(Argb a, Argb b, std::uint32_t f)
 {
     std::uint32_t g = 256 - f;
     std::uint32_t rb = (((a & 0x00FF00FF) * g + (b & 0x00FF00FF) * f) >> 8) & 0x00FF00FF;
@@ -85,7 +96,7 @@ inline Argb LerpArgb(Argb a, Argb b, std::uint32_t f)
     return rb | ag;
 }
 
-inline std::int64_t FixedFromFloat(float v, float scale)
+QV_INLINE std::int64_t FixedFromFloat(float v, float scale)
 {
     if (!(v > -kCoordLimit && v < kCoordLimit)) {
         v = 0.0f;
@@ -93,124 +104,172 @@ inline std::int64_t FixedFromFloat(float v, float scale)
     return static_cast<std::int64_t>(v * scale);
 }
 
-inline std::uint32_t RawTexel(const RasterTexture& t, int tex, int x, int y)
+// What the span reads of the texture, loaded once per span.
+struct TexelSource {
+    const std::uint8_t* base;
+    std::ptrdiff_t pitch;
+    int width, height;
+    bool clamp;
+    std::uint32_t keyLow, keyHigh;
+    const TexturePalette* palette;
+};
+
+TexelSource MakeTexelSource(const DrawSetup& d)
 {
-    const auto* row = static_cast<const std::uint8_t*>(t.pixels) + static_cast<std::ptrdiff_t>(y) * t.pitch;
+    const RasterTexture& t = *d.texture;
+    return {static_cast<const std::uint8_t*>(t.pixels), t.pitch, t.width, t.height, d.clampAddress,
+            t.keyLow, t.keyHigh, &d.texturePalette};
+}
+
+QV_INLINE std::uint32_t RawTexel(const TexelSource& s, int tex, int x, int y)
+{
+    const std::uint8_t* row = s.base + static_cast<std::ptrdiff_t>(y) * s.pitch;
     if (tex == kTexPalette8) {
         return row[x];
     }
     return reinterpret_cast<const std::uint16_t*>(row)[x];
 }
 
-inline Argb Decode(const DrawSetup& d, int tex, std::uint32_t raw)
+QV_INLINE Argb Decode(const TexelSource& s, int tex, std::uint32_t raw)
 {
-    return DecodeTexel(TexelFormat(tex - 1), raw, d.texturePalette);
+    return DecodeTexel(TexelFormat(tex - 1), raw, *s.palette);
+}
+
+QV_INLINE bool Keyed(const TexelSource& s, std::uint32_t raw)
+{
+    return raw >= s.keyLow && raw <= s.keyHigh;
+}
+
+// A 16-bit texel with its channels moved apart, so that one multiply weights all of them;
+// filtering runs at the texel's own precision with weights of as many bits as the narrowest
+// gap (5 bits, or 4 for 4-4-4-4).
+QV_INLINE std::uint32_t SpreadMask(int tex)
+{
+    return tex == kTexRgb565 ? 0x07E0F81Fu : tex == kTexArgb4444 ? 0x0F0F0F0Fu : 0x03E07C1Fu;
+}
+
+QV_INLINE std::uint32_t Spread(int tex, std::uint32_t p)
+{
+    if (tex == kTexArgb4444) {
+        return (p & 0x0F0F) | ((p & 0xF0F0) << 12);
+    }
+    return (p | p << 16) & SpreadMask(tex);
+}
+
+QV_INLINE std::uint32_t Unspread(int tex, std::uint32_t s)
+{
+    if (tex == kTexArgb4444) {
+        return (s & 0x0F0F) | ((s >> 12) & 0xF0F0);
+    }
+    return (s | s >> 16) & 0xFFFF;
+}
+
+QV_INLINE std::uint32_t LerpSpread(std::uint32_t a, std::uint32_t b, std::uint32_t f, int bits, std::uint32_t mask)
+{
+    return ((a * ((1u << bits) - f) + b * f) >> bits) & mask;
 }
 
 // Samples at (u, v) in texels. False when colour keying drops the pixel: with bilinear
 // filtering that is when the nearest of the four texels is keyed, and keyed neighbours lend
-// the nearest texel's colour so that the key colour never bleeds into an edge.
-inline bool Sample(const DrawSetup& d, int tex, bool bilinear, bool key, float u, float v, Argb* out,
-                   std::uint32_t* raw)
+// the nearest texel's value so that the key colour never bleeds into an edge.
+QV_INLINE bool Sample(const TexelSource& s, int tex, bool bilinear, bool key, float u, float v, Argb* out,
+                      std::uint32_t* raw)
 {
-    const RasterTexture& t = *d.texture;
-    const bool clamp = d.clampAddress;
     if (!bilinear) {
-        int x = AddressTexel(int(FixedFromFloat(u, 65536.0f) >> 16), t.width, clamp);
-        int y = AddressTexel(int(FixedFromFloat(v, 65536.0f) >> 16), t.height, clamp);
-        *raw = RawTexel(t, tex, x, y);
-        if (key && TexelIsKeyed(t, *raw)) {
+        int x = AddressTexel(int(FixedFromFloat(u, 65536.0f) >> 16), s.width, s.clamp);
+        int y = AddressTexel(int(FixedFromFloat(v, 65536.0f) >> 16), s.height, s.clamp);
+        *raw = RawTexel(s, tex, x, y);
+        if (key && Keyed(s, *raw)) {
             return false;
         }
-        *out = Decode(d, tex, *raw);
+        *out = Decode(s, tex, *raw);
         return true;
     }
     std::int64_t fu = FixedFromFloat(u - 0.5f, 256.0f);
     std::int64_t fv = FixedFromFloat(v - 0.5f, 256.0f);
     auto fx = std::uint32_t(fu & 255), fy = std::uint32_t(fv & 255);
     int x0 = int(fu >> 8), y0 = int(fv >> 8);
-    int xa = AddressTexel(x0, t.width, clamp), xb = AddressTexel(x0 + 1, t.width, clamp);
-    int ya = AddressTexel(y0, t.height, clamp), yb = AddressTexel(y0 + 1, t.height, clamp);
-    std::uint32_t r00 = RawTexel(t, tex, xa, ya), r10 = RawTexel(t, tex, xb, ya);
-    std::uint32_t r01 = RawTexel(t, tex, xa, yb), r11 = RawTexel(t, tex, xb, yb);
-    Argb c00 = Decode(d, tex, r00), c10 = Decode(d, tex, r10);
-    Argb c01 = Decode(d, tex, r01), c11 = Decode(d, tex, r11);
+    int xa = AddressTexel(x0, s.width, s.clamp), xb = AddressTexel(x0 + 1, s.width, s.clamp);
+    int ya = AddressTexel(y0, s.height, s.clamp), yb = AddressTexel(y0 + 1, s.height, s.clamp);
+    std::uint32_t r00 = RawTexel(s, tex, xa, ya), r10 = RawTexel(s, tex, xb, ya);
+    std::uint32_t r01 = RawTexel(s, tex, xa, yb), r11 = RawTexel(s, tex, xb, yb);
     const bool right = fx >= 128, down = fy >= 128;
     *raw = down ? (right ? r11 : r01) : (right ? r10 : r00);
     if (key) {
-        if (TexelIsKeyed(t, *raw)) {
+        if (Keyed(s, *raw)) {
             return false;
         }
-        Argb nearest = down ? (right ? c11 : c01) : (right ? c10 : c00);
-        c00 = TexelIsKeyed(t, r00) ? nearest : c00;
-        c10 = TexelIsKeyed(t, r10) ? nearest : c10;
-        c01 = TexelIsKeyed(t, r01) ? nearest : c01;
-        c11 = TexelIsKeyed(t, r11) ? nearest : c11;
+        r00 = Keyed(s, r00) ? *raw : r00;
+        r10 = Keyed(s, r10) ? *raw : r10;
+        r01 = Keyed(s, r01) ? *raw : r01;
+        r11 = Keyed(s, r11) ? *raw : r11;
     }
-    *out = LerpArgb(LerpArgb(c00, c10, fx), LerpArgb(c01, c11, fx), fy);
+    if (tex == kTexPalette8) {
+        Argb top = LerpArgb(Decode(s, tex, r00), Decode(s, tex, r10), fx);
+        Argb bottom = LerpArgb(Decode(s, tex, r01), Decode(s, tex, r11), fx);
+        *out = LerpArgb(top, bottom, fy);
+        return true;
+    }
+    const int bits = tex == kTexArgb4444 ? 4 : 5;
+    const std::uint32_t mask = SpreadMask(tex);
+    const std::uint32_t wx = fx >> (8 - bits), wy = fy >> (8 - bits);
+    std::uint32_t top = LerpSpread(Spread(tex, r00), Spread(tex, r10), wx, bits, mask);
+    std::uint32_t bottom = LerpSpread(Spread(tex, r01), Spread(tex, r11), wx, bits, mask);
+    *out = Decode(s, tex, Unspread(tex, LerpSpread(top, bottom, wy, bits, mask)));
     return true;
 }
 
-inline Argb CombineTexture(DWORD blend, bool textureAlpha, Argb texel, Argb vertex)
+// Without an alpha channel a texel's alpha is 255, so modulating passes the vertex alpha on.
+QV_INLINE Lanes CombineTexture(DWORD blend, bool textureAlpha, Lanes texel, Lanes vertex)
 {
     if (blend == D3DTBLEND_COPY || blend == D3DTBLEND_DECAL) {
         return texel;
     }
-    std::uint32_t r = Mul8(Channel(texel, 16), Channel(vertex, 16));
-    std::uint32_t g = Mul8(Channel(texel, 8), Channel(vertex, 8));
-    std::uint32_t b = Mul8(Channel(texel, 0), Channel(vertex, 0));
-    std::uint32_t a = blend == D3DTBLEND_MODULATEALPHA ? Mul8(Channel(texel, 24), Channel(vertex, 24))
-                      : textureAlpha                    ? Channel(texel, 24)
-                                                        : Channel(vertex, 24);
-    return MakeArgb(r, g, b, a);
+    Lanes out = Div255(texel * vertex);
+    if (blend != D3DTBLEND_MODULATEALPHA && textureAlpha) {
+        out[kAlpha] = texel[kAlpha];
+    }
+    return out;
 }
 
-inline std::uint32_t FogChannel(std::uint32_t c, std::uint32_t fogC, std::uint32_t f)
+QV_INLINE Lanes ApplyFog(Lanes c, Lanes fogColour, std::uint16_t f)
 {
-    return Div255(c * f + fogC * (255 - f));
+    Lanes out = Div255(c * f + fogColour * std::uint16_t(255 - f));
+    out[kAlpha] = c[kAlpha];
+    return out;
 }
 
-inline Argb ApplyFog(Argb c, Argb fogColour, std::uint32_t f)
+// A blend factor; unknown factors count as ONE for the source and ZERO for the destination,
+// which is blending switched off.
+QV_INLINE Lanes BlendFactor(DWORD factor, Lanes src, std::uint16_t alpha, std::uint16_t fallback)
 {
-    return MakeArgb(FogChannel(Channel(c, 16), Channel(fogColour, 16), f),
-                    FogChannel(Channel(c, 8), Channel(fogColour, 8), f),
-                    FogChannel(Channel(c, 0), Channel(fogColour, 0), f), Channel(c, 24));
-}
-
-// A blend factor for one channel; unknown factors count as ONE for the source and ZERO for
-// the destination, which is blending switched off.
-inline std::uint32_t BlendFactor(DWORD factor, std::uint32_t srcChannel, std::uint32_t srcAlpha,
-                                 std::uint32_t fallback)
-{
+    const Lanes full = Lanes{255, 255, 255, 255};
     switch (factor) {
-    case D3DBLEND_ZERO: return 0;
-    case D3DBLEND_ONE: return 255;
-    case D3DBLEND_SRCCOLOR: return srcChannel;
-    case D3DBLEND_INVSRCCOLOR: return 255 - srcChannel;
-    case D3DBLEND_SRCALPHA: return srcAlpha;
-    case D3DBLEND_INVSRCALPHA: return 255 - srcAlpha;
+    case D3DBLEND_ZERO: return Lanes{};
+    case D3DBLEND_ONE: return full;
+    case D3DBLEND_SRCCOLOR: return src;
+    case D3DBLEND_INVSRCCOLOR: return full - src;
+    case D3DBLEND_SRCALPHA: return Lanes{} + alpha;
+    case D3DBLEND_INVSRCALPHA: return Lanes{} + std::uint16_t(255 - alpha);
     }
-    return fallback;
+    return Lanes{} + fallback;
 }
 
-inline Argb BlendColours(const DrawSetup& d, BlendMode mode, Argb src, Argb dst)
+QV_INLINE Lanes BlendColours(const DrawSetup& d, BlendMode mode, Lanes src, Lanes dst)
 {
-    std::uint32_t a = Channel(src, 24);
-    std::uint32_t out[3];
-    for (int i = 0; i < 3; ++i) {
-        int shift = 16 - 8 * i;
-        std::uint32_t s = Channel(src, shift), t = Channel(dst, shift);
-        if (mode == BlendMode::SrcAlphaInvSrcAlpha) {
-            out[i] = Mul8(s, a) + Mul8(t, 255 - a);
-        } else {
-            std::uint32_t v = Mul8(s, BlendFactor(d.srcBlend, s, a, 255)) + Mul8(t, BlendFactor(d.destBlend, s, a, 0));
-            out[i] = std::min<std::uint32_t>(v, 255);
-        }
+    const std::uint16_t a = src[kAlpha];
+    Lanes out;
+    if (mode == BlendMode::SrcAlphaInvSrcAlpha) {
+        out = Div255(src * a + dst * std::uint16_t(255 - a));
+    } else {
+        out = Div255(src * BlendFactor(d.srcBlend, src, a, 255)) + Div255(dst * BlendFactor(d.destBlend, src, a, 0));
+        out = out > 255 ? Lanes{255, 255, 255, 255} : out;
     }
-    return MakeArgb(out[0], out[1], out[2], a);
+    out[kAlpha] = a;
+    return out;
 }
 
-inline bool DepthPasses(DWORD func, std::uint32_t z, std::uint32_t stored)
+QV_INLINE bool DepthPasses(DWORD func, std::uint32_t z, std::uint32_t stored)
 {
     switch (func) {
     case D3DCMP_NEVER: return false;
@@ -226,16 +285,15 @@ inline bool DepthPasses(DWORD func, std::uint32_t z, std::uint32_t stored)
 }
 
 // A linear attribute over one span in 16.16 fixed point, from its clamped values at the first
-// and the last pixel, so that stepping can never leave lo..hi.
+// and the last pixel, so that stepping can never leave 0..hi.
 struct LinearRun {
     std::int64_t start = 0, step = 0;
-    std::uint32_t At(int i) const { return std::uint32_t((start + step * i) >> 16); }
 };
 
-// Kept clear of the limits by more than the rounding of a step can add over a span.
+// Kept clear of the limits by more than the rounding of the steps can add over a span.
 constexpr float kRunMargin = 0.25f;
 
-inline LinearRun MakeRun(const Plane& p, float fx0, float fx1, float fy, float invSteps, float hi)
+QV_INLINE LinearRun MakeRun(const Plane& p, float fx0, float fx1, float fy, float invSteps, float hi)
 {
     float a = std::clamp(p.At(fx0, fy), kRunMargin, hi + 1.0f - kRunMargin);
     float b = std::clamp(p.At(fx1, fy), kRunMargin, hi + 1.0f - kRunMargin);
@@ -250,6 +308,7 @@ void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1
     const bool bilinear = Pick<P::filter>(d.bilinear ? kLinear : kNearest) == kLinear;
     const bool persp = Pick<P::persp>(d.perspective ? 1 : 0) != 0;
     const auto zMode = ZMode(Pick<P::z>(int(d.zMode)));
+    const DWORD zFunc = DWORD(Pick<P::z == kAny ? kAny : int(D3DCMP_LESSEQUAL)>(int(d.zFunc)));
     const bool fog = Pick<P::fog>(d.fog ? 1 : 0) != 0;
     const auto blend = BlendMode(Pick<P::blend>(int(d.blend)));
     const bool key = Pick<P::key>(d.colourKey ? 1 : 0) != 0;
@@ -262,19 +321,26 @@ void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1
     const float fx1 = float(x1 - 1) + 0.5f - t.refX;
     const float invSteps = n > 1 ? 1.0f / float(n - 1) : 0.0f;
 
-    const LinearRun z = zMode != ZMode::Off ? MakeRun(t.z, fx0, fx1, fy, invSteps, 65535.0f) : LinearRun{};
-    const LinearRun r = MakeRun(t.r, fx0, fx1, fy, invSteps, 255.0f);
-    const LinearRun g = MakeRun(t.g, fx0, fx1, fy, invSteps, 255.0f);
-    const LinearRun b = MakeRun(t.b, fx0, fx1, fy, invSteps, 255.0f);
-    const LinearRun a = MakeRun(t.a, fx0, fx1, fy, invSteps, 255.0f);
-    const LinearRun f = fog ? MakeRun(t.fog, fx0, fx1, fy, invSteps, 255.0f) : LinearRun{};
+    LinearRun z = zMode != ZMode::Off ? MakeRun(t.z, fx0, fx1, fy, invSteps, 65535.0f) : LinearRun{};
+    LinearRun f = fog ? MakeRun(t.fog, fx0, fx1, fy, invSteps, 255.0f) : LinearRun{};
+    FixedLanes colour{}, colourStep{};
+    const Plane* planes[4] = {&t.b, &t.g, &t.r, &t.a};
+    for (int lane = 0; lane < 4; ++lane) {
+        LinearRun run = MakeRun(*planes[lane], fx0, fx1, fy, invSteps, 255.0f);
+        colour[lane] = std::int32_t(run.start);
+        colourStep[lane] = std::int32_t(run.step);
+    }
 
+    TexelSource source{};
     float rhw = 0.0f, uw = 0.0f, vw = 0.0f;
     if (tex != kNoTexture) {
+        source = MakeTexelSource(d);
         rhw = t.rhw.At(fx0, fy);
         uw = t.uw.At(fx0, fy);
         vw = t.vw.At(fx0, fy);
     }
+    const float rhwStep = t.rhw.dx, uStep = t.uw.dx, vStep = t.vw.dx;
+    const Lanes fogColour = Unpack(d.fogColour);
 
     std::uint8_t* row = d.colour + static_cast<std::ptrdiff_t>(y) * d.colourPitch;
     auto* row16 = reinterpret_cast<std::uint16_t*>(row);
@@ -283,26 +349,23 @@ void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1
         zRow = reinterpret_cast<std::uint16_t*>(d.depth + static_cast<std::ptrdiff_t>(y) * d.depthPitch);
     }
 
-    for (int i = 0; i < n; ++i) {
-        const int x = x0 + i;
-        std::uint32_t zValue = 0;
-        if (zMode != ZMode::Off) {
-            zValue = z.At(i);
-            if (!DepthPasses(Pick<P::z == kAny ? kAny : int(D3DCMP_LESSEQUAL)>(int(d.zFunc)), zValue, zRow[x])) {
-                continue;
-            }
+    for (int x = x0; x < x1;
+         ++x, z.start += z.step, f.start += f.step, colour += colourStep, rhw += rhwStep, uw += uStep, vw += vStep) {
+        const auto zValue = std::uint32_t(z.start >> 16);
+        if (zMode != ZMode::Off && !DepthPasses(zFunc, zValue, zRow[x])) {
+            continue;
         }
-        Argb c = MakeArgb(r.At(i), g.At(i), b.At(i), a.At(i));
+        Lanes c = __builtin_convertvector(colour >> 16, Lanes);
         if (tex != kNoTexture) {
-            float u = uw + t.uw.dx * float(i), v = vw + t.vw.dx * float(i);
+            float u = uw, v = vw;
             if (persp) {
-                float w = 1.0f / (rhw + t.rhw.dx * float(i));
+                float w = 1.0f / rhw;
                 u *= w;
                 v *= w;
             }
             Argb texel;
             std::uint32_t raw;
-            if (!Sample(d, tex, bilinear, key, u, v, &texel, &raw)) {
+            if (!Sample(source, tex, bilinear, key, u, v, &texel, &raw)) {
                 continue;
             }
             if (bpp == 8 && d.copyIndices) {
@@ -312,21 +375,21 @@ void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1
                 }
                 continue;
             }
-            c = CombineTexture(textureBlend, textureAlpha, texel, c);
+            c = CombineTexture(textureBlend, textureAlpha, Unpack(texel), c);
         }
         if (fog) {
-            c = ApplyFog(c, d.fogColour, f.At(i));
+            c = ApplyFog(c, fogColour, std::uint16_t(f.start >> 16));
         }
         if (bpp == 16) {
             if (blend != BlendMode::Off) {
-                c = BlendColours(d, blend, c, Expand565(row16[x]));
+                c = BlendColours(d, blend, c, Unpack(Expand565(row16[x])));
             }
             row16[x] = Pack565(c);
         } else {
             if (blend != BlendMode::Off) {
-                c = BlendColours(d, blend, c, d.paletteMap->ColourOf(row[x]));
+                c = BlendColours(d, blend, c, Unpack(d.paletteMap->ColourOf(row[x])));
             }
-            row[x] = d.paletteMap->IndexOf(c);
+            row[x] = d.paletteMap->IndexOf(PackArgb(c));
         }
         if (zMode == ZMode::TestWrite) {
             zRow[x] = std::uint16_t(zValue);
