@@ -116,9 +116,9 @@ struct Scene {
                 indices.push_back(WORD(base + k));
             }
         }
-        // 200 glow quads of about 32 pixels, between the near and the middle layer.
+        // 200 glow quads of about 32 pixels in front of the nearest layer.
         for (int i = 0; i < 200; ++i) {
-            float x = rng.Range(-16, 16), y = rng.Range(-14, 14), z = rng.Range(14, 24), s = z * 0.05f;
+            float z = rng.Range(4, 11), x = rng.Range(-0.9f, 0.9f) * z, y = rng.Range(-1.0f, 1.0f) * z, s = z * 0.05f;
             D3DCOLOR colour = RGBA_MAKE(255, 240, 200, 200);
             D3DCOLOR fog = 0xC0000000;
             quads.insert(quads.end(), {D3DLVERTEX{x - s, y + s, z, 0, colour, fog, 0, 0}, D3DLVERTEX{x + s, y + s, z, 0, colour, fog, 1, 0},
@@ -151,7 +151,7 @@ struct Frame {
         s.textureMag = s.textureMin = D3DFILTER_LINEAR;
         s.textureMapBlend = D3DTBLEND_MODULATE;
         s.texturePerspective = TRUE;
-        s.textureAddress = D3DTADDRESS_WRAP;
+        s.textureAddress = D3DTADDRESS_CLAMP;
         s.fogEnable = TRUE;
         s.fogColor = RGB_MAKE(178, 204, 230);
         s.cullMode = D3DCULL_NONE;

@@ -80,7 +80,7 @@ ScreenVertex Project(const ClipVertex& c, const Projection& p)
     float rhw = 1.0f / c.w;
     s.x = p.originX + (c.x * rhw - p.clipX) * p.scaleX;
     s.y = p.originY + (p.clipY - c.y * rhw) * p.scaleY;
-    s.z = p.minZ + c.z * rhw * p.rangeZ;
+    s.z = std::clamp(p.minZ + c.z * rhw * p.rangeZ, 0.0f, 1.0f);
     s.rhw = rhw;
     float q = p.perspective ? rhw : 1.0f;
     s.uw = c.u * p.textureWidth * q;
@@ -99,7 +99,8 @@ ScreenVertex FromTransformed(const D3DTLVERTEX& t, const Projection& p)
     ScreenVertex s{};
     s.x = t.sx;
     s.y = t.sy;
-    s.z = t.sz;
+    // Depth outside 0..1 cannot be stored; it is held at the nearer or farther limit.
+    s.z = std::clamp(t.sz, 0.0f, 1.0f);
     s.rhw = (t.rhw > 0.0f && std::isfinite(t.rhw)) ? t.rhw : 1.0f;
     float q = p.perspective ? s.rhw : 1.0f;
     s.uw = t.tu * p.textureWidth * q;
@@ -386,7 +387,8 @@ bool BuildProjection(const RasterContext& c, const DrawSetup& d, Projection* p)
     p->perspective = d.perspective;
     p->textureWidth = d.texture != nullptr ? float(d.texture->width) : 1.0f;
     p->textureHeight = d.texture != nullptr ? float(d.texture->height) : 1.0f;
-    if (!(vp.dvClipWidth > 0.0f) || !(vp.dvClipHeight > 0.0f)) {
+    if (!(vp.dvClipWidth > 0.0f) || !(vp.dvClipHeight > 0.0f) || !std::isfinite(vp.dvClipX) ||
+        !std::isfinite(vp.dvClipY) || !std::isfinite(vp.dvMinZ) || !std::isfinite(vp.dvMaxZ)) {
         return false;
     }
     p->originX = float(vp.dwX);

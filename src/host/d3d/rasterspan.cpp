@@ -10,9 +10,9 @@ namespace {
 
 constexpr int kAny = -1;
 
-// Texture coordinates beyond this many texels (and NaN) are taken as 0 before they are
-// turned into integers.
-constexpr float kCoordLimit = 1.0e8f;
+// Texture coordinates are held to this many texels either way (NaN to the lower limit) before
+// they become 24.8 fixed point.
+constexpr float kCoordLimit = 4.0e6f;
 
 template <int Fixed>
 inline int Pick(int runtime)
@@ -26,13 +26,13 @@ inline int Pick(int runtime)
 
 // One span path: each field either fixes a choice at compile time or, as kAny, leaves it to
 // the draw call. The general path fixes nothing; the others are the hot combinations.
-template <int Bpp, int Tex, int Filter, int Persp, int Z, int Fog, int Blend, int Key, int TBlend>
+template <int Bpp, int Tex, int Filter, int Persp, int Z, int Fog, int Blend, int Key, int TBlend, int Clamp>
 struct Path {
     static constexpr int bpp = Bpp, tex = Tex, filter = Filter, persp = Persp, z = Z, fog = Fog,
-                         blend = Blend, key = Key, tblend = TBlend;
+                         blend = Blend, key = Key, tblend = TBlend, clamp = Clamp;
 };
 
-using GeneralPath = Path<kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny>;
+using GeneralPath = Path<kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny>;
 
 constexpr int kNearest = D3DFILTER_NEAREST;
 constexpr int kLinear = D3DFILTER_LINEAR;
@@ -44,11 +44,12 @@ constexpr int kZTestOnly = int(ZMode::TestOnly);
 constexpr int kBlendOff = int(BlendMode::Off);
 constexpr int kBlendAlpha = int(BlendMode::SrcAlphaInvSrcAlpha);
 
-using StageTexturedPath = Path<16, kTexRgb565, kLinear, 1, kZTestWrite, 1, kBlendOff, 0, D3DTBLEND_MODULATE>;
-using StageKeyedPath = Path<16, kTexRgb565, kLinear, 1, kZTestWrite, 1, kBlendOff, 1, D3DTBLEND_MODULATE>;
-using AlphaTexturedPath = Path<16, kTexArgb4444, kLinear, 1, kZTestOnly, 1, kBlendAlpha, 0, D3DTBLEND_MODULATE>;
-using FlatColourPath = Path<16, kNoTexture, kAny, kAny, kZTestWrite, kAny, kBlendOff, kAny, kAny>;
-using RampCopyPath = Path<8, kTexPalette8, kNearest, kAny, kAny, 0, kBlendOff, kAny, kAny>;
+// The stage's textures are clamped (the renderer's default addressing).
+using StageTexturedPath = Path<16, kTexRgb565, kLinear, 1, kZTestWrite, 1, kBlendOff, 0, D3DTBLEND_MODULATE, 1>;
+using StageKeyedPath = Path<16, kTexRgb565, kLinear, 1, kZTestWrite, 1, kBlendOff, 1, D3DTBLEND_MODULATE, 1>;
+using AlphaTexturedPath = Path<16, kTexArgb4444, kLinear, 1, kZTestOnly, 1, kBlendAlpha, 0, D3DTBLEND_MODULATE, 1>;
+using FlatColourPath = Path<16, kNoTexture, kAny, kAny, kZTestWrite, kAny, kBlendOff, kAny, kAny, kAny>;
+using RampCopyPath = Path<8, kTexPalette8, kNearest, kAny, kAny, 0, kBlendOff, kAny, kAny, kAny>;
 
 #define QV_INLINE [[gnu::always_inline]] inline
 
@@ -56,6 +57,7 @@ using RampCopyPath = Path<8, kTexPalette8, kNearest, kAny, kAny, 0, kBlendOff, k
 // (blue, green, red, alpha); the product of two channels fits a lane.
 using Lanes = std::uint16_t __attribute__((vector_size(8)));
 using LaneBytes = std::uint8_t __attribute__((vector_size(4)));
+using SignedLanes = std::int16_t __attribute__((vector_size(8)));
 using FixedLanes = std::int32_t __attribute__((vector_size(16)));
 
 constexpr int kBlue = 0, kGreen = 1, kRed = 2, kAlpha = 3;
@@ -96,12 +98,11 @@ QV_INLINE Argb LerpArgb(Argb a, Argb b, std::uint32_t f)
     return rb | ag;
 }
 
-QV_INLINE std::int64_t FixedFromFloat(float v, float scale)
+QV_INLINE std::int32_t TexelFixed(float v)
 {
-    if (!(v > -kCoordLimit && v < kCoordLimit)) {
-        v = 0.0f;
-    }
-    return static_cast<std::int64_t>(v * scale);
+    v = v > -kCoordLimit ? v : -kCoordLimit;
+    v = v < kCoordLimit ? v : kCoordLimit;
+    return static_cast<std::int32_t>(v * 256.0f);
 }
 
 // What the span reads of the texture, loaded once per span.
@@ -109,7 +110,6 @@ struct TexelSource {
     const std::uint8_t* base;
     std::ptrdiff_t pitch;
     int width, height;
-    bool clamp;
     std::uint32_t keyLow, keyHigh;
     const TexturePalette* palette;
 };
@@ -117,8 +117,8 @@ struct TexelSource {
 TexelSource MakeTexelSource(const DrawSetup& d)
 {
     const RasterTexture& t = *d.texture;
-    return {static_cast<const std::uint8_t*>(t.pixels), t.pitch, t.width, t.height, d.clampAddress,
-            t.keyLow, t.keyHigh, &d.texturePalette};
+    return {static_cast<const std::uint8_t*>(t.pixels), t.pitch, t.width, t.height, t.keyLow, t.keyHigh,
+            &d.texturePalette};
 }
 
 QV_INLINE std::uint32_t RawTexel(const TexelSource& s, int tex, int x, int y)
@@ -172,12 +172,12 @@ QV_INLINE std::uint32_t LerpSpread(std::uint32_t a, std::uint32_t b, std::uint32
 // Samples at (u, v) in texels. False when colour keying drops the pixel: with bilinear
 // filtering that is when the nearest of the four texels is keyed, and keyed neighbours lend
 // the nearest texel's value so that the key colour never bleeds into an edge.
-QV_INLINE bool Sample(const TexelSource& s, int tex, bool bilinear, bool key, float u, float v, Argb* out,
-                      std::uint32_t* raw)
+QV_INLINE bool Sample(const TexelSource& s, int tex, bool bilinear, bool clamp, bool key, float u, float v,
+                      Argb* out, std::uint32_t* raw)
 {
     if (!bilinear) {
-        int x = AddressTexel(int(FixedFromFloat(u, 65536.0f) >> 16), s.width, s.clamp);
-        int y = AddressTexel(int(FixedFromFloat(v, 65536.0f) >> 16), s.height, s.clamp);
+        int x = AddressTexel(TexelFixed(u) >> 8, s.width, clamp);
+        int y = AddressTexel(TexelFixed(v) >> 8, s.height, clamp);
         *raw = RawTexel(s, tex, x, y);
         if (key && Keyed(s, *raw)) {
             return false;
@@ -185,12 +185,12 @@ QV_INLINE bool Sample(const TexelSource& s, int tex, bool bilinear, bool key, fl
         *out = Decode(s, tex, *raw);
         return true;
     }
-    std::int64_t fu = FixedFromFloat(u - 0.5f, 256.0f);
-    std::int64_t fv = FixedFromFloat(v - 0.5f, 256.0f);
+    std::int32_t fu = TexelFixed(u - 0.5f);
+    std::int32_t fv = TexelFixed(v - 0.5f);
     auto fx = std::uint32_t(fu & 255), fy = std::uint32_t(fv & 255);
     int x0 = int(fu >> 8), y0 = int(fv >> 8);
-    int xa = AddressTexel(x0, s.width, s.clamp), xb = AddressTexel(x0 + 1, s.width, s.clamp);
-    int ya = AddressTexel(y0, s.height, s.clamp), yb = AddressTexel(y0 + 1, s.height, s.clamp);
+    int xa = AddressTexel(x0, s.width, clamp), xb = AddressTexel(x0 + 1, s.width, clamp);
+    int ya = AddressTexel(y0, s.height, clamp), yb = AddressTexel(y0 + 1, s.height, clamp);
     std::uint32_t r00 = RawTexel(s, tex, xa, ya), r10 = RawTexel(s, tex, xb, ya);
     std::uint32_t r01 = RawTexel(s, tex, xa, yb), r11 = RawTexel(s, tex, xb, yb);
     const bool right = fx >= 128, down = fy >= 128;
@@ -284,20 +284,20 @@ QV_INLINE bool DepthPasses(DWORD func, std::uint32_t z, std::uint32_t stored)
     return z <= stored;
 }
 
-// A linear attribute over one span in 16.16 fixed point, from its clamped values at the first
-// and the last pixel, so that stepping can never leave 0..hi.
+// A linear attribute in 16.16 fixed point, started at the span's first pixel and stepped by
+// the plane's slope; each value is clamped where it is used.
 struct LinearRun {
-    std::int64_t start = 0, step = 0;
+    std::int64_t value = 0, step = 0;
 };
 
-// Kept clear of the limits by more than the rounding of the steps can add over a span.
-constexpr float kRunMargin = 0.25f;
-
-QV_INLINE LinearRun MakeRun(const Plane& p, float fx0, float fx1, float fy, float invSteps, float hi)
+QV_INLINE LinearRun MakeRun(const Plane& p, float fx, float fy)
 {
-    float a = std::clamp(p.At(fx0, fy), kRunMargin, hi + 1.0f - kRunMargin);
-    float b = std::clamp(p.At(fx1, fy), kRunMargin, hi + 1.0f - kRunMargin);
-    return {static_cast<std::int64_t>(a * 65536.0f), static_cast<std::int64_t>((b - a) * invSteps * 65536.0f)};
+    return {static_cast<std::int64_t>(p.At(fx, fy) * 65536.0f), static_cast<std::int64_t>(p.dx * 65536.0f)};
+}
+
+QV_INLINE std::uint32_t Clamped(const LinearRun& run, std::int64_t hi)
+{
+    return std::uint32_t(std::clamp<std::int64_t>(run.value >> 16, 0, hi));
 }
 
 template <class P>
@@ -313,22 +313,20 @@ void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1
     const auto blend = BlendMode(Pick<P::blend>(int(d.blend)));
     const bool key = Pick<P::key>(d.colourKey ? 1 : 0) != 0;
     const auto textureBlend = DWORD(Pick<P::tblend>(int(d.textureBlend)));
+    const bool clamp = Pick<P::clamp>(d.clampAddress ? 1 : 0) != 0;
     const bool textureAlpha = tex == kTexArgb4444;
 
-    const int n = x1 - x0;
     const float fy = float(y) + 0.5f - t.refY;
     const float fx0 = float(x0) + 0.5f - t.refX;
-    const float fx1 = float(x1 - 1) + 0.5f - t.refX;
-    const float invSteps = n > 1 ? 1.0f / float(n - 1) : 0.0f;
 
-    LinearRun z = zMode != ZMode::Off ? MakeRun(t.z, fx0, fx1, fy, invSteps, 65535.0f) : LinearRun{};
-    LinearRun f = fog ? MakeRun(t.fog, fx0, fx1, fy, invSteps, 255.0f) : LinearRun{};
+    LinearRun z = zMode != ZMode::Off ? MakeRun(t.z, fx0, fy) : LinearRun{};
+    LinearRun f = fog ? MakeRun(t.fog, fx0, fy) : LinearRun{};
+    // Colours are held within 0..255 (they can stray by rounding at a triangle's edge).
     FixedLanes colour{}, colourStep{};
     const Plane* planes[4] = {&t.b, &t.g, &t.r, &t.a};
     for (int lane = 0; lane < 4; ++lane) {
-        LinearRun run = MakeRun(*planes[lane], fx0, fx1, fy, invSteps, 255.0f);
-        colour[lane] = std::int32_t(run.start);
-        colourStep[lane] = std::int32_t(run.step);
+        colour[lane] = std::int32_t(std::clamp(planes[lane]->At(fx0, fy), -1.0f, 256.0f) * 65536.0f);
+        colourStep[lane] = std::int32_t(std::clamp(planes[lane]->dx, -256.0f, 256.0f) * 65536.0f);
     }
 
     TexelSource source{};
@@ -350,12 +348,15 @@ void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1
     }
 
     for (int x = x0; x < x1;
-         ++x, z.start += z.step, f.start += f.step, colour += colourStep, rhw += rhwStep, uw += uStep, vw += vStep) {
-        const auto zValue = std::uint32_t(z.start >> 16);
+         ++x, z.value += z.step, f.value += f.step, colour += colourStep, rhw += rhwStep, uw += uStep, vw += vStep) {
+        const std::uint32_t zValue = Clamped(z, 0xFFFF);
         if (zMode != ZMode::Off && !DepthPasses(zFunc, zValue, zRow[x])) {
             continue;
         }
-        Lanes c = __builtin_convertvector(colour >> 16, Lanes);
+        SignedLanes sc = __builtin_convertvector(colour >> 16, SignedLanes);
+        sc = sc < 0 ? SignedLanes{} : sc;
+        sc = sc > 255 ? SignedLanes{255, 255, 255, 255} : sc;
+        Lanes c = Lanes(sc);
         if (tex != kNoTexture) {
             float u = uw, v = vw;
             if (persp) {
@@ -365,7 +366,7 @@ void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1
             }
             Argb texel;
             std::uint32_t raw;
-            if (!Sample(source, tex, bilinear, key, u, v, &texel, &raw)) {
+            if (!Sample(source, tex, bilinear, clamp, key, u, v, &texel, &raw)) {
                 continue;
             }
             if (bpp == 8 && d.copyIndices) {
@@ -378,7 +379,7 @@ void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1
             c = CombineTexture(textureBlend, textureAlpha, Unpack(texel), c);
         }
         if (fog) {
-            c = ApplyFog(c, fogColour, std::uint16_t(f.start >> 16));
+            c = ApplyFog(c, fogColour, std::uint16_t(Clamped(f, 255)));
         }
         if (bpp == 16) {
             if (blend != BlendMode::Off) {
@@ -405,7 +406,7 @@ bool Matches(const DrawSetup& d)
            fits(P::filter, d.bilinear ? kLinear : kNearest) && fits(P::persp, d.perspective ? 1 : 0) &&
            fits(P::z, int(d.zMode)) && (P::z == kAny || d.zMode == ZMode::Off || d.zFunc == D3DCMP_LESSEQUAL) &&
            fits(P::fog, d.fog ? 1 : 0) && fits(P::blend, int(d.blend)) && fits(P::key, d.colourKey ? 1 : 0) &&
-           fits(P::tblend, int(d.textureBlend));
+           fits(P::tblend, int(d.textureBlend)) && fits(P::clamp, d.clampAddress ? 1 : 0);
 }
 
 template <class... Paths>
