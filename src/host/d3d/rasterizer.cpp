@@ -409,6 +409,11 @@ void RasterPolygon(const DrawSetup& d, SpanFunction span, DWORD cull, const Scre
     ScreenVertex banded[kMaxClipVertices];
     bool inside = true;
     for (int i = 0; i < n; ++i) {
+        // A point projected from near w = 0 can overflow to infinity; nothing sound can be
+        // drawn from it.
+        if (!IsFiniteVertex(poly[i])) {
+            return;
+        }
         inside = inside && InsideGuardBand(poly[i], kGuardBand);
     }
     if (!inside) {

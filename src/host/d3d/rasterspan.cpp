@@ -290,9 +290,13 @@ struct LinearRun {
     std::int64_t value = 0, step = 0;
 };
 
-QV_INLINE LinearRun MakeRun(const Plane& p, float fx, float fy)
+// Start and slope are held to sane ranges first: a sliver triangle's planes can be steep
+// enough to overflow the fixed point otherwise.
+QV_INLINE LinearRun MakeRun(const Plane& p, float fx, float fy, float hi)
 {
-    return {static_cast<std::int64_t>(p.At(fx, fy) * 65536.0f), static_cast<std::int64_t>(p.dx * 65536.0f)};
+    float value = std::clamp(p.At(fx, fy), -1.0f, hi + 1.0f);
+    float slope = std::clamp(p.dx, -hi - 1.0f, hi + 1.0f);
+    return {static_cast<std::int64_t>(value * 65536.0f), static_cast<std::int64_t>(slope * 65536.0f)};
 }
 
 QV_INLINE std::uint32_t Clamped(const LinearRun& run, std::int64_t hi)
@@ -319,8 +323,8 @@ void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1
     const float fy = float(y) + 0.5f - t.refY;
     const float fx0 = float(x0) + 0.5f - t.refX;
 
-    LinearRun z = zMode != ZMode::Off ? MakeRun(t.z, fx0, fy) : LinearRun{};
-    LinearRun f = fog ? MakeRun(t.fog, fx0, fy) : LinearRun{};
+    LinearRun z = zMode != ZMode::Off ? MakeRun(t.z, fx0, fy, 65535.0f) : LinearRun{};
+    LinearRun f = fog ? MakeRun(t.fog, fx0, fy, 255.0f) : LinearRun{};
     // Colours are held within 0..255 (they can stray by rounding at a triangle's edge).
     FixedLanes colour{}, colourStep{};
     const Plane* planes[4] = {&t.b, &t.g, &t.r, &t.a};

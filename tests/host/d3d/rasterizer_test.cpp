@@ -320,6 +320,15 @@ TEST(RasterClip, NearPlaneCutsAFloorReachingBehindTheCamera)
     EXPECT_EQ(t.Mask(kBlack).find('#'), std::string::npos);
 }
 
+TEST(RasterClip, PointsThatOverflowWhenProjectedAreDropped)
+{
+    RasterTarget t(8, 8);
+    t.context.projection._44 = 1e-5f;
+    std::vector<D3DLVERTEX> v = {Lv(3e38f, 0, 0), Lv(0, 3e38f, 0), Lv(-3e38f, -3e38f, 0)};
+    EXPECT_EQ(t.rasterizer.DrawPrimitive(t.context, D3DPT_TRIANGLELIST, D3DVT_LVERTEX, v.data(), 3, 0), D3D_OK);
+    EXPECT_EQ(t.Mask(kBlack).find('#'), std::string::npos);
+}
+
 TEST(RasterVertices, UnlitVerticesTakeTheMaterialColourAndWorldViewTransformsApply)
 {
     RasterTarget t(8, 8);
