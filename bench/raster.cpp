@@ -187,48 +187,31 @@ void DrawScene(Frame& f, const Scene& scene, const RasterTexture& ground, const 
                                D3DDP_DONOTUPDATEEXTENTS);
 }
 
-void BM_Scene16(benchmark::State& state)
-{
-    static const Scene scene;
-    static const Textures textures;
-    Frame f(16);
-    for (auto _ : state) {
-        DrawScene(f, scene, textures.ground565, textures.glow4444);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_Scene16)->Unit(benchmark::kMillisecond);
+enum SceneKind { kScene16, kScene8, kScene8RampDefaults };
 
-void BM_Scene8(benchmark::State& state)
+// The same scene into the 16-bit target, into the 8-bit target, and into the 8-bit target with
+// the ramp device's own defaults (flat shading, nearest texels copied in the target's palette,
+// no fog).
+void BM_Scene(benchmark::State& state)
 {
     static const Scene scene;
     static const Textures textures;
-    Frame f(8);
+    const auto kind = SceneKind(state.range(0));
+    Frame f(kind == kScene16 ? 16 : 8);
+    if (kind == kScene8RampDefaults) {
+        RasterState& s = f.context.state;
+        s.shadeMode = D3DSHADE_FLAT;
+        s.textureMag = s.textureMin = D3DFILTER_NEAREST;
+        s.textureMapBlend = D3DTBLEND_COPY;
+        s.fogEnable = FALSE;
+    }
+    const RasterTexture& ground = kind == kScene16 ? textures.ground565 : textures.ground8;
     for (auto _ : state) {
-        DrawScene(f, scene, textures.ground8, textures.glow4444);
+        DrawScene(f, scene, ground, textures.glow4444);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_Scene8)->Unit(benchmark::kMillisecond);
-
-// The ramp device's own defaults on the 8-bit target: flat shading, nearest texels copied in
-// the target's palette, no fog.
-void BM_Scene8RampDefaults(benchmark::State& state)
-{
-    static const Scene scene;
-    static const Textures textures;
-    Frame f(8);
-    RasterState& s = f.context.state;
-    s.shadeMode = D3DSHADE_FLAT;
-    s.textureMag = s.textureMin = D3DFILTER_NEAREST;
-    s.textureMapBlend = D3DTBLEND_COPY;
-    s.fogEnable = FALSE;
-    for (auto _ : state) {
-        DrawScene(f, scene, textures.ground8, textures.glow4444);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_Scene8RampDefaults)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scene)->ArgName("scene")->Arg(kScene16)->Arg(kScene8)->Arg(kScene8RampDefaults)->Unit(benchmark::kMillisecond);
 
 // Pixel rate of one span path: full-screen quads, each nearer than the last so every pixel is
 // shaded.
