@@ -2,7 +2,9 @@
 
 namespace {
 
-DWORD* StateSlot(RasterState& s, D3DRENDERSTATETYPE type)
+// The field a state type names, const or not as the record is.
+template <class Record>
+auto StateSlot(Record& s, D3DRENDERSTATETYPE type) -> decltype(&s.textureHandle)
 {
     switch (type) {
     case D3DRENDERSTATE_TEXTUREHANDLE: return &s.textureHandle;
@@ -45,7 +47,7 @@ bool SetRasterState(RasterState& state, D3DRENDERSTATETYPE type, DWORD value)
 
 bool GetRasterState(const RasterState& state, D3DRENDERSTATETYPE type, DWORD* value)
 {
-    const DWORD* slot = StateSlot(const_cast<RasterState&>(state), type);
+    const DWORD* slot = StateSlot(state, type);
     if (slot == nullptr) {
         return false;
     }

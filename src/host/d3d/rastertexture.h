@@ -38,15 +38,6 @@ bool IsUsableTexture(const RasterTexture& texture);
 // The texture's palette expanded to opaque ARGB (all black when it has none).
 void ExpandTexturePalette(const RasterTexture& texture, TexturePalette* out);
 
-inline std::uint32_t ReadTexel(const RasterTexture& t, int x, int y)
-{
-    const auto* row = static_cast<const std::uint8_t*>(t.pixels) + static_cast<std::ptrdiff_t>(y) * t.pitch;
-    if (t.format == TexelFormat::Palette8) {
-        return row[x];
-    }
-    return reinterpret_cast<const std::uint16_t*>(row)[x];
-}
-
 inline Argb Expand565(std::uint32_t p)
 {
     std::uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
@@ -74,11 +65,6 @@ inline Argb DecodeTexel(TexelFormat format, std::uint32_t raw, const TexturePale
     case TexelFormat::Palette8: return palette[raw & 0xFF];
     }
     return 0;
-}
-
-inline bool TexelIsKeyed(const RasterTexture& t, std::uint32_t raw)
-{
-    return raw >= t.keyLow && raw <= t.keyHigh;
 }
 
 // Texel coordinate i brought inside 0..size-1 by clamping or by repeating.

@@ -388,6 +388,21 @@ TEST(RasterLines, FromTheFirstEndUpToTheLastFadingInAlpha)
     EXPECT_LT(t.Pixel(5, 2) >> 11, t.Pixel(3, 2) >> 11);
 }
 
+TEST(RasterState, StatesAreStoredByTypeAndUnknownOnesRefused)
+{
+    RasterState s;
+    EXPECT_TRUE(SetRasterState(s, D3DRENDERSTATE_ZFUNC, D3DCMP_ALWAYS));
+    EXPECT_TRUE(SetRasterState(s, D3DRENDERSTATE_FOGCOLOR, 0x00FFFFFF));
+    EXPECT_EQ(s.zFunc, DWORD(D3DCMP_ALWAYS));
+    EXPECT_EQ(s.fogColor, 0x00FFFFFFu);
+    DWORD value = 7;
+    EXPECT_FALSE(SetRasterState(s, D3DRENDERSTATETYPE(5), 1));
+    EXPECT_FALSE(GetRasterState(s, D3DRENDERSTATETYPE(5), &value));
+    EXPECT_EQ(value, 7u);
+    EXPECT_TRUE(GetRasterState(s, D3DRENDERSTATE_COLORKEYENABLE, &value));
+    EXPECT_EQ(value, DWORD(FALSE));
+}
+
 TEST(RasterClear, ColourAndDepthInsideTheTarget)
 {
     RasterTarget t(4, 4);
