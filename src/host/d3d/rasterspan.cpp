@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+// The 32-byte vectors below never cross a function boundary that is not inlined, so the note
+// that their calling convention differs with AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
 constexpr int kAny = -1;
@@ -37,6 +41,7 @@ using GeneralPath = Path<kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, k
 constexpr int kNearest = D3DFILTER_NEAREST;
 constexpr int kLinear = D3DFILTER_LINEAR;
 constexpr int kTexRgb565 = TextureKind(TexelFormat::Rgb565);
+constexpr int kTexRgb555 = TextureKind(TexelFormat::Rgb555);
 constexpr int kTexArgb4444 = TextureKind(TexelFormat::Argb4444);
 constexpr int kTexPalette8 = TextureKind(TexelFormat::Palette8);
 constexpr int kZTestWrite = int(ZMode::TestWrite);
@@ -51,58 +56,108 @@ using AlphaTexturedPath = Path<16, kTexArgb4444, kLinear, 1, kZTestOnly, 1, kBle
 using FlatColourPath = Path<16, kNoTexture, kAny, kAny, kZTestWrite, kAny, kBlendOff, kAny, kAny, kAny>;
 using RampCopyPath = Path<8, kTexPalette8, kNearest, kAny, kAny, 0, kBlendOff, kAny, kAny, kAny>;
 
-#define QV_INLINE [[gnu::always_inline]] inline
+// Spans are shaded eight pixels at a time, each quantity of the eight in one vector: floats
+// and 32-bit integers for positions and coordinates, 16-bit lanes for depth and colour
+// channels (a product of two channels fits a lane). Only the texel reads are done lane by lane.
+constexpr int kBlock = 8;
+using Floats = float __attribute__((vector_size(32)));
+using Ints = std::int32_t __attribute__((vector_size(32)));
+using Words = std::uint16_t __attribute__((vector_size(16)));
+using Mask = std::int16_t __attribute__((vector_size(16)));
+using Bytes = std::uint8_t __attribute__((vector_size(8)));
 
-// Colours inside a span are four 16-bit lanes in the byte order of an ARGB value in memory
-// (blue, green, red, alpha); the product of two channels fits a lane.
-using Lanes = std::uint16_t __attribute__((vector_size(8)));
-using LaneBytes = std::uint8_t __attribute__((vector_size(4)));
-using SignedLanes = std::int16_t __attribute__((vector_size(8)));
-using FixedLanes = std::int32_t __attribute__((vector_size(16)));
+constexpr Floats kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
+constexpr Words kLaneWord = {0, 1, 2, 3, 4, 5, 6, 7};
 
-constexpr int kBlue = 0, kGreen = 1, kRed = 2, kAlpha = 3;
+struct Channels {
+    Words r, g, b, a;
+};
 
-QV_INLINE Lanes Unpack(Argb c)
+[[gnu::always_inline]] inline Words Splat(unsigned v)
 {
-    LaneBytes b;
-    std::memcpy(&b, &c, sizeof(b));
-    return __builtin_convertvector(b, Lanes);
+    return Words{} + std::uint16_t(v);
 }
 
-QV_INLINE Argb PackArgb(Lanes v)
+[[gnu::always_inline]] inline bool Any(Mask m)
 {
-    LaneBytes b = __builtin_convertvector(v, LaneBytes);
-    Argb c;
-    std::memcpy(&c, &b, sizeof(c));
-    return c;
+    std::uint64_t half[2];
+    std::memcpy(half, &m, sizeof(half));
+    return (half[0] | half[1]) != 0;
 }
 
-QV_INLINE std::uint16_t Pack565(Lanes v)
+[[gnu::always_inline]] inline Floats Clamp(Floats v, float lo, float hi)
 {
-    return std::uint16_t((v[kRed] >> 3) << 11 | (v[kGreen] >> 2) << 5 | (v[kBlue] >> 3));
+    v = v > lo ? v : Floats{} + lo;
+    return v < hi ? v : Floats{} + hi;
+}
+
+// A value in lo..hi truncated to 16-bit lanes.
+[[gnu::always_inline]] inline Words ToWords(Floats v, float lo, float hi)
+{
+    return __builtin_convertvector(__builtin_convertvector(Clamp(v, lo, hi), Ints), Words);
 }
 
 // x / 255 rounded to nearest, exact for x <= 255 * 255.
-QV_INLINE Lanes Div255(Lanes x)
+[[gnu::always_inline]] inline Words Div255(Words x)
 {
     x += 128;
     return (x + (x >> 8)) >> 8;
 }
 
-// Two colours mixed by f/256 of the second, two channels at a time.
-QV_INLINE Argb LerpArgb(Argb a, Argb b, std::uint32_t f)
+template <class V, class T>
+[[gnu::always_inline]] inline V LoadLanes(const T* p, int count)
 {
-    std::uint32_t g = 256 - f;
-    std::uint32_t rb = (((a & 0x00FF00FF) * g + (b & 0x00FF00FF) * f) >> 8) & 0x00FF00FF;
-    std::uint32_t ag = (((a >> 8) & 0x00FF00FF) * g + ((b >> 8) & 0x00FF00FF) * f) & 0xFF00FF00;
-    return rb | ag;
+    V v{};
+    if (count == kBlock) {
+        std::memcpy(&v, p, sizeof(T) * kBlock);
+    } else {
+        std::memcpy(&v, p, sizeof(T) * std::size_t(count));
+    }
+    return v;
 }
 
-QV_INLINE std::int32_t TexelFixed(float v)
+template <class V, class T>
+[[gnu::always_inline]] inline void StoreLanes(T* p, V v, int count)
 {
-    v = v > -kCoordLimit ? v : -kCoordLimit;
-    v = v < kCoordLimit ? v : kCoordLimit;
-    return static_cast<std::int32_t>(v * 256.0f);
+    if (count == kBlock) {
+        std::memcpy(p, &v, sizeof(T) * kBlock);
+    } else {
+        std::memcpy(p, &v, sizeof(T) * std::size_t(count));
+    }
+}
+
+[[gnu::always_inline]] inline Mask DepthMask(DWORD func, Words z, Words stored)
+{
+    switch (func) {
+    case D3DCMP_NEVER: return Mask{};
+    case D3DCMP_LESS: return Mask(z < stored);
+    case D3DCMP_EQUAL: return Mask(z == stored);
+    case D3DCMP_LESSEQUAL: return Mask(z <= stored);
+    case D3DCMP_GREATER: return Mask(z > stored);
+    case D3DCMP_NOTEQUAL: return Mask(z != stored);
+    case D3DCMP_GREATEREQUAL: return Mask(z >= stored);
+    case D3DCMP_ALWAYS: return Mask{} - 1;
+    }
+    return Mask(z <= stored);
+}
+
+[[gnu::always_inline]] inline Ints TexelFixed(Floats v)
+{
+    return __builtin_convertvector(Clamp(v, -kCoordLimit, kCoordLimit) * 256.0f, Ints);
+}
+
+// Texel coordinates brought inside 0..size-1 by clamping or by repeating.
+[[gnu::always_inline]] inline Ints Address(Ints i, int size, bool clamp)
+{
+    if (clamp) {
+        i = i > 0 ? i : Ints{};
+        return i < size ? i : Ints{} + (size - 1);
+    }
+    if ((size & (size - 1)) == 0) {
+        return i & (size - 1);
+    }
+    Ints m = i % size;
+    return m < 0 ? m + size : m;
 }
 
 // What the span reads of the texture, loaded once per span.
@@ -110,202 +165,209 @@ struct TexelSource {
     const std::uint8_t* base;
     std::ptrdiff_t pitch;
     int width, height;
-    std::uint32_t keyLow, keyHigh;
+    std::uint16_t keyLow, keyHigh;
     const TexturePalette* palette;
 };
 
 TexelSource MakeTexelSource(const DrawSetup& d)
 {
     const RasterTexture& t = *d.texture;
-    return {static_cast<const std::uint8_t*>(t.pixels), t.pitch, t.width, t.height, t.keyLow, t.keyHigh,
+    return {static_cast<const std::uint8_t*>(t.pixels), t.pitch, t.width, t.height,
+            std::uint16_t(std::min<std::uint32_t>(t.keyLow, 0xFFFF)), std::uint16_t(std::min<std::uint32_t>(t.keyHigh, 0xFFFF)),
             &d.texturePalette};
 }
 
-QV_INLINE std::uint32_t RawTexel(const TexelSource& s, int tex, int x, int y)
+// Stored texel values at byte offsets from the texture's first row, for the eight lanes.
+[[gnu::always_inline]] inline Words Gather(const TexelSource& s, int tex, Ints offset)
 {
-    const std::uint8_t* row = s.base + static_cast<std::ptrdiff_t>(y) * s.pitch;
-    if (tex == kTexPalette8) {
-        return row[x];
+    Words raw;
+    for (int k = 0; k < kBlock; ++k) {
+        const std::uint8_t* p = s.base + offset[k];
+        if (tex == kTexPalette8) {
+            raw[k] = *p;
+        } else {
+            std::uint16_t v;
+            std::memcpy(&v, p, sizeof(v));
+            raw[k] = v;
+        }
     }
-    return reinterpret_cast<const std::uint16_t*>(row)[x];
+    return raw;
 }
 
-QV_INLINE Argb Decode(const TexelSource& s, int tex, std::uint32_t raw)
+[[gnu::always_inline]] inline Ints TexelOffset(const TexelSource& s, int tex, Ints x, Ints y)
 {
-    return DecodeTexel(TexelFormat(tex - 1), raw, *s.palette);
+    return y * int(s.pitch) + (tex == kTexPalette8 ? x : x + x);
 }
 
-QV_INLINE bool Keyed(const TexelSource& s, std::uint32_t raw)
+[[gnu::always_inline]] inline Mask Keyed(const TexelSource& s, Words raw)
 {
-    return raw >= s.keyLow && raw <= s.keyHigh;
+    return Mask(raw >= s.keyLow) & Mask(raw <= s.keyHigh);
 }
 
-// A 16-bit texel with its channels moved apart, so that one multiply weights all of them;
-// filtering runs at the texel's own precision with weights of as many bits as the narrowest
-// gap (5 bits, or 4 for 4-4-4-4).
-QV_INLINE std::uint32_t SpreadMask(int tex)
+// A texel's channels at its own precision (5-6-5, 5-5-5, 4-4-4-4, or 8 bits through the
+// palette); filtering mixes them at that precision.
+[[gnu::always_inline]] inline Channels Split(const TexelSource& s, int tex, Words raw)
 {
-    return tex == kTexRgb565 ? 0x07E0F81Fu : tex == kTexArgb4444 ? 0x0F0F0F0Fu : 0x03E07C1Fu;
-}
-
-QV_INLINE std::uint32_t Spread(int tex, std::uint32_t p)
-{
-    if (tex == kTexArgb4444) {
-        return (p & 0x0F0F) | ((p & 0xF0F0) << 12);
+    switch (tex) {
+    case kTexRgb565: return {raw >> 11, (raw >> 5) & 63, raw & 31, Splat(255)};
+    case kTexRgb555: return {(raw >> 10) & 31, (raw >> 5) & 31, raw & 31, Splat(255)};
+    case kTexArgb4444: return {(raw >> 8) & 15, (raw >> 4) & 15, raw & 15, raw >> 12};
     }
-    return (p | p << 16) & SpreadMask(tex);
-}
-
-QV_INLINE std::uint32_t Unspread(int tex, std::uint32_t s)
-{
-    if (tex == kTexArgb4444) {
-        return (s & 0x0F0F) | ((s >> 12) & 0xF0F0);
+    Channels c;
+    for (int k = 0; k < kBlock; ++k) {
+        Argb argb = (*s.palette)[raw[k] & 0xFF];
+        c.r[k] = std::uint16_t((argb >> 16) & 0xFF);
+        c.g[k] = std::uint16_t((argb >> 8) & 0xFF);
+        c.b[k] = std::uint16_t(argb & 0xFF);
+        c.a[k] = 255;
     }
-    return (s | s >> 16) & 0xFFFF;
+    return c;
 }
 
-QV_INLINE std::uint32_t LerpSpread(std::uint32_t a, std::uint32_t b, std::uint32_t f, int bits, std::uint32_t mask)
+[[gnu::always_inline]] inline Words Replicate5(Words v) { return (v << 3) | (v >> 2); }
+[[gnu::always_inline]] inline Words Replicate6(Words v) { return (v << 2) | (v >> 4); }
+
+// Channels at the texel's precision widened to 8 bits by repeating their top bits.
+[[gnu::always_inline]] inline Channels Widen(int tex, Channels c)
 {
-    return ((a * ((1u << bits) - f) + b * f) >> bits) & mask;
+    switch (tex) {
+    case kTexRgb565: return {Replicate5(c.r), Replicate6(c.g), Replicate5(c.b), c.a};
+    case kTexRgb555: return {Replicate5(c.r), Replicate5(c.g), Replicate5(c.b), c.a};
+    case kTexArgb4444: return {c.r * 17, c.g * 17, c.b * 17, c.a * 17};
+    }
+    return c;
 }
 
-// Samples at (u, v) in texels. False when colour keying drops the pixel: with bilinear
-// filtering that is when the nearest of the four texels is keyed, and keyed neighbours lend
-// the nearest texel's value so that the key colour never bleeds into an edge.
-QV_INLINE bool Sample(const TexelSource& s, int tex, bool bilinear, bool clamp, bool key, float u, float v,
-                      Argb* out, std::uint32_t* raw)
+// Weight bits of the filter: as many as the narrowest channel leaves room for in a lane.
+[[gnu::always_inline]] inline int WeightBits(int tex)
 {
+    return tex == kTexPalette8 ? 8 : tex == kTexArgb4444 ? 4 : 5;
+}
+
+[[gnu::always_inline]] inline Channels Lerp(Channels a, Channels b, Words w, int bits)
+{
+    Words v = Splat(1u << bits) - w;
+    return {(a.r * v + b.r * w) >> bits, (a.g * v + b.g * w) >> bits, (a.b * v + b.b * w) >> bits,
+            (a.a * v + b.a * w) >> bits};
+}
+
+struct Texels {
+    Channels colour;
+    Words nearest; // stored value of the nearest texel
+};
+
+// Samples the eight (u, v) in texels. Colour keying clears the mask of lanes whose nearest
+// texel is keyed; keyed neighbours of a kept lane lend it the nearest texel's value, so the key
+// colour never bleeds into an edge.
+[[gnu::always_inline]] inline Texels Sample(const TexelSource& s, int tex, bool bilinear, bool clamp, bool key,
+                                            Floats u, Floats v, Mask* mask)
+{
+    Texels out;
     if (!bilinear) {
-        int x = AddressTexel(TexelFixed(u) >> 8, s.width, clamp);
-        int y = AddressTexel(TexelFixed(v) >> 8, s.height, clamp);
-        *raw = RawTexel(s, tex, x, y);
-        if (key && Keyed(s, *raw)) {
-            return false;
+        Ints x = Address(TexelFixed(u) >> 8, s.width, clamp);
+        Ints y = Address(TexelFixed(v) >> 8, s.height, clamp);
+        out.nearest = Gather(s, tex, TexelOffset(s, tex, x, y));
+        if (key) {
+            *mask &= ~Keyed(s, out.nearest);
         }
-        *out = Decode(s, tex, *raw);
-        return true;
+        out.colour = Widen(tex, Split(s, tex, out.nearest));
+        return out;
     }
-    std::int32_t fu = TexelFixed(u - 0.5f);
-    std::int32_t fv = TexelFixed(v - 0.5f);
-    auto fx = std::uint32_t(fu & 255), fy = std::uint32_t(fv & 255);
-    int x0 = int(fu >> 8), y0 = int(fv >> 8);
-    int xa = AddressTexel(x0, s.width, clamp), xb = AddressTexel(x0 + 1, s.width, clamp);
-    int ya = AddressTexel(y0, s.height, clamp), yb = AddressTexel(y0 + 1, s.height, clamp);
-    std::uint32_t r00 = RawTexel(s, tex, xa, ya), r10 = RawTexel(s, tex, xb, ya);
-    std::uint32_t r01 = RawTexel(s, tex, xa, yb), r11 = RawTexel(s, tex, xb, yb);
-    const bool right = fx >= 128, down = fy >= 128;
-    *raw = down ? (right ? r11 : r01) : (right ? r10 : r00);
+    Ints fu = TexelFixed(u - 0.5f), fv = TexelFixed(v - 0.5f);
+    Words fx = __builtin_convertvector(fu & 255, Words), fy = __builtin_convertvector(fv & 255, Words);
+    Ints x0 = fu >> 8, y0 = fv >> 8;
+    Ints xa = Address(x0, s.width, clamp), xb = Address(x0 + 1, s.width, clamp);
+    Ints ya = Address(y0, s.height, clamp), yb = Address(y0 + 1, s.height, clamp);
+    const Ints rowA = ya * int(s.pitch), rowB = yb * int(s.pitch);
+    const Ints colA = tex == kTexPalette8 ? xa : xa + xa, colB = tex == kTexPalette8 ? xb : xb + xb;
+    Words r00 = Gather(s, tex, rowA + colA), r10 = Gather(s, tex, rowA + colB);
+    Words r01 = Gather(s, tex, rowB + colA), r11 = Gather(s, tex, rowB + colB);
+    const Mask right = Mask(fx >= 128), down = Mask(fy >= 128);
+    out.nearest = down ? (right ? r11 : r01) : (right ? r10 : r00);
     if (key) {
-        if (Keyed(s, *raw)) {
-            return false;
-        }
-        r00 = Keyed(s, r00) ? *raw : r00;
-        r10 = Keyed(s, r10) ? *raw : r10;
-        r01 = Keyed(s, r01) ? *raw : r01;
-        r11 = Keyed(s, r11) ? *raw : r11;
+        *mask &= ~Keyed(s, out.nearest);
+        r00 = Keyed(s, r00) ? out.nearest : r00;
+        r10 = Keyed(s, r10) ? out.nearest : r10;
+        r01 = Keyed(s, r01) ? out.nearest : r01;
+        r11 = Keyed(s, r11) ? out.nearest : r11;
     }
-    if (tex == kTexPalette8) {
-        Argb top = LerpArgb(Decode(s, tex, r00), Decode(s, tex, r10), fx);
-        Argb bottom = LerpArgb(Decode(s, tex, r01), Decode(s, tex, r11), fx);
-        *out = LerpArgb(top, bottom, fy);
-        return true;
-    }
-    const int bits = tex == kTexArgb4444 ? 4 : 5;
-    const std::uint32_t mask = SpreadMask(tex);
-    const std::uint32_t wx = fx >> (8 - bits), wy = fy >> (8 - bits);
-    std::uint32_t top = LerpSpread(Spread(tex, r00), Spread(tex, r10), wx, bits, mask);
-    std::uint32_t bottom = LerpSpread(Spread(tex, r01), Spread(tex, r11), wx, bits, mask);
-    *out = Decode(s, tex, Unspread(tex, LerpSpread(top, bottom, wy, bits, mask)));
-    return true;
+    const int bits = WeightBits(tex);
+    const Words wx = fx >> (8 - bits), wy = fy >> (8 - bits);
+    Channels top = Lerp(Split(s, tex, r00), Split(s, tex, r10), wx, bits);
+    Channels bottom = Lerp(Split(s, tex, r01), Split(s, tex, r11), wx, bits);
+    out.colour = Widen(tex, Lerp(top, bottom, wy, bits));
+    return out;
 }
 
 // Without an alpha channel a texel's alpha is 255, so modulating passes the vertex alpha on.
-QV_INLINE Lanes CombineTexture(DWORD blend, bool textureAlpha, Lanes texel, Lanes vertex)
+[[gnu::always_inline]] inline Channels CombineTexture(DWORD blend, bool textureAlpha, Channels t, Channels v)
 {
     if (blend == D3DTBLEND_COPY || blend == D3DTBLEND_DECAL) {
-        return texel;
+        return t;
     }
-    Lanes out = Div255(texel * vertex);
+    Channels out{Div255(t.r * v.r), Div255(t.g * v.g), Div255(t.b * v.b), Div255(t.a * v.a)};
     if (blend != D3DTBLEND_MODULATEALPHA && textureAlpha) {
-        out[kAlpha] = texel[kAlpha];
+        out.a = t.a;
     }
     return out;
 }
 
-QV_INLINE Lanes ApplyFog(Lanes c, Lanes fogColour, std::uint16_t f)
+[[gnu::always_inline]] inline Channels ApplyFog(Channels c, Argb fogColour, Words f)
 {
-    Lanes out = Div255(c * f + fogColour * std::uint16_t(255 - f));
-    out[kAlpha] = c[kAlpha];
-    return out;
+    Words rest = Splat(255) - f;
+    return {Div255(c.r * f + Splat((fogColour >> 16) & 0xFF) * rest),
+            Div255(c.g * f + Splat((fogColour >> 8) & 0xFF) * rest), Div255(c.b * f + Splat(fogColour & 0xFF) * rest),
+            c.a};
 }
 
-// A blend factor; unknown factors count as ONE for the source and ZERO for the destination,
-// which is blending switched off.
-QV_INLINE Lanes BlendFactor(DWORD factor, Lanes src, std::uint16_t alpha, std::uint16_t fallback)
+// A blend factor for one channel; unknown factors count as ONE for the source and ZERO for the
+// destination, which is blending switched off.
+[[gnu::always_inline]] inline Words BlendFactor(DWORD factor, Words channel, Words alpha, unsigned fallback)
 {
-    const Lanes full = Lanes{255, 255, 255, 255};
     switch (factor) {
-    case D3DBLEND_ZERO: return Lanes{};
-    case D3DBLEND_ONE: return full;
-    case D3DBLEND_SRCCOLOR: return src;
-    case D3DBLEND_INVSRCCOLOR: return full - src;
-    case D3DBLEND_SRCALPHA: return Lanes{} + alpha;
-    case D3DBLEND_INVSRCALPHA: return Lanes{} + std::uint16_t(255 - alpha);
+    case D3DBLEND_ZERO: return Words{};
+    case D3DBLEND_ONE: return Splat(255);
+    case D3DBLEND_SRCCOLOR: return channel;
+    case D3DBLEND_INVSRCCOLOR: return Splat(255) - channel;
+    case D3DBLEND_SRCALPHA: return alpha;
+    case D3DBLEND_INVSRCALPHA: return Splat(255) - alpha;
     }
-    return Lanes{} + fallback;
+    return Splat(fallback);
 }
 
-QV_INLINE Lanes BlendColours(const DrawSetup& d, BlendMode mode, Lanes src, Lanes dst)
+[[gnu::always_inline]] inline Words BlendChannel(const DrawSetup& d, BlendMode mode, Words s, Words dst, Words a)
 {
-    const std::uint16_t a = src[kAlpha];
-    Lanes out;
     if (mode == BlendMode::SrcAlphaInvSrcAlpha) {
-        out = Div255(src * a + dst * std::uint16_t(255 - a));
-    } else {
-        out = Div255(src * BlendFactor(d.srcBlend, src, a, 255)) + Div255(dst * BlendFactor(d.destBlend, src, a, 0));
-        out = out > 255 ? Lanes{255, 255, 255, 255} : out;
+        return Div255(s * a + dst * (Splat(255) - a));
     }
-    out[kAlpha] = a;
-    return out;
+    Words v = Div255(s * BlendFactor(d.srcBlend, s, a, 255)) + Div255(dst * BlendFactor(d.destBlend, s, a, 0));
+    return v < 255 ? v : Splat(255);
 }
 
-QV_INLINE bool DepthPasses(DWORD func, std::uint32_t z, std::uint32_t stored)
+[[gnu::always_inline]] inline Channels BlendColours(const DrawSetup& d, BlendMode mode, Channels s, Channels dst)
 {
-    switch (func) {
-    case D3DCMP_NEVER: return false;
-    case D3DCMP_LESS: return z < stored;
-    case D3DCMP_EQUAL: return z == stored;
-    case D3DCMP_LESSEQUAL: return z <= stored;
-    case D3DCMP_GREATER: return z > stored;
-    case D3DCMP_NOTEQUAL: return z != stored;
-    case D3DCMP_GREATEREQUAL: return z >= stored;
-    case D3DCMP_ALWAYS: return true;
-    }
-    return z <= stored;
+    return {BlendChannel(d, mode, s.r, dst.r, s.a), BlendChannel(d, mode, s.g, dst.g, s.a),
+            BlendChannel(d, mode, s.b, dst.b, s.a), s.a};
 }
 
-// A linear attribute in 16.16 fixed point, started at the span's first pixel and stepped by
-// the plane's slope; each value is clamped where it is used.
-struct LinearRun {
-    std::int64_t value = 0, step = 0;
+[[gnu::always_inline]] inline Channels FromRgb565(Words p)
+{
+    return {Replicate5(p >> 11), Replicate6((p >> 5) & 63), Replicate5(p & 31), Splat(255)};
+}
+
+[[gnu::always_inline]] inline Words ToRgb565(Channels c)
+{
+    return ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3);
+}
+
+// An attribute plane over the span: value at pixel i is base + i * step.
+struct Run {
+    float base = 0.0f, step = 0.0f;
+    Floats At(Floats i) const { return base + i * step; }
 };
 
-// Start and slope are held to sane ranges first: a sliver triangle's planes can be steep
-// enough to overflow the fixed point otherwise.
-QV_INLINE LinearRun MakeRun(const Plane& p, float fx, float fy, float hi)
-{
-    float value = std::clamp(p.At(fx, fy), -1.0f, hi + 1.0f);
-    float slope = std::clamp(p.dx, -hi - 1.0f, hi + 1.0f);
-    return {static_cast<std::int64_t>(value * 65536.0f), static_cast<std::int64_t>(slope * 65536.0f)};
-}
-
-QV_INLINE std::uint32_t Clamped(const LinearRun& run, std::int64_t hi)
-{
-    return std::uint32_t(std::clamp<std::int64_t>(run.value >> 16, 0, hi));
-}
-
 template <class P>
-void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1)
+[[gnu::target_clones("avx2", "default")]] void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1)
 {
     const int bpp = Pick<P::bpp>(d.bitsPerPixel);
     const int tex = Pick<P::tex>(d.textureKind);
@@ -321,28 +383,11 @@ void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1
     const bool textureAlpha = tex == kTexArgb4444;
 
     const float fy = float(y) + 0.5f - t.refY;
-    const float fx0 = float(x0) + 0.5f - t.refX;
-
-    LinearRun z = zMode != ZMode::Off ? MakeRun(t.z, fx0, fy, 65535.0f) : LinearRun{};
-    LinearRun f = fog ? MakeRun(t.fog, fx0, fy, 255.0f) : LinearRun{};
-    // Colours are held within 0..255 (they can stray by rounding at a triangle's edge).
-    FixedLanes colour{}, colourStep{};
-    const Plane* planes[4] = {&t.b, &t.g, &t.r, &t.a};
-    for (int lane = 0; lane < 4; ++lane) {
-        colour[lane] = std::int32_t(std::clamp(planes[lane]->At(fx0, fy), -1.0f, 256.0f) * 65536.0f);
-        colourStep[lane] = std::int32_t(std::clamp(planes[lane]->dx, -256.0f, 256.0f) * 65536.0f);
-    }
-
-    TexelSource source{};
-    float rhw = 0.0f, uw = 0.0f, vw = 0.0f;
-    if (tex != kNoTexture) {
-        source = MakeTexelSource(d);
-        rhw = t.rhw.At(fx0, fy);
-        uw = t.uw.At(fx0, fy);
-        vw = t.vw.At(fx0, fy);
-    }
-    const float rhwStep = t.rhw.dx, uStep = t.uw.dx, vStep = t.vw.dx;
-    const Lanes fogColour = Unpack(d.fogColour);
+    const float fx = float(x0) + 0.5f - t.refX;
+    auto run = [fx, fy](const Plane& p) { return Run{p.At(fx, fy), p.dx}; };
+    const Run z = run(t.z), f = run(t.fog), r = run(t.r), g = run(t.g), b = run(t.b), a = run(t.a);
+    const Run rhw = run(t.rhw), uw = run(t.uw), vw = run(t.vw);
+    const TexelSource source = tex != kNoTexture ? MakeTexelSource(d) : TexelSource{};
 
     std::uint8_t* row = d.colour + static_cast<std::ptrdiff_t>(y) * d.colourPitch;
     auto* row16 = reinterpret_cast<std::uint16_t*>(row);
@@ -351,53 +396,73 @@ void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1
         zRow = reinterpret_cast<std::uint16_t*>(d.depth + static_cast<std::ptrdiff_t>(y) * d.depthPitch);
     }
 
-    for (int x = x0; x < x1;
-         ++x, z.value += z.step, f.value += f.step, colour += colourStep, rhw += rhwStep, uw += uStep, vw += vStep) {
-        const std::uint32_t zValue = Clamped(z, 0xFFFF);
-        if (zMode != ZMode::Off && !DepthPasses(zFunc, zValue, zRow[x])) {
-            continue;
+    const int n = x1 - x0;
+    for (int first = 0; first < n; first += kBlock) {
+        const int count = std::min(kBlock, n - first);
+        const int x = x0 + first;
+        const Floats i = float(first) + kLaneIndex;
+        Mask mask = Mask(kLaneWord < std::uint16_t(count));
+
+        Words zValue{}, zStored{};
+        if (zMode != ZMode::Off) {
+            zValue = ToWords(z.At(i), 0.0f, 65535.0f);
+            zStored = LoadLanes<Words>(zRow + x, count);
+            mask &= DepthMask(zFunc, zValue, zStored);
+            if (!Any(mask)) {
+                continue;
+            }
         }
-        SignedLanes sc = __builtin_convertvector(colour >> 16, SignedLanes);
-        sc = sc < 0 ? SignedLanes{} : sc;
-        sc = sc > 255 ? SignedLanes{255, 255, 255, 255} : sc;
-        Lanes c = Lanes(sc);
+        Channels c{ToWords(r.At(i), 0.0f, 255.0f), ToWords(g.At(i), 0.0f, 255.0f), ToWords(b.At(i), 0.0f, 255.0f),
+                   ToWords(a.At(i), 0.0f, 255.0f)};
+        Words indices{};
         if (tex != kNoTexture) {
-            float u = uw, v = vw;
+            Floats u = uw.At(i), v = vw.At(i);
             if (persp) {
-                float w = 1.0f / rhw;
+                Floats w = 1.0f / rhw.At(i);
                 u *= w;
                 v *= w;
             }
-            Argb texel;
-            std::uint32_t raw;
-            if (!Sample(source, tex, bilinear, clamp, key, u, v, &texel, &raw)) {
+            Texels texels = Sample(source, tex, bilinear, clamp, key, u, v, &mask);
+            if (!Any(mask)) {
                 continue;
             }
-            if (bpp == 8 && d.copyIndices) {
-                row[x] = std::uint8_t(raw);
-                if (zMode == ZMode::TestWrite) {
-                    zRow[x] = std::uint16_t(zValue);
-                }
-                continue;
-            }
-            c = CombineTexture(textureBlend, textureAlpha, Unpack(texel), c);
+            indices = texels.nearest;
+            c = CombineTexture(textureBlend, textureAlpha, texels.colour, c);
         }
         if (fog) {
-            c = ApplyFog(c, fogColour, std::uint16_t(Clamped(f, 255)));
+            c = ApplyFog(c, d.fogColour, ToWords(f.At(i), 0.0f, 255.0f));
         }
         if (bpp == 16) {
+            Words dst = LoadLanes<Words>(row16 + x, count);
             if (blend != BlendMode::Off) {
-                c = BlendColours(d, blend, c, Unpack(Expand565(row16[x])));
+                c = BlendColours(d, blend, c, FromRgb565(dst));
             }
-            row16[x] = Pack565(c);
+            StoreLanes(row16 + x, mask ? ToRgb565(c) : dst, count);
         } else {
-            if (blend != BlendMode::Off) {
-                c = BlendColours(d, blend, c, Unpack(d.paletteMap->ColourOf(row[x])));
+            Words dst = __builtin_convertvector(LoadLanes<Bytes>(row + x, count), Words);
+            const bool copy = tex == kTexPalette8 && d.copyIndices;
+            if (!copy && blend != BlendMode::Off) {
+                Channels behind;
+                for (int k = 0; k < kBlock; ++k) {
+                    Argb argb = d.paletteMap->ColourOf(BYTE(dst[k]));
+                    behind.r[k] = std::uint16_t((argb >> 16) & 0xFF);
+                    behind.g[k] = std::uint16_t((argb >> 8) & 0xFF);
+                    behind.b[k] = std::uint16_t(argb & 0xFF);
+                }
+                behind.a = Splat(255);
+                c = BlendColours(d, blend, c, behind);
             }
-            row[x] = d.paletteMap->IndexOf(PackArgb(c));
+            if (!copy) {
+                Words rgb555 = ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
+                for (int k = 0; k < kBlock; ++k) {
+                    indices[k] = d.paletteMap->IndexOf555(rgb555[k]);
+                }
+            }
+            Words out = mask ? indices : dst;
+            StoreLanes(row + x, __builtin_convertvector(out, Bytes), count);
         }
         if (zMode == ZMode::TestWrite) {
-            zRow[x] = std::uint16_t(zValue);
+            StoreLanes(zRow + x, mask ? zValue : zStored, count);
         }
     }
 }
