@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
-// The 32-byte vectors below never cross a function boundary that is not inlined, so the note
-// that their calling convention differs with AVX does not apply.
+// The 32-byte vectors below never cross a function boundary that is not inlined (every
+// function that takes or returns one is always inlined), so the note that their calling
+// convention differs with AVX does not apply; a call that is not inlined would pass them
+// differently from the AVX2 build of a span function.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
@@ -172,9 +174,13 @@ struct TexelSource {
 TexelSource MakeTexelSource(const DrawSetup& d)
 {
     const RasterTexture& t = *d.texture;
-    return {static_cast<const std::uint8_t*>(t.pixels), t.pitch, t.width, t.height,
-            std::uint16_t(std::min<std::uint32_t>(t.keyLow, 0xFFFF)), std::uint16_t(std::min<std::uint32_t>(t.keyHigh, 0xFFFF)),
-            &d.texturePalette};
+    // Texel values are 16 bits at most; a key range that holds none of them is empty.
+    std::uint16_t low = 1, high = 0;
+    if (t.keyLow <= 0xFFFF && t.keyLow <= t.keyHigh) {
+        low = std::uint16_t(t.keyLow);
+        high = std::uint16_t(std::min<std::uint32_t>(t.keyHigh, 0xFFFF));
+    }
+    return {static_cast<const std::uint8_t*>(t.pixels), t.pitch, t.width, t.height, low, high, &d.texturePalette};
 }
 
 // Stored texel values at byte offsets from the texture's first row, for the eight lanes.
@@ -363,7 +369,7 @@ struct Texels {
 // An attribute plane over the span: value at pixel i is base + i * step.
 struct Run {
     float base = 0.0f, step = 0.0f;
-    Floats At(Floats i) const { return base + i * step; }
+    [[gnu::always_inline]] Floats At(Floats i) const { return base + i * step; }
 };
 
 template <class P>

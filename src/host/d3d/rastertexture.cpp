@@ -1,5 +1,6 @@
 #include "host/d3d/rastertexture.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 bool IsUsableTexture(const RasterTexture& t)
@@ -8,7 +9,8 @@ bool IsUsableTexture(const RasterTexture& t)
         return false;
     }
     int bytesPerTexel = t.format == TexelFormat::Palette8 ? 1 : 2;
-    if (std::abs(t.pitch) < t.width * bytesPerTexel) {
+    // Texel offsets are computed in 32 bits.
+    if (std::abs(t.pitch) < t.width * bytesPerTexel || std::int64_t(std::abs(t.pitch)) * t.height > INT32_MAX) {
         return false;
     }
     return t.format != TexelFormat::Palette8 || t.palette != nullptr;
