@@ -250,6 +250,18 @@ TEST(RasterFog, VertexFogFactorBlendsTowardTheFogColour)
     }
 }
 
+TEST(RasterClip, ASmallerDepthBufferLimitsDepthTestedPixels)
+{
+    RasterTarget t(4, 4);
+    t.context.depth.width = 2;
+    t.context.depth.height = 3;
+    ASSERT_EQ(t.Draw(D3DPT_TRIANGLESTRIP, Quad(0, 0, 4, 4, 0.5f, 0xFFFFFFFF)), D3D_OK);
+    EXPECT_EQ(t.Mask(kBlack), "##..\n##..\n##..\n....\n");
+    t.context.state.zEnable = FALSE;
+    ASSERT_EQ(t.Draw(D3DPT_TRIANGLESTRIP, Quad(0, 0, 4, 4, 0.5f, 0xFFFFFFFF)), D3D_OK);
+    EXPECT_EQ(t.Mask(kBlack), "####\n####\n####\n####\n");
+}
+
 TEST(RasterClip, ScreenEdgesViewportAndUnsafeCoordinates)
 {
     RasterTarget t(8, 8);

@@ -146,6 +146,21 @@ TEST(RasterTexture, FilteringAndAddressing)
     }
 }
 
+TEST(RasterTexture, WidthsThatAreNotPowersOfTwoRepeatToo)
+{
+    const std::vector<std::uint32_t> texels = {Rgb565(255, 0, 0), Rgb565(0, 255, 0), Rgb565(0, 0, 255)};
+    TextureImage image(TexelFormat::Rgb565, 3, 1, texels);
+    for (float start : {1.0f, -1.0f}) {
+        RasterTarget t(6, 1);
+        UseTexture(t, image);
+        t.context.state.textureAddress = D3DTADDRESS_WRAP;
+        ASSERT_EQ(t.Draw(D3DPT_TRIANGLESTRIP, TexturedQuad(0, 0, 6, 1, 0xFFFFFFFF, start, start + 2)), D3D_OK);
+        for (int x = 0; x < 6; ++x) {
+            EXPECT_EQ(t.Pixel(x, 0), texels[x % 3]) << "from " << start << " pixel " << x;
+        }
+    }
+}
+
 TEST(RasterTexture, PerspectiveCorrectAndAffineMapping)
 {
     std::vector<std::uint32_t> ramp;
