@@ -22,6 +22,7 @@ public:
         return table_[((c >> 9) & 0x7C00) | ((c >> 6) & 0x03E0) | ((c >> 3) & 0x001F)];
     }
     Argb ColourOf(BYTE index) const { return colours_[index]; }
+    const TexturePalette& Colours() const { return colours_; }
     const std::array<PALETTEENTRY, 256>& Palette() const { return palette_; }
 
 private:

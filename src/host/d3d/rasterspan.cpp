@@ -60,7 +60,8 @@ using RampCopyPath = Path<8, kTexPalette8, kNearest, kAny, kAny, 0, kBlendOff, k
 
 // Spans are shaded eight pixels at a time, each quantity of the eight in one vector: floats
 // and 32-bit integers for positions and coordinates, 16-bit lanes for depth and colour
-// channels (a product of two channels fits a lane). Only the texel reads are done lane by lane.
+// channels (a product of two channels fits a lane). Only memory reads through tables (texels,
+// palettes) are done lane by lane.
 constexpr int kBlock = 8;
 using Floats = float __attribute__((vector_size(32)));
 using Ints = std::int32_t __attribute__((vector_size(32)));
@@ -210,6 +211,31 @@ TexelSource MakeTexelSource(const DrawSetup& d)
     return Mask(raw >= s.keyLow) & Mask(raw <= s.keyHigh);
 }
 
+// The opaque colours that 8-bit indices name.
+[[gnu::always_inline]] inline Channels ThroughPalette(const TexturePalette& palette, Words indices)
+{
+    Channels c;
+    for (int k = 0; k < kBlock; ++k) {
+        Argb argb = palette[indices[k] & 0xFF];
+        c.r[k] = std::uint16_t((argb >> 16) & 0xFF);
+        c.g[k] = std::uint16_t((argb >> 8) & 0xFF);
+        c.b[k] = std::uint16_t(argb & 0xFF);
+    }
+    c.a = Splat(255);
+    return c;
+}
+
+// The target palette's entries nearest to the colours.
+[[gnu::always_inline]] inline Words NearestIndices(const PaletteMap& map, Channels c)
+{
+    Words rgb555 = ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
+    Words indices;
+    for (int k = 0; k < kBlock; ++k) {
+        indices[k] = map.IndexOf555(rgb555[k]);
+    }
+    return indices;
+}
+
 // A texel's channels at its own precision (5-6-5, 5-5-5, 4-4-4-4, or 8 bits through the
 // palette); filtering mixes them at that precision.
 [[gnu::always_inline]] inline Channels Split(const TexelSource& s, int tex, Words raw)
@@ -219,15 +245,7 @@ TexelSource MakeTexelSource(const DrawSetup& d)
     case kTexRgb555: return {(raw >> 10) & 31, (raw >> 5) & 31, raw & 31, Splat(255)};
     case kTexArgb4444: return {(raw >> 8) & 15, (raw >> 4) & 15, raw & 15, raw >> 12};
     }
-    Channels c;
-    for (int k = 0; k < kBlock; ++k) {
-        Argb argb = (*s.palette)[raw[k] & 0xFF];
-        c.r[k] = std::uint16_t((argb >> 16) & 0xFF);
-        c.g[k] = std::uint16_t((argb >> 8) & 0xFF);
-        c.b[k] = std::uint16_t(argb & 0xFF);
-        c.a[k] = 255;
-    }
-    return c;
+    return ThroughPalette(*s.palette, raw);
 }
 
 [[gnu::always_inline]] inline Words Replicate5(Words v) { return (v << 3) | (v >> 2); }
@@ -448,21 +466,10 @@ template <class P>
             Words dst = __builtin_convertvector(LoadLanes<Bytes>(row + x, count), Words);
             const bool copy = tex == kTexPalette8 && d.copyIndices;
             if (!copy && blend != BlendMode::Off) {
-                Channels behind;
-                for (int k = 0; k < kBlock; ++k) {
-                    Argb argb = d.paletteMap->ColourOf(BYTE(dst[k]));
-                    behind.r[k] = std::uint16_t((argb >> 16) & 0xFF);
-                    behind.g[k] = std::uint16_t((argb >> 8) & 0xFF);
-                    behind.b[k] = std::uint16_t(argb & 0xFF);
-                }
-                behind.a = Splat(255);
-                c = BlendColours(d, blend, c, behind);
+                c = BlendColours(d, blend, c, ThroughPalette(d.paletteMap->Colours(), dst));
             }
             if (!copy) {
-                Words rgb555 = ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
-                for (int k = 0; k < kBlock; ++k) {
-                    indices[k] = d.paletteMap->IndexOf555(rgb555[k]);
-                }
+                indices = NearestIndices(*d.paletteMap, c);
             }
             Words out = mask ? indices : dst;
             StoreLanes(row + x, __builtin_convertvector(out, Bytes), count);
