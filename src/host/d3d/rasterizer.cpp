@@ -6,19 +6,20 @@
 #include <cmath>
 #include <cstring>
 
+// How clip space maps onto the viewport's pixels, and texture coordinates onto texels.
+struct ScreenMapping {
+    float originX, originY, scaleX, scaleY;
+    float clipX, clipY, minZ, rangeZ;
+    float textureWidth, textureHeight;
+    bool perspective;
+};
+
 namespace {
 
 // Vertex positions are snapped to 1/16 pixel; pixel centres lie at +0.5.
 constexpr int kSubPixelBits = 4;
 constexpr int kSubPixels = 1 << kSubPixelBits;
 constexpr std::int64_t kHalfPixel = kSubPixels / 2;
-
-struct Projection {
-    float originX, originY, scaleX, scaleY;
-    float clipX, clipY, minZ, rangeZ;
-    float textureWidth, textureHeight;
-    bool perspective;
-};
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
 {
@@ -74,7 +75,7 @@ bool IsFiniteVertex(const ScreenVertex& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.rhw);
 }
 
-ScreenVertex Project(const ClipVertex& c, const Projection& p)
+ScreenVertex Project(const ClipVertex& c, const ScreenMapping& p)
 {
     ScreenVertex s{};
     float rhw = 1.0f / c.w;
@@ -94,7 +95,7 @@ ScreenVertex Project(const ClipVertex& c, const Projection& p)
 }
 
 // A pre-transformed vertex; an rhw of 0 (or any rhw that is not a positive number) counts as 1.
-ScreenVertex FromTransformed(const D3DTLVERTEX& t, const Projection& p)
+ScreenVertex FromTransformed(const D3DTLVERTEX& t, const ScreenMapping& p)
 {
     ScreenVertex s{};
     s.x = t.sx;
@@ -381,7 +382,7 @@ bool BuildDrawSetup(const RasterContext& c, DWORD flags, DrawSetup* d)
     return true;
 }
 
-bool BuildProjection(const RasterContext& c, const DrawSetup& d, Projection* p)
+bool BuildScreenMapping(const RasterContext& c, const DrawSetup& d, ScreenMapping* p)
 {
     const D3DVIEWPORT2& vp = c.viewport;
     p->perspective = d.perspective;
@@ -432,7 +433,7 @@ struct PrimitiveSource {
     bool transformed;
 };
 
-void DrawTriangle(const DrawSetup& d, SpanFunction span, DWORD cull, const PrimitiveSource& src, const Projection& p,
+void DrawTriangle(const DrawSetup& d, SpanFunction span, DWORD cull, const PrimitiveSource& src, const ScreenMapping& p,
                   unsigned i0, unsigned i1, unsigned i2)
 {
     if (src.transformed) {
@@ -468,7 +469,7 @@ void DrawTriangle(const DrawSetup& d, SpanFunction span, DWORD cull, const Primi
     RasterPolygon(d, span, cull, poly, n, provoking);
 }
 
-void DrawLine(const DrawSetup& d, SpanFunction span, const PrimitiveSource& src, const Projection& p, unsigned i0,
+void DrawLine(const DrawSetup& d, SpanFunction span, const PrimitiveSource& src, const ScreenMapping& p, unsigned i0,
               unsigned i1)
 {
     ScreenVertex a, b;
@@ -494,6 +495,45 @@ void DrawLine(const DrawSetup& d, SpanFunction span, const PrimitiveSource& src,
     }
     RasterLine(d, span, a, b);
 }
+
+// Walks the vertices (or indices) of one call as triangles or lines.
+struct Assembly {
+    const DrawSetup& d;
+    SpanFunction span;
+    DWORD cull;
+    const PrimitiveSource& src;
+    const ScreenMapping& p;
+    const WORD* indices;
+
+    unsigned Index(DWORD i) const { return indices != nullptr ? unsigned(indices[i]) : unsigned(i); }
+
+    void TriangleList(DWORD count) const
+    {
+        for (DWORD i = 0; i + 2 < count; i += 3) {
+            DrawTriangle(d, span, cull, src, p, Index(i), Index(i + 1), Index(i + 2));
+        }
+    }
+
+    // Every second triangle of a strip is turned round so that all keep one winding; each
+    // keeps its first vertex first for flat shading.
+    void TriangleStrip(DWORD count) const
+    {
+        for (DWORD i = 0; i + 2 < count; ++i) {
+            if (i % 2 == 0) {
+                DrawTriangle(d, span, cull, src, p, Index(i), Index(i + 1), Index(i + 2));
+            } else {
+                DrawTriangle(d, span, cull, src, p, Index(i), Index(i + 2), Index(i + 1));
+            }
+        }
+    }
+
+    void LineList(DWORD count) const
+    {
+        for (DWORD i = 0; i + 1 < count; i += 2) {
+            DrawLine(d, span, src, p, Index(i), Index(i + 1));
+        }
+    }
+};
 
 } // namespace
 
@@ -525,6 +565,46 @@ HRESULT Rasterizer::DrawIndexedPrimitive(const RasterContext& context, D3DPRIMIT
     return Draw(context, type, vertexType, vertices, vertexCount, indices, indexCount, flags);
 }
 
+// Projects every vertex once: pre-transformed ones straight to the screen, the others into
+// clip space with their outcodes, and to the screen when they lie inside every plane.
+void Rasterizer::PrepareVertices(const RasterContext& context, D3DVERTEXTYPE vertexType, const void* vertices,
+                                 DWORD vertexCount, const ScreenMapping& p)
+{
+    screenVertices_.resize(vertexCount);
+    if (vertexType == D3DVT_TLVERTEX) {
+        const auto* tl = static_cast<const D3DTLVERTEX*>(vertices);
+        for (DWORD i = 0; i < vertexCount; ++i) {
+            screenVertices_[i] = FromTransformed(tl[i], p);
+        }
+        return;
+    }
+    D3DMATRIX m = Multiply(Multiply(context.world, context.view), context.projection);
+    clipVertices_.resize(vertexCount);
+    outcodes_.resize(vertexCount);
+    for (DWORD i = 0; i < vertexCount; ++i) {
+        ClipVertex& c = clipVertices_[i];
+        if (vertexType == D3DVT_LVERTEX) {
+            const D3DLVERTEX& v = static_cast<const D3DLVERTEX*>(vertices)[i];
+            c = TransformVertex(m, v.x, v.y, v.z);
+            c.u = v.tu;
+            c.v = v.tv;
+            SetColour(v.color, v.specular, &c.r, &c.g, &c.b, &c.a, &c.fog);
+        } else {
+            const D3DVERTEX& v = static_cast<const D3DVERTEX*>(vertices)[i];
+            c = TransformVertex(m, v.x, v.y, v.z);
+            c.u = v.tu;
+            c.v = v.tv;
+            SetColour(context.materialDiffuse, 0xFF000000u, &c.r, &c.g, &c.b, &c.a, &c.fog);
+        }
+        // A vertex that is not a finite point lies outside every plane, so that whatever it
+        // belongs to is dropped.
+        outcodes_[i] = IsFiniteVertex(c) ? HomogeneousOutcode(c) : (kOutNear | kOutFar | kOutW);
+        if (outcodes_[i] == 0) {
+            screenVertices_[i] = Project(c, p);
+        }
+    }
+}
+
 HRESULT Rasterizer::Draw(const RasterContext& context, D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType,
                          const void* vertices, DWORD vertexCount, const WORD* indices, DWORD indexCount, DWORD flags)
 {
@@ -541,67 +621,22 @@ HRESULT Rasterizer::Draw(const RasterContext& context, D3DPRIMITIVETYPE type, D3
         return E_INVALIDARG;
     }
     DrawSetup d;
-    Projection p{};
-    if (!BuildDrawSetup(context, flags, &d) || !BuildProjection(context, d, &p)) {
+    ScreenMapping p{};
+    if (!BuildDrawSetup(context, flags, &d) || !BuildScreenMapping(context, d, &p)) {
         return E_INVALIDARG;
     }
     SpanFunction span = ChooseSpanFunction(d, specialised_);
 
     const bool transformed = vertexType == D3DVT_TLVERTEX;
-    screenVertices_.resize(vertexCount);
-    if (transformed) {
-        const auto* tl = static_cast<const D3DTLVERTEX*>(vertices);
-        for (DWORD i = 0; i < vertexCount; ++i) {
-            screenVertices_[i] = FromTransformed(tl[i], p);
-        }
-    } else {
-        D3DMATRIX m = Multiply(Multiply(context.world, context.view), context.projection);
-        clipVertices_.resize(vertexCount);
-        outcodes_.resize(vertexCount);
-        for (DWORD i = 0; i < vertexCount; ++i) {
-            ClipVertex& c = clipVertices_[i];
-            if (vertexType == D3DVT_LVERTEX) {
-                const D3DLVERTEX& v = static_cast<const D3DLVERTEX*>(vertices)[i];
-                c = TransformVertex(m, v.x, v.y, v.z);
-                c.u = v.tu;
-                c.v = v.tv;
-                SetColour(v.color, v.specular, &c.r, &c.g, &c.b, &c.a, &c.fog);
-            } else {
-                const D3DVERTEX& v = static_cast<const D3DVERTEX*>(vertices)[i];
-                c = TransformVertex(m, v.x, v.y, v.z);
-                c.u = v.tu;
-                c.v = v.tv;
-                SetColour(context.materialDiffuse, 0xFF000000u, &c.r, &c.g, &c.b, &c.a, &c.fog);
-            }
-            // A vertex that is not a finite point lies outside every plane, so that whatever
-            // it belongs to is dropped.
-            outcodes_[i] = IsFiniteVertex(c) ? HomogeneousOutcode(c) : (kOutNear | kOutFar | kOutW);
-            if (outcodes_[i] == 0) {
-                screenVertices_[i] = Project(c, p);
-            }
-        }
-    }
-
+    PrepareVertices(context, vertexType, vertices, vertexCount, p);
     PrimitiveSource src{outcodes_.data(), clipVertices_.data(), screenVertices_.data(), transformed};
-    auto index = [indices](DWORD i) { return indices != nullptr ? unsigned(indices[i]) : unsigned(i); };
-    const DWORD cull = context.state.cullMode;
+    Assembly assembly{d, span, context.state.cullMode, src, p, indices};
     if (type == D3DPT_TRIANGLELIST) {
-        for (DWORD i = 0; i + 2 < indexCount; i += 3) {
-            DrawTriangle(d, span, cull, src, p, index(i), index(i + 1), index(i + 2));
-        }
+        assembly.TriangleList(indexCount);
     } else if (type == D3DPT_TRIANGLESTRIP) {
-        // Every second triangle of a strip is turned round so that all keep one winding.
-        for (DWORD i = 0; i + 2 < indexCount; ++i) {
-            if (i % 2 == 0) {
-                DrawTriangle(d, span, cull, src, p, index(i), index(i + 1), index(i + 2));
-            } else {
-                DrawTriangle(d, span, cull, src, p, index(i), index(i + 2), index(i + 1));
-            }
-        }
+        assembly.TriangleStrip(indexCount);
     } else {
-        for (DWORD i = 0; i + 1 < indexCount; i += 2) {
-            DrawLine(d, span, src, p, index(i), index(i + 1));
-        }
+        assembly.LineList(indexCount);
     }
     return D3D_OK;
 }

@@ -45,6 +45,8 @@ struct RasterContext {
 
 D3DMATRIX IdentityMatrix();
 
+struct ScreenMapping;
+
 class Rasterizer {
 public:
     HRESULT DrawPrimitive(const RasterContext& context, D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType,
@@ -59,6 +61,8 @@ public:
 private:
     HRESULT Draw(const RasterContext& context, D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType,
                  const void* vertices, DWORD vertexCount, const WORD* indices, DWORD indexCount, DWORD flags);
+    void PrepareVertices(const RasterContext& context, D3DVERTEXTYPE vertexType, const void* vertices,
+                         DWORD vertexCount, const ScreenMapping& mapping);
 
     std::vector<ClipVertex> clipVertices_;
     std::vector<ScreenVertex> screenVertices_;
