@@ -625,7 +625,7 @@ HRESULT Rasterizer::Draw(const RasterContext& context, D3DPRIMITIVETYPE type, D3
     if (!BuildDrawSetup(context, flags, &d) || !BuildScreenMapping(context, d, &p)) {
         return E_INVALIDARG;
     }
-    SpanFunction span = ChooseSpanFunction(d, specialised_);
+    SpanFunction span = ChooseSpanFunction(d, spanChoice_);
 
     const bool transformed = vertexType == D3DVT_TLVERTEX;
     PrepareVertices(context, vertexType, vertices, vertexCount, p);

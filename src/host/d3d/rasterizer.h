@@ -5,6 +5,7 @@
 #include "host/d3d/d3dcore.h"
 #include "host/d3d/palettemap.h"
 #include "host/d3d/rasterclip.h"
+#include "host/d3d/rasterspan.h"
 #include "host/d3d/rasterstate.h"
 #include "host/d3d/rastertexture.h"
 
@@ -55,8 +56,8 @@ public:
                                  const void* vertices, DWORD vertexCount, const WORD* indices, DWORD indexCount,
                                  DWORD flags);
 
-    // With false every span goes through the general path; tests compare the two.
-    void SetSpecialisedSpans(bool on) { specialised_ = on; }
+    // Limits the span functions used; tests compare the general baseline path with the others.
+    void SetSpanChoice(const SpanChoice& choice) { spanChoice_ = choice; }
 
 private:
     HRESULT Draw(const RasterContext& context, D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType,
@@ -67,7 +68,7 @@ private:
     std::vector<ClipVertex> clipVertices_;
     std::vector<ScreenVertex> screenVertices_;
     std::vector<std::uint32_t> outcodes_;
-    bool specialised_ = true;
+    SpanChoice spanChoice_;
 };
 
 // Fills the rectangle (clipped to the target) with the colour: packed 5-6-5, or the palette

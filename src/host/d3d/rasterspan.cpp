@@ -6,10 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-// The 32-byte vectors below never cross a function boundary that is not inlined (every
-// function that takes or returns one is always inlined), so the note that their calling
-// convention differs with AVX does not apply; a call that is not inlined would pass them
-// differently from the AVX2 build of a span function.
+// The 32-byte vectors below are returned only by functions that are always inlined, so the
+// note that returning them differs with AVX does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
@@ -88,14 +86,14 @@ struct Channels {
     return (half[0] | half[1]) != 0;
 }
 
-[[gnu::always_inline]] inline Floats Clamp(Floats v, float lo, float hi)
+[[gnu::always_inline]] inline Floats Clamp(const Floats& value, float lo, float hi)
 {
-    v = v > lo ? v : Floats{} + lo;
+    Floats v = value > lo ? value : Floats{} + lo;
     return v < hi ? v : Floats{} + hi;
 }
 
 // A value in lo..hi truncated to 16-bit lanes.
-[[gnu::always_inline]] inline Words ToWords(Floats v, float lo, float hi)
+[[gnu::always_inline]] inline Words ToWords(const Floats& v, float lo, float hi)
 {
     return __builtin_convertvector(__builtin_convertvector(Clamp(v, lo, hi), Ints), Words);
 }
@@ -144,17 +142,17 @@ template <class V, class T>
     return Mask(z <= stored);
 }
 
-[[gnu::always_inline]] inline Ints TexelFixed(Floats v)
+[[gnu::always_inline]] inline Ints TexelFixed(const Floats& v)
 {
     return __builtin_convertvector(Clamp(v, -kCoordLimit, kCoordLimit) * 256.0f, Ints);
 }
 
 // Texel coordinates brought inside 0..size-1 by clamping or by repeating.
-[[gnu::always_inline]] inline Ints Address(Ints i, int size, bool clamp)
+[[gnu::always_inline]] inline Ints Address(const Ints& i, int size, bool clamp)
 {
     if (clamp) {
-        i = i > 0 ? i : Ints{};
-        return i < size ? i : Ints{} + (size - 1);
+        Ints low = i > 0 ? i : Ints{};
+        return low < size ? low : Ints{} + (size - 1);
     }
     if ((size & (size - 1)) == 0) {
         return i & (size - 1);
@@ -185,7 +183,7 @@ TexelSource MakeTexelSource(const DrawSetup& d)
 }
 
 // Stored texel values at byte offsets from the texture's first row, for the eight lanes.
-[[gnu::always_inline]] inline Words Gather(const TexelSource& s, int tex, Ints offset)
+[[gnu::always_inline]] inline Words Gather(const TexelSource& s, int tex, const Ints& offset)
 {
     Words raw;
     for (int k = 0; k < kBlock; ++k) {
@@ -201,7 +199,7 @@ TexelSource MakeTexelSource(const DrawSetup& d)
     return raw;
 }
 
-[[gnu::always_inline]] inline Ints TexelOffset(const TexelSource& s, int tex, Ints x, Ints y)
+[[gnu::always_inline]] inline Ints TexelOffset(const TexelSource& s, int tex, const Ints& x, const Ints& y)
 {
     return y * int(s.pitch) + (tex == kTexPalette8 ? x : x + x);
 }
@@ -284,7 +282,7 @@ struct Texels {
 // texel is keyed; keyed neighbours of a kept lane lend it the nearest texel's value, so the key
 // colour never bleeds into an edge.
 [[gnu::always_inline]] inline Texels Sample(const TexelSource& s, int tex, bool bilinear, bool clamp, bool key,
-                                            Floats u, Floats v, Mask* mask)
+                                            const Floats& u, const Floats& v, Mask* mask)
 {
     Texels out;
     if (!bilinear) {
@@ -387,11 +385,11 @@ struct Texels {
 // An attribute plane over the span: value at pixel i is base + i * step.
 struct Run {
     float base = 0.0f, step = 0.0f;
-    [[gnu::always_inline]] Floats At(Floats i) const { return base + i * step; }
+    [[gnu::always_inline]] Floats At(const Floats& i) const { return base + i * step; }
 };
 
 template <class P>
-[[gnu::target_clones("avx2", "default")]] void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1)
+[[gnu::always_inline]] inline void ShadeSpanBody(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1)
 {
     const int bpp = Pick<P::bpp>(d.bitsPerPixel);
     const int tex = Pick<P::tex>(d.textureKind);
@@ -480,6 +478,26 @@ template <class P>
     }
 }
 
+// Every span function is built twice: for the baseline instruction set, and for AVX2, whose
+// 256-bit registers hold the eight lanes at once. Both compute exactly the same pixels.
+template <class P>
+void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1)
+{
+    ShadeSpanBody<P>(d, t, y, x0, x1);
+}
+
+template <class P>
+[[gnu::target("avx2")]] void ShadeSpanAvx2(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1)
+{
+    ShadeSpanBody<P>(d, t, y, x0, x1);
+}
+
+template <class P>
+SpanFunction SpanFor(bool wide)
+{
+    return wide ? &ShadeSpanAvx2<P> : &ShadeSpan<P>;
+}
+
 template <class P>
 bool Matches(const DrawSetup& d)
 {
@@ -492,22 +510,33 @@ bool Matches(const DrawSetup& d)
 }
 
 template <class... Paths>
-SpanFunction FirstMatch(const DrawSetup& d)
+SpanFunction FirstMatch(const DrawSetup& d, bool wide)
 {
     SpanFunction found = nullptr;
-    ((found == nullptr && Matches<Paths>(d) ? (found = &ShadeSpan<Paths>, true) : false), ...);
+    ((found == nullptr && Matches<Paths>(d) ? (found = SpanFor<Paths>(wide), true) : false), ...);
     return found;
 }
 
 } // namespace
 
-SpanFunction ChooseSpanFunction(const DrawSetup& d, bool specialised)
+bool CanUseWideSpans()
 {
-    if (specialised) {
-        SpanFunction f = FirstMatch<StageTexturedPath, StageKeyedPath, AlphaTexturedPath, FlatColourPath, RampCopyPath>(d);
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return supported;
+}
+
+SpanFunction ChooseSpanFunction(const DrawSetup& d, const SpanChoice& choice)
+{
+    const bool wide = choice.wide && CanUseWideSpans();
+    if (choice.specialised) {
+        SpanFunction f =
+            FirstMatch<StageTexturedPath, StageKeyedPath, AlphaTexturedPath, FlatColourPath, RampCopyPath>(d, wide);
         if (f != nullptr) {
             return f;
         }
     }
-    return &ShadeSpan<GeneralPath>;
+    return SpanFor<GeneralPath>(wide);
 }

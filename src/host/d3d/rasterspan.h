@@ -67,5 +67,13 @@ struct DrawSetup {
     bool copyIndices = false;
 };
 
-// The span function for this draw; with specialised false always the general one.
-SpanFunction ChooseSpanFunction(const DrawSetup& setup, bool specialised);
+// Which span functions a draw may use: the paths specialised for the common states (else
+// always the general one), and the AVX2 builds where the processor has them.
+struct SpanChoice {
+    bool specialised = true;
+    bool wide = true;
+};
+
+bool CanUseWideSpans();
+
+SpanFunction ChooseSpanFunction(const DrawSetup& setup, const SpanChoice& choice);

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
 
-// The specialised span paths must draw exactly what the general path draws.
+// The specialised span paths, and the AVX2 builds where the processor has them, must draw
+// exactly what the general path draws on the baseline instruction set.
 
 struct Lcg {
     std::uint32_t state;
@@ -109,23 +111,32 @@ TEST(RasterPaths, SpecialisedSpansMatchTheGeneralPath)
         texture.hasColourKey = true;
         texture.keyLow = texture.keyHigh = 0xF81F;
 
-        RasterTarget general(kW, kH, c.bitsPerPixel), special(kW, kH, c.bitsPerPixel);
-        general.rasterizer.SetSpecialisedSpans(false);
-        for (RasterTarget* t : {&general, &special}) {
-            t->map.Update(palette.data());
-            c.configure(t->context.state);
-            t->context.texture = c.textured ? &texture : nullptr;
-            ASSERT_EQ(t->Draw(D3DPT_TRIANGLELIST, RandomTriangles(99, 40, kW, kH)), D3D_OK);
+        // The general path on the baseline instruction set is the reference.
+        const SpanChoice choices[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+        std::vector<std::unique_ptr<RasterTarget>> targets;
+        for (const SpanChoice& choice : choices) {
+            targets.push_back(std::make_unique<RasterTarget>(kW, kH, c.bitsPerPixel));
+            RasterTarget& t = *targets.back();
+            t.rasterizer.SetSpanChoice(choice);
+            t.map.Update(palette.data());
+            c.configure(t.context.state);
+            t.context.texture = c.textured ? &texture : nullptr;
+            ASSERT_EQ(t.Draw(D3DPT_TRIANGLELIST, RandomTriangles(99, 40, kW, kH)), D3D_OK);
         }
-        int differences = 0;
-        for (int y = 0; y < kH; ++y) {
-            for (int x = 0; x < kW; ++x) {
-                bool same = c.bitsPerPixel == 16 ? general.Pixel(x, y) == special.Pixel(x, y)
-                                                 : general.Index(x, y) == special.Index(x, y);
-                differences += (same && general.Depth(x, y) == special.Depth(x, y)) ? 0 : 1;
+        const RasterTarget& reference = *targets[0];
+        for (std::size_t k = 1; k < targets.size(); ++k) {
+            const RasterTarget& other = *targets[k];
+            int differences = 0;
+            for (int y = 0; y < kH; ++y) {
+                for (int x = 0; x < kW; ++x) {
+                    bool same = c.bitsPerPixel == 16 ? reference.Pixel(x, y) == other.Pixel(x, y)
+                                                     : reference.Index(x, y) == other.Index(x, y);
+                    differences += (same && reference.Depth(x, y) == other.Depth(x, y)) ? 0 : 1;
+                }
             }
+            EXPECT_EQ(differences, 0) << c.name << " specialised " << choices[k].specialised << " wide "
+                                      << choices[k].wide;
         }
-        EXPECT_EQ(differences, 0) << c.name;
     }
 }
 
