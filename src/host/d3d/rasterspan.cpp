@@ -105,6 +105,7 @@ struct Channels {
     return (x + (x >> 8)) >> 8;
 }
 
+// The first count lanes from or to memory; a whole block moves at once.
 template <class V, class T>
 [[gnu::always_inline]] inline V LoadLanes(const T* p, int count)
 {
@@ -112,7 +113,9 @@ template <class V, class T>
     if (count == kBlock) {
         std::memcpy(&v, p, sizeof(T) * kBlock);
     } else {
-        std::memcpy(&v, p, sizeof(T) * std::size_t(count));
+        for (int k = 0; k < count; ++k) {
+            v[k] = p[k];
+        }
     }
     return v;
 }
@@ -123,7 +126,9 @@ template <class V, class T>
     if (count == kBlock) {
         std::memcpy(p, &v, sizeof(T) * kBlock);
     } else {
-        std::memcpy(p, &v, sizeof(T) * std::size_t(count));
+        for (int k = 0; k < count; ++k) {
+            p[k] = T(v[k]);
+        }
     }
 }
 
@@ -266,11 +271,12 @@ TexelSource MakeTexelSource(const DrawSetup& d)
     return tex == kTexPalette8 ? 8 : tex == kTexArgb4444 ? 4 : 5;
 }
 
-[[gnu::always_inline]] inline Channels Lerp(Channels a, Channels b, Words w, int bits)
+// Mixes two texels' channels by w; alpha only where the format has one (it is 255 elsewhere).
+[[gnu::always_inline]] inline Channels Lerp(int tex, const Channels& a, const Channels& b, Words w, int bits)
 {
     Words v = Splat(1u << bits) - w;
-    return {(a.r * v + b.r * w) >> bits, (a.g * v + b.g * w) >> bits, (a.b * v + b.b * w) >> bits,
-            (a.a * v + b.a * w) >> bits};
+    Words alpha = tex == kTexArgb4444 ? (a.a * v + b.a * w) >> bits : a.a;
+    return {(a.r * v + b.r * w) >> bits, (a.g * v + b.g * w) >> bits, (a.b * v + b.b * w) >> bits, alpha};
 }
 
 struct Texels {
@@ -315,9 +321,9 @@ struct Texels {
     }
     const int bits = WeightBits(tex);
     const Words wx = fx >> (8 - bits), wy = fy >> (8 - bits);
-    Channels top = Lerp(Split(s, tex, r00), Split(s, tex, r10), wx, bits);
-    Channels bottom = Lerp(Split(s, tex, r01), Split(s, tex, r11), wx, bits);
-    out.colour = Widen(tex, Lerp(top, bottom, wy, bits));
+    Channels top = Lerp(tex, Split(s, tex, r00), Split(s, tex, r10), wx, bits);
+    Channels bottom = Lerp(tex, Split(s, tex, r01), Split(s, tex, r11), wx, bits);
+    out.colour = Widen(tex, Lerp(tex, top, bottom, wy, bits));
     return out;
 }
 
