@@ -34,15 +34,16 @@ std::int64_t CeilDiv(std::int64_t a, std::int64_t b)
 
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
 {
-    const float* p = &a._11;
-    const float* q = &b._11;
-    D3DMATRIX m;
-    float* out = &m._11;
+    float p[16], q[16], out[16];
+    std::memcpy(p, &a, sizeof(p));
+    std::memcpy(q, &b, sizeof(q));
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
             out[r * 4 + c] = p[r * 4] * q[c] + p[r * 4 + 1] * q[4 + c] + p[r * 4 + 2] * q[8 + c] + p[r * 4 + 3] * q[12 + c];
         }
     }
+    D3DMATRIX m;
+    std::memcpy(&m, out, sizeof(m));
     return m;
 }
 
