@@ -214,7 +214,9 @@ void BM_Scene(benchmark::State& state)
 BENCHMARK(BM_Scene)->ArgName("scene")->Arg(kScene16)->Arg(kScene8)->Arg(kScene8RampDefaults)->Unit(benchmark::kMillisecond);
 
 // Pixel rate of one span path: full-screen quads, each nearer than the last so every pixel is
-// shaded.
+// shaded. Paths: 0 stage textured (RGB 5-6-5, bilinear, perspective, fog, depth), 1 the same
+// colour keyed, 2 alpha-blended 4-4-4-4, 3 flat colour with depth, 4 the general path (nearest,
+// copy, no depth), 5 8-bit indices copied, 6 8-bit through the general path.
 enum PathKind { kStageTextured, kStageKeyed, kAlphaTextured, kFlatColour, kGeneral16, kRampCopy, kGeneral8 };
 
 void BM_Path(benchmark::State& state)
@@ -222,6 +224,7 @@ void BM_Path(benchmark::State& state)
     static const Textures textures;
     const auto kind = PathKind(state.range(0));
     Frame f(kind >= kRampCopy ? 8 : 16);
+    f.rasterizer.SetSpanChoice({true, state.range(1) != 0});
     RasterState& s = f.context.state;
     RasterTexture keyed = textures.ground565;
     keyed.hasColourKey = true;
@@ -269,15 +272,10 @@ void BM_Path(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kQuads * kWidth * kHeight);
 }
+// Each path in the AVX2 build (wide 1, where the processor has it) and in the baseline one.
 BENCHMARK(BM_Path)
-    ->ArgName("path")
-    ->Arg(kStageTextured)
-    ->Arg(kStageKeyed)
-    ->Arg(kAlphaTextured)
-    ->Arg(kFlatColour)
-    ->Arg(kGeneral16)
-    ->Arg(kRampCopy)
-    ->Arg(kGeneral8)
+    ->ArgNames({"path", "wide"})
+    ->ArgsProduct({{kStageTextured, kStageKeyed, kAlphaTextured, kFlatColour, kGeneral16, kRampCopy, kGeneral8}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
