@@ -315,18 +315,28 @@ BlendMode ChooseBlend(const RasterState& s)
     return BlendMode::Other;
 }
 
+// A colour target whose rows hold its width, 16-bit or 8-bit with the palette's table.
+bool IsUsableTarget(const ColourTarget& t)
+{
+    if (t.pixels == nullptr || t.width <= 0 || t.height <= 0) {
+        return false;
+    }
+    if (t.bitsPerPixel == 8) {
+        return t.paletteMap != nullptr && t.pitch >= t.width;
+    }
+    return t.bitsPerPixel == 16 && t.pitch >= t.width * 2;
+}
+
+bool IsUsableDepth(const DepthTarget& t)
+{
+    return t.pixels != nullptr && t.width > 0 && t.height > 0 && t.pitch >= t.width * 2;
+}
+
 // Everything fixed for one draw call; false when the targets cannot be drawn into.
 bool BuildDrawSetup(const RasterContext& c, DWORD flags, DrawSetup* d)
 {
     const ColourTarget& target = c.colour;
-    if (target.pixels == nullptr || target.width <= 0 || target.height <= 0) {
-        return false;
-    }
-    if (target.bitsPerPixel == 8) {
-        if (target.paletteMap == nullptr || target.pitch < target.width) {
-            return false;
-        }
-    } else if (target.bitsPerPixel != 16 || target.pitch < target.width * 2) {
+    if (!IsUsableTarget(target)) {
         return false;
     }
     const RasterState& s = c.state;
@@ -349,7 +359,7 @@ bool BuildDrawSetup(const RasterContext& c, DWORD flags, DrawSetup* d)
 
     const DepthTarget& depth = c.depth;
     d->zMode = ZMode::Off;
-    if (s.zEnable && depth.pixels != nullptr && depth.width > 0 && depth.height > 0 && depth.pitch >= depth.width * 2) {
+    if (s.zEnable && IsUsableDepth(depth)) {
         d->zMode = s.zWriteEnable ? ZMode::TestWrite : ZMode::TestOnly;
         d->depth = static_cast<std::uint8_t*>(depth.pixels);
         d->depthPitch = depth.pitch;
@@ -658,7 +668,7 @@ bool ClipRect(const RECT& rect, int width, int height, RECT* out)
 void RasterClearColour(const ColourTarget& target, const RECT& rect, D3DCOLOR colour)
 {
     RECT r;
-    if (target.pixels == nullptr || !ClipRect(rect, target.width, target.height, &r)) {
+    if (!IsUsableTarget(target) || !ClipRect(rect, target.width, target.height, &r)) {
         return;
     }
     auto* base = static_cast<std::uint8_t*>(target.pixels);
@@ -668,7 +678,7 @@ void RasterClearColour(const ColourTarget& target, const RECT& rect, D3DCOLOR co
             auto* row = reinterpret_cast<std::uint16_t*>(base + std::ptrdiff_t(y) * target.pitch);
             std::fill(row + r.left, row + r.right, value);
         }
-    } else if (target.bitsPerPixel == 8 && target.paletteMap != nullptr) {
+    } else {
         BYTE value = target.paletteMap->IndexOf(colour);
         for (LONG y = r.top; y < r.bottom; ++y) {
             std::memset(base + std::ptrdiff_t(y) * target.pitch + r.left, value, std::size_t(r.right - r.left));
@@ -679,7 +689,7 @@ void RasterClearColour(const ColourTarget& target, const RECT& rect, D3DCOLOR co
 void RasterClearDepth(const DepthTarget& target, const RECT& rect)
 {
     RECT r;
-    if (target.pixels == nullptr || !ClipRect(rect, target.width, target.height, &r)) {
+    if (!IsUsableDepth(target) || !ClipRect(rect, target.width, target.height, &r)) {
         return;
     }
     auto* base = static_cast<std::uint8_t*>(target.pixels);
