@@ -3,6 +3,7 @@
 #include "host/d3d/d3dcore.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -204,6 +205,39 @@ TexelSource MakeTexelSource(const DrawSetup& d)
     return raw;
 }
 
+// The four 16-bit texels around each lane's sample point. Where the two columns are side by
+// side, each row's pair is read at once.
+[[gnu::always_inline]] inline void GatherPairs(const TexelSource& s, const Ints& rowA, const Ints& rowB,
+                                               const Ints& colA, const Ints& colB, Words* r00, Words* r10,
+                                               Words* r01, Words* r11)
+{
+    static_assert(std::endian::native == std::endian::little, "a pair read holds the left texel low");
+    for (int k = 0; k < kBlock; ++k) {
+        const std::uint8_t* a = s.base + rowA[k];
+        const std::uint8_t* b = s.base + rowB[k];
+        const int ca = colA[k], cb = colB[k];
+        if (cb == ca + 2) {
+            std::uint32_t pa, pb;
+            std::memcpy(&pa, a + ca, sizeof(pa));
+            std::memcpy(&pb, b + ca, sizeof(pb));
+            (*r00)[k] = std::uint16_t(pa);
+            (*r10)[k] = std::uint16_t(pa >> 16);
+            (*r01)[k] = std::uint16_t(pb);
+            (*r11)[k] = std::uint16_t(pb >> 16);
+        } else {
+            std::uint16_t v[4];
+            std::memcpy(&v[0], a + ca, 2);
+            std::memcpy(&v[1], a + cb, 2);
+            std::memcpy(&v[2], b + ca, 2);
+            std::memcpy(&v[3], b + cb, 2);
+            (*r00)[k] = v[0];
+            (*r10)[k] = v[1];
+            (*r01)[k] = v[2];
+            (*r11)[k] = v[3];
+        }
+    }
+}
+
 [[gnu::always_inline]] inline Ints TexelOffset(const TexelSource& s, int tex, const Ints& x, const Ints& y)
 {
     return y * int(s.pitch) + (tex == kTexPalette8 ? x : x + x);
@@ -308,8 +342,15 @@ struct Texels {
     Ints ya = Address(y0, s.height, clamp), yb = Address(y0 + 1, s.height, clamp);
     const Ints rowA = ya * int(s.pitch), rowB = yb * int(s.pitch);
     const Ints colA = tex == kTexPalette8 ? xa : xa + xa, colB = tex == kTexPalette8 ? xb : xb + xb;
-    Words r00 = Gather(s, tex, rowA + colA), r10 = Gather(s, tex, rowA + colB);
-    Words r01 = Gather(s, tex, rowB + colA), r11 = Gather(s, tex, rowB + colB);
+    Words r00, r10, r01, r11;
+    if (tex == kTexPalette8) {
+        r00 = Gather(s, tex, rowA + colA);
+        r10 = Gather(s, tex, rowA + colB);
+        r01 = Gather(s, tex, rowB + colA);
+        r11 = Gather(s, tex, rowB + colB);
+    } else {
+        GatherPairs(s, rowA, rowB, colA, colB, &r00, &r10, &r01, &r11);
+    }
     const Mask right = Mask(fx >= 128), down = Mask(fy >= 128);
     out.nearest = down ? (right ? r11 : r01) : (right ? r10 : r00);
     if (key) {
