@@ -48,6 +48,11 @@ D3DMATRIX IdentityMatrix();
 
 struct ScreenMapping;
 
+// Triangle lists, triangle strips and line lists of the three vertex kinds. Untransformed
+// vertices go through world, view and projection and are clipped to the view volume; every
+// pixel stays inside the viewport, or with D3DDP_DONOTCLIP inside the surface. Answers
+// E_INVALIDARG, drawing nothing, for an unknown primitive or vertex type, missing vertices, an
+// index past the vertices, an unusable target or a degenerate viewport; D3D_OK otherwise.
 class Rasterizer {
 public:
     HRESULT DrawPrimitive(const RasterContext& context, D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType,
