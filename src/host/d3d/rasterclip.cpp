@@ -2,22 +2,23 @@
 
 namespace {
 
-// Keeps w away from zero so that the divide stays finite for any projection.
-constexpr float kMinW = 1e-5f;
+// Keeps w away from zero so that the divide stays finite for ordinary coordinates.
+constexpr double kMinW = 1e-5;
 
-float Mix(float a, float b, float t)
+// In double precision, so that finite ends (however far apart) give a finite point.
+float Mix(float a, float b, double t)
 {
-    return a + (b - a) * t;
+    return float(double(a) + (double(b) - double(a)) * t);
 }
 
-ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t)
+ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, double t)
 {
     return {Mix(a.x, b.x, t), Mix(a.y, b.y, t), Mix(a.z, b.z, t), Mix(a.w, b.w, t),
             Mix(a.u, b.u, t), Mix(a.v, b.v, t),
             Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t), Mix(a.a, b.a, t), Mix(a.fog, b.fog, t)};
 }
 
-ScreenVertex Lerp(const ScreenVertex& a, const ScreenVertex& b, float t)
+ScreenVertex Lerp(const ScreenVertex& a, const ScreenVertex& b, double t)
 {
     return {Mix(a.x, b.x, t), Mix(a.y, b.y, t), Mix(a.z, b.z, t), Mix(a.rhw, b.rhw, t),
             Mix(a.uw, b.uw, t), Mix(a.vw, b.vw, t),
@@ -33,13 +34,13 @@ int ClipAgainst(const V* in, int n, V* out, Dist dist)
     for (int i = 0; i < n; ++i) {
         const V& a = in[i];
         const V& b = in[i + 1 == n ? 0 : i + 1];
-        float da = dist(a), db = dist(b);
-        bool aInside = da >= 0.0f, bInside = db >= 0.0f;
+        double da = dist(a), db = dist(b);
+        bool aInside = da >= 0.0, bInside = db >= 0.0;
         if (aInside) {
             out[m++] = a;
         }
         if (aInside != bInside) {
-            float dIn = aInside ? da : db, dOut = aInside ? db : da;
+            double dIn = aInside ? da : db, dOut = aInside ? db : da;
             out[m++] = Lerp(aInside ? a : b, aInside ? b : a, dIn / (dIn - dOut));
         }
     }
@@ -49,36 +50,36 @@ int ClipAgainst(const V* in, int n, V* out, Dist dist)
 template <class V, class Dist>
 bool ClipSegmentAgainst(V* a, V* b, Dist dist)
 {
-    float da = dist(*a), db = dist(*b);
-    bool aInside = da >= 0.0f, bInside = db >= 0.0f;
+    double da = dist(*a), db = dist(*b);
+    bool aInside = da >= 0.0, bInside = db >= 0.0;
     if (!aInside && !bInside) {
         return false;
     }
     if (aInside != bInside) {
         V* outside = aInside ? b : a;
         const V& inside = aInside ? *a : *b;
-        float dIn = aInside ? da : db, dOut = aInside ? db : da;
+        double dIn = aInside ? da : db, dOut = aInside ? db : da;
         *outside = Lerp(inside, *outside, dIn / (dIn - dOut));
     }
     return true;
 }
 
-float NearDistance(const ClipVertex& v) { return v.z; }
-float FarDistance(const ClipVertex& v) { return v.w - v.z; }
-float WDistance(const ClipVertex& v) { return v.w - kMinW; }
+double NearDistance(const ClipVertex& v) { return v.z; }
+double FarDistance(const ClipVertex& v) { return double(v.w) - double(v.z); }
+double WDistance(const ClipVertex& v) { return double(v.w) - kMinW; }
 
 } // namespace
 
 std::uint32_t HomogeneousOutcode(const ClipVertex& v)
 {
     std::uint32_t code = 0;
-    if (!(NearDistance(v) >= 0.0f)) {
+    if (!(NearDistance(v) >= 0.0)) {
         code |= kOutNear;
     }
-    if (!(FarDistance(v) >= 0.0f)) {
+    if (!(FarDistance(v) >= 0.0)) {
         code |= kOutFar;
     }
-    if (!(WDistance(v) >= 0.0f)) {
+    if (!(WDistance(v) >= 0.0)) {
         code |= kOutW;
     }
     return code;
@@ -106,16 +107,16 @@ bool InsideGuardBand(const ScreenVertex& v, const GuardBand& g)
 int ClipPolygonToGuardBand(const ScreenVertex* in, int n, ScreenVertex* out, const GuardBand& g)
 {
     ScreenVertex a[kMaxClipVertices], b[kMaxClipVertices], c[kMaxClipVertices];
-    n = ClipAgainst(in, n, a, [&](const ScreenVertex& v) { return v.x - g.minX; });
-    n = ClipAgainst(a, n, b, [&](const ScreenVertex& v) { return g.maxX - v.x; });
-    n = ClipAgainst(b, n, c, [&](const ScreenVertex& v) { return v.y - g.minY; });
-    return ClipAgainst(c, n, out, [&](const ScreenVertex& v) { return g.maxY - v.y; });
+    n = ClipAgainst(in, n, a, [&](const ScreenVertex& v) { return double(v.x) - g.minX; });
+    n = ClipAgainst(a, n, b, [&](const ScreenVertex& v) { return g.maxX - double(v.x); });
+    n = ClipAgainst(b, n, c, [&](const ScreenVertex& v) { return double(v.y) - g.minY; });
+    return ClipAgainst(c, n, out, [&](const ScreenVertex& v) { return g.maxY - double(v.y); });
 }
 
 bool ClipSegmentToGuardBand(ScreenVertex* a, ScreenVertex* b, const GuardBand& g)
 {
-    return ClipSegmentAgainst(a, b, [&](const ScreenVertex& v) { return v.x - g.minX; }) &&
-           ClipSegmentAgainst(a, b, [&](const ScreenVertex& v) { return g.maxX - v.x; }) &&
-           ClipSegmentAgainst(a, b, [&](const ScreenVertex& v) { return v.y - g.minY; }) &&
-           ClipSegmentAgainst(a, b, [&](const ScreenVertex& v) { return g.maxY - v.y; });
+    return ClipSegmentAgainst(a, b, [&](const ScreenVertex& v) { return double(v.x) - g.minX; }) &&
+           ClipSegmentAgainst(a, b, [&](const ScreenVertex& v) { return g.maxX - double(v.x); }) &&
+           ClipSegmentAgainst(a, b, [&](const ScreenVertex& v) { return double(v.y) - g.minY; }) &&
+           ClipSegmentAgainst(a, b, [&](const ScreenVertex& v) { return g.maxY - double(v.y); });
 }

@@ -500,6 +500,10 @@ void DrawLine(const DrawSetup& d, SpanFunction span, const PrimitiveSource& src,
         }
         a = Project(ca, p);
         b = Project(cb, p);
+        // A point projected from near w = 0 can overflow to infinity.
+        if (!IsFiniteVertex(a) || !IsFiniteVertex(b)) {
+            return;
+        }
     }
     if ((!InsideGuardBand(a, kGuardBand) || !InsideGuardBand(b, kGuardBand)) && !ClipSegmentToGuardBand(&a, &b, kGuardBand)) {
         return;
