@@ -140,12 +140,19 @@ struct EdgeWalk {
     }
 };
 
+// Held within float range: texture coordinates given as wild values can make steep planes.
+float ToFloat(double v)
+{
+    constexpr double kLimit = 1e30;
+    return float(v > kLimit ? kLimit : (v < -kLimit ? -kLimit : v));
+}
+
 Plane MakePlane(double a0, double a1, double a2, double x1, double y1, double x2, double y2, double det)
 {
     Plane p;
-    p.base = float(a0);
-    p.dx = float(((a1 - a0) * y2 - (a2 - a0) * y1) / det);
-    p.dy = float(((a2 - a0) * x1 - (a1 - a0) * x2) / det);
+    p.base = ToFloat(a0);
+    p.dx = ToFloat(((a1 - a0) * y2 - (a2 - a0) * y1) / det);
+    p.dy = ToFloat(((a2 - a0) * x1 - (a1 - a0) * x2) / det);
     return p;
 }
 

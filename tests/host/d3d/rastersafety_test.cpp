@@ -57,7 +57,7 @@ TEST(RasterSafety, WildDrawsNeverWriteOutsideTheTargets)
 
     Rasterizer rasterizer;
     Lcg rng{7};
-    for (int draw = 0; draw < 600; ++draw) {
+    for (int draw = 0; draw < 2000; ++draw) {
         RasterContext c;
         bool eightBit = rng.Next() % 3 == 0;
         c.colour = eightBit ? ColourTarget{inner(indexed), pitch, kW, kH, 8, &map}
@@ -67,8 +67,18 @@ TEST(RasterSafety, WildDrawsNeverWriteOutsideTheTargets)
         c.projection = IdentityMatrix();
         c.projection._34 = 1.0f;
         c.projection._44 = 0.0f;
+        if (rng.Next() % 8 == 0) {
+            c.world._11 = rng.Coordinate();
+            c.view._42 = rng.Coordinate();
+            c.projection._33 = rng.Coordinate();
+        }
         c.viewport = {sizeof(D3DVIEWPORT2), rng.Next() % 30, rng.Next() % 30, rng.Next() % 40, rng.Next() % 40,
                       -1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 1.0f};
+        if (rng.Next() % 8 == 0) {
+            c.viewport.dvClipX = rng.Coordinate();
+            c.viewport.dvClipHeight = rng.Coordinate();
+            c.viewport.dvMaxZ = rng.Coordinate();
+        }
         RasterState& s = c.state;
         s.cullMode = 1 + rng.Next() % 3;
         s.shadeMode = 1 + rng.Next() % 2;
