@@ -351,9 +351,11 @@ struct Texels {
     } else {
         GatherPairs(s, rowA, rowB, colA, colB, &r00, &r10, &r01, &r11);
     }
-    const Mask right = Mask(fx >= 128), down = Mask(fy >= 128);
-    out.nearest = down ? (right ? r11 : r01) : (right ? r10 : r00);
+    // The nearest texel matters only to keying (8-bit copies are never filtered).
+    out.nearest = Words{};
     if (key) {
+        const Mask right = Mask(fx >= 128), down = Mask(fy >= 128);
+        out.nearest = down ? (right ? r11 : r01) : (right ? r10 : r00);
         *mask &= ~Keyed(s, out.nearest);
         r00 = Keyed(s, r00) ? out.nearest : r00;
         r10 = Keyed(s, r10) ? out.nearest : r10;
@@ -374,9 +376,9 @@ struct Texels {
     if (blend == D3DTBLEND_COPY || blend == D3DTBLEND_DECAL) {
         return t;
     }
-    Channels out{Div255(t.r * v.r), Div255(t.g * v.g), Div255(t.b * v.b), Div255(t.a * v.a)};
-    if (blend != D3DTBLEND_MODULATEALPHA && textureAlpha) {
-        out.a = t.a;
+    Channels out{Div255(t.r * v.r), Div255(t.g * v.g), Div255(t.b * v.b), v.a};
+    if (textureAlpha) {
+        out.a = blend == D3DTBLEND_MODULATEALPHA ? Div255(t.a * v.a) : t.a;
     }
     return out;
 }
