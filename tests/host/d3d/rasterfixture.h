@@ -19,6 +19,17 @@ inline D3DTLVERTEX Tl(float x, float y, float z = 0.5f, D3DCOLOR colour = 0xFFFF
     return D3DTLVERTEX{x, y, z, rhw, colour, specular, u, v};
 }
 
+// A small, fixed pseudo-random sequence for the randomised tests.
+struct Lcg {
+    std::uint32_t state;
+    std::uint32_t Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    float Range(float lo, float hi) { return lo + (hi - lo) * float(Next() & 0xFFFF) / 65535.0f; }
+};
+
 class RasterTarget {
 public:
     RasterTarget(int width, int height, int bitsPerPixel = 16)

@@ -12,16 +12,6 @@ namespace {
 // The specialised span paths, and the AVX2 builds where the processor has them, must draw
 // exactly what the general path draws on the baseline instruction set.
 
-struct Lcg {
-    std::uint32_t state;
-    std::uint32_t Next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    }
-    float Range(float lo, float hi) { return lo + (hi - lo) * float(Next() & 0xFFFF) / 65535.0f; }
-};
-
 std::vector<D3DTLVERTEX> RandomTriangles(std::uint32_t seed, int count, int width, int height)
 {
     Lcg rng{seed};

@@ -1,5 +1,7 @@
 #include "host/d3d/rasterizer.h"
 
+#include "host/d3d/rasterfixture.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,23 +14,16 @@ namespace {
 // Random draws of every kind, with wild coordinates among them, into a target framed by guard
 // pixels: nothing may be written outside the target.
 
-struct Lcg {
-    std::uint32_t state;
-    std::uint32_t Next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
+// Mostly ordinary coordinates, now and then one of the values that break naive arithmetic.
+float WildCoordinate(Lcg& rng)
+{
+    constexpr float kWild[] = {0.0f, -1e30f, 1e30f, std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN(), 1e-30f, 20000.0f, -20000.0f};
+    if (rng.Next() % 16 == 0) {
+        return kWild[rng.Next() % 8];
     }
-    float Coordinate()
-    {
-        constexpr float kWild[] = {0.0f, -1e30f, 1e30f, std::numeric_limits<float>::infinity(),
-                                   std::numeric_limits<float>::quiet_NaN(), 1e-30f, 20000.0f, -20000.0f};
-        if (Next() % 16 == 0) {
-            return kWild[Next() % 8];
-        }
-        return float(int(Next() % 2000) - 1000) / 20.0f;
-    }
-};
+    return float(int(rng.Next() % 2000) - 1000) / 20.0f;
+}
 
 constexpr int kW = 24, kH = 20, kGuard = 8;
 constexpr std::uint16_t kSentinel = 0xA5A5;
@@ -68,16 +63,16 @@ TEST(RasterSafety, WildDrawsNeverWriteOutsideTheTargets)
         c.projection._34 = 1.0f;
         c.projection._44 = 0.0f;
         if (rng.Next() % 8 == 0) {
-            c.world._11 = rng.Coordinate();
-            c.view._42 = rng.Coordinate();
-            c.projection._33 = rng.Coordinate();
+            c.world._11 = WildCoordinate(rng);
+            c.view._42 = WildCoordinate(rng);
+            c.projection._33 = WildCoordinate(rng);
         }
         c.viewport = {sizeof(D3DVIEWPORT2), rng.Next() % 30, rng.Next() % 30, rng.Next() % 40, rng.Next() % 40,
                       -1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 1.0f};
         if (rng.Next() % 8 == 0) {
-            c.viewport.dvClipX = rng.Coordinate();
-            c.viewport.dvClipHeight = rng.Coordinate();
-            c.viewport.dvMaxZ = rng.Coordinate();
+            c.viewport.dvClipX = WildCoordinate(rng);
+            c.viewport.dvClipHeight = WildCoordinate(rng);
+            c.viewport.dvMaxZ = WildCoordinate(rng);
         }
         RasterState& s = c.state;
         s.cullMode = 1 + rng.Next() % 3;
@@ -99,10 +94,10 @@ TEST(RasterSafety, WildDrawsNeverWriteOutsideTheTargets)
         std::array<D3DLVERTEX, kCount> lit;
         for (DWORD i = 0; i < kCount; ++i) {
             D3DCOLOR colourValue = rng.Next() | (rng.Next() << 24);
-            tl[i] = {rng.Coordinate(), rng.Coordinate(), rng.Coordinate(), rng.Coordinate(), colourValue,
-                     rng.Next() << 8, rng.Coordinate(), rng.Coordinate()};
-            lit[i] = {rng.Coordinate(), rng.Coordinate(), rng.Coordinate(), 0, colourValue, rng.Next() << 8,
-                      rng.Coordinate(), rng.Coordinate()};
+            tl[i] = {WildCoordinate(rng), WildCoordinate(rng), WildCoordinate(rng), WildCoordinate(rng), colourValue,
+                     rng.Next() << 8, WildCoordinate(rng), WildCoordinate(rng)};
+            lit[i] = {WildCoordinate(rng), WildCoordinate(rng), WildCoordinate(rng), 0, colourValue, rng.Next() << 8,
+                      WildCoordinate(rng), WildCoordinate(rng)};
         }
         const WORD indices[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11, 0, 5};
         const auto type = std::array<D3DPRIMITIVETYPE, 3>{D3DPT_TRIANGLELIST, D3DPT_TRIANGLESTRIP,
