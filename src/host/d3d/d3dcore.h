@@ -1,13 +1,14 @@
-// The Direct3D 5 immediate-mode states, vertex records and matrices that the renderer uses,
-// with their published numeric values.
+// The Direct3D 5 immediate-mode states, vertex records and viewport that the renderer uses,
+// with their published numeric values. The value records the engine shares (vector, matrix,
+// pre-lit vertex) and the result codes come from their own headers.
 #pragma once
 
+#include "host/d3d/d3derror.h"
+#include "host/d3d/d3dtypes.h"
 #include "host/win32/windef.h"
 
 #include <cstddef>
 
-using D3DVALUE = float;
-using D3DCOLOR = DWORD;
 using D3DTEXTUREHANDLE = DWORD;
 
 constexpr D3DCOLOR RGBA_MAKE(DWORD r, DWORD g, DWORD b, DWORD a)
@@ -127,22 +128,12 @@ constexpr DWORD D3DDP_DONOTUPDATEEXTENTS = 0x00000008;
 constexpr DWORD D3DCLEAR_TARGET = 0x00000001;
 constexpr DWORD D3DCLEAR_ZBUFFER = 0x00000002;
 
-constexpr HRESULT D3D_OK = 0;
-constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057);
+constexpr HRESULT E_INVALIDARG = DDERR_INVALIDPARAMS;
 
 // Untransformed, unlit: Direct3D lights it from the normal.
 struct D3DVERTEX {
     D3DVALUE x, y, z;
     D3DVALUE nx, ny, nz;
-    D3DVALUE tu, tv;
-};
-
-// Untransformed, lit by the application; the fog factor is the specular alpha.
-struct D3DLVERTEX {
-    D3DVALUE x, y, z;
-    DWORD dwReserved;
-    D3DCOLOR color;
-    D3DCOLOR specular;
     D3DVALUE tu, tv;
 };
 
@@ -156,19 +147,9 @@ struct D3DTLVERTEX {
 };
 
 static_assert(sizeof(D3DVERTEX) == 32);
-static_assert(sizeof(D3DLVERTEX) == 32);
 static_assert(sizeof(D3DTLVERTEX) == 32);
 static_assert(offsetof(D3DLVERTEX, color) == 16 && offsetof(D3DLVERTEX, specular) == 20);
 static_assert(offsetof(D3DTLVERTEX, rhw) == 12 && offsetof(D3DTLVERTEX, tu) == 24);
-
-// Row-major; points are row vectors multiplied on the left (p' = p * M).
-struct D3DMATRIX {
-    D3DVALUE _11, _12, _13, _14;
-    D3DVALUE _21, _22, _23, _24;
-    D3DVALUE _31, _32, _33, _34;
-    D3DVALUE _41, _42, _43, _44;
-};
-static_assert(sizeof(D3DMATRIX) == 64);
 
 struct D3DVIEWPORT2 {
     DWORD dwSize;
