@@ -195,8 +195,7 @@ char gLogCopyPath[kPathSize];
 int gnLogCopyProbe = 1;
 char gUserName[2 * kUserNameLineSize];
 
-// Shared in the original design; one per thread here so that a tick and the main thread
-// cannot overwrite each other's text.
+// One per thread, so that a tick and the main thread cannot overwrite each other's text.
 thread_local char tFormatBuffer[kFormatBufferSize];
 
 std::uint64_t NanosecondsSinceStart()
@@ -318,6 +317,8 @@ int ReportInFrame(const char* frame, const char* title, const char* message, int
 int QvOpenLog(const char* path)
 {
     QvCloseLog();
+    if (!path)
+        return 0;
     std::snprintf(gLogPath, sizeof gLogPath, "%s", path);
     gLogAppendBytes = 0;
     const char* developerSwitch = std::getenv("QV_LOG");

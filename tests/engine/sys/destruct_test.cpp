@@ -1,7 +1,7 @@
 #include "engine/sys/destruct.h"
 
 #include "engine/sys/heap.h"
-#include "engine/sys/report_capture.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +151,10 @@ TEST_F(ScreenReset, UnwindsDownToTheDisplayAndWipesBothHeaps)
     EXPECT_EQ(*scratch, 0);
     EXPECT_EQ(QvHeapAlloc(4), first);
     EXPECT_EQ(QvAddDestructor(kRecorders[2], "Font destructor"), display);
+
+    gCalls.clear();
+    QvCallAllDestructors();
+    EXPECT_EQ(gCalls, (std::vector<int>{2, 0}));
 }
 
 TEST_F(ScreenReset, WithoutADisplayUnwindsNothingAndKeepsTheHeaps)
