@@ -2,6 +2,7 @@
 
 #include "engine/sys/debug.h"
 #include "engine/sys/heap.h"
+#include "engine/sys/main.h"
 #include "engine/sys/regsettings.h"
 #include "host/backend/backend.h"
 #include "host/win32/clock.h"
@@ -88,6 +89,7 @@ void WaitForGameCD()
         HostBackendPump();
         if (GetAsyncKeyState(VK_ESCAPE) & 0x8000) {
             gCDAborted = true;
+            QvQuit();
         } else {
             Sleep(kDiscPollMilliseconds);
         }
@@ -199,6 +201,7 @@ void RefuseMissingPath(const char* report, const char* message, int line)
 {
     QvTryBoolFailed(report, line, kSource);
     MessageBox(nullptr, message, "Error Message", MB_ICONWARNING | MB_OK);
+    QvQuit();
 }
 
 }  // namespace

@@ -1,16 +1,13 @@
 #include "host/backend/backend.h"
 
 #include "host/backend/headless.h"
-#include "host/backend/present.h"
 #include "host/backend/sdl.h"
-#include "host/win32/output.h"
 #include "host/win32/window.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -93,18 +90,4 @@ void HostBackendWait()
         HeadlessIdle();
     else
         SdlWait();
-}
-
-void HostPresentFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
-                      const PALETTEENTRY* palette)
-{
-    HostFrame frame;
-    if (!HostConvertFrame(pixels, pitchBytes, width, height, bitsPerPixel, palette, &frame)) {
-        OutputDebugString("HostPresentFrame: frame refused (bad size, depth or palette)\n");
-        return;
-    }
-    if (HostIsHeadless())
-        HeadlessKeepFrame(std::move(frame));
-    else
-        SdlShowFrame(frame);
 }

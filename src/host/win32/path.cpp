@@ -11,6 +11,7 @@
 namespace {
 
 constexpr const char* kDefaultHome = "/.local/share/quorvel-rally";
+constexpr const char* kSystemDrive = "/c";
 
 void MakeFolders(const std::string& path)
 {
@@ -77,8 +78,9 @@ std::string HostHomePath()
     }
     while (home.size() > 1 && home.back() == '/')
         home.pop_back();
-    if (!Exists(home))
-        MakeFolders(home);
+    // Like the system drive, c: is always there; other drives exist when their folders do.
+    if (!Exists(home + kSystemDrive))
+        MakeFolders(home + kSystemDrive);
     return home;
 }
 
@@ -90,8 +92,6 @@ std::string HostMapPath(const char* windowsPath)
         root += '/';
         root += static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0])));
         rest += 2;
-        if (!Exists(root))
-            MakeFolders(root);
     }
     std::vector<std::string> resolved;
     for (const std::string& part : SplitComponents(rest)) {

@@ -6,6 +6,6 @@
 
 #include <string>
 
-// $QV_HOME, or ~/.local/share/quorvel-rally; created when missing.
+// $QV_HOME, or ~/.local/share/quorvel-rally; created when missing, with its c: drive folder.
 std::string HostHomePath();
 std::string HostMapPath(const char* windowsPath);

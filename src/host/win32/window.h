@@ -7,11 +7,9 @@
 struct HICON__;
 struct HCURSOR__;
 struct HMENU__;
-struct HDC__;
 using HICON = HICON__*;
 using HCURSOR = HCURSOR__*;
 using HMENU = HMENU__*;
-using HDC = HDC__*;
 using HGDIOBJ = void*;
 using HBRUSH = HGDIOBJ;
 using ATOM = WORD;
