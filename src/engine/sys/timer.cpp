@@ -140,7 +140,9 @@ bool BeginTimerPeriod()
 }
 
 // The next one-shot event, a millisecond shorter or longer whenever the measured intervals
-// have drifted by more than a millisecond from the exact rate; a stall is forgotten.
+// have drifted by more than a millisecond from the exact rate; a stall is forgotten. The drift
+// is left as it is when the wait is changed: the changed interval is measured into it at the
+// next tick, and counting the correction there as well would run the timer fast.
 void RearmExactRate()
 {
     DWORD now = ReadCounterLow();
@@ -152,13 +154,10 @@ void RearmExactRate()
     if (gDrift > 2 * bound || gDrift < -2 * bound)
         gDrift = 0;
     UINT delay = gCurrentPeriod;
-    if (gDrift > bound) {
+    if (gDrift > bound)
         delay -= 1;
-        gDrift -= bound;
-    } else if (gDrift < -bound) {
+    else if (gDrift < -bound)
         delay += 1;
-        gDrift += bound;
-    }
     gTimerEventId = timeSetEvent(delay, 0, QvTimerCallback, 0, TIME_ONESHOT);
 }
 
@@ -386,14 +385,14 @@ int QvGetTimerFraction()
 
 DWORD QvGetMilliseconds()
 {
-    LARGE_INTEGER frequency;
-    static const bool hasCounter = QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0;
-    if (!hasCounter)
+    static const LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER value{};
+        QueryPerformanceFrequency(&value);
+        return value;
+    }();
+    if (frequency.QuadPart <= 0)
         return GetTickCount();
-    LARGE_INTEGER count;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&count);
-    return static_cast<DWORD>(static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart));
+    return static_cast<DWORD>(static_cast<double>(ReadCounter()) * 1000.0 / static_cast<double>(frequency.QuadPart));
 }
 
 DWORD QvGetLastTimerInterval()

@@ -131,8 +131,10 @@ void Sleep(DWORD milliseconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         return;
     }
-    // On the virtual clock a sleep is time passing: the timer thread's own sleeps cannot move
-    // the clock it is being driven by.
-    if (!HostIsTimerThread())
+    // On the virtual clock a sleep is time passing. On the timer thread the clock only moves on:
+    // the thread that is advancing it fires what fell due once the callback has returned.
+    if (HostIsTimerThread())
+        HostSetVirtualClock(HostClockNanoseconds() + std::int64_t{milliseconds} * kNanosPerMilli);
+    else
         HostAdvanceVirtualClock(milliseconds);
 }

@@ -35,6 +35,7 @@ std::uint64_t HostReadTimeStampCounter();
 // Nanoseconds since the program started, on the real or the virtual clock.
 std::int64_t HostClockNanoseconds();
 bool HostClockIsVirtual();
-// Moves the virtual clock to an absolute time; it never goes back. Only the timer queue calls
-// this, so that due events fire in order as the clock passes them.
+// Moves the virtual clock to an absolute time; it never goes back. The timer queue calls this
+// so that due events fire in order as the clock passes them, and Sleep on the timer thread, so
+// that a tick can take time.
 void HostSetVirtualClock(std::int64_t nanoseconds);

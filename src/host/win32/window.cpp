@@ -259,15 +259,6 @@ HWND SetFocus(HWND window)
     return previous;
 }
 
-BOOL GetClientRect(HWND window, RECT* rect)
-{
-    HWND__* live = Live(window);
-    if (!live || !rect)
-        return FALSE;
-    *rect = {0, 0, live->width, live->height};
-    return TRUE;
-}
-
 int GetSystemMetrics(int index)
 {
     switch (index) {
@@ -311,11 +302,6 @@ BOOL WaitMessage()
             return TRUE;
         HostBackendWait();
     }
-}
-
-BOOL TranslateMessage(const MSG*)
-{
-    return FALSE;
 }
 
 LRESULT DispatchMessage(const MSG* message)

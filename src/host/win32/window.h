@@ -111,14 +111,12 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName);
 BOOL ShowWindow(HWND window, int command);
 BOOL UpdateWindow(HWND window);
 HWND SetFocus(HWND window);
-BOOL GetClientRect(HWND window, RECT* rect);
 int GetSystemMetrics(int index);
 
 BOOL PeekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
 // 0 when the message taken is WM_QUIT, -1 for a bad window handle, otherwise 1.
 BOOL GetMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax);
 BOOL WaitMessage();
-BOOL TranslateMessage(const MSG* message);
 LRESULT DispatchMessage(const MSG* message);
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,5 +1,7 @@
 #include "engine/sys/timer.h"
 
+#include "host/win32/clock.h"
+#include "host/win32/process.h"
 #include "host/winmm/timer.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +15,20 @@ namespace {
 std::vector<DWORD> gTicks;
 std::vector<std::thread::id> gTickThreads;
 std::vector<DWORD> gOtherTicks;
+int gTickPriority = THREAD_PRIORITY_NORMAL;
 
 void RecordTick()
 {
     gTicks.push_back(timeGetTime());
     gTickThreads.push_back(std::this_thread::get_id());
+    gTickPriority = GetThreadPriority(GetCurrentThread());
+}
+
+// A tick that takes 30 ms of the clock.
+void RecordSlowTick()
+{
+    RecordTick();
+    Sleep(30);
 }
 
 void RecordOtherTick()
@@ -40,15 +51,12 @@ struct RateCase {
     UINT rate;
     UINT period;
     int baseWait;
-    int ticksInTenSeconds;
 };
 
 class ExactRate : public Timer, public testing::WithParamInterface<RateCase> {};
 
 // The system timer waits whole milliseconds: the rate comes from single waits of one millisecond
-// more or less whenever the drift passes a millisecond. A correction is counted twice (once when
-// the wait is changed, once more when the changed interval is measured), so 43 a second comes
-// out a little fast: 433 ticks in ten seconds.
+// more or less whenever the drift passes a millisecond, and averages out to the rate itself.
 TEST_P(ExactRate, WholeMillisecondWaitsAverageToTheRate)
 {
     const RateCase& c = GetParam();
@@ -57,6 +65,7 @@ TEST_P(ExactRate, WholeMillisecondWaitsAverageToTheRate)
     HostAdvanceVirtualClock(c.period + 10000);
     ASSERT_FALSE(gTicks.empty());
     EXPECT_EQ(gTicks[0], start + c.period);
+    EXPECT_EQ(gTickPriority, THREAD_PRIORITY_HIGHEST);
     bool lastWasCorrection = false;
     for (size_t i = 1; i < gTicks.size(); ++i) {
         int wait = static_cast<int>(gTicks[i] - gTicks[i - 1]);
@@ -66,16 +75,15 @@ TEST_P(ExactRate, WholeMillisecondWaitsAverageToTheRate)
         EXPECT_FALSE(correction && lastWasCorrection) << "two corrections in a row at tick " << i;
         lastWasCorrection = correction;
     }
-    int ticksInTenSeconds = 0;
-    for (DWORD tick : gTicks)
-        ticksInTenSeconds += tick < gTicks[0] + 10000;
-    EXPECT_EQ(ticksInTenSeconds, c.ticksInTenSeconds);
+    // Ten seconds' worth of ticks take ten seconds, to the millisecond the waits are made of.
+    ASSERT_GT(gTicks.size(), c.rate * 10);
+    EXPECT_NEAR(static_cast<int>(gTicks[c.rate * 10] - gTicks[0]), 10000, 1);
     EXPECT_EQ(QvGetLastTimerInterval() / 3579, static_cast<DWORD>(gTicks.back() - gTicks[gTicks.size() - 2]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ExactRate,
-                         testing::Values(RateCase{43, 33, 23, 433}, RateCase{25, 33, 40, 250},
-                                         RateCase{50, 33, 20, 500}),
+                         testing::Values(RateCase{43, 33, 23}, RateCase{25, 33, 40},
+                                         RateCase{50, 33, 20}),
                          [](const testing::TestParamInfo<RateCase>& info) {
                              return "Rate" + std::to_string(info.param.rate);
                          });
@@ -86,7 +94,33 @@ TEST_F(Timer, PeriodicTimerTicksEveryPeriod)
     ASSERT_TRUE(QvStartTimerprocedure(40, RecordTick, 0));
     HostAdvanceVirtualClock(200);
     EXPECT_EQ(gTicks, (std::vector<DWORD>{start + 40, start + 80, start + 120, start + 160, start + 200}));
+    EXPECT_EQ(gTickPriority, THREAD_PRIORITY_TIME_CRITICAL);
     EXPECT_EQ(QvGetAverageInterruptPercentage(), 0);
+}
+
+// Overruns of 60 % of the period, counted from the 31st tick, slow a periodic timer down by
+// 10 ms once they make up a tenth of the ticks: at the 34th.
+TEST_F(Timer, PeriodicTimerThatKeepsOverrunningIsRestartedSlower)
+{
+    ASSERT_TRUE(QvStartTimerprocedure(40, RecordSlowTick, 0));
+    HostAdvanceVirtualClock(1400);
+    EXPECT_EQ(QvGetAverageInterruptPercentage(), 75);
+    HostAdvanceVirtualClock(400);
+    ASSERT_GE(gTicks.size(), 36u);
+    EXPECT_EQ(gTicks[33] - gTicks[0], 33u * 40u);
+    EXPECT_EQ(gTicks[34] - gTicks[33], 30u + 50u) << "restarted when the 34th tick returned";
+    EXPECT_EQ(gTicks[35] - gTicks[34], 50u);
+    EXPECT_EQ(gTicks.back() - gTicks[35], 50u * (gTicks.size() - 36)) << "60 % of 50 ms is no overrun";
+    EXPECT_TRUE(QvIsTimerRunning());
+}
+
+TEST_F(Timer, ExactRateTimerIsNeverRestarted)
+{
+    ASSERT_TRUE(QvStartTimerprocedure(33, RecordSlowTick, 25));
+    HostAdvanceVirtualClock(33 + 40 * 100);
+    ASSERT_EQ(gTicks.size(), 101u);
+    for (size_t i = 1; i < gTicks.size(); ++i)
+        ASSERT_LE(gTicks[i] - gTicks[i - 1], 41u) << "tick " << i;
 }
 
 TEST_F(Timer, TicksDueInsideTheSectionRunOnceOnLeavingIt)

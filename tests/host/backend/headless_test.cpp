@@ -3,6 +3,7 @@
 #include "host/win32/keyboard.h"
 #include "host/win32/window.h"
 #include "host/winmm/timer.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,7 @@ LRESULT IgnoreAll(HWND, UINT, WPARAM, LPARAM)
 
 class HeadlessScript : public testing::Test {
 protected:
+    TempHome home;
     HWND window = nullptr;
     void SetUp() override
     {
