@@ -51,3 +51,10 @@ int GetSchoolTask()
 {
     return (GameDataByte(kGameDataSchoolByte) >> 5) & 7;
 }
+
+int (*gpfnGameRand)() = nullptr;
+
+int GameRand()
+{
+    return gpfnGameRand != nullptr ? gpfnGameRand() : 0;
+}

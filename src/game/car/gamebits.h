@@ -31,3 +31,7 @@ int GetPlayerArrangement();
 std::uint8_t GetPlayerInfoByte(int nSlot, int nOffset);
 int GetSchoolLevel();
 int GetSchoolTask();
+
+// The game's own random numbers (0 to 32767); 0 until the game flow installs its generator.
+extern int (*gpfnGameRand)();
+int GameRand();
