@@ -78,13 +78,14 @@ std::int32_t SetupChoice(int nOffset)
     return GetPlayerInfoByte(gpCurrentDynamics->nSlot, nOffset) & 7;
 }
 
-// A set-up byte beyond the choices the set-up screen offers takes the last choice, reported.
-int CheckedChoice(int nChoice, int nLast, const char* pszWhat)
+// A set-up byte beyond the choices the set-up screen offers takes the row that its table gives
+// to any other value, and is reported.
+int CheckedChoice(int nChoice, int nLast, int nOther, const char* pszWhat)
 {
     if (nChoice <= nLast)
         return nChoice;
     QvTryBoolFailed(QvFormatString("Set-up choice %d out of range for %s", nChoice, pszWhat), __LINE__, kSource);
-    return nLast;
+    return nOther;
 }
 
 const CarTypeConstants& CarTypeOf(int nCarType)
@@ -214,7 +215,7 @@ void SettleOntoGround(CAR_DYNAMICS* car, CAR_MECHANICS* mech)
 
 void SetupCarBrakes()
 {
-    int choice = CheckedChoice(SetupChoice(kBrakesByte), 2, "brakes");
+    int choice = CheckedChoice(SetupChoice(kBrakesByte), 2, 2, "brakes");
     QvLog(QvFormatString("Brakes chosen %d", choice));
     static constexpr std::int32_t kBalance[] = {kOne / 4, kOne / 2, 3 * kOne / 4};
     gpCurrentMechanics->nBrakeBalance = kBalance[choice];
@@ -222,7 +223,7 @@ void SetupCarBrakes()
 
 void SetupCarGearRatios()
 {
-    int choice = CheckedChoice(SetupChoice(kGearRatioByte), 4, "gear ratios");
+    int choice = CheckedChoice(SetupChoice(kGearRatioByte), 4, 4, "gear ratios");
     QvLog(QvFormatString("Gear ratios chosen %d", choice));
     const std::int32_t half = QvFixedDiv(6553, 2 * kOne);
     const std::int32_t fifth = QvFixedDiv(13107, 2 * kOne);
@@ -240,7 +241,7 @@ void SetupCarGearRatios()
 void SetupCarSuspension()
 {
     CAR_MECHANICS* mech = gpCurrentMechanics;
-    int choice = IsBonusBit(38, 1) ? 0 : CheckedChoice(SetupChoice(kSuspensionByte), 2, "suspension");
+    int choice = IsBonusBit(38, 1) ? 0 : CheckedChoice(SetupChoice(kSuspensionByte), 2, 0, "suspension");
     QvLog(QvFormatString("Suspension chosen %d", choice));
     struct SuspensionChoice {
         std::int32_t nFirstSpring, nLagBase, nLagExtra, nSecondSpring, nMaxTravel, nTravelRate, nTransferBase,
