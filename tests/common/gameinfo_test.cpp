@@ -1,0 +1,292 @@
+#include "common/gameinfo.h"
+
+#include "common/engine_services.h"
+#include "common/rand.h"
+#include "game_record_fixture.h"
+#include "mkdata/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+namespace {
+
+constexpr WORD kMarkerEntrantCode = 4321;
+
+// A settings image that differs from the defaults in ways a load must show.
+GAME_INFO MarkedImage()
+{
+    GAME_INFO image;
+    std::memset(&image, 0, sizeof image);
+    InitialiseGameInfo(&image);
+    image.uEntrantCode = kMarkerEntrantCode;
+    std::strcpy(image.aPlayers[0].szName, "LOADED");
+    image.Options.Graphics.uObjectPriority = 1;
+    image.Options.Graphics.uHardwareClass = 5;
+    for (PLAYER_INFO& player : image.NetPlayers.aPlayers) {
+        std::strcpy(player.szName, "NETPLAYER");
+        player.uActive = 1;
+        player.uPlayerId = 77;
+    }
+    image.NetPlayers.uNetRate = 3;
+    return image;
+}
+
+}  // namespace
+
+struct SizeCase {
+    const char* name;
+    int delta;
+    bool taken;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SettingsFileSize : public GameRecordTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(SettingsFileSize, OnlyAnImageOfExactlyTheRecordSizeIsTaken)
+{
+    const SizeCase& c = GetParam();
+    ASSERT_TRUE(WriteSettingsFile(SettingsPath().c_str(), MarkedImage()));
+    std::filesystem::resize_file(SettingsPath(), sizeof(GAME_INFO) + c.delta);
+
+    InitialiseGameInfo(pGameInfo);
+    const DWORD freshKey = pGameInfo->uKey;
+    LoadConfigFile();
+
+    EXPECT_EQ(pGameInfo->uEntrantCode == kMarkerEntrantCode, c.taken);
+    EXPECT_EQ(std::string(pGameInfo->aPlayers[0].szName) == "LOADED", c.taken);
+    if (!c.taken) {
+        EXPECT_EQ(pGameInfo->uKey, freshKey);
+        EXPECT_EQ(pGameInfo->Options.Graphics.uHardwareClass, QvReadHardwareSetting());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SettingsFileSize,
+                         ::testing::Values(SizeCase{"OneShort", -1, false}, SizeCase{"Exact", 0, true},
+                                           SizeCase{"OneOver", +1, false},
+                                           SizeCase{"Empty", -static_cast<int>(sizeof(GAME_INFO)), false}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+
+TEST_F(GameRecordTest, DamagedImageOfTheRightSizeIsTakenWithNetworkPlayersEmptied)
+{
+    GAME_INFO image = MarkedImage();
+    image.uMagic = 0xDEADBEEF;
+    image.uKeyComplement = 0;
+    ASSERT_TRUE(WriteSettingsFile(SettingsPath().c_str(), image));
+
+    InitialiseGameInfo(pGameInfo);
+    LoadConfigFile();
+
+    EXPECT_EQ(pGameInfo->uMagic, 0xDEADBEEFu);
+    EXPECT_EQ(pGameInfo->uEntrantCode, kMarkerEntrantCode);
+    const BYTE* net = reinterpret_cast<const BYTE*>(&pGameInfo->NetPlayers);
+    for (size_t i = 0; i < sizeof(NET_PLAYER_BLOCK); ++i)
+        ASSERT_EQ(net[i], 0) << "network block byte " << i;
+}
+
+TEST_F(GameRecordTest, MissingFileKeepsDefaultsAndTakesHardwareClassFromRegistry)
+{
+    InitialiseGameInfo(pGameInfo);
+    pGameInfo->Options.Graphics.uHardwareClass = 5;
+    LoadConfigFile();
+    EXPECT_EQ(pGameInfo->Options.Graphics.uHardwareClass, QvReadHardwareSetting());
+    EXPECT_EQ(QvGetHardwareClass(), QvReadHardwareSetting());
+}
+
+TEST_F(GameRecordTest, LoadHandsDisplayAndDetailOptionsToTheEngine)
+{
+    ASSERT_TRUE(WriteSettingsFile(SettingsPath().c_str(), MarkedImage()));
+    InitialiseGameInfo(pGameInfo);
+    LoadConfigFile();
+    EXPECT_EQ(QvGetHardwareClass(), 5);
+    EXPECT_EQ(QvGetObjectDetailLimit(), 1);
+    EXPECT_EQ(QvGet3DBitmapsEnabled(), 1);
+}
+
+TEST_F(GameRecordTest, DefaultsOfAFreshRecord)
+{
+    QvSrand(7);
+    const DWORD a = QvRand(), b = QvRand(), c = QvRand();
+    const DWORD expectedKey = ((a << 20) ^ (b << 10) ^ c) | 0xAA000000u;
+    QvSrand(7);
+    EXPECT_EQ(InitialiseGameInfo(pGameInfo), 1);
+
+    const GAME_INFO& info = *pGameInfo;
+    EXPECT_EQ(gpGame_Data, &pGameInfo->GameData);
+    EXPECT_EQ(info.uMagic, GAME_INFO_MAGIC);
+    EXPECT_EQ(info.uSize, 7712u);
+    EXPECT_EQ(info.uKey, expectedKey);
+    EXPECT_EQ(info.uKeyComplement, ~expectedKey);
+
+    const GAME_OPTIONS& o = info.Options;
+    EXPECT_EQ(o.uCarSound, 0x85);
+    EXPECT_EQ(o.uEffectsLevel, 3);
+    EXPECT_EQ(o.uSpeechLevel, 3);
+    EXPECT_EQ(o.uMusicLevel, 3);
+    EXPECT_EQ(o.Graphics.uDisplayBits, DefaultDisplayBits(QvGetCpuClockSpeed()));
+    EXPECT_EQ(o.Graphics.uScreenSize, 2);
+    EXPECT_EQ(o.Graphics.uTextureDetail, 1);
+    EXPECT_EQ(o.Graphics.uObjectPriority, 3);
+    EXPECT_EQ(o.Graphics.auViewDetail[0], 2);
+    EXPECT_EQ(o.Graphics.auViewDetail[1], 2);
+    EXPECT_EQ(o.Graphics.uCarResolution, 1);
+    EXPECT_EQ(o.uLanguageSkill, QvReadLanguageSetting() | (1 << OPTIONS_SKILL_SHIFT) | OPTIONS_LANGUAGE_SETTLED);
+    EXPECT_EQ(info.uProgress, 0x11);
+
+    for (int rally = 0; rally < kRallies; ++rally) {
+        const int expected = rally >= 8 ? 4 : (rally % 2 ? 7 : 6);
+        EXPECT_EQ(info.aStageSets[rally].uStageCount & 0x0F, expected) << "rally " << rally;
+    }
+
+    for (int p = 0; p < 2; ++p) {
+        const PLAYER_INFO& player = info.aPlayers[p];
+        EXPECT_EQ(player.Controls.nControllerType, 1);
+        EXPECT_EQ(player.Controls.uControllerNumber, p);
+        const WORD codes[] = {1, 2, 4, 8, 256, 512, 128, 64};
+        for (int slot = 0; slot < kControlSlots; ++slot) {
+            EXPECT_EQ(player.Controls.auActionCodes[slot], codes[slot]);
+            EXPECT_EQ(player.Controls.anKeyCodes[slot], QvGetKeyBinding(codes[slot], p));
+        }
+        const BYTE values[] = {3, 15, 10, 12, 20};
+        const BYTE settings[] = {0, 1, 1, 1, 2};
+        for (int i = 0; i < kSetupPairs; ++i) {
+            EXPECT_EQ(player.aSetup[i].uValue, values[i]);
+            EXPECT_EQ(player.aSetup[i].uSetting, settings[i]);
+            EXPECT_EQ(player.aRepair[i].uCondition, 100);
+        }
+    }
+    EXPECT_EQ(std::string(info.aPlayers[1].szName), std::string(QvGetText(95)) + " 2");
+    for (const PLAYER_CONTROLS& controls : info.aControllerControls)
+        EXPECT_EQ(controls.nControllerType, -1);
+    EXPECT_EQ(std::memcmp(&info.Records, &gDefaultRecordTables, sizeof(RECORD_TABLES)), 0);
+    EXPECT_EQ(std::memcmp(&info.GameData.Options, &info.Options, sizeof(GAME_OPTIONS)), 0);
+}
+
+TEST_F(GameRecordTest, ValidRecordIsLeftUntouched)
+{
+    InitialiseGameInfo(pGameInfo);
+    pGameInfo->uEntrantCode = 1234;
+    pGameInfo->Options.uMusicLevel = 5;
+    InitialiseGameInfo(pGameInfo);
+    EXPECT_EQ(pGameInfo->uEntrantCode, 1234);
+    EXPECT_EQ(pGameInfo->Options.uMusicLevel, 5);
+}
+
+TEST_F(GameRecordTest, FirstPlayerIsNamedAfterTheMachineCutToElevenCharacters)
+{
+    ::setenv("QV_PLAYER_NAME", "ABCDEFGHIJKLMNO", 1);
+    InitialiseGameInfo(pGameInfo);
+    ::unsetenv("QV_PLAYER_NAME");
+    EXPECT_STREQ(pGameInfo->aPlayers[0].szName, "ABCDEFGHIJK");
+}
+
+TEST(DefaultDisplayBits, MenuSlidesOnlyAboveTheClockThreshold)
+{
+    EXPECT_FALSE(DefaultDisplayBits(198000000) & GRAPHICS_MENU_SLIDES);
+    EXPECT_TRUE(DefaultDisplayBits(198000001) & GRAPHICS_MENU_SLIDES);
+    EXPECT_EQ(DefaultDisplayBits(0), 0xD4);
+}
+
+TEST_F(GameRecordTest, SaveAndLoadRoundTrip)
+{
+    InitialiseGameInfo(pGameInfo);
+    pGameInfo->uEntrantCode = 4711;
+    pGameInfo->Options.Graphics.uScreenSize = 3;
+    pGameInfo->auBonus[2] = 0x5A;
+    std::strcpy(pGameInfo->aPlayers[1].szName, "SECOND");
+    pGameInfo->Records.aRally[3][0].uPacked = 99999;
+    SaveConfigFile();
+    ASSERT_EQ(std::filesystem::file_size(SettingsPath()), sizeof(GAME_INFO));
+    GAME_INFO saved = *pGameInfo;
+
+    std::memset(&gGameInfo, 0, sizeof gGameInfo);
+    InitialiseGameInfo(pGameInfo);
+    LoadConfigFile();
+    std::memset(&saved.NetPlayers, 0, sizeof saved.NetPlayers);
+    EXPECT_EQ(std::memcmp(pGameInfo, &saved, sizeof saved), 0);
+}
+
+TEST_F(GameRecordTest, DemoNeverWritesTheSettingsFile)
+{
+    InitialiseGameInfo(pGameInfo);
+    pGameInfo->uFlags |= GAME_FLAG_DEMO;
+    SaveConfigFile();
+    EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
+}
+
+TEST_F(GameRecordTest, LoadedControllerTypesReachTheInputLayerWhenValid)
+{
+    GAME_INFO image = MarkedImage();
+    image.aPlayers[0].Controls.uControllerNumber = 5;
+    image.aPlayers[0].Controls.nControllerType = 2;
+    image.aPlayers[1].Controls.uControllerNumber = 6;
+    image.aPlayers[1].Controls.nControllerType = -1;
+    ASSERT_TRUE(WriteSettingsFile(SettingsPath().c_str(), image));
+    QvSetControllerType(6, 4);
+
+    InitialiseGameInfo(pGameInfo);
+    LoadConfigFile();
+    EXPECT_EQ(QvGetControllerType(5), 2);
+    EXPECT_EQ(QvGetControllerType(6), 4);
+}
+
+TEST_F(GameRecordTest, LoadedControllerNumberBeyondTheControllersIsRefused)
+{
+    GAME_INFO image = MarkedImage();
+    image.aPlayers[0].Controls.uControllerNumber = 18;
+    image.aPlayers[0].Controls.nControllerType = 2;
+    image.aPlayers[1].Controls.uControllerNumber = 0xFFFF;
+    ASSERT_TRUE(WriteSettingsFile(SettingsPath().c_str(), image));
+    InitialiseGameInfo(pGameInfo);
+
+    testing::internal::CaptureStderr();
+    LoadConfigFile();
+    const std::string reports = testing::internal::GetCapturedStderr();
+    EXPECT_NE(reports.find("Settings name controller 18, there are 18"), std::string::npos);
+    EXPECT_NE(reports.find("Settings name controller 65535, there are 18"), std::string::npos);
+    EXPECT_EQ(pGameInfo->uEntrantCode, kMarkerEntrantCode);
+}
+
+TEST_F(GameRecordTest, LoadedKeyBindingsAreApplied)
+{
+    GAME_INFO image = MarkedImage();
+    for (int p = 0; p < 2; ++p) {
+        for (int slot = 0; slot < kControlSlots; ++slot)
+            image.aPlayers[p].Controls.anKeyCodes[slot] = 40 + p * 10 + slot;
+    }
+    ASSERT_TRUE(WriteSettingsFile(SettingsPath().c_str(), image));
+    InitialiseGameInfo(pGameInfo);
+    LoadConfigFile();
+    for (int p = 0; p < 2; ++p) {
+        for (int slot = 0; slot < kControlSlots; ++slot) {
+            EXPECT_EQ(QvGetKeyBinding(image.aPlayers[p].Controls.auActionCodes[slot], p), 40 + p * 10 + slot);
+        }
+    }
+}
+
+TEST_F(GameRecordTest, DefaultKeysOfEachPlayer)
+{
+    struct Binding {
+        int action, first, second;
+    };
+    constexpr Binding kBindings[] = {{1, 37, 65},  {2, 39, 83},   {4, 38, 82},  {8, 40, 68},   {256, 100, 84},
+                                     {512, 104, 9}, {128, 98, 81}, {64, 102, 92}, {1024, 27, 27}};
+    SetDefaultPlayerKeys(0);
+    SetDefaultPlayerKeys(1);
+    for (const Binding& b : kBindings) {
+        EXPECT_EQ(QvGetKeyBinding(b.action, 0), b.first) << b.action;
+        EXPECT_EQ(QvGetKeyBinding(b.action, 1), b.second) << b.action;
+    }
+
+    testing::internal::CaptureStderr();
+    SetDefaultPlayerKeys(2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("No default keys for player 2"), std::string::npos);
+}

@@ -1,0 +1,25 @@
+#include "common/rand.h"
+
+#include <gtest/gtest.h>
+
+TEST(Rand, ClassicSequenceFromSeedOne)
+{
+    QvSrand(1);
+    constexpr int kExpected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
+    for (int value : kExpected)
+        EXPECT_EQ(QvRand(), value);
+}
+
+TEST(Rand, ReseedingRepeatsTheSequenceAndStaysInRange)
+{
+    QvSrand(0xDEADBEEF);
+    int first[64];
+    for (int& v : first) {
+        v = QvRand();
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, QV_RAND_MAX);
+    }
+    QvSrand(0xDEADBEEF);
+    for (int v : first)
+        EXPECT_EQ(QvRand(), v);
+}
