@@ -1,5 +1,6 @@
 #include "game/car/cartypes.h"
 
+#include "common/rand.h"
 #include "engine/sys/debug.h"
 #include "game/car/carbody.h"
 #include "game/car/carmaths.h"
@@ -10,6 +11,7 @@
 #include "game/car/physicsrate.h"
 #include "game/car/suspension.h"
 #include "game/car/surfaces.h"
+#include "game/flow/sstest.h"
 
 #include <algorithm>
 #include <iterator>
@@ -303,7 +305,7 @@ void InitialiseCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, const QV_
     QV_VECTOR start[3];
     ReadMatrixRows(pStartWorld, start);
     bool twoOnCourse = GetPlayerArrangement() == 1 || GetPlayerArrangement() == 3;
-    if (!gboInRallySchool && twoOnCourse && !gboSuperSpecialStage)
+    if (!gboInRallySchool && twoOnCourse && !IsSuperSpecialStage())
         car->vPosition = VecAdd(car->vPosition, VecMul(start[2], slot == 0 ? kSideBySide : -kSideBySide));
 
     car->vVelocity = car->vAngVel = QV_VECTOR{0, 0, 0};
@@ -365,14 +367,14 @@ void InitialiseCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, const QV_
     car->boControlsLocked = 0;
     mech->boRecovering = 0;
 
-    car->boHeadlights = gboNightStage || gboWetStage;
+    car->boHeadlights = IsNightStage() || gboWetStage;
     car->boDamageApplies = 1;
     if (gnNumViewports == 2 || gboInRallySchool) {
         car->boEngineStartPending = 0;
         car->nEngineStartCounter = 0;
     } else {
         car->boEngineStartPending = 1;
-        car->nEngineStartCounter = (GameRand() & 1) ? 23 : 13;
+        car->nEngineStartCounter = (QvRand() & 1) ? 23 : 13;
     }
 
     for (int p = 0; p < kCarCorners; ++p)

@@ -3,6 +3,7 @@
 #include "game/car/carmaths.h"
 #include "game/car/gamebits.h"
 #include "game/car/surfaces.h"
+#include "game/flow/sstest.h"
 
 #include <algorithm>
 
@@ -111,7 +112,7 @@ void UpdateDamagePenalties(DAMAGE* pDamage, int nSlot)
 
 void UpdateWetBrakes(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics)
 {
-    if ((!gboInRallySchool && gboSuperSpecialStage) || !pDynamics->boDamageApplies)
+    if ((!gboInRallySchool && IsSuperSpecialStage()) || !pDynamics->boDamageApplies)
         return;
     DAMAGE* pDamage = &gaDamage[pDynamics->nSlot];
 

@@ -24,7 +24,6 @@ CarControlsFunction gpfnProcessCarControls = nullptr;
 namespace {
 
 constexpr std::int32_t kOne = 65536;
-constexpr int kStageRunning = 5;
 constexpr std::int32_t kNightEvent = 12 * kOne;
 constexpr std::int32_t kNightCall = 2 * kOne;
 constexpr std::int32_t kNightGrace = 6 * kOne;

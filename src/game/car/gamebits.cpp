@@ -1,60 +1,58 @@
 #include "game/car/gamebits.h"
 
-std::uint8_t* gpCarGameData = nullptr;
+#include "common/gamedata.h"
+#include "game/flow/stagecond.h"
 
-int gboInRallySchool = 0;
-int boThisIsPodiumStage = 0;
+#include <cstring>
+
 int gboFiftyHertz = 0;
 int gnNumViewports = 1;
-int gboNightStage = 0;
 int gboWetStage = 0;
-int gboSuperSpecialStage = 0;
-int gnGameState = 0;
 
 namespace {
 
-std::uint8_t GameDataByte(int nOffset)
-{
-    return gpCarGameData == nullptr ? 0 : gpCarGameData[nOffset];
-}
+constexpr int kFirstBonusByte = 35;
 
 }  // namespace
 
 int IsBonusBit(int nByte, int nBit)
 {
-    return (GameDataByte(nByte) >> nBit) & 1;
+    int index = nByte - kFirstBonusByte;
+    if (index < 0 || index >= kBonusBytes)
+        return 0;
+    return (gpGame_Data->auBonus[index] >> nBit) & 1;
 }
 
 int IsSecretStageEvent()
 {
-    return (GameDataByte(kGameDataModeByte) >> 6) & 1;
+    return (gpGame_Data->uMode & MODE_SECRET_STAGE_EVENT) != 0;
 }
 
 int GetPlayerArrangement()
 {
-    return (GameDataByte(kGameDataModeByte) >> 2) & 7;
+    return (gpGame_Data->uMode & MODE_ARRANGEMENT_MASK) >> MODE_ARRANGEMENT_SHIFT;
 }
 
 std::uint8_t GetPlayerInfoByte(int nSlot, int nOffset)
 {
     if (nSlot < 0 || nSlot > 1 || nOffset < 0 || nOffset >= kPlayerInfoSize)
         return 0;
-    return GameDataByte(kGameDataPlayerInfo + nSlot * kPlayerInfoSize + nOffset);
+    std::uint8_t value = 0;
+    std::memcpy(&value, reinterpret_cast<const std::uint8_t*>(&gpGame_Data->aPlayers[nSlot]) + nOffset, 1);
+    return value;
 }
 
 int GetSchoolLevel()
 {
-    return (GameDataByte(kGameDataSchoolByte) >> 3) & 3;
+    return (gpGame_Data->uSchoolState >> 3) & 3;
 }
 
 int GetSchoolTask()
 {
-    return (GameDataByte(kGameDataSchoolByte) >> 5) & 7;
+    return (gpGame_Data->uSchoolState >> 5) & 7;
 }
 
-int (*gpfnGameRand)() = nullptr;
-
-int GameRand()
+int IsNightStage()
 {
-    return gpfnGameRand != nullptr ? gpfnGameRand() : 0;
+    return GetStageTimeOfDay() == kTimeOfDayNight;
 }

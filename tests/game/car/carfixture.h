@@ -2,6 +2,7 @@
 // mechanics tick steps it.
 #pragma once
 
+#include "common/gamedata.h"
 #include "engine/3d/matrixop.h"
 #include "game/car/cartypes.h"
 #include "game/car/damage.h"
@@ -27,8 +28,9 @@ protected:
 
     void SetUp() override
     {
-        std::memset(m_gameData, 0, sizeof(m_gameData));
-        gpCarGameData = m_gameData;
+        std::memset(&m_gameData, 0, sizeof(m_gameData));
+        m_savedGameData = gpGame_Data;
+        gpGame_Data = &m_gameData;
         gnNumViewports = 2;  // no engine start-up sweep
         gboFiftyHertz = 0;
         gboInRallySchool = 0;
@@ -42,7 +44,7 @@ protected:
     {
         HeightData_Destroy();
         gpfnProcessCarControls = nullptr;
-        gpCarGameData = nullptr;
+        gpGame_Data = m_savedGameData;
         gnNumViewports = 1;
     }
 
@@ -58,8 +60,10 @@ protected:
 
     std::uint8_t& PlayerByte(int slot, int offset)
     {
-        return m_gameData[kGameDataPlayerInfo + slot * kPlayerInfoSize + offset];
+        return reinterpret_cast<std::uint8_t*>(&m_gameData.aPlayers[slot])[offset];
     }
+
+    std::uint8_t& BonusByte(int byte) { return m_gameData.auBonus[byte - 35]; }
 
     void PlaceCar(int slot = 0, int carType = 0, QV_VECTOR position = QV_VECTOR{-400 * kOne, 2 * kOne, 0})
     {
@@ -81,6 +85,7 @@ protected:
         }
     }
 
-    std::uint8_t m_gameData[kGameDataSize];
+    GAME_DATA m_gameData;
+    GAME_DATA* m_savedGameData = nullptr;
     std::vector<std::uint8_t> m_ground;
 };

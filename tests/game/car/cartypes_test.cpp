@@ -87,7 +87,7 @@ TEST_F(CarSetUpTest, OutOfRangeChoicesFallBackWithAReport)
 
 TEST_F(CarSetUpTest, ExtraPowerRaisesRevsAndDoublesTheThrottle)
 {
-    m_gameData[37] = 1 << 1;
+    BonusByte(37) = 1 << 1;
     PlaceCar();
     EXPECT_NEAR(Real(gaCarMechanics[0].nMaxRevs), 11.4516, 0.0001);
     EXPECT_EQ(gaCarMechanics[0].nFullThrottle, 41944);
@@ -95,7 +95,7 @@ TEST_F(CarSetUpTest, ExtraPowerRaisesRevsAndDoublesTheThrottle)
 
 TEST_F(CarSetUpTest, SmallCarsAndLowGravity)
 {
-    m_gameData[37] = (1 << 0) | (1 << 2);
+    BonusByte(37) = (1 << 0) | (1 << 2);
     PlaceCar();
     const CAR_DYNAMICS& car = gaCarDynamics[0];
     EXPECT_EQ(car.vBox.x, 279904 / 2);
@@ -126,14 +126,13 @@ TEST_F(CarSetUpTest, CarStandsOnTheGroundWithItsConstants)
 
 TEST_F(CarSetUpTest, SplitScreenCarsStartFourApart)
 {
-    m_gameData[kGameDataModeByte] = 1 << 2;
+    m_gameData.uMode = 1 << 2;
     PlaceCar(0, 0, QV_VECTOR{0, 2 * kOne, 0});
     PlaceCar(1, 0, QV_VECTOR{0, 2 * kOne, 0});
     EXPECT_EQ(gaCarDynamics[0].vPosition.z - gaCarDynamics[1].vPosition.z, 4 * kOne);
-    gboSuperSpecialStage = 1;
+    m_gameData.uMode |= MODE_SUPER_SPECIAL_EVENT;
     PlaceCar(1, 0, QV_VECTOR{0, 2 * kOne, 0});
     EXPECT_EQ(gaCarDynamics[1].vPosition.z, 0);
-    gboSuperSpecialStage = 0;
 }
 
 TEST_F(CarSetUpTest, EngineStartUpWaitsOnlyForASingleViewportOutsideTheSchool)

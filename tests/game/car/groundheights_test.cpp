@@ -1,5 +1,6 @@
 #include "game/car/groundheights.h"
 
+#include "common/gamedata.h"
 #include "game/car/gamebits.h"
 #include "game/car/heightdata.h"
 #include "game/car/surfaces.h"
@@ -20,8 +21,9 @@ class GroundHeightsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::memset(m_gameData, 0, sizeof(m_gameData));
-        gpCarGameData = m_gameData;
+        std::memset(&m_gameData, 0, sizeof(m_gameData));
+        m_savedGameData = gpGame_Data;
+        gpGame_Data = &m_gameData;
         ClearAllCarRecords();
         m_dyn = &gaCarDynamics[0];
         m_mech = &gaCarMechanics[0];
@@ -31,7 +33,7 @@ protected:
     void TearDown() override
     {
         HeightData_Destroy();
-        gpCarGameData = nullptr;
+        gpGame_Data = m_savedGameData;
     }
 
     void LoadSurface(std::int16_t surface, bool sloped = false)
@@ -44,7 +46,8 @@ protected:
         ASSERT_EQ(HeightData_Init(m_bytes.data(), m_bytes.size()), 1);
     }
 
-    std::uint8_t m_gameData[kGameDataSize];
+    GAME_DATA m_gameData;
+    GAME_DATA* m_savedGameData = nullptr;
     std::vector<std::uint8_t> m_bytes;
     CAR_DYNAMICS* m_dyn = nullptr;
     CAR_MECHANICS* m_mech = nullptr;
@@ -107,7 +110,7 @@ TEST_F(GroundHeightsTest, SoftObjectLiftsAsADome)
 TEST_F(GroundHeightsTest, HoverReadsOneAboveLevelOnGravelAndStillCountsTheSea)
 {
     LoadSurface(SEA, true);
-    m_gameData[38] = 1 << 1;
+    m_gameData.auBonus[38 - 35] = 1 << 1;
     UpdateCornerGroundHeights(m_dyn, m_mech);
     for (int i = 0; i < kCarCorners; ++i) {
         EXPECT_EQ(m_mech->anSurface[i], DRY_GREY_GRAVEL_ROAD);
