@@ -16,9 +16,10 @@ constexpr int kGearNeutral = 0;
 constexpr int kGearTop = 6;
 constexpr int kGearReverse = 7;
 
-// A 32-bit reference slot in a stored record: an actor slot, or kNoRef.
+// A 32-bit reference slot in a stored record: a table slot plus one, so that a cleared record
+// refers to nothing.
 using QvRef = std::uint32_t;
-constexpr QvRef kNoRef = 0xFFFFFFFFu;
+constexpr QvRef kNoRef = 0;
 
 struct CAR_DYNAMICS {
     QvRef uBodyDummyActor;

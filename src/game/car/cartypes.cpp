@@ -318,11 +318,11 @@ void InitialiseCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, const QV_
     for (int w = 0; w < kCarWheels; ++w)
         mech->anStaticAddend[w] = mech->anSlideAddend[w] = 0;
 
-    car->uMatrixRef = static_cast<QvRef>(slot);
+    car->uMatrixRef = static_cast<QvRef>(slot + 1);
     for (int row = 0; row < 3; ++row)
         car->avRow[row] = start[row];
     WriteMatrixRows(&car->mCar, car->avRow, car->vPosition);
-    mech->uSwayMatrixRef = mech->uSwayMatrix2Ref = static_cast<QvRef>(slot);
+    mech->uSwayMatrixRef = mech->uSwayMatrix2Ref = static_cast<QvRef>(slot + 1);
 
     StoreTypeConstants(car, mech, type);
     ApplyPowerAndSizeBonuses(car, mech);
