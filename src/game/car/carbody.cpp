@@ -43,19 +43,6 @@ constexpr std::int32_t kHopNoseUp = 249036;   // 3.8 s
 constexpr std::int32_t kHopPush = 235929;     // 3.6 s
 constexpr std::int32_t kHopTurnDegrees = 7 * kOne;
 
-std::int32_t Sign(std::int32_t v)
-{
-    return v < 0 ? -1 : 1;
-}
-
-// Moves a toward b by at most nStep.
-std::int32_t Approach(std::int32_t a, std::int32_t b, std::int32_t nStep)
-{
-    if (a < b)
-        return std::min(a + nStep, b);
-    return std::max(a - nStep, b);
-}
-
 void LeanWithSidewaysSpeed(CAR_DYNAMICS* car)
 {
     std::int32_t sumStart = 0;
@@ -68,7 +55,7 @@ void LeanWithSidewaysSpeed(CAR_DYNAMICS* car)
     std::int32_t t1 = QvFixedDiv((sumStart * kOne) >> 2, MPH_PER_SPEED_UNIT);
     std::int32_t t2 = QvFixedDiv((sumFull * kOne) >> 2, MPH_PER_SPEED_UNIT);
     const QV_VECTOR& n = car->vGroundNormal;
-    QV_VECTOR lateral = Normalise(VecSub(car->avRow[2], VecMul(n, Dot(car->avRow[2], n))));
+    QV_VECTOR lateral = Normalise(Flatten(car->avRow[2], n));
     std::int32_t v = Dot(car->vVelocity, lateral);
     std::int32_t m = 0;
     if (std::abs(v) > t1)
@@ -111,6 +98,21 @@ void SumContactForces(const CAR_DYNAMICS* car, QV_VECTOR* pForce, QV_VECTOR* pTo
 
 }  // namespace
 
+void AlignCarToGroundNormal(CAR_DYNAMICS* pDynamics)
+{
+    const QV_VECTOR& n = pDynamics->vGroundNormal;
+    pDynamics->avRow[1] = n;
+    pDynamics->avRow[0] = Normalise(Flatten(pDynamics->avRow[0], n));
+    pDynamics->avRow[2] = Normalise(Cross(pDynamics->avRow[0], pDynamics->avRow[1]));
+}
+
+void ResetRollReference(CAR_DYNAMICS* pDynamics)
+{
+    pDynamics->anRollRef[0] = 0;
+    pDynamics->anRollRef[1] = kOne;
+    pDynamics->anRollRef[2] = 0;
+}
+
 void TakeRollReference(CAR_DYNAMICS* pDynamics)
 {
     for (int row = 0; row < 3; ++row)
@@ -147,7 +149,7 @@ void ComputeBodyFriction()
         if (car->auCornerClear[p])
             continue;
         const QV_VECTOR& cv = car->avCornerVelocity[p];
-        QV_VECTOR v = VecSub(cv, VecMul(n, Dot(cv, n)));
+        QV_VECTOR v = Flatten(cv, n);
         std::int32_t len = Length(v);
         if (len <= 0)
             continue;
@@ -181,11 +183,11 @@ void SteerCarBody()
     if (len > limit)
         turn = VecMul(turn, QvFixedDiv(limit, len));
     forward = Normalise(VecAdd(forward, turn));
-    car->avRow[2] = Normalise(VecSub(car->avRow[2], VecMul(forward, Dot(car->avRow[2], forward))));
+    car->avRow[2] = Normalise(Flatten(car->avRow[2], forward));
     car->avRow[1] = Normalise(Cross(car->avRow[2], forward));
 
     const QV_VECTOR& up = car->avRow[1];
-    QV_VECTOR flat = VecSub(car->vVelocity, VecMul(up, Dot(car->vVelocity, up)));
+    QV_VECTOR flat = Flatten(car->vVelocity, up);
     if (Length(flat) > 0) {
         std::int32_t k = QvFixedMul(QvFixedMul(kSideForceGain, car->nSpeed), mech->nSteerPosition);
         if (mech->nHandbrakeIn & 0xFF)

@@ -12,5 +12,9 @@ void SteerCarBody();
 void CheckCarTipOver();
 void UpdateCarHop();
 void IntegrateCarMotion();
+// Up row = the ground normal, the forward row flattened across it, the lateral row from both.
+void AlignCarToGroundNormal(CAR_DYNAMICS* pDynamics);
+// The roll reference of a car standing upright on its ground: (0, 1.0, 0).
+void ResetRollReference(CAR_DYNAMICS* pDynamics);
 // Stores the car's rows against the ground normal, which the roll-over step follows.
 void TakeRollReference(CAR_DYNAMICS* pDynamics);

@@ -5,7 +5,19 @@
 #include "engine/3d/ff.h"
 #include "engine/3d/matrixop.h"
 
+#include <algorithm>
 #include <cstdint>
+
+inline std::int32_t Sign(std::int32_t v)
+{
+    return v < 0 ? -1 : 1;
+}
+
+// a moved toward b by at most nStep.
+inline std::int32_t Approach(std::int32_t a, std::int32_t b, std::int32_t nStep)
+{
+    return a < b ? std::min(a + nStep, b) : std::max(a - nStep, b);
+}
 
 inline QV_VECTOR VecAdd(const QV_VECTOR& a, const QV_VECTOR& b)
 {
@@ -26,6 +38,12 @@ inline QV_VECTOR VecNeg(const QV_VECTOR& a)
 inline QV_VECTOR VecMul(const QV_VECTOR& v, std::int32_t s)
 {
     return QV_VECTOR{QvFixedMul(v.x, s), QvFixedMul(v.y, s), QvFixedMul(v.z, s)};
+}
+
+// v less its part along the unit axis.
+inline QV_VECTOR Flatten(const QV_VECTOR& v, const QV_VECTOR& axis)
+{
+    return VecSub(v, VecMul(axis, QvVecDot(&axis, &v)));
 }
 
 inline std::int32_t Dot(const QV_VECTOR& a, const QV_VECTOR& b)

@@ -201,10 +201,7 @@ void SettleOntoGround(CAR_DYNAMICS* car, CAR_MECHANICS* mech)
     gvGravityDirection = QV_VECTOR{0, -kOne / 2, 0};
     UpdateCornerGroundHeights(car, mech);
     ComputeGroundNormal();
-    car->avRow[1] = car->vGroundNormal;
-    const QV_VECTOR& up = car->avRow[1];
-    car->avRow[0] = Normalise(VecSub(car->avRow[0], VecMul(up, Dot(car->avRow[0], up))));
-    car->avRow[2] = Normalise(Cross(car->avRow[0], car->avRow[1]));
+    AlignCarToGroundNormal(car);
     WriteMatrixRows(&car->mCar, car->avRow, car->vPosition);
     ComputeCarBoxCorners(car);
     car->vPosition.y += car->anGroundHeight[0] - car->avCorner[0].y;
@@ -347,9 +344,7 @@ void InitialiseCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, const QV_
     SettleOntoGround(car, mech);
 
     car->vImpulseAccel = car->vImpulseTorque = QV_VECTOR{0, 0, 0};
-    car->anRollRef[0] = 0;
-    car->anRollRef[1] = kOne;
-    car->anRollRef[2] = 0;
+    ResetRollReference(car);
     for (int w = 0; w < kCarWheels; ++w)
         mech->anSpinDiff[w] = mech->anSideSpeed[w] = 0;
 

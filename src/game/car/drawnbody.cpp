@@ -202,7 +202,7 @@ void UpdateCarBodyVisual(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics)
         bool sideSnapped = Length(sideGap) <= kSnap;
         QV_VECTOR lateral = sideSnapped ? w : VecSub(w, VecMul(up, QvFixedMul(Dot(sideGap, up), kOne - f)));
         if (!(upSnapped && sideSnapped)) {
-            lateral = Normalise(VecSub(lateral, VecMul(up, Dot(lateral, up))));
+            lateral = Normalise(Flatten(lateral, up));
             rows[0] = Normalise(Cross(up, lateral));
             rows[1] = up;
             rows[2] = lateral;

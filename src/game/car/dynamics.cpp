@@ -126,7 +126,7 @@ void SteerFrontWheels(CAR_DYNAMICS* car, const CAR_MECHANICS* mech)
     const QV_VECTOR& up = car->avRow[1];
     const QV_VECTOR& forward = car->avRow[0];
     std::int16_t a = static_cast<std::int16_t>(mech->nSteerAngle + gaDamage[car->nSlot & 7].SteerOffset);
-    QV_VECTOR h = Normalise(VecSub(car->vLaggedHeading, VecMul(up, Dot(car->vLaggedHeading, up))));
+    QV_VECTOR h = Normalise(Flatten(car->vLaggedHeading, up));
     QV_VECTOR d = VecSub(forward, h);
     std::int32_t l = QvFixedMul(Length(d), kHeadingGain);
     std::int32_t rate = QvFixedMul(QvFixedMul(kHeadingThrottle, mech->nThrottle) + kHeadingBase, gnStepScale);

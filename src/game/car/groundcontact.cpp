@@ -42,11 +42,6 @@ constexpr std::int32_t kSteadySide = 0x3333;
 constexpr std::int32_t kSteadyNose = 6553;
 constexpr std::int32_t kSteadyGainDivisor = 5461;
 
-QV_VECTOR Flatten(const QV_VECTOR& v, const QV_VECTOR& axis)
-{
-    return VecSub(v, VecMul(axis, Dot(axis, v)));
-}
-
 bool OppositeSigns(std::int32_t a, std::int32_t b)
 {
     return a != 0 && b != 0 && ((a < 0) != (b < 0));
@@ -59,14 +54,6 @@ void NoteGroundStrike(CAR_DYNAMICS* car, std::int32_t nLever)
     const QV_VECTOR& half = car->vHalfBox;
     car->vImpactPoint = QV_VECTOR{std::clamp(point.x, -half.x, half.x), std::clamp(point.y, -half.y, half.y),
                                   std::clamp(point.z, -half.z, half.z)};
-}
-
-void AlignToGround(CAR_DYNAMICS* car)
-{
-    const QV_VECTOR& n = car->vGroundNormal;
-    car->avRow[1] = n;
-    car->avRow[0] = Normalise(Flatten(car->avRow[0], n));
-    car->avRow[2] = Normalise(Cross(car->avRow[0], car->avRow[1]));
 }
 
 // Turns the car matrix by the body lean about the forward row.
@@ -102,7 +89,7 @@ bool RunSettle(CAR_DYNAMICS* car, CAR_MECHANICS* mech)
         moving = target;
     else
         moving = Normalise(VecAdd(moving, VecMul(Normalise(gap), kSettleChord)));
-    next = Normalise(VecSub(next, VecMul(moving, Dot(moving, next))));
+    next = Normalise(Flatten(next, moving));
     third = Normalise(Cross(moving, next));
     return ended;
 }
@@ -151,7 +138,7 @@ void UpdateWheelTops(CAR_DYNAMICS* car)
     car->nDeepestWheel = deepest;
     if (deepest != -1 && deepest != previous) {
         QV_VECTOR n = IntoFrame(car->avRow, car->vGroundNormal);
-        QV_VECTOR across = VecSub(car->vAngVel, VecMul(n, Dot(n, car->vAngVel)));
+        QV_VECTOR across = Flatten(car->vAngVel, n);
         car->vAngVel = VecSub(car->vAngVel, VecMul(across, kWheelTopDamping));
     }
 }
@@ -234,7 +221,7 @@ void ResolveCarGroundContact(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics)
                 for (int row = 0; row < 3; ++row)
                     car->avRow[row] = car->avStartRow[row];
             } else {
-                AlignToGround(car);
+                AlignCarToGroundNormal(car);
             }
         }
         TakeRollReference(car);

@@ -48,19 +48,9 @@ QV_VECTOR LevelHeading(const QV_VECTOR& direction, const QV_VECTOR& ownForward)
     return QV_VECTOR{kOne, 0, 0};
 }
 
-void AlignToNormal(CAR_DYNAMICS* car)
-{
-    const QV_VECTOR& up = car->vGroundNormal;
-    car->avRow[1] = up;
-    car->avRow[0] = Normalise(VecSub(car->avRow[0], VecMul(up, Dot(up, car->avRow[0]))));
-    car->avRow[2] = Normalise(Cross(car->avRow[0], car->avRow[1]));
-}
-
 void RestCar(CAR_DYNAMICS* car, CAR_MECHANICS* mech)
 {
-    car->anRollRef[0] = 0;
-    car->anRollRef[1] = kOne;
-    car->anRollRef[2] = 0;
+    ResetRollReference(car);
     car->vVelocity = car->vPrevVelocity = car->vAngVel = QV_VECTOR{0, 0, 0};
     car->nSpeed = 0;
     for (int row = 0; row < 3; ++row)
@@ -112,7 +102,7 @@ void PlaceRecoveredCar(CAR_DYNAMICS* car, CAR_MECHANICS* mech, const QV_VECTOR& 
     ComputeCarBoxCorners(car);
     UpdateCornerGroundHeights(car, mech);
     ComputeGroundNormal();
-    AlignToNormal(car);
+    AlignCarToGroundNormal(car);
     WriteMatrixRows(&car->mCar, car->avRow, car->vPosition);
 
     ComputeCarBoxCorners(car);
@@ -168,7 +158,7 @@ void StopCarUpright(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics)
     SetCurrentCar(pDynamics, pMechanics);
     CAR_DYNAMICS* car = pDynamics;
     CAR_MECHANICS* mech = pMechanics;
-    AlignToNormal(car);
+    AlignCarToGroundNormal(car);
     car->vVelocity = car->vAngVel = QV_VECTOR{0, 0, 0};
     mech->nThrottleRamp = mech->nRevs = 0;
     mech->nBrake = mech->nBrakeRamp = mech->nHandbrake = mech->nHandbrakeRamp = 0;
@@ -180,9 +170,7 @@ void StopCarUpright(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics)
         rolling = 0;
     ComputeCarBoxCorners(car);
     car->vImpulseAccel = car->vImpulseTorque = QV_VECTOR{0, 0, 0};
-    car->anRollRef[0] = 0;
-    car->anRollRef[1] = kOne;
-    car->anRollRef[2] = 0;
+    ResetRollReference(car);
 }
 
 void PlaceCarOnGround(QV_ACTOR* pActor, CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, std::int32_t nSpeed,
@@ -209,14 +197,14 @@ void PlaceCarOnGround(QV_ACTOR* pActor, CAR_DYNAMICS* pDynamics, CAR_MECHANICS* 
 
     UpdateCornerGroundHeights(car, mech);
     ComputeGroundNormal();
-    AlignToNormal(car);
+    AlignCarToGroundNormal(car);
     WriteMatrixRows(&car->mCar, car->avRow, car->vPosition);
     ComputeCarBoxCorners(car);
     UpdateCornerGroundHeights(car, mech);
     LiftCarOutOfGround();
 
     const QV_VECTOR& n = car->vGroundNormal;
-    QV_VECTOR ahead = Normalise(VecSub(car->avRow[0], VecMul(n, Dot(car->avRow[0], n))));
+    QV_VECTOR ahead = Normalise(Flatten(car->avRow[0], n));
     car->vVelocity = VecMul(ahead, nSpeed);
     car->vAngVel = QV_VECTOR{0, 0, 0};
 
@@ -237,7 +225,5 @@ void PlaceCarOnGround(QV_ACTOR* pActor, CAR_DYNAMICS* pDynamics, CAR_MECHANICS* 
     mech->nSteerAngle = 0;
     mech->nSteerPosition = 0;
     mech->boGearChange = 0;
-    car->anRollRef[0] = 0;
-    car->anRollRef[1] = kOne;
-    car->anRollRef[2] = 0;
+    ResetRollReference(car);
 }

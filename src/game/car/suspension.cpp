@@ -46,11 +46,6 @@ const BumpGroup* BumpGroupOf(std::int16_t nSurface)
     }
 }
 
-std::int32_t Approach(std::int32_t a, std::int32_t b, std::int32_t nStep)
-{
-    return a < b ? std::min(a + nStep, b) : std::max(a - nStep, b);
-}
-
 QV_VECTOR UpwardNormal(const QV_VECTOR& a, const QV_VECTOR& b)
 {
     QV_VECTOR n = Cross(a, b);

@@ -45,11 +45,6 @@ struct WheelFrame {
     bool lateralValid;
 };
 
-std::int32_t Sign(std::int32_t v)
-{
-    return v < 0 ? -1 : 1;
-}
-
 std::int32_t ShareOf(std::int32_t nMass, int nCount)
 {
     switch (nCount) {
@@ -69,7 +64,7 @@ std::int32_t ShareOf(std::int32_t nMass, int nCount)
 // The direction projected into the ground plane and normalised; false when nothing is left.
 bool OnGround(const QV_VECTOR& v, const QV_VECTOR& n, QV_VECTOR* pOut)
 {
-    QV_VECTOR flat = VecSub(v, VecMul(n, Dot(v, n)));
+    QV_VECTOR flat = Flatten(v, n);
     if (Length(flat) == 0) {
         *pOut = QV_VECTOR{0, 0, 0};
         return false;
@@ -146,7 +141,7 @@ void WheelFrames(CAR_DYNAMICS* car, CAR_MECHANICS* mech, WheelFrame frames[2])
     if (IsBonusBit(38, 7) && front.forwardValid) {
         QV_VECTOR mirrored = VecSub(front.forward, VecMul(rear.lateral, 2 * Dot(front.forward, rear.lateral)));
         rear.forwardValid = OnGround(mirrored, n, &rear.forward);
-        rear.lateralValid = OnGround(VecSub(rear.lateral, VecMul(rear.forward, Dot(rear.lateral, rear.forward))), n,
+        rear.lateralValid = OnGround(Flatten(rear.lateral, rear.forward), n,
                                      &rear.lateral);
     }
     if (IsBonusBit(37, 4))
@@ -243,7 +238,7 @@ void ComputeContactLoads()
     gvUnheldSlopeForce = QV_VECTOR{0, 0, 0};
     if (car->nTouching > 0) {
         const QV_VECTOR& g = car->vGravityForce;
-        QV_VECTOR inPlane = VecSub(g, VecMul(n, Dot(g, n)));
+        QV_VECTOR inPlane = Flatten(g, n);
         car->vGravityForce = VecMul(inPlane, kOne - gnSlopeHold);
     }
 }
@@ -384,7 +379,7 @@ void ApplyStepPush(std::int32_t nLoadFactor)
         std::int32_t cn = Dot(c, n);
         angle[w] = cn >= kOne ? 0 : (1024 - QvFixedArcSin(cn)) * kAngleToDegrees;
         const QV_VECTOR& cv = car->avCornerVelocity[w];
-        QV_VECTOR along = VecSub(cv, VecMul(n, Dot(cv, n)));
+        QV_VECTOR along = Flatten(cv, n);
         flagged[w] = angle[w] > kPushStart && c.y < n.y && Dot(along, c) < 0;
         count += flagged[w];
     }
@@ -393,7 +388,7 @@ void ApplyStepPush(std::int32_t nLoadFactor)
             continue;
         const QV_VECTOR& c = car->avCornerNormal[w];
         const QV_VECTOR& n = car->avPrevWheelNormal[w];
-        QV_VECTOR d = Normalise(VecSub(c, VecMul(n, Dot(c, n))));
+        QV_VECTOR d = Normalise(Flatten(c, n));
         std::int32_t speed = std::clamp(Dot(car->avCornerVelocity[w], d), -kOne, kOne);
         std::int32_t ramp = std::min(kOne, QvFixedDiv(angle[w] - kPushStart, kPushRange));
         std::int32_t push = -(QvFixedMul(QvFixedMul(ramp, nLoadFactor), kPushGain) / count);
