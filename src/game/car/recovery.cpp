@@ -48,6 +48,17 @@ QV_VECTOR LevelHeading(const QV_VECTOR& direction, const QV_VECTOR& ownForward)
     return QV_VECTOR{kOne, 0, 0};
 }
 
+// Turns the car's up row to the ground under its box and reads the ground under the turned box.
+void StandOnFootprint(CAR_DYNAMICS* car, CAR_MECHANICS* mech)
+{
+    UpdateCornerGroundHeights(car, mech);
+    ComputeGroundNormal();
+    AlignCarToGroundNormal(car);
+    WriteMatrixRows(&car->mCar, car->avRow, car->vPosition);
+    ComputeCarBoxCorners(car);
+    UpdateCornerGroundHeights(car, mech);
+}
+
 void RestCar(CAR_DYNAMICS* car, CAR_MECHANICS* mech)
 {
     ResetRollReference(car);
@@ -100,13 +111,7 @@ void PlaceRecoveredCar(CAR_DYNAMICS* car, CAR_MECHANICS* mech, const QV_VECTOR& 
     WriteMatrixRows(&car->mCar, car->avRow, car->vPosition);
 
     ComputeCarBoxCorners(car);
-    UpdateCornerGroundHeights(car, mech);
-    ComputeGroundNormal();
-    AlignCarToGroundNormal(car);
-    WriteMatrixRows(&car->mCar, car->avRow, car->vPosition);
-
-    ComputeCarBoxCorners(car);
-    UpdateCornerGroundHeights(car, mech);
+    StandOnFootprint(car, mech);
     UpdateCornerContacts();
     LiftCarOutOfGround();
     UpdateCornerContacts();
@@ -195,12 +200,7 @@ void PlaceCarOnGround(QV_ACTOR* pActor, CAR_DYNAMICS* pDynamics, CAR_MECHANICS* 
         car->anTouchList[i] = static_cast<std::int8_t>(i);
     car->uAirborne = 0;
 
-    UpdateCornerGroundHeights(car, mech);
-    ComputeGroundNormal();
-    AlignCarToGroundNormal(car);
-    WriteMatrixRows(&car->mCar, car->avRow, car->vPosition);
-    ComputeCarBoxCorners(car);
-    UpdateCornerGroundHeights(car, mech);
+    StandOnFootprint(car, mech);
     LiftCarOutOfGround();
 
     const QV_VECTOR& n = car->vGroundNormal;
