@@ -3,6 +3,7 @@
 #include "common/gamedata.h"
 #include "engine/3d/ff.h"
 #include "engine/3d/matrixop.h"
+#include "engine/sys/heap.h"
 #include "game/car/cartypes.h"
 #include "game/car/damage.h"
 #include "game/car/damageeffects.h"
@@ -34,6 +35,7 @@ void FullThrottle(CAR_MECHANICS* mech, CAR_DYNAMICS*, int)
 void EightCarsTick(benchmark::State& state)
 {
     QvBuildTrigTables();
+    QvInitialiseHeap(1 << 20);
     GAME_DATA gameData;
     std::memset(&gameData, 0, sizeof(gameData));
     gpGame_Data = &gameData;

@@ -1,6 +1,8 @@
 #include "game/car/heightdata.h"
 
 #include "engine/sys/debug.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/heap.h"
 #include "game/car/gamebits.h"
 
 #include <cstdlib>
@@ -16,6 +18,7 @@ constexpr int kLevelZeroShift = 24;
 constexpr std::int32_t kLowestPointMargin = 327680;
 
 struct HeightData {
+    const void* pBlock = nullptr;
     const HeightVertex* pVertices = nullptr;
     const HeightTriangle* pTriangles = nullptr;
     const HeightBox* apLevel[kHeightLevels] = {};
@@ -189,14 +192,18 @@ int HeightData_Init(const void* pBlock, std::size_t uSize)
     if (!TrianglesAreSound(data))
         return Refuse("triangle index or surface out of range", __LINE__);
 
+    data.pBlock = pBlock;
     data.boLoaded = 1;
     gHeight = data;
-    return 1;
+    return QvAddDestructor(HeightData_Destroy, "Height Data Destructor") >= 0 ? 1 : 0;
 }
 
 int HeightData_Destroy()
 {
+    const void* block = gHeight.pBlock;
     gHeight = HeightData{};
+    if (block != nullptr)
+        QvHeapFree(const_cast<void*>(block));
     return 1;
 }
 

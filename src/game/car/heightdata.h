@@ -39,9 +39,10 @@ constexpr std::size_t kHpcCornerZ = 4;
 constexpr std::size_t kHpcLevelCounts = 8;
 constexpr std::size_t kHpcFirstLevel = 20;
 
-// Checks the whole block against its counts and indexes and sets the module up on it. A block
-// that fails any check is refused with a report and leaves the module without height data, as
-// if the file were missing. The block must stay in place, unchanged, for the stage.
+// Checks the whole block against its counts and indexes and sets the module up on it, with its
+// clean-up registered. A block that fails any check is refused with a report and leaves the
+// module without height data, as if the file were missing. The block, from the main heap, must
+// stay in place, unchanged, for the stage; the clean-up hands it back.
 int HeightData_Init(const void* pBlock, std::size_t uSize);
 int HeightData_Destroy();
 int HeightData_IsLoaded();

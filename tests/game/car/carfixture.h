@@ -14,6 +14,7 @@
 #include "game/car/heightdata.h"
 #include "game/car/physicsrate.h"
 #include "game/car/surfaces.h"
+#include "heightstage.h"
 #include "mkdata/hpc.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ protected:
 
     void TearDown() override
     {
-        HeightData_Destroy();
+        m_stage.Leave();
         gpfnProcessCarControls = nullptr;
         gpGame_Data = m_savedGameData;
         gnNumViewports = 1;
@@ -55,7 +56,7 @@ protected:
             -512 * kOne, -512 * kOne, 64, 64, 16 * kOne, [](std::int32_t, std::int32_t) { return kOne; },
             [surface](int, int) { return surface; });
         m_ground = mkdata::HpcBytes(mkdata::HpcBuild(mesh, 64));
-        ASSERT_EQ(HeightData_Init(m_ground.data(), m_ground.size()), 1);
+        ASSERT_EQ(m_stage.Load(m_ground), 1);
     }
 
     std::uint8_t& PlayerByte(int slot, int offset)
@@ -88,4 +89,5 @@ protected:
     GAME_DATA m_gameData;
     GAME_DATA* m_savedGameData = nullptr;
     std::vector<std::uint8_t> m_ground;
+    HeightStage m_stage;
 };

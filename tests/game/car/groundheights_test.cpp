@@ -3,6 +3,7 @@
 #include "common/gamedata.h"
 #include "game/car/gamebits.h"
 #include "game/car/heightdata.h"
+#include "heightstage.h"
 #include "game/car/surfaces.h"
 #include "mkdata/hpc.h"
 
@@ -32,7 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        HeightData_Destroy();
+        m_stage.Leave();
         gpGame_Data = m_savedGameData;
     }
 
@@ -43,12 +44,13 @@ protected:
             [sloped](std::int32_t x, std::int32_t) { return 2 * kOne + (sloped ? x / 2 : 0); },
             [surface](int, int) { return surface; });
         m_bytes = mkdata::HpcBytes(mkdata::HpcBuild(mesh));
-        ASSERT_EQ(HeightData_Init(m_bytes.data(), m_bytes.size()), 1);
+        ASSERT_EQ(m_stage.Load(m_bytes), 1);
     }
 
     GAME_DATA m_gameData;
     GAME_DATA* m_savedGameData = nullptr;
     std::vector<std::uint8_t> m_bytes;
+    HeightStage m_stage;
     CAR_DYNAMICS* m_dyn = nullptr;
     CAR_MECHANICS* m_mech = nullptr;
 };
@@ -77,7 +79,7 @@ TEST_F(GroundHeightsTest, SinkingSurfacesReadLowerAndSnowReadsLevel)
         else
             EXPECT_LT(m_dyn->avCornerNormal[1].x, 0) << c.surface;
         EXPECT_EQ(m_dyn->anGroundHeight[5], m_dyn->anGroundHeight[1] - 5 * kOne) << "upper corner over wheel 1";
-        HeightData_Destroy();
+        m_stage.Leave();
     }
 }
 

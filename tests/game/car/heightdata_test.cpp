@@ -1,6 +1,7 @@
 #include "game/car/heightdata.h"
 
 #include "game/car/gamebits.h"
+#include "heightstage.h"
 #include "mkdata/hpc.h"
 
 #include <gtest/gtest.h>
@@ -34,12 +35,12 @@ HpcImage TwoTriangleSquare(std::int32_t h = 2 * kOne, std::int16_t surfaceA = 0,
 
 class HeightDataTest : public testing::Test {
 protected:
-    void TearDown() override { HeightData_Destroy(); }
+    void TearDown() override { m_stage.Leave(); }
 
     int Load(const HpcImage& image)
     {
         m_bytes = mkdata::HpcBytes(image);
-        return HeightData_Init(m_bytes.data(), m_bytes.size());
+        return m_stage.Load(m_bytes);
     }
 
     std::int32_t Ground(std::int32_t x, std::int32_t z, std::int32_t reference, int* found = nullptr)
@@ -49,6 +50,7 @@ protected:
     }
 
     std::vector<std::uint8_t> m_bytes;
+    HeightStage m_stage;
     QV_VECTOR m_normal{7, 7, 7};
     std::int16_t m_surface = 99;
     std::int16_t m_cache = -1;
@@ -69,6 +71,15 @@ TEST_F(HeightDataTest, FlatSquareGivesItsHeightNormalAndSurface)
     EXPECT_EQ(Ground(8 * kOne, 9 * kOne, 0), 2 * kOne);
     EXPECT_EQ(m_cache, 1);
     EXPECT_EQ(m_surface, 10);
+}
+
+TEST_F(HeightDataTest, LeavingTheStageHandsTheDataBack)
+{
+    ASSERT_EQ(Load(TwoTriangleSquare()), 1);
+    EXPECT_EQ(HeightData_IsLoaded(), 1);
+    m_stage.Leave();
+    EXPECT_EQ(HeightData_IsLoaded(), 0);
+    EXPECT_EQ(Ground(kOne, kOne, 4321), 4321);
 }
 
 TEST_F(HeightDataTest, SlopeHeightFollowsThePlane)
@@ -98,7 +109,7 @@ TEST_F(HeightDataTest, PointOnSharedEdgeTakesTheNearerMeanThenTheEarlierTriangle
     Ground(5 * kOne, 5 * kOne, 0);
     EXPECT_EQ(m_cache, 0);
 
-    HeightData_Destroy();
+    m_stage.Leave();
     ASSERT_EQ(Load(TwoTriangleSquare()), 1);
     m_cache = -1;
     Ground(5 * kOne, 5 * kOne, 0);
@@ -217,7 +228,7 @@ TEST_F(HeightDataTest, LowestPointIsNeverAboveMinusFive)
 {
     ASSERT_EQ(Load(TwoTriangleSquare(3 * kOne)), 1);
     EXPECT_EQ(HeightData_LowestPoint(), -5 * kOne);
-    HeightData_Destroy();
+    m_stage.Leave();
     HpcImage image = TwoTriangleSquare(3 * kOne);
     image.vertices[2].y = -3 * kOne;
     ASSERT_EQ(Load(image), 1);
@@ -265,10 +276,10 @@ TEST_F(HeightDataTest, EveryTruncationIsRefused)
     for (std::size_t size = 0; size < full.size(); ++size) {
         std::vector<std::uint8_t> cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size));
         cut.reserve(full.size());
-        EXPECT_EQ(HeightData_Init(cut.data(), cut.size()), 0) << size;
+        EXPECT_EQ(m_stage.Load(cut), 0) << size;
     }
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(HeightData_Init(full.data(), full.size()), 1);
+    EXPECT_EQ(m_stage.Load(full), 1);
 }
 
 }  // namespace

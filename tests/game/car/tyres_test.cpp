@@ -66,7 +66,6 @@ TEST_F(TyresTest, SeaDragSlowsARollingWheelFarMoreThanTheRoad)
     std::int32_t after[2] = {};
     const std::int16_t surfaces[2] = {DRY_TARMAC, SEA};
     for (int i = 0; i < 2; ++i) {
-        HeightData_Destroy();
         LoadGround(surfaces[i]);
         PlaceCar();
         gaCarDynamics[0].vVelocity = QV_VECTOR{kOne, 0, 0};
