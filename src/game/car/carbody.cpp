@@ -274,6 +274,8 @@ void IntegrateCarMotion()
     SteerCarBody();
     CheckCarTipOver();
     UpdateCarHop();
+    if (IsBonusBit(39, 2))
+        ApplyNetworkCarPull();
 
     QV_VECTOR force;
     QV_VECTOR torque;

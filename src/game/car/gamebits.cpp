@@ -8,6 +8,8 @@
 int gboFiftyHertz = 0;
 int gnNumViewports = 1;
 int gboWetStage = 0;
+int gboNetworkGame = 0;
+REMOTE_CAR_POSE gaRemoteCarPose[kNetworkSlots];
 
 namespace {
 
@@ -50,6 +52,11 @@ int GetSchoolLevel()
 int GetSchoolTask()
 {
     return (gpGame_Data->uSchoolState >> 5) & 7;
+}
+
+int IsNetworkSlotActive(int nSlot)
+{
+    return nSlot >= 0 && nSlot < kNetworkSlots && gpGame_Data->NetPlayers.aPlayers[nSlot].uActive != 0;
 }
 
 int IsNightStage()

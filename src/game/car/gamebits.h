@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/engine_services.h"
+#include "engine/3d/ff.h"
 
 #include <cstdint>
 
@@ -15,6 +16,15 @@ extern int gnNumViewports;
 // The stage is a rain or snow stage: the cars drive with headlights on.
 extern int gboWetStage;
 
+// A network race runs, and where the network code last placed each other player's car.
+constexpr int kNetworkSlots = 7;
+struct REMOTE_CAR_POSE {
+    QV_VECTOR vPosition;
+    QV_VECTOR vForward;
+};
+extern int gboNetworkGame;
+extern REMOTE_CAR_POSE gaRemoteCarPose[kNetworkSlots];
+
 int IsBonusBit(int nByte, int nBit);
 int IsSecretStageEvent();
 int GetPlayerArrangement();
@@ -24,3 +34,4 @@ std::uint8_t GetPlayerInfoByte(int nSlot, int nOffset);
 int GetSchoolLevel();
 int GetSchoolTask();
 int IsNightStage();
+int IsNetworkSlotActive(int nSlot);

@@ -2,6 +2,7 @@
 
 #include "game/car/carmaths.h"
 #include "game/car/carrecords.h"
+#include "game/car/gamebits.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +12,7 @@ namespace {
 constexpr std::int32_t kPullDeadZone = 3 * 65536;
 constexpr std::int32_t kPullRangeCap = 150 * 65536;
 constexpr std::int32_t kPullGain = 262;
+constexpr std::int32_t kNoseDistance = 2 * 65536;
 
 // Turns two rows about a unit axis by +angle (right-handed) and normalises them.
 void TurnRowsAbout(const QV_VECTOR& axis, std::int16_t angle, QV_VECTOR* pFirst, QV_VECTOR* pSecond)
@@ -39,6 +41,27 @@ void RotateMatrixAboutOwnAxes(QV_VECTOR rows[3], const std::int16_t angles[3])
 void RotateCarAboutOwnAxes(const std::int16_t angles[3])
 {
     RotateMatrixAboutOwnAxes(gpCurrentDynamics->avRow, angles);
+}
+
+void ApplyNetworkCarPull()
+{
+    if (!gboNetworkGame)
+        return;
+    CAR_DYNAMICS* car = &gaCarDynamics[0];
+    QV_VECTOR nose = VecAdd(car->vPosition, VecMul(car->avRow[0], kNoseDistance));
+    const QV_VECTOR lever{kNoseDistance, 0, 0};
+    for (int slot = 0; slot < kNetworkSlots; ++slot) {
+        if (!IsNetworkSlotActive(slot))
+            continue;
+        const REMOTE_CAR_POSE& remote = gaRemoteCarPose[slot];
+        QV_VECTOR other = VecAdd(remote.vPosition, VecMul(remote.vForward, kNoseDistance));
+        QV_VECTOR pull;
+        ComputeNetworkPullForce(&other, &nose, &pull);
+        QV_VECTOR local;
+        MatrixTransformPointT(&local, &pull, &car->mCar);
+        car->vImpulseAccel = VecAdd(car->vImpulseAccel, pull);
+        car->vImpulseTorque = VecAdd(car->vImpulseTorque, Cross(local, lever));
+    }
 }
 
 void ComputeNetworkPullForce(const QV_VECTOR* pA, const QV_VECTOR* pB, QV_VECTOR* pOut)

@@ -10,4 +10,5 @@
 // the lateral row (pitch).
 void RotateMatrixAboutOwnAxes(QV_VECTOR rows[3], const std::int16_t angles[3]);
 void RotateCarAboutOwnAxes(const std::int16_t angles[3]);
+void ApplyNetworkCarPull();
 void ComputeNetworkPullForce(const QV_VECTOR* pA, const QV_VECTOR* pB, QV_VECTOR* pOut);

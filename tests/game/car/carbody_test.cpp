@@ -204,3 +204,26 @@ TEST_F(RecoveryTest, SteepOrDegenerateDirectionsStillGiveALevelHeading)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CarBodyTest, NetworkPullTurnsTheCarTowardAnActivePlayerOnly)
+{
+    PlaceCar(0, 0, QV_VECTOR{0, 2 * kOne, 0});
+    CAR_DYNAMICS& car = gaCarDynamics[0];
+    gboNetworkGame = 1;
+    // A car 50 units out to the side, nose to nose with ours.
+    gaRemoteCarPose[3] = REMOTE_CAR_POSE{{2 * kOne, 2 * kOne, 50 * kOne}, {kOne, 0, 0}};
+    car.vImpulseAccel = car.vImpulseTorque = QV_VECTOR{0, 0, 0};
+    ApplyNetworkCarPull();
+    EXPECT_EQ(car.vImpulseAccel.z, 0) << "slot 3 is not active";
+
+    m_gameData.NetPlayers.aPlayers[3].uActive = 1;
+    ApplyNetworkCarPull();
+    EXPECT_GT(car.vImpulseAccel.z, 0);
+    EXPECT_EQ(car.vImpulseTorque.x, 0);
+    EXPECT_NE(car.vImpulseTorque.y, 0) << "turned about its up axis";
+    gboNetworkGame = 0;
+}
+
+}  // namespace
