@@ -1,6 +1,7 @@
 // One mechanics tick of eight cars driving on generated flat ground: the dynamics step, then
 // the wheels, ground contact and drawn body of every car. Goal: under 50 microseconds a tick.
 #include "common/gamedata.h"
+#include "engine/3d/actor.h"
 #include "engine/3d/ff.h"
 #include "engine/3d/matrixop.h"
 #include "engine/sys/heap.h"
@@ -49,11 +50,14 @@ void EightCarsTick(benchmark::State& state)
     ClearAllCarRecords();
     std::memset(gaDamage, 0, sizeof(gaDamage));
     gpfnProcessCarControls = FullThrottle;
-    QV_MATRIX start;
-    MatrixIdentity(&start);
+    ObjectsDestructor();
+    QV_ACTOR* root = QvCreateWorldActor();
+    QV_ACTOR* start = QvCreateActor(root);
+    QvSetActorModel(start, QV_ACTOR_DUMMY, nullptr);
+    QvUpdateActorMatrix(start);
     for (int slot = 0; slot < kMaxCars; ++slot) {
         QV_VECTOR position{-400 * kOne, 2 * kOne, (slot - 4) * 20 * kOne};
-        InitialiseCar(&gaCarDynamics[slot], &gaCarMechanics[slot], &start, slot, &position, slot);
+        InitialiseCar(&gaCarDynamics[slot], &gaCarMechanics[slot], start, slot, &position, slot);
         gaDamage[slot].BrakeEfficiency = kOne;
         UpdateDamagePenalties(&gaDamage[slot], slot);
     }
@@ -72,7 +76,7 @@ void EightCarsTick(benchmark::State& state)
             state.PauseTiming();
             for (int slot = 0; slot < kMaxCars; ++slot) {
                 QV_VECTOR position{-400 * kOne, 2 * kOne, (slot - 4) * 20 * kOne};
-                InitialiseCar(&gaCarDynamics[slot], &gaCarMechanics[slot], &start, slot, &position, slot);
+                InitialiseCar(&gaCarDynamics[slot], &gaCarMechanics[slot], start, slot, &position, slot);
             }
             ticks = 0;
             state.ResumeTiming();

@@ -285,7 +285,7 @@ void LaunchDrivenWheels(CAR_MECHANICS* pMechanics)
     pMechanics->uLaunch = kLaunchTicks;
 }
 
-void InitialiseCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, const QV_MATRIX* pStartWorld, int nCarType,
+void InitialiseCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, QV_ACTOR* paCar, int nCarType,
                    const QV_VECTOR* pStartPosition, int nCarNumber)
 {
     CAR_DYNAMICS* car = pDynamics;
@@ -300,7 +300,14 @@ void InitialiseCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, const QV_
     car->vPosition = *pStartPosition;
 
     QV_VECTOR start[3];
-    ReadMatrixRows(pStartWorld, start);
+    if (paCar != nullptr) {
+        ReadMatrixRows(&paCar->WorldMatrix, start);
+    } else {
+        QvTryBoolFailed("InitialiseCar: no car actor, the car starts level along x", __LINE__, kSource);
+        start[0] = QV_VECTOR{kOne, 0, 0};
+        start[1] = QV_VECTOR{0, kOne, 0};
+        start[2] = QV_VECTOR{0, 0, kOne};
+    }
     bool twoOnCourse = GetPlayerArrangement() == 1 || GetPlayerArrangement() == 3;
     if (!gboInRallySchool && twoOnCourse && !IsSuperSpecialStage())
         car->vPosition = VecAdd(car->vPosition, VecMul(start[2], slot == 0 ? kSideBySide : -kSideBySide));
@@ -342,6 +349,8 @@ void InitialiseCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, const QV_
     mech->nBodyAcrossAddend = mech->nBodyAlongAddend = 0;
 
     SettleOntoGround(car, mech);
+    if (paCar != nullptr)
+        QvSetActorPosition(paCar, &car->vPosition);
 
     car->vImpulseAccel = car->vImpulseTorque = QV_VECTOR{0, 0, 0};
     ResetRollReference(car);

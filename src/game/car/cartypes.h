@@ -3,15 +3,16 @@
 // settling of the car onto the ground.
 #pragma once
 
+#include "engine/3d/actor.h"
 #include "game/car/carrecords.h"
 
 #include <cstdint>
 
 constexpr int kCarTypeCount = 14;
 
-// pStartWorld is the world matrix of the car actor placed at the start (its rows give the start
-// orientation); nCarNumber is the car slot.
-void InitialiseCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, const QV_MATRIX* pStartWorld, int nCarType,
+// paCar is the car actor placed at the start: its world matrix gives the start orientation, and
+// it is moved to the settled position; nCarNumber is the car slot.
+void InitialiseCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, QV_ACTOR* paCar, int nCarType,
                    const QV_VECTOR* pStartPosition, int nCarNumber);
 void SetupCarBrakes();
 void SetupCarGearRatios();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/gamedata.h"
+#include "engine/3d/actor.h"
 #include "engine/3d/matrixop.h"
 #include "game/car/cartypes.h"
 #include "game/car/damage.h"
@@ -39,11 +40,20 @@ protected:
         LoadGround(DRY_TARMAC);
         ClearAllCarRecords();
         std::memset(gaDamage, 0, sizeof(gaDamage));
+        ObjectsDestructor();
+        gpHorizonActor = nullptr;
+        QV_ACTOR* root = QvCreateWorldActor();
+        for (QV_ACTOR*& actor : m_carActors) {
+            actor = QvCreateActor(root);
+            QvSetActorModel(actor, QV_ACTOR_DUMMY, nullptr);
+            QvUpdateActorMatrix(actor);
+        }
     }
 
     void TearDown() override
     {
         m_stage.Leave();
+        ObjectsDestructor();
         gpfnProcessCarControls = nullptr;
         gpGame_Data = m_savedGameData;
         gnNumViewports = 1;
@@ -68,9 +78,7 @@ protected:
 
     void PlaceCar(int slot = 0, int carType = 0, QV_VECTOR position = QV_VECTOR{-400 * kOne, 2 * kOne, 0})
     {
-        QV_MATRIX start;
-        MatrixIdentity(&start);
-        InitialiseCar(&gaCarDynamics[slot], &gaCarMechanics[slot], &start, carType, &position, slot);
+        InitialiseCar(&gaCarDynamics[slot], &gaCarMechanics[slot], m_carActors[slot], carType, &position, slot);
         gaDamage[slot].BrakeEfficiency = kOne;
         UpdateDamagePenalties(&gaDamage[slot], slot);
     }
@@ -90,4 +98,5 @@ protected:
     GAME_DATA* m_savedGameData = nullptr;
     std::vector<std::uint8_t> m_ground;
     HeightStage m_stage;
+    QV_ACTOR* m_carActors[kMaxCars] = {};
 };

@@ -1,6 +1,7 @@
 #include "carfixture.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -122,6 +123,21 @@ TEST_F(CarSetUpTest, CarStandsOnTheGroundWithItsConstants)
     EXPECT_EQ(car.anRollRef[1], kOne);
     EXPECT_EQ(mech.anCachedTriangle[0] >= 0, true);
     EXPECT_EQ(car.boDamageApplies, 1);
+}
+
+TEST_F(CarSetUpTest, StartActorGivesTheHeadingAndTakesTheSettledPosition)
+{
+    QV_ANGLES quarter{0, 1024, 0, 0};
+    QvSetActorRotation(m_carActors[0], &quarter);
+    QvUpdateActorMatrix(m_carActors[0]);
+    PlaceCar();
+    const CAR_DYNAMICS& car = gaCarDynamics[0];
+    EXPECT_NEAR(car.avRow[0].x, 0, 64);
+    EXPECT_NEAR(std::abs(car.avRow[0].z), kOne, 64);
+    QV_VECTOR placed;
+    GetMatrixPos(&placed, &m_carActors[0]->LocalMatrix);
+    EXPECT_EQ(placed.x, car.vPosition.x);
+    EXPECT_EQ(placed.y, car.vPosition.y);
 }
 
 TEST_F(CarSetUpTest, SplitScreenCarsStartFourApart)
