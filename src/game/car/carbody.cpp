@@ -132,8 +132,10 @@ void ComputeCarBoxCorners(CAR_DYNAMICS* pDynamics)
 void ComputeCornerVelocities()
 {
     CAR_DYNAMICS* car = gpCurrentDynamics;
+    QV_VECTOR matrixRows[3];
+    ReadMatrixRows(&car->mCar, matrixRows);
     for (int p = 0; p < kCarCorners; ++p) {
-        QV_VECTOR spin = FromFrame(car->avRow, Cross(car->vAngVel, car->avBodyCorner[p]));
+        QV_VECTOR spin = FromFrame(matrixRows, Cross(car->vAngVel, car->avBodyCorner[p]));
         car->avCornerVelocity[p] = VecAdd(car->vVelocity, spin);
     }
 }
@@ -174,7 +176,9 @@ void SteerCarBody()
 
     QV_VECTOR& forward = car->avRow[0];
     QV_VECTOR steer{QvCos(mech->nSteerAngle), 0, -QvSin(mech->nSteerAngle)};
-    QV_VECTOR s = VecMul(FromFrame(car->avRow, steer), QvFixedMul(car->nSpeed, kSteerTurnGain));
+    QV_VECTOR matrixRows[3];
+    ReadMatrixRows(&car->mCar, matrixRows);
+    QV_VECTOR s = VecMul(FromFrame(matrixRows, steer), QvFixedMul(car->nSpeed, kSteerTurnGain));
     if (Dot(car->vVelocity, forward) < 0)
         s = VecNeg(s);
     QV_VECTOR turn = VecSub(Normalise(VecAdd(forward, s)), forward);

@@ -43,7 +43,9 @@ QV_VECTOR SwayExcitation(const CAR_DYNAMICS* car, const CAR_MECHANICS* mech)
     if (car->nWheelsOnGround >= 1) {
         if (!mech->boUpright || car->boAtRest)
             return QV_VECTOR{0, 0, 0};
-        QV_VECTOR a = IntoFrame(car->avRow, VecSub(car->vPrevVelocity, car->vVelocity));
+        QV_VECTOR matrixRows[3];
+        ReadMatrixRows(&car->mCar, matrixRows);
+        QV_VECTOR a = IntoFrame(matrixRows, VecSub(car->vPrevVelocity, car->vVelocity));
         return Length(a) == 0 ? QV_VECTOR{0, 0, 0} : a;
     }
     std::int32_t push = QvFixedMul(mech->anSwayConst[kAirPush], car->avRow[1].y);
@@ -212,10 +214,12 @@ void UpdateCarBodyVisual(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics)
 
     QV_VECTOR heave;
     GetMatrixPos(&heave, &pMechanics->mSway);
+    QV_VECTOR carRows[3];
+    ReadMatrixRows(&pDynamics->mCar, carRows);
     std::int32_t depth = 0;
     for (const QV_VECTOR& corner : pMechanics->avSwayWheel) {
         QV_VECTOR raised{corner.x, corner.y + heave.y, corner.z};
-        QV_VECTOR p = IntoFrame(pDynamics->avRow, FromFrame(rows, raised));
+        QV_VECTOR p = IntoFrame(carRows, FromFrame(rows, raised));
         if (p.y < k[kWheelFloor])
             depth = std::max(depth, k[kWheelFloor] - p.y);
     }
