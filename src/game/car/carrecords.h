@@ -507,3 +507,8 @@ extern CAR_MECHANICS* gpCurrentMechanics;
 
 void ClearAllCarRecords();
 void SetCurrentCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics);
+
+struct QV_ACTOR;
+// The actor a stored reference names (a slot of the actor table), or none.
+QV_ACTOR* ActorOfRef(QvRef uRef);
+QvRef RefOfActor(const QV_ACTOR* pActor);

@@ -75,11 +75,6 @@ void MediumWindows(int nCarType, std::uint8_t out[4])
     std::copy(set, set + 4, out);
 }
 
-QV_ACTOR* ActorOfRef(QvRef uRef)
-{
-    return (uRef == kNoRef || uRef > MAXACTORS) ? nullptr : gpActors[uRef - 1];
-}
-
 QV_VECTOR FixedPosition(const D3DLVERTEX& v)
 {
     return QV_VECTOR{static_cast<std::int32_t>(v.x * 65536.0f), static_cast<std::int32_t>(v.y * 65536.0f),

@@ -1,5 +1,6 @@
 #include "game/car/recovery.h"
 
+#include "engine/sys/debug.h"
 #include "game/car/carbody.h"
 #include "game/car/carmaths.h"
 #include "game/car/groundcontact.h"
@@ -13,6 +14,8 @@
 std::int32_t gaSnapCameraRequest[kMaxCars];
 
 namespace {
+
+constexpr const char* kSource = "Game/C_Files/carmodel";
 
 constexpr std::int32_t kOne = 65536;
 constexpr std::int32_t kTimerStart = 10 * kOne;
@@ -176,6 +179,38 @@ void StopCarUpright(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics)
     ComputeCarBoxCorners(car);
     car->vImpulseAccel = car->vImpulseTorque = QV_VECTOR{0, 0, 0};
     ResetRollReference(car);
+}
+
+void SyncCarFromActors(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics)
+{
+    CAR_DYNAMICS* car = pDynamics;
+    QV_ACTOR* dummy = ActorOfRef(car->uBodyDummyActor);
+    QV_ACTOR* body = ActorOfRef(car->uBodyActor);
+    QV_ACTOR* carActor = ActorOfRef(car->uCarActor);
+    if (dummy == nullptr || body == nullptr || carActor == nullptr) {
+        QvTryBoolFailed("SyncCarFromActors: the car has no actors", __LINE__, kSource);
+        return;
+    }
+    SetMatrix(&car->mCar, &dummy->WorldMatrix);
+    ReadMatrixRows(&car->mCar, car->avRow);
+    GetMatrixPos(&car->vPosition, &car->mCar);
+    car->nSpeed = Length(car->vVelocity);
+    ComputeCarBoxCorners(car);
+    SetMatrix(&pMechanics->mSway, &body->LocalMatrix);
+    SetMatrix(&pMechanics->mSway2, &carActor->WorldMatrix);
+    QvSetActorPosition(dummy, &car->vPosition);
+    QvSetActorPosition(carActor, &car->vPosition);
+
+    QV_VECTOR rows[3];
+    ReadMatrixRows(&pMechanics->mSway, rows);
+    const std::int32_t hl = car->vHalfBox.x;
+    const std::int32_t hw = car->vHalfBox.z;
+    const QV_VECTOR points[kCarWheels] = {{hl, 0, hw}, {hl, 0, -hw}, {-hl, 0, hw}, {-hl, 0, -hw}};
+    for (int w = 0; w < kCarWheels; ++w) {
+        pMechanics->avSwayWheel[w] = FromFrame(rows, points[w]);
+        pMechanics->anSwayWheelHeight[w] = pMechanics->avSwayWheel[w].y;
+        pMechanics->avSwayWheel[w].y += pMechanics->nSwayHeight;
+    }
 }
 
 void PlaceCarOnGround(QV_ACTOR* pActor, CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, std::int32_t nSpeed,

@@ -14,5 +14,6 @@ extern std::int32_t gaSnapCameraRequest[kMaxCars];
 void RecoverCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, const QV_VECTOR* pPosition,
                 const QV_VECTOR* pDirection, int nPlaceNow);
 void StopCarUpright(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics);
+void SyncCarFromActors(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics);
 void PlaceCarOnGround(QV_ACTOR* pActor, CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, std::int32_t nSpeed,
                       std::int16_t nHeading, std::int32_t nX, std::int32_t nZ);

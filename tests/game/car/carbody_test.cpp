@@ -1,9 +1,11 @@
 #include "carfixture.h"
 
 #include "game/car/carbody.h"
+#include "game/car/carmaths.h"
 #include "game/car/recovery.h"
 #include "game/car/rotation.h"
 #include "game/car/suspension.h"
+#include "support/report_capture.h"
 
 #include <cstdlib>
 
@@ -224,6 +226,69 @@ TEST_F(CarBodyTest, NetworkPullTurnsTheCarTowardAnActivePlayerOnly)
     EXPECT_EQ(car.vImpulseTorque.x, 0);
     EXPECT_NE(car.vImpulseTorque.y, 0) << "turned about its up axis";
     gboNetworkGame = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecoveryTest, DroppedCarLandsOnTheGroundInTheGearThatSuitsItsSpeed)
+{
+    struct Case {
+        std::int32_t speed;
+        int gear;
+    };
+    const Case cases[] = {{kOne, 1}, {3 * kOne, 2}};
+    for (const Case& c : cases) {
+        PlaceCar();
+        CAR_DYNAMICS& car = gaCarDynamics[0];
+        const CAR_MECHANICS& mech = gaCarMechanics[0];
+        PlaceCarOnGround(m_carActors[0], &car, &gaCarMechanics[0], c.speed, 0, 30 * kOne, 40 * kOne);
+        EXPECT_EQ(car.vPosition.x, 30 * kOne);
+        EXPECT_EQ(car.vPosition.z, 40 * kOne);
+        int lowest = 0;
+        for (int p = 1; p < 8; ++p)
+            if (car.avCorner[p].y < car.avCorner[lowest].y)
+                lowest = p;
+        EXPECT_EQ(car.avCorner[lowest].y, kOne) << "lifted from far below onto the ground";
+        EXPECT_NEAR(Length(car.vVelocity), c.speed, c.speed / 500);
+        EXPECT_EQ(mech.nGear, c.gear) << c.speed;
+        EXPECT_EQ(mech.anRolling[0], 4 * c.speed);
+        if (c.gear == 1) {
+            EXPECT_EQ(mech.nRevs, 0);
+        } else {
+            EXPECT_EQ(mech.nRevs, QvFixedMul(4 * c.speed, mech.anInvRatio[c.gear]));
+        }
+    }
+}
+
+TEST_F(RecoveryTest, CarTakesItsPoseFromItsActors)
+{
+    CAR_DYNAMICS& car = gaCarDynamics[0];
+    QV_ACTOR* dummy = QvCreateActor(gpWorldActor);
+    QV_ACTOR* carActor = QvCreateActor(gpWorldActor);
+    QV_ACTOR* body = QvCreateActor(carActor);
+    for (QV_ACTOR* actor : {dummy, carActor, body})
+        QvSetActorModel(actor, QV_ACTOR_DUMMY, nullptr);
+    QV_VECTOR where{7 * kOne, 3 * kOne, -9 * kOne};
+    QV_ANGLES heading{0, 512, 0, 0};
+    QvSetActorRotation(dummy, &heading);
+    QvSetActorPosition(dummy, &where);
+    QvUpdateActorMatrix(dummy);
+    car.uBodyDummyActor = RefOfActor(dummy);
+    car.uCarActor = RefOfActor(carActor);
+    car.uBodyActor = RefOfActor(body);
+    SyncCarFromActors(&car, &gaCarMechanics[0]);
+    EXPECT_EQ(car.vPosition.x, where.x);
+    EXPECT_EQ(car.vPosition.z, where.z);
+    EXPECT_NEAR(car.avRow[0].x, 46341, 64) << "an eighth of a turn";
+    QV_VECTOR centre = VecMul(VecAdd(car.avCorner[0], car.avCorner[3]), kOne / 2);
+    EXPECT_NEAR(centre.x, where.x, 4);
+
+    car.uBodyActor = kNoRef;
+    ReportCapture reports;
+    SyncCarFromActors(&car, &gaCarMechanics[0]);
+    EXPECT_TRUE(reports.Has("SyncCarFromActors: the car has no actors"));
 }
 
 }  // namespace
