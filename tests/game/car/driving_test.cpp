@@ -116,6 +116,30 @@ TEST_F(DrivingTest, AcceleratesThroughTheGearsThenBrakesToAStop)
     EXPECT_EQ(car.boRolling, 0);
 }
 
+// Rates are tuned for 40 ms and scaled to the step, so four seconds of full throttle take the
+// car about as far at 50 steps a second as at 25.
+TEST_F(DrivingTest, FiftyStepsASecondCoverTheSameGroundAsTwentyFive)
+{
+    std::int32_t distance[2] = {};
+    std::int32_t speed[2] = {};
+    const int rates[2] = {25, 50};
+    for (int i = 0; i < 2; ++i) {
+        gboFiftyHertz = rates[i] == 50;
+        SetPhysicsRate(rates[i] * kOne);
+        ClearAllCarRecords();
+        PlaceCar();
+        gPedals.accelerate = true;
+        for (int tick = 0; tick < 4 * rates[i]; ++tick)
+            Tick();
+        distance[i] = gaCarDynamics[0].vPosition.x + 400 * kOne;
+        speed[i] = gaCarDynamics[0].nSpeed;
+    }
+    EXPECT_NEAR(distance[1], distance[0], distance[0] / 10);
+    EXPECT_NEAR(speed[1], speed[0], speed[0] / 10);
+    gboFiftyHertz = 0;
+    SetPhysicsRate(25 * kOne);
+}
+
 // Two runs from the same start with the same inputs give the same records, tick for tick.
 TEST_F(DrivingTest, SameInputsGiveTheSameRecordsEveryTick)
 {
