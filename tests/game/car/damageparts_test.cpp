@@ -103,7 +103,7 @@ TEST_F(DamagePartsTest, PartsAreTheBodysModelChildrenFromAttributeSix)
     EXPECT_EQ(damage.nNoOfParts, 2);
     EXPECT_EQ(damage.nShellPart, -1);
     EXPECT_EQ(damage.PartShare, kOne / 2);
-    // Part 1's drawn box runs from -1 to 3 along x.
+    // The second car part's drawn box runs from -1 to 3 along x.
     EXPECT_EQ(damage.PartCentre[1][0], kOne);
     EXPECT_EQ(damage.PartHalfSize[1][0], 2 * kOne);
     EXPECT_EQ(damage.BrakeEfficiency, kOne);
