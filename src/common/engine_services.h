@@ -5,6 +5,8 @@
 // until the owning module provides the real one and the definition here is removed.
 #pragma once
 
+#include "engine/sys/qtime.h"
+#include "engine/sys/regsettings.h"
 #include "host/win32/windef.h"
 
 // Input layer: key bindings of keyboards 0 and 1 by action bit, controller record types.

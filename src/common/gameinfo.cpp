@@ -4,6 +4,8 @@
 #include "common/rand.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/displaycaps.h"
+#include "engine/sys/file.h"
+#include "engine/sys/heap.h"
 #include "engine/sys/language.h"
 #include "engine/sys/qtime.h"
 #include "engine/sys/regsettings.h"
@@ -18,7 +20,6 @@ namespace {
 constexpr const char* kSource = "New_fe/c_files/gameinfo";
 
 constexpr DWORD kGameInfoSize = sizeof(GAME_INFO);
-constexpr int kPathKindHardDisk = 1;
 constexpr int kComputerNameBufferSize = 255;
 constexpr int kDefaultNameText = 95;
 constexpr DWORD kFastCpuClockHz = 198000000;
@@ -55,8 +56,6 @@ constexpr BYTE StageCountOfRally(int rally)
         return 4;
     return (rally & 1) ? 7 : 6;
 }
-
-SETTINGS_FILE_IO gSettingsFileIo{};
 
 bool IsValidGameInfo(const GAME_INFO& info)
 {
@@ -225,11 +224,6 @@ void HandOptionsToEngine(const GRAPHICS_OPTIONS& graphics)
 GAME_INFO gGameInfo;
 GAME_INFO* pGameInfo = &gGameInfo;
 
-void SetSettingsFileIo(const SETTINGS_FILE_IO& io)
-{
-    gSettingsFileIo = io;
-}
-
 BYTE DefaultDisplayBits(DWORD cpuClockHz)
 {
     BYTE bits = GRAPHICS_CALL_ICONS | (2 << GRAPHICS_INFO_LEVEL_SHIFT) | GRAPHICS_WEATHER_EFFECTS |
@@ -249,13 +243,10 @@ int InitialiseGameInfo(GAME_INFO* info)
 
 void LoadConfigFile()
 {
-    bool taken = false;
-    if (gSettingsFileIo.Load && gSettingsFileIo.GetLastFileSize) {
-        void* block = gSettingsFileIo.Load(SETTINGS_FILE_NAME, kPathKindHardDisk);
-        taken = TakeSettingsImage(block, block ? gSettingsFileIo.GetLastFileSize() : 0);
-        if (block && gSettingsFileIo.Free)
-            gSettingsFileIo.Free(block);
-    }
+    void* block = QvMallocLoadFile(SETTINGS_FILE_NAME, QV_PATH_HARD_DRIVE);
+    const bool taken = TakeSettingsImage(block, block ? QvGetLastFileSize() : 0);
+    if (block)
+        QvHeapFree(block);
     if (!taken)
         pGameInfo->Options.Graphics.uHardwareClass = static_cast<BYTE>(QvReadHardwareSetting());
     HandOptionsToEngine(pGameInfo->Options.Graphics);
@@ -265,11 +256,7 @@ void SaveConfigFile()
 {
     if (pGameInfo->uFlags & GAME_FLAG_DEMO)
         return;
-    if (!gSettingsFileIo.Save) {
-        QvTryBoolFailed(QvFormatString("No file layer to write '%s'", SETTINGS_FILE_NAME), __LINE__, kSource);
-        return;
-    }
-    gSettingsFileIo.Save(SETTINGS_FILE_NAME, kPathKindHardDisk, pGameInfo, kGameInfoSize);
+    QvSaveFile(SETTINGS_FILE_NAME, QV_PATH_HARD_DRIVE, pGameInfo, kGameInfoSize);
 }
 
 void SetDefaultPlayerKeys(int player)

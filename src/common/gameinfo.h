@@ -74,16 +74,6 @@ constexpr BYTE ARRANGEMENT_RALLY_SCHOOL = 0x20;
 extern GAME_INFO gGameInfo;
 extern GAME_INFO* pGameInfo;
 
-// The file layer's load, size, save and free, handed in by the engine when it starts; until
-// then the settings file is neither read nor written.
-struct SETTINGS_FILE_IO {
-    void* (*Load)(const char* name, int pathKind);
-    DWORD (*GetLastFileSize)();
-    int (*Save)(const char* name, int pathKind, const void* buffer, DWORD count);
-    int (*Free)(void* block);
-};
-void SetSettingsFileIo(const SETTINGS_FILE_IO& io);
-
 constexpr const char* SETTINGS_FILE_NAME = "save\\zeVurud.cfg";
 
 int InitialiseGameInfo(GAME_INFO* info);

@@ -16,7 +16,7 @@ class DemoHome : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(mkdata::WriteDemoHome(home.Path()));
+        ASSERT_TRUE(mkdata::WriteDemoHome(home.path()));
         QvInitialiseTempHeap(1 << 12);
         QvInitialiseHeap(1 << 12);
     }
@@ -53,7 +53,7 @@ TEST_F(DemoHome, SavesAndLoadsGoThroughTheRegistryPaths)
 
 TEST_F(DemoHome, WritingAgainKeepsTheHome)
 {
-    ASSERT_TRUE(mkdata::WriteDemoHome(home.Path()));
+    ASSERT_TRUE(mkdata::WriteDemoHome(home.path()));
     EXPECT_EQ(QvIsGameCDPresent(), 1);
 }
 

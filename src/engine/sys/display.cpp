@@ -390,7 +390,6 @@ void QvSetPalette(const PALETTEENTRY* palette)
         ReportIfFailed(d2d->lpDDPal->SetEntries(0, 0, kPaletteEntries, palette), __LINE__);
     }
     std::memcpy(d2d->PrimarySurface.Palette, palette, sizeof d2d->PrimarySurface.Palette);
-    QvSetDisplayPalette(palette);
     QvStorePalette(palette);
 }
 
@@ -420,7 +419,6 @@ int DirectDrawDestructor()
 {
     if (gDisplay.Depth == 8) {
         QvReleaseLogged(gDisplay.lpDDPal, "d2d->lpDDPal");
-        QvClearDisplayPalette();
     }
     QvReleaseLogged(gDisplay.ZBuffer.lpSurface, "d2d->ZBuffer.lpSurface");
     QvReleaseLogged(gDisplay.BackSurface.lpSurface, "d2d->BackSurface.lpSurface");

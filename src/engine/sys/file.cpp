@@ -2,7 +2,9 @@
 
 #include "engine/sys/debug.h"
 #include "engine/sys/heap.h"
+#include "engine/sys/main.h"
 #include "engine/sys/regsettings.h"
+#include "frontend/cdprompt.h"
 #include "host/backend/backend.h"
 #include "host/win32/clock.h"
 #include "host/win32/file.h"
@@ -35,16 +37,6 @@ constexpr DWORD kDiscPollMilliseconds = 50;
 constexpr std::array<std::string_view, 8> kTempHeapExtensions = {".c3d", ".obj", ".bmp", ".sht",
                                                                  ".fon", ".shp", ".hzn", ".trg"};
 
-// The insert-disc message in the registry's language order, as the prompt shows it without a
-// display.
-constexpr std::array<const char*, 5> kInsertCdMessages = {
-    "PLEASE INSERT QUORVEL RALLY CD-ROM INTO DRIVE OR PRESS ESCAPE TO EXIT",
-    "VEUILLEZ INSERER LE CD QUORVEL RALLY DANS LE LECTEUR OU APPUYER SUR ECHAP",
-    "BITTE QUORVEL RALLY-CD INS LAUFWERK EINLEGEN ODER ESC DR\xDC" "CKEN",
-    "INTRODUCE EL CD DE QUORVEL RALLY EN LA UNIDAD O PULSA ESCAPE",
-    "INSERISCI IL CD DI QUORVEL RALLY NELL'UNIT\xC0 O PREMI ESC",
-};
-
 char gHardDrivePath[kHardDrivePathSize];
 bool gHardDrivePathSet = false;
 char gCDPath[kCDPathSize];
@@ -71,23 +63,17 @@ void* AllocateFor(std::string_view fullPath, DWORD size)
     return GoesToTempHeap(fullPath) ? QvTempHeapAlloc(size) : QvHeapAlloc(size);
 }
 
-void ShowInsertCdMessage()
-{
-    const WORD language = QvReadLanguageSetting();
-    MessageBox(nullptr, kInsertCdMessages[language < kInsertCdMessages.size() ? language : 0], "Error Message",
-               MB_ICONWARNING | MB_OK);
-}
-
 // Blocks until the disc is present or the player presses Escape, which gives up every CD load
 // for the rest of the run and quits the program. No messages are handled meanwhile, but the
 // keyboard goes on reaching the key table, as the system's input does while a program is busy.
 void WaitForGameCD()
 {
     while (!QvIsGameCDPresent() && !gCDAborted) {
-        ShowInsertCdMessage();
+        ShowInsertCdPrompt();
         HostBackendPump();
         if (GetAsyncKeyState(VK_ESCAPE) & 0x8000) {
             gCDAborted = true;
+            QvQuit();
         } else {
             Sleep(kDiscPollMilliseconds);
         }
@@ -199,6 +185,7 @@ void RefuseMissingPath(const char* report, const char* message, int line)
 {
     QvTryBoolFailed(report, line, kSource);
     MessageBox(nullptr, message, "Error Message", MB_ICONWARNING | MB_OK);
+    QvQuit();
 }
 
 }  // namespace

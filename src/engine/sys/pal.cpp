@@ -1,6 +1,7 @@
 #include "engine/sys/pal.h"
 
 #include "engine/sys/debug.h"
+#include "engine/sys/display2d.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
 
@@ -18,12 +19,7 @@ constexpr int kVgaDataPort = 0x3C9;
 constexpr BYTE kVgaChannelMask = 0x3F;
 
 constexpr std::array<int, 7> kFadeSteps = {1, 2, 4, 8, 16, 32, 64};
-
-using Palette = std::array<PALETTEENTRY, kPaletteEntries>;
-
-Palette gShownPalette{};
-Palette gDisplayPaletteCopy{};
-bool gHasDisplayPalette = false;
+constexpr int kShowPaletteColumns = 64;
 
 // The VGA colour registers: 256 colours of three 6-bit channels, with the read and write
 // positions that advance by themselves after each byte.
@@ -59,12 +55,6 @@ BYTE ReadDataPort()
     return value;
 }
 
-// The one place the screen's colours change; the display device takes them from here.
-void ShowPaletteEntries(const PALETTEENTRY* entries)
-{
-    std::memcpy(gShownPalette.data(), entries, sizeof gShownPalette);
-}
-
 BYTE NearestEntry(const PALETTEENTRY* palette, int red, int green, int blue)
 {
     int best = 0;
@@ -87,46 +77,27 @@ BYTE FadeChannel(BYTE start, BYTE target, int k)
 
 }  // namespace
 
-void QvSetDisplayPalette(const PALETTEENTRY* entries)
-{
-    std::memcpy(gDisplayPaletteCopy.data(), entries, sizeof gDisplayPaletteCopy);
-    ShowPaletteEntries(entries);
-    gHasDisplayPalette = true;
-}
-
-void QvClearDisplayPalette()
-{
-    gHasDisplayPalette = false;
-}
-
-const PALETTEENTRY* QvGetDisplayPalette()
-{
-    return gHasDisplayPalette ? gDisplayPaletteCopy.data() : nullptr;
-}
-
-const PALETTEENTRY* QvGetShownPalette()
-{
-    return gHasDisplayPalette ? gShownPalette.data() : nullptr;
-}
-
 BOOL SyncFadeToPalette(const PALETTEENTRY* target, int speed)
 {
-    if (!gHasDisplayPalette || !target) {
+    if (!d2d || !d2d->lpDD || !d2d->lpDDPal || !target) {
         QvTryBoolFailed("ASSERT macro used! Please use TRYBOOL in future", __LINE__, kSource);
         return FALSE;
     }
+    PALETTEENTRY start[kPaletteEntries];
+    if (d2d->lpDDPal->GetEntries(0, 0, kPaletteEntries, start) != DD_OK)
+        return FALSE;
 
-    const Palette start = gShownPalette;
     const int step = kFadeSteps[speed < 0 ? 0 : (speed > 6 ? 6 : speed)];
-    Palette entries{};
+    PALETTEENTRY entries[kPaletteEntries];
     for (int k = 256; k >= 0; k -= step) {
+        d2d->lpDD->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
         for (int i = 0; i < kPaletteEntries; ++i) {
             entries[i].peRed = FadeChannel(start[i].peRed, target[i].peRed, k);
             entries[i].peGreen = FadeChannel(start[i].peGreen, target[i].peGreen, k);
             entries[i].peBlue = FadeChannel(start[i].peBlue, target[i].peBlue, k);
             entries[i].peFlags = target[i].peFlags;
         }
-        ShowPaletteEntries(entries.data());
+        d2d->lpDDPal->SetEntries(0, 0, kPaletteEntries, entries);
     }
     QvLog("SyncFadeToPalette() done");
     return TRUE;
@@ -134,11 +105,11 @@ BOOL SyncFadeToPalette(const PALETTEENTRY* target, int speed)
 
 BYTE QvFindNearestColour(BYTE red, BYTE green, BYTE blue)
 {
-    if (!gHasDisplayPalette) {
+    if (!d2d) {
         QvTryBoolFailed("d2d is NULL", __LINE__, kSource);
         return 0;
     }
-    return NearestEntry(gDisplayPaletteCopy.data(), red, green, blue);
+    return NearestEntry(d2d->PrimarySurface.Palette, red, green, blue);
 }
 
 BOOL QvMakeShadeTable(const PALETTEENTRY* palette, BYTE* table, int percentage)
@@ -152,6 +123,34 @@ BOOL QvMakeShadeTable(const PALETTEENTRY* palette, BYTE* table, int percentage)
     for (int i = 0; i < kPaletteEntries; ++i) {
         table[i] = NearestEntry(palette, percentage * palette[i].peRed / 100,
                                 percentage * palette[i].peGreen / 100, percentage * palette[i].peBlue / 100);
+    }
+    return TRUE;
+}
+
+BOOL QvShowPalette()
+{
+    if (!d2d || !d2d->BackSurface.lpSurface) {
+        QvTryBoolFailed(nullptr, __LINE__, kSource);
+        return FALSE;
+    }
+    IDirectDrawSurface* back = d2d->BackSurface.lpSurface;
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    if (const HRESULT result = back->GetSurfaceDesc(&desc); result != DD_OK)
+        return QvTryDDFailed(result, __LINE__, kSource);
+    const LONG size = static_cast<LONG>(desc.dwWidth / kShowPaletteColumns);
+    for (int j = 0; j < kPaletteEntries && size > 0; ++j) {
+        const LONG left = (j % kShowPaletteColumns) * size;
+        const LONG top = (j / kShowPaletteColumns) * size;
+        RECT block = {left, top, left + size - 1, top + size - 1};
+        if (block.right > static_cast<LONG>(desc.dwWidth) || block.bottom > static_cast<LONG>(desc.dwHeight))
+            continue;
+        DDBLTFX fill{};
+        fill.dwSize = sizeof fill;
+        fill.dwFillColor = static_cast<DWORD>(j);
+        if (const HRESULT result = back->Blt(&block, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fill);
+            result != DD_OK)
+            QvTryDDFailed(result, __LINE__, kSource);
     }
     return TRUE;
 }

@@ -1,5 +1,6 @@
 // Colour services over the 256-colour palette of 8-bit display modes: the fade of the display
-// palette, nearest-colour searches, shade tables, palette files and the VGA colour registers.
+// palette, nearest-colour searches in the display's palette copy, shade tables, palette files
+// and the VGA colour registers.
 #pragma once
 
 #include "host/win32/windef.h"
@@ -10,18 +11,11 @@ constexpr int kVgaPaletteBytes = kPaletteEntries * 3;
 constexpr DWORD kPaletteFileSize = 1048;
 constexpr DWORD kPaletteFileEntriesOffset = 24;
 
-// The display's palette: the entries the screen shows and the copy that the colour searches
-// read. The display sets it when it sets up an 8-bit mode and clears it when it is released.
-void QvSetDisplayPalette(const PALETTEENTRY* entries);
-void QvClearDisplayPalette();
-// The copy, or null while the display has no palette.
-const PALETTEENTRY* QvGetDisplayPalette();
-// The entries the screen shows now (they differ from the copy during a fade).
-const PALETTEENTRY* QvGetShownPalette();
-
 BOOL SyncFadeToPalette(const PALETTEENTRY* target, int speed);
 BYTE QvFindNearestColour(BYTE red, BYTE green, BYTE blue);
 BOOL QvMakeShadeTable(const PALETTEENTRY* palette, BYTE* table, int percentage);
+// Draws the 256 palette indices as blocks, 64 to a row, on the display's back surface.
+BOOL QvShowPalette();
 
 // Reads a ".pal" file's 256 colours into the palette, keeping its flags bytes. A file that
 // can't be loaded or is too short is reported and leaves the palette unchanged.

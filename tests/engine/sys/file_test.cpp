@@ -2,6 +2,7 @@
 
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
+#include "engine/sys/main.h"
 #include "support/report_capture.h"
 #include "host/backend/headless.h"
 #include "host/win32/clock.h"
@@ -172,6 +173,7 @@ TEST_F(FileLayer, EscapeAtTheDiscPromptGivesUpEveryCDLoad)
             << "shown again on every pass until Escape";
     }
     EXPECT_GE(HostClockNanoseconds() / 1000000, escapeAt);
+    EXPECT_NE(gfQuitProgram.load(), 0);
 
     HostSetKeyState(VK_ESCAPE, false);
     home.Write("d/game/objects/cars/kestra.c3d", "car");
@@ -192,7 +194,7 @@ TEST_F(FileLayer, SaveWritesTheWholeFileAndReplacesTheOld)
     ReportCapture reports;
     EXPECT_EQ(QvGetFileSize("save\\other.cfg", QV_PATH_HARD_DRIVE), 0u);
     EXPECT_TRUE(reports.Has("QvGetFileSize() : Couldn't open file c:\\qvrally\\save\\other.cfg"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.Path() + "/c/qvrally/save"),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.path() + "/c/qvrally/save"),
                             std::filesystem::directory_iterator()),
               1);
 }
@@ -263,6 +265,7 @@ TEST_F(FileLayer, PathSettersRefuseWhatTheyCannotHold)
     EXPECT_EQ(std::string(QvGetHardDrivePath()), std::string(260, 'c') + "\\");
     EXPECT_TRUE(reports.Has("QvSetCDPath() : String too long"));
     EXPECT_TRUE(reports.Has("QvSetHardDrivePath() : String too long"));
+    EXPECT_EQ(gfQuitProgram.load(), 0);
 }
 
 TEST_F(FileLayer, AMissingPathQuits)
@@ -272,6 +275,7 @@ TEST_F(FileLayer, AMissingPathQuits)
     EXPECT_TRUE(reports.Has("QvSetCDPath() : NULL string"));
     EXPECT_TRUE(reports.Has("Error : No CD path specified"));
     EXPECT_EQ(QvGetCDPath(), nullptr);
+    EXPECT_NE(gfQuitProgram.load(), 0);
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ class WholeRun : public testing::TestWithParam<RunCase> {};
 TEST_P(WholeRun, FocusLossAndQuitWhileRunning)
 {
     TempHome home;
-    ASSERT_EQ(::chdir(home.Path().c_str()), 0);
+    ASSERT_EQ(::chdir(home.path().c_str()), 0);
     QvSetActivateDispatch(GetParam().dispatchActivation);
     timeSetEvent(1200, 0, DeactivateFromTheTimer, 0, TIME_ONESHOT);
     HeadlessSetScript({{1500, ScriptAction::Quit, 0, ""}});

@@ -1,9 +1,11 @@
 #include "engine/sys/pal.h"
 
 #include "engine/sys/destruct.h"
+#include "engine/sys/display2d.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
 #include "support/report_capture.h"
+#include "host/ddraw/ddraw_fixture.h"
 #include "mkdata/pal.h"
 #include "mkdata/qvpr.h"
 #include "support/temp_home.h"
@@ -30,9 +32,49 @@ bool Same(const PALETTEENTRY* a, const Palette& b)
     return std::memcmp(a, b.data(), sizeof b) == 0;
 }
 
+// An 8-bit 640 x 480 display with its palette, as the display set-up leaves it.
 class Palettes : public testing::Test {
 protected:
-    void TearDown() override { QvClearDisplayPalette(); }
+    void SetUp() override
+    {
+        ASSERT_EQ(DirectDrawCreate(nullptr, &device.lpDD, nullptr), DD_OK);
+        ASSERT_EQ(device.lpDD->QueryInterface(IID_IDirectDraw2, reinterpret_cast<LPVOID*>(&device.lpDD2)), DD_OK);
+        ASSERT_EQ(device.lpDD2->SetCooperativeLevel(TestWindow(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+        ASSERT_EQ(device.lpDD2->SetDisplayMode(640, 480, 8, 0, 0), DD_OK);
+        DDSURFACEDESC chain = FlipChainDesc();
+        ASSERT_EQ(device.lpDD2->CreateSurface(&chain, &device.PrimarySurface.lpSurface, nullptr), DD_OK);
+        DDSCAPS back = {DDSCAPS_BACKBUFFER};
+        ASSERT_EQ(device.PrimarySurface.lpSurface->GetAttachedSurface(&back, &device.BackSurface.lpSurface), DD_OK);
+        Palette black{};
+        ASSERT_EQ(device.lpDD->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, black.data(), &device.lpDDPal, nullptr),
+                  DD_OK);
+        d2d = &device;
+    }
+
+    void TearDown() override
+    {
+        d2d = nullptr;
+        device.lpDDPal->Release();
+        device.BackSurface.lpSurface->Release();
+        device.PrimarySurface.lpSurface->Release();
+        device.lpDD2->Release();
+        device.lpDD->Release();
+    }
+
+    void SetDisplayPalette(const Palette& palette)
+    {
+        std::memcpy(device.PrimarySurface.Palette, palette.data(), sizeof palette);
+        ASSERT_EQ(device.lpDDPal->SetEntries(0, 0, kPaletteEntries, palette.data()), DD_OK);
+    }
+
+    Palette Shown()
+    {
+        Palette shown{};
+        EXPECT_EQ(device.lpDDPal->GetEntries(0, 0, kPaletteEntries, shown.data()), DD_OK);
+        return shown;
+    }
+
+    QV_2D_DEVICE device{};
 };
 
 TEST_F(Palettes, FadeEndsOnTheTargetAndLeavesTheCopy)
@@ -40,10 +82,10 @@ TEST_F(Palettes, FadeEndsOnTheTargetAndLeavesTheCopy)
     const Palette start = Ramp(0, 0x44);
     const Palette target = Ramp(100, 0x40);
     for (int speed : {-1, 0, 3, 6, 9}) {
-        QvSetDisplayPalette(start.data());
+        SetDisplayPalette(start);
         EXPECT_EQ(SyncFadeToPalette(target.data(), speed), TRUE) << speed;
-        EXPECT_TRUE(Same(QvGetShownPalette(), target)) << speed;
-        EXPECT_TRUE(Same(QvGetDisplayPalette(), start)) << speed;
+        EXPECT_TRUE(Same(Shown().data(), target)) << speed;
+        EXPECT_TRUE(Same(device.PrimarySurface.Palette, start)) << speed;
     }
 }
 
@@ -51,9 +93,9 @@ TEST_F(Palettes, FadeNeedsADisplayPaletteAndATarget)
 {
     const Palette target = Ramp(0, 0);
     ReportCapture reports;
-    EXPECT_EQ(SyncFadeToPalette(target.data(), 2), FALSE);
-    QvSetDisplayPalette(target.data());
     EXPECT_EQ(SyncFadeToPalette(nullptr, 2), FALSE);
+    d2d = nullptr;
+    EXPECT_EQ(SyncFadeToPalette(target.data(), 2), FALSE);
     EXPECT_EQ(reports.Occurrences("ASSERT macro used! Please use TRYBOOL in future"), 2);
 }
 
@@ -63,7 +105,7 @@ TEST_F(Palettes, NearestColourIsTheFirstOfTheClosest)
     palette[7] = {10, 20, 30, 0};
     palette[9] = {10, 20, 30, 0};
     palette[200] = {250, 250, 250, 0};
-    QvSetDisplayPalette(palette.data());
+    SetDisplayPalette(palette);
     struct Case {
         BYTE red, green, blue;
         BYTE index;
@@ -72,30 +114,29 @@ TEST_F(Palettes, NearestColourIsTheFirstOfTheClosest)
     for (const Case& c : kCases)
         EXPECT_EQ(QvFindNearestColour(c.red, c.green, c.blue), c.index) << int(c.red);
 
-    QvClearDisplayPalette();
+    d2d = nullptr;
     ReportCapture reports;
     EXPECT_EQ(QvFindNearestColour(10, 20, 30), 0);
     EXPECT_TRUE(reports.Has("d2d is NULL"));
 }
 
-TEST_F(Palettes, ShadeTableMapsToTheFirstEntryOfTheDarkenedColour)
+TEST_F(Palettes, ShowPaletteDrawsNineByNineBlocksTenApart)
 {
-    Palette palette{};
-    for (int i = 0; i < kPaletteEntries; ++i)
-        palette[i] = {200, 200, 200, 0};
-    palette[3] = {100, 50, 0, 0};
-    palette[4] = {100, 50, 0, 0};
-    palette[5] = {50, 25, 0, 0};
-    palette[6] = {0, 0, 0, 0};
-    std::array<BYTE, kPaletteEntries> table{};
-    ASSERT_EQ(QvMakeShadeTable(palette.data(), table.data(), 100), TRUE);
-    EXPECT_EQ(table[4], 3);
-    EXPECT_EQ(table[200], 0);
-    ASSERT_EQ(QvMakeShadeTable(palette.data(), table.data(), 50), TRUE);
-    EXPECT_EQ(table[3], 5);
-    EXPECT_EQ(table[200], 3);
-    ASSERT_EQ(QvMakeShadeTable(palette.data(), table.data(), 0), TRUE);
-    EXPECT_EQ(table[100], 6);
+    ASSERT_EQ(QvShowPalette(), TRUE);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    ASSERT_EQ(device.BackSurface.lpSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    auto pixel = [&](int x, int y) { return static_cast<const BYTE*>(desc.lpSurface)[y * desc.lPitch + x]; };
+    struct Case {
+        int x, y;
+        BYTE index;
+    };
+    constexpr Case kCases[] = {{0, 0, 0},     {8, 8, 0},     {9, 0, 0},      {10, 0, 1},      {18, 8, 1},
+                               {630, 0, 63},  {638, 8, 63},  {0, 10, 64},    {25, 35, 194},   {639, 39, 0},
+                               {635, 35, 255}, {0, 40, 0}};
+    for (const Case& c : kCases)
+        EXPECT_EQ(pixel(c.x, c.y), c.index) << c.x << "," << c.y;
+    device.BackSurface.lpSurface->Unlock(nullptr);
 }
 
 class PaletteFiles : public testing::Test {

@@ -2,10 +2,13 @@
 
 #include "engine/sys/destruct.h"
 #include "support/report_capture.h"
+#include "engine/sys/debug.h"
 #include "host/win32/clock.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,35 @@ TEST_F(QuickTimers, ClockMeasuresOneSecondAndAddsOneMegahertz)
     const std::int64_t before = HostClockNanoseconds();
     EXPECT_EQ(QvGetCpuClockSpeed(), 201000000u);
     EXPECT_EQ(HostClockNanoseconds() - before, 1000000000);
+}
+
+TEST_F(QuickTimers, ReportAtExitListsEveryTimerInTheLog)
+{
+    TempHome home;
+    setenv("QV_LOG", "1", 1);
+    ASSERT_TRUE(QvOpenLog("c:\\error.txt"));
+    QuickTime_Start("Idle");
+    for (int run = 0; run < 2; ++run)
+        Time("Mechanics", 1035);
+    QvCallAllDestructors();
+    QvCloseLog();
+    unsetenv("QV_LOG");
+    const std::string log = home.Read("c/error.txt");
+    constexpr const char* kLines[] = {
+        "PC Clock speed : 201MHz\r\n",
+        "\n--- QUICK-TIME REPORT ---\r\n",
+        "Idle not timed (QUICKTIME_END() not called)\r\n",
+        "Average Clock Ticks for 'Mechanics' : 1000 cycles\r\n"
+        "Time : 0.000004975s\n\r\n"
+        "10 Fastest Clock Times:\r\n"
+        "\t\t1: 1000 cycles (0)\r\n"
+        "\t\t2: 1000 cycles (0)\r\n",
+        "10 Slowest Clock Times:\r\n"
+        "\t\t1: 1000 cycles (0)\r\n",
+        "\t\t10: 0 cycles (1000)\r\n-------------------------------------\r\n",
+    };
+    for (const char* line : kLines)
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\nin\n" << log;
 }
 
 TEST(QuickTimersBeforeSetUp, StartAndEndAreReported)

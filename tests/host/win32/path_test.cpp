@@ -25,7 +25,7 @@ protected:
 
 TEST_P(PathMapping, MapsUnderTheHome)
 {
-    EXPECT_EQ(HostMapPath(GetParam().windowsPath), home.Path() + "/" + GetParam().expected);
+    EXPECT_EQ(HostMapPath(GetParam().windowsPath), home.path() + "/" + GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PathMapping,
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, PathMapping,
 TEST(PathHome, CreatesTheHomeWithItsSystemDriveOnDemand)
 {
     TempHome home;
-    std::string nested = home.Path() + "/deeper/still";
+    std::string nested = home.path() + "/deeper/still";
     ::setenv("QV_HOME", nested.c_str(), 1);
     EXPECT_EQ(HostMapPath("e:\\x.bin"), nested + "/e/x.bin");
     EXPECT_TRUE(std::filesystem::is_directory(nested + "/c"));

@@ -162,7 +162,7 @@ TEST(WindowOfOtherCopy, IsFoundThroughItsLock)
     ASSERT_NE(RegisterClass(&windowClass), 0);
     HWND probe = CreateWindowEx(0, "Probe", "Probe", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(probe, nullptr);
-    std::string lockPath = home.Path() + "/.window-Probe-Probe-lock";
+    std::string lockPath = home.path() + "/.window-Probe-Probe-lock";
     DestroyWindow(probe);
     EXPECT_EQ(FindWindow("Probe", "Probe"), nullptr) << "the lock is given back with the window";
 
