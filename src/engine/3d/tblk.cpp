@@ -42,6 +42,12 @@ std::int32_t ClampedDifference(std::int32_t a, std::int32_t b)
     return static_cast<std::int32_t>(d);
 }
 
+std::int32_t ClampedSum(std::int32_t a, std::int64_t b)
+{
+    const std::int64_t sum = a + b;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 std::int64_t AbsDifference(std::int32_t a, std::int32_t b)
 {
     return std::llabs(static_cast<std::int64_t>(a) - b);
@@ -190,7 +196,8 @@ void MarkVisible(int block, const QV_VECTOR& camera)
     QV_TRACK_BLOCK& b = gTrackBlocks[block];
     const std::int32_t dx = ClampedDifference(b.Centre.x, camera.x);
     const std::int32_t dz = ClampedDifference(b.Centre.z, camera.z);
-    b.nDistanceKey = QvFixedMul(dx, dx) + QvFixedMul(dz, dz);
+    b.nDistanceKey = static_cast<std::int32_t>(static_cast<std::uint32_t>(QvFixedMul(dx, dx)) +
+                                               static_cast<std::uint32_t>(QvFixedMul(dz, dz)));
     b.nClipCode = 0;
     b.nVisible = 1;
     gnVisibleTrackBlocks[guNumVisibleTrackBlocks++] = static_cast<std::int16_t>(block);
@@ -382,8 +389,10 @@ void QvComputeVisibleTrackBlocks(const QV_ACTOR* camera, int /*viewport*/)
     const std::int32_t far = gFarClipDistance;
     const std::int32_t triangle[3][2] = {
         {position.x, position.z},
-        {position.x + QvFixedMul(far, forward.x - forward.z), position.z + QvFixedMul(far, forward.z + forward.x)},
-        {position.x + QvFixedMul(far, forward.x + forward.z), position.z + QvFixedMul(far, forward.z - forward.x)},
+        {ClampedSum(position.x, QvFixedMul(far, forward.x - forward.z)),
+         ClampedSum(position.z, QvFixedMul(far, forward.z + forward.x))},
+        {ClampedSum(position.x, QvFixedMul(far, forward.x + forward.z)),
+         ClampedSum(position.z, QvFixedMul(far, forward.z - forward.x))},
     };
 
     for (std::int64_t row = firstRow; row < endRow; ++row) {
@@ -550,11 +559,11 @@ int QvSegmentCrossesTrackBlock(const QV_VECTOR* from, const QV_VECTOR* to, int b
         return 0;
     }
     const QV_TRACK_BLOCK& b = gTrackBlocks[block];
-    const std::int32_t reach = gnHalfTrackBlockSize + kSegmentMargin;
-    const std::int32_t left = b.Centre.x - reach;
-    const std::int32_t right = b.Centre.x + reach;
-    const std::int32_t bottom = b.Centre.z - reach;
-    const std::int32_t top = b.Centre.z + reach;
+    const std::int64_t reach = std::int64_t{gnHalfTrackBlockSize} + kSegmentMargin;
+    const std::int32_t left = ClampedSum(b.Centre.x, -reach);
+    const std::int32_t right = ClampedSum(b.Centre.x, reach);
+    const std::int32_t bottom = ClampedSum(b.Centre.z, -reach);
+    const std::int32_t top = ClampedSum(b.Centre.z, reach);
     const int first = QvOutCode(from->x, from->z, left, bottom, right, top);
     const int second = QvOutCode(to->x, to->z, left, bottom, right, top);
     if (first == 0 || second == 0)
@@ -563,8 +572,12 @@ int QvSegmentCrossesTrackBlock(const QV_VECTOR* from, const QV_VECTOR* to, int b
         return 0;
     const std::int32_t dx = ClampedDifference(to->x, from->x);
     const std::int32_t dz = ClampedDifference(to->z, from->z);
-    auto xAtZ = [&](std::int32_t z) { return from->x + QvFixedMul(dx, QvFixedDiv(ClampedDifference(z, from->z), dz)); };
-    auto zAtX = [&](std::int32_t x) { return from->z + QvFixedMul(dz, QvFixedDiv(ClampedDifference(x, from->x), dx)); };
+    auto xAtZ = [&](std::int32_t z) {
+        return ClampedSum(from->x, QvFixedMul(dx, QvFixedDiv(ClampedDifference(z, from->z), dz)));
+    };
+    auto zAtX = [&](std::int32_t x) {
+        return ClampedSum(from->z, QvFixedMul(dz, QvFixedDiv(ClampedDifference(x, from->x), dx)));
+    };
     std::int32_t along;
     if (first & 8) {
         along = xAtZ(top);
@@ -610,10 +623,11 @@ void QvBuildTrackGrid()
                 k < row && j < count ? j : -1,
             };
             constexpr int corners[4] = {2, 3, 1, 0};
+            const std::int64_t h = gnHalfTrackBlockSize;
             const QV_VECTOR vertex{
-                static_cast<std::int32_t>(gnSmallestCentreX - gnHalfTrackBlockSize + static_cast<std::int64_t>(k) * gnTrackBlockSize),
+                ClampedSum(gnSmallestCentreX, std::int64_t{k} * gnTrackBlockSize - h),
                 GridVertexHeight(blocks, corners),
-                static_cast<std::int32_t>(gnLargestCentreZ + gnHalfTrackBlockSize - static_cast<std::int64_t>(r) * gnTrackBlockSize),
+                ClampedSum(gnLargestCentreZ, h - std::int64_t{r} * gnTrackBlockSize),
             };
             for (int i = 0; i < 4; ++i)
                 if (blocks[i] >= 0)
@@ -638,9 +652,9 @@ std::int32_t QvCheckBlockHeight(int corner, int block)
         QvTryBoolFailed("QvCheckBlockHeight(): Incorrect corner", __LINE__, kSource);
         return 0;
     }
-    const std::int32_t h = gnHalfTrackBlockSize;
-    const std::int32_t cornerX = (corner == 0 || corner == 3) ? b.Centre.x - h : b.Centre.x + h;
-    const std::int32_t cornerZ = (corner <= 1) ? b.Centre.z + h : b.Centre.z - h;
+    const std::int64_t h = gnHalfTrackBlockSize;
+    const std::int32_t cornerX = ClampedSum(b.Centre.x, (corner == 0 || corner == 3) ? -h : h);
+    const std::int32_t cornerZ = ClampedSum(b.Centre.z, corner <= 1 ? h : -h);
     const D3DVERTEX* vertices = Vertices(b.pModel);
     std::uint32_t best = 0;
     std::int32_t height = 0;
@@ -662,10 +676,11 @@ void QvComputeBlockBounds()
         QV_TRACK_BLOCK& b = gTrackBlocks[i];
         std::int32_t minX, maxX, minZ, maxZ;
         if (!ModelHasVertices(b.pModel)) {
-            minX = b.Centre.x - gnHalfTrackBlockSize;
-            maxX = b.Centre.x + gnHalfTrackBlockSize;
-            minZ = b.Centre.z - gnHalfTrackBlockSize;
-            maxZ = b.Centre.z + gnHalfTrackBlockSize;
+            const std::int64_t h = gnHalfTrackBlockSize;
+            minX = ClampedSum(b.Centre.x, -h);
+            maxX = ClampedSum(b.Centre.x, h);
+            minZ = ClampedSum(b.Centre.z, -h);
+            maxZ = ClampedSum(b.Centre.z, h);
             b.BoundPoints[0][0] = minX, b.BoundPoints[0][1] = minZ;
             b.BoundPoints[1][0] = maxX, b.BoundPoints[1][1] = minZ;
             b.BoundPoints[2][0] = maxX, b.BoundPoints[2][1] = maxZ;

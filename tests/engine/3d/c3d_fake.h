@@ -246,7 +246,8 @@ protected:
     QV_ACTOR* Load(const std::vector<std::uint8_t>& image, int type, int transparent = 1, int flags = 2)
     {
         auto copy = std::make_unique<std::uint8_t[]>(image.size());
-        std::memcpy(copy.get(), image.data(), image.size());
+        if (!image.empty())
+            std::memcpy(copy.get(), image.data(), image.size());
         return QvProcessC3dObject(image.empty() ? nullptr : copy.get(), static_cast<std::uint32_t>(image.size()), type,
                                   root, transparent, flags);
     }

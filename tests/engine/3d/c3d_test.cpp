@@ -91,7 +91,7 @@ TEST_F(Tracks, ANightTrackLeavesItsFacesUncolouredAndSetsTheNightFlag)
 TEST_F(Tracks, BlocksBeyondTheTableAreReportedAndLeftOut)
 {
     ReportCapture capture;
-    Load(WriteC3d(MakeTrackC3d(MAXTRACKBLOCKS + 1, 1, 10 * kOne)), QV_C3D_TRACK_DAY, 0);
+    Load(WriteC3d(MakeTrackC3d(MAXTRACKBLOCKS + 1, 1, kOne)), QV_C3D_TRACK_DAY, 0);
     const std::string text = capture.Text();
     EXPECT_EQ(guNumTrackBlocks, static_cast<std::uint32_t>(MAXTRACKBLOCKS));
     EXPECT_EQ(ReportCapture::Count(text, "More than 4096 track blocks"), 1);
@@ -186,6 +186,18 @@ TEST_F(Scenery, ColouredFacesShareAMaterialPerRunOfOneColour)
     EXPECT_EQ(red.specular, (std::array<std::uint8_t, 3>{144, 20, 20}));  // doubled modulo 256
     EXPECT_EQ(services.materials[1].diffuse[2], 200);
     EXPECT_EQ(services.materials[2].diffuse[0], 200);
+}
+
+TEST_F(Scenery, AGeneratedHorizonIsOneActorWithTheHorizonColour)
+{
+    QV_ACTOR* horizon = Load(WriteC3d(MakeHorizonC3d()), QV_C3D_HORIZON);
+    ASSERT_NE(horizon, nullptr);
+    EXPECT_EQ(horizon->pChild, nullptr);
+    const auto* model = static_cast<const QV_MODEL*>(horizon->pModel);
+    EXPECT_EQ(model->uNumFaces, 2u * kC3dHorizonQuads);
+    EXPECT_EQ(model->pFaces[0].nTexture, 0);
+    EXPECT_EQ(0, std::memcmp(model->pFaces[0].Colour[1], services.ambient[QV_AMBIENT_HORIZON].data(), 4));
+    EXPECT_EQ(std::string(model->Detail[0].szShapeName), "HORIZON");
 }
 
 using Cars = C3dTest;
