@@ -5,6 +5,7 @@
 #include "engine/3d/model.h"
 #include "engine/sys/debug.h"
 
+#include <cstddef>
 #include <initializer_list>
 
 namespace {
@@ -46,6 +47,11 @@ bool ReportIfNull(const QV_ACTOR* actor, const char* message, int line)
 std::int32_t Add(std::int32_t a, std::int32_t b)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+std::int32_t Sub(std::int32_t a, std::int32_t b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
 void AddToVector(QV_VECTOR* v, const QV_VECTOR& step)
@@ -182,7 +188,7 @@ void TurnInPlane(std::int32_t* a, std::int32_t* b, int angle)
         return;
     const std::int32_t s = QvSin(angle), c = QvCos(angle);
     const std::int32_t oldA = *a, oldB = *b;
-    *a = Add(QvFixedMul(oldA, c), -QvFixedMul(oldB, s));
+    *a = Sub(QvFixedMul(oldA, c), QvFixedMul(oldB, s));
     *b = Add(QvFixedMul(oldA, s), QvFixedMul(oldB, c));
 }
 
@@ -191,6 +197,17 @@ void TurnReference(QV_VECTOR* v, int aboutX, int aboutY, int aboutZ)
     TurnInPlane(&v->y, &v->z, aboutX);
     TurnInPlane(&v->z, &v->x, aboutY);
     TurnInPlane(&v->x, &v->y, aboutZ);
+}
+
+// Deletes every entry of a table in slot order, then zeroes its count whatever the deletes did.
+template <typename Record, std::size_t Size, typename Delete>
+void KillOff(const char* logLine, Record* (&table)[Size], Delete deleteEntry, std::uint32_t& count)
+{
+    QvLog(logLine);
+    for (Record* entry : table)
+        if (entry)
+            deleteEntry(entry);
+    count = 0;
 }
 
 }  // namespace
@@ -334,29 +351,10 @@ int DestroyAllActors()
 
 int ObjectsDestructor()
 {
-    QvLog("Killing off actors");
-    for (QV_ACTOR* actor : gpActors)
-        if (actor)
-            QvDeleteActorTree(actor);
-    guNumActors = 0;
-
-    QvLog("Killing off cameras");
-    for (QV_CAMERA* camera : gpCameras)
-        if (camera)
-            QvDeleteCamera(camera);
-    guNumCameras = 0;
-
-    QvLog("Killing off models");
-    for (QV_MODEL* model : gpModels)
-        if (model)
-            QvDeleteModel(model);
-    guNumModels = 0;
-
-    QvLog("Killing off fixed models");
-    for (QV_FIXED_MODEL* fixedModel : gpFixedModels)
-        if (fixedModel)
-            QvDeleteFixedModel(fixedModel);
-    guNumFixedModels = 0;
+    KillOff("Killing off actors", gpActors, QvDeleteActorTree, guNumActors);
+    KillOff("Killing off cameras", gpCameras, QvDeleteCamera, guNumCameras);
+    KillOff("Killing off models", gpModels, QvDeleteModel, guNumModels);
+    KillOff("Killing off fixed models", gpFixedModels, QvDeleteFixedModel, guNumFixedModels);
     return 1;
 }
 
@@ -567,9 +565,9 @@ void QvPointActor(QV_ACTOR* actor, const QV_VECTOR* from, const QV_VECTOR* to)
     const bool camera = actor->nType == QV_ACTOR_CAMERA;
     if (camera)
         QvTryBoolFailed("WARNING - point actor doesn't work correctly for cameras", __LINE__, kSource);
-    const std::int32_t dx = Add(to->x, -from->x);
-    const std::int32_t dy = Add(to->y, -from->y);
-    const std::int32_t dz = Add(to->z, -from->z);
+    const std::int32_t dx = Sub(to->x, from->x);
+    const std::int32_t dy = Sub(to->y, from->y);
+    const std::int32_t dz = Sub(to->z, from->z);
 
     const int heading = QvFixedArcTan(dx, dz);
     const std::int32_t ground = Add(QvFixedMul(dz, QvCos(heading)), QvFixedMul(dx, QvSin(heading)));
@@ -620,7 +618,7 @@ std::uint32_t QvOrthonormaliseActorMatrix(QV_ACTOR* actor)
     GetMatrixRow0(&x, &local);
     GetMatrixRow1(&y, &local);
     QvVecScale(&along, &x, QvVecDot(&x, &y));
-    y = QV_VECTOR{Add(y.x, -along.x), Add(y.y, -along.y), Add(y.z, -along.z)};
+    y = QV_VECTOR{Sub(y.x, along.x), Sub(y.y, along.y), Sub(y.z, along.z)};
     QvVecNormalise(&y, &y);
     QvVecCross(&z, &x, &y);
     const std::uint32_t squares = QvVecNormalise(&z, &z);

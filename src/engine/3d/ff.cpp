@@ -3,6 +3,7 @@
 #include "engine/sys/debug.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -112,9 +113,7 @@ std::uint32_t QvFixedSqrt(std::uint32_t x)
 {
     if (x == 0)
         return 0;
-    int highestBit = 31;
-    while (!(x & (1u << highestBit)))
-        --highestBit;
+    const int highestBit = std::bit_width(x) - 1;
     int e = highestBit - 15;
     if (e & 1)
         ++e;

@@ -78,6 +78,17 @@ SinCos TableSinCos(int angle)
     return {QvSin(angle), QvCos(angle)};
 }
 
+// In every row, (a, b) becomes (a c + b s, b c - a s).
+QV_MATRIX* TurnColumns(QV_MATRIX* m, int a, int b, std::int32_t s, std::int32_t c)
+{
+    for (auto& row : m->m) {
+        const std::int32_t oldA = row[a], oldB = row[b];
+        row[a] = Sum(Mul(oldA, c), Mul(oldB, s));
+        row[b] = Sum(Mul(oldB, c), Neg(Mul(oldA, s)));
+    }
+    return m;
+}
+
 // Turns about z, then y, then x; the local matrix keeps column 3 = (0, 0, 0, 1.0).
 void BuildZyxRotation(QV_MATRIX* dst, const QV_ANGLES& angles, const QV_VECTOR& position)
 {
@@ -192,34 +203,19 @@ int MatrixTransformXYZToFloat(D3DVECTOR* dst, std::int32_t x, std::int32_t y, st
 QV_MATRIX* MatrixRotateX(QV_MATRIX* m, int angle)
 {
     const auto [s, c] = TableSinCos(angle);
-    for (auto& row : m->m) {
-        const std::int32_t y = row[1], z = row[2];
-        row[1] = Sum(Mul(y, c), Mul(z, s));
-        row[2] = Sum(Mul(z, c), Neg(Mul(y, s)));
-    }
-    return m;
+    return TurnColumns(m, 1, 2, s, c);
 }
 
 QV_MATRIX* MatrixRotateY(QV_MATRIX* m, int angle)
 {
     const auto [s, c] = TableSinCos(angle);
-    for (auto& row : m->m) {
-        const std::int32_t x = row[0], z = row[2];
-        row[0] = Sum(Mul(x, c), Neg(Mul(z, s)));
-        row[2] = Sum(Mul(x, s), Mul(z, c));
-    }
-    return m;
+    return TurnColumns(m, 0, 2, Neg(s), c);
 }
 
 QV_MATRIX* MatrixRotateZ(QV_MATRIX* m, int angle)
 {
     const auto [s, c] = TableSinCos(angle);
-    for (auto& row : m->m) {
-        const std::int32_t x = row[0], y = row[1];
-        row[0] = Sum(Mul(x, c), Mul(y, s));
-        row[1] = Sum(Mul(y, c), Neg(Mul(x, s)));
-    }
-    return m;
+    return TurnColumns(m, 0, 1, s, c);
 }
 
 QV_MATRIX* MatrixRotationFromAngle(QV_MATRIX* dst, int angle)

@@ -1,4 +1,4 @@
-// Collects the failure reports that a piece of code writes to the debugger output.
+// Collects the failure reports that the code under test writes to the debugger output.
 #pragma once
 
 #include <gtest/gtest.h>
