@@ -88,6 +88,15 @@ TEST_F(Tracks, ANightTrackLeavesItsFacesUncolouredAndSetsTheNightFlag)
     EXPECT_EQ(0, std::memcmp(gTrackBlocks[0].pModel->pFaces[0].Colour[0], zero, 4));
 }
 
+TEST_F(Tracks, LoadFlagOneBuildsVertexKindOneAndLeavesTheNightFlag)
+{
+    gboNightTrack = 0;
+    Load(WriteC3d(MakeTrackC3d(2, 1, 10 * kOne)), QV_C3D_TRACK_NIGHT, 0, QV_C3D_VERTEX_KIND_1);
+    EXPECT_EQ(gboNightTrack, 0);
+    ASSERT_FALSE(services.drawPrims.empty());
+    EXPECT_EQ(services.drawPrims[0].kind, 1);
+}
+
 TEST_F(Tracks, BlocksBeyondTheTableAreReportedAndLeftOut)
 {
     ReportCapture capture;
@@ -285,7 +294,28 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.param.hardwareClass) + "Flags" + std::to_string(info.param.loadFlags);
     });
 
+TEST_F(Cars, TheConvertedCarTypeRaisesTheImageConversionFlagForItsLoadOnly)
+{
+    std::vector<std::uint8_t> image = WriteC3d(BoxFile({}));
+    Load(image, QV_C3D_CAR_CONVERTED);
+    EXPECT_EQ(services.conversionFlag, (std::vector<int>{1, 0}));
+    image[4] = 99;  // a refused file leaves the flag as it was
+    ReportCapture capture;
+    Load(image, QV_C3D_CAR_CONVERTED);
+    capture.Text();
+    EXPECT_EQ(services.conversionFlag.size(), 2u);
+}
+
 using Textures = C3dTest;
+
+TEST_F(Textures, FindTextureStopsAfterTheCountedEntries)
+{
+    Load(WriteC3d(BoxFile({{"ONE", MakeC3dBmp(8, 8, 1, 2)}, {"TWO", MakeC3dBmp(8, 8, 1, 3)}})), QV_C3D_SCENERY);
+    EXPECT_EQ(FakeC3dServices::Of(QvFindTexture("TWO\0\0\0\0\0\0\0\0")), services.Slot(1));
+    EXPECT_EQ(QvFindTexture("two\0\0\0\0\0\0\0\0"), nullptr);  // case counts
+    services.numTextures = 1;
+    EXPECT_EQ(QvFindTexture("TWO\0\0\0\0\0\0\0\0"), nullptr);
+}
 
 TEST_F(Textures, ANameMetAgainSharesTheTextureOnlyWhenTheImageIsTheSame)
 {

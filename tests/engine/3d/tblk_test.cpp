@@ -177,6 +177,28 @@ TEST_F(TrackBlocks, CornerHeightsAndBoundsComeFromTheLoadedTrack)
     EXPECT_EQ(gTrackBlocks[0].Corners[0].y, (-5 + 25) * kOne / 8 + kOne);
 }
 
+TEST_F(TrackBlocks, CornerHeightQuestionsWithoutAnAnswerAreReported)
+{
+    LoadTrack(2, 2);
+    QvInitialiseTrackBlocks();
+    gTrackBlocks[1].pModel = nullptr;
+    struct Case {
+        int corner, block;
+        const char* report;
+    };
+    const Case cases[] = {
+        {0, 4, "QvCheckBlockHeight(): Block Index out of range!: 4"},
+        {0, -1, "QvCheckBlockHeight(): Block Index out of range!: -1"},
+        {0, 1, "QvCheckBlockHeight(): vertex Block doens't have a model!"},
+        {4, 0, "QvCheckBlockHeight(): Incorrect corner"},
+    };
+    for (const Case& c : cases) {
+        ReportCapture capture;
+        EXPECT_EQ(QvCheckBlockHeight(c.corner, c.block), 0);
+        EXPECT_EQ(ReportCapture::Count(capture.Text(), c.report), 1) << c.report;
+    }
+}
+
 TEST_F(TrackBlocks, TheCameraSeesItsNeighboursAndWhatLiesAhead)
 {
     LoadTrack(20, 20);
