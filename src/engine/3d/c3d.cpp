@@ -27,7 +27,7 @@ constexpr int kBmpImageFlags = QV_IMAGE_BMP | QV_IMAGE_KEEP_SOURCE;
 const QV_C3D_SERVICES* gpServices;
 int gboDefaultColours;
 
-// The file image, read only through range checks.
+// The file image; records are read only where the layout has checked that they fit.
 struct Image {
     const std::uint8_t* bytes;
     std::uint64_t size;
@@ -95,6 +95,20 @@ struct Name {
     explicit Name(const char* name12) { std::memcpy(text, name12, QV_C3D_NAME_LENGTH); }
 };
 
+bool IsAnimation(const Image& image, std::uint64_t data, std::int32_t size)
+{
+    return size > 0 && image.bytes[data] == QV_C3D_ANIMATION_TAG;
+}
+
+// The description and the frames that are read (at most 16) lie inside the entry.
+bool AnimationFits(const Image& image, std::uint64_t data, std::int32_t size)
+{
+    if (static_cast<std::uint32_t>(size) < sizeof(C3D_ANIMATION))
+        return false;
+    const int frames = std::min<int>(image.Read<C3D_ANIMATION>(data).uNumFrames, QV_MAX_ANIMATION_FRAMES);
+    return static_cast<std::uint32_t>(size) >= sizeof(C3D_ANIMATION) + frames * sizeof(C3D_ANIMATION_FRAME);
+}
+
 bool ReadTextureRecords(const Image& image, Layout& layout)
 {
     std::uint64_t offset = static_cast<std::uint32_t>(layout.header.nTextureOffset);
@@ -107,16 +121,8 @@ bool ReadTextureRecords(const Image& image, Layout& layout)
         if (entry.nSize < 0 || !image.Fits(data, static_cast<std::uint32_t>(entry.nSize)))
             return Refuse(QvFormatString("ERROR (Loading C3D File): Texture entry %d runs past the end of the file", i),
                           __LINE__);
-        if (entry.nSize > 0 && image.bytes[data] == QV_C3D_ANIMATION_TAG) {
-            const bool headerFits = entry.nSize >= static_cast<std::int32_t>(sizeof(C3D_ANIMATION));
-            const int frames = headerFits ? std::min<int>(image.Read<C3D_ANIMATION>(data).uNumFrames,
-                                                          QV_MAX_ANIMATION_FRAMES)
-                                          : 0;
-            if (!headerFits ||
-                static_cast<std::uint64_t>(entry.nSize) < sizeof(C3D_ANIMATION) + frames * sizeof(C3D_ANIMATION_FRAME))
-                return Refuse(QvFormatString("ERROR (Loading C3D File): Animated texture %d is cut short", i),
-                              __LINE__);
-        }
+        if (IsAnimation(image, data, entry.nSize) && !AnimationFits(image, data, entry.nSize))
+            return Refuse(QvFormatString("ERROR (Loading C3D File): Animated texture %d is cut short", i), __LINE__);
         layout.textures.push_back({entry, data});
         offset = data + static_cast<std::uint32_t>(entry.nSize);
     }
@@ -184,7 +190,6 @@ struct Load {
     QV_ACTOR* parent;
     int transparent;
     int loadFlags;
-    int textureBase = 0;
     std::vector<QV_TEXTURE*> textures;
     bool materialMade = false;
     std::uint8_t previousColour[4] = {};
@@ -329,13 +334,12 @@ QV_TEXTURE* LoadImageTexture(Load& load, int entry, const Name& name, QV_TEXTURE
 
 void LoadTextures(Load& load)
 {
-    load.textureBase = static_cast<int>(load.s.NumTextures());
     load.textures.assign(load.layout.textures.size(), nullptr);
     for (std::size_t i = 0; i < load.layout.textures.size(); ++i) {
         const TextureRecord& record = load.layout.textures[i];
         const Name name(record.entry.Name);
         QV_TEXTURE* earlier = IsCar(load.type) ? nullptr : QvFindTexture(record.entry.Name);
-        const bool animated = record.entry.nSize > 0 && load.image.bytes[record.dataOffset] == QV_C3D_ANIMATION_TAG;
+        const bool animated = IsAnimation(load.image, record.dataOffset, record.entry.nSize);
         load.textures[i] = animated ? LoadAnimatedTexture(load, static_cast<int>(i), name, earlier)
                                     : LoadImageTexture(load, static_cast<int>(i), name, earlier);
     }
