@@ -540,6 +540,45 @@ TEST_F(BrokenFiles, BadIndicesAreReportedAndLeftOut)
     EXPECT_EQ(services.drawPrims.size(), 1u);
 }
 
+// Every byte of a small file of every record kind, set to each of a few values, loads or is
+// refused without a read outside the file (the sanitizer build checks the reads).
+TEST_F(BrokenFiles, AnyCorruptedByteIsSurvived)
+{
+    C3dModelSpec spec;
+    spec.textures = {{"IMAGE", {1, 2, 3, 4}}, {"ANIM", MakeC3dAnimation({{0, 2}})}};
+    C3dShapeSpec triangle;
+    triangle.name = "TRI";
+    triangle.vertices = {C3D_VERTEX{}, C3D_VERTEX{kOne, 0, 0, 0, 0, 0, 0, 0}, C3D_VERTEX{0, 0, kOne, 0, 0, 0, 0, 0}};
+    C3D_FACE face{};
+    face.uVertex[1] = 1;
+    face.uVertex[2] = 2;
+    face.nTexture = 1;
+    triangle.faces = {face};
+    spec.shapes = {triangle};
+    C3dObjectSpec object;
+    object.matrix = C3dPlacement(0, 0, 0);
+    object.levels = {0};
+    spec.objects = {object, object};
+    spec.objects[1].parent = 0;
+    const std::vector<std::uint8_t> good = WriteC3d(spec);
+
+    for (int type : {QV_C3D_TRACK_DAY, QV_C3D_SCENERY, QV_C3D_FACING})
+        for (std::size_t at = 0; at < good.size(); ++at)
+            for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0x7F}, std::uint8_t{0xFF}}) {
+                std::vector<std::uint8_t> image = good;
+                image[at] = value;
+                ReportCapture capture;
+                Load(image, type);
+                capture.Text();
+                ObjectsDestructor();
+                ResetTrack();
+                root = QvCreateWorldActor();
+                services.textures = {};
+                services.numTextures = 0;
+                services.animations.clear();
+            }
+}
+
 TEST_F(BrokenFiles, TooManyLevelsAreReportedAndTheFirstFourKept)
 {
     C3dModelSpec spec = BoxFile({});
