@@ -1,5 +1,6 @@
 #include "engine/3d/c3d.h"
 
+#include "engine/3d/drawprim.h"
 #include "engine/3d/matrixop.h"
 #include "engine/3d/tblk.h"
 #include "engine/sys/debug.h"
@@ -630,15 +631,15 @@ void BuildLevel(Load& load, QV_MODEL* model, int level, std::uint16_t shapeIndex
     if (load.loadFlags & QV_C3D_DAYLIGHT_CAR)
         gboDaylightCarLoaded = 1;
     std::memcpy(model->Detail[level].szShapeName, Name(shape.header.Name).text, QV_C3D_NAME_LENGTH + 1);
-    int kind = 1;
+    int kind = QV_VERTEX_KIND_VERTEX;
     if (!(load.loadFlags & QV_C3D_VERTEX_KIND_1)) {
         if (load.type == QV_C3D_TRACK_DAY)
             gboNightTrack = 0;
         else if (load.type == QV_C3D_TRACK_NIGHT)
             gboNightTrack = 1;
-        kind = 2;
+        kind = QV_VERTEX_KIND_LVERTEX;
     }
-    load.s.CreateDrawPrimModel(model, level, kind, shape.header.uRenderFlags);
+    QvCreateDrawPrimModel(model, level, kind, shape.header.uRenderFlags);
     if (load.type == QV_C3D_FACING)
         AttachFacingAnimation(load, model);
 }
@@ -745,6 +746,11 @@ QV_TEXTURE* gpGrassTexture;
 void QvSetC3dServices(const QV_C3D_SERVICES* services)
 {
     gpServices = services;
+}
+
+const QV_C3D_SERVICES* QvGetC3dServices()
+{
+    return gpServices;
 }
 
 void QvSetC3dDefaultColours(int on)

@@ -3,9 +3,9 @@
 // according to the load type its caller chooses.
 //
 // The texture table, the texture makers, the material maker, the animated-texture table, the
-// ambient colours, the draw-primitive builder and the device facts belong to other modules; the
-// loader reaches all of them through one table of functions (`QV_C3D_SERVICES`) that those
-// modules fill in.
+// ambient colours, the main heap and the device facts belong to other modules; the loader and its
+// draw-primitive builder reach all of them through one table of functions (`QV_C3D_SERVICES`)
+// that those modules fill in.
 #pragma once
 
 #include "engine/3d/actor.h"
@@ -226,13 +226,16 @@ struct QV_C3D_SERVICES {
     int (*IsZBufferlessHSR)();
     int (*MediumDetailCar)();
 
-    // Builds a freshly loaded level's material groups.
-    void (*CreateDrawPrimModel)(QV_MODEL* model, int level, int vertexKind, std::uint8_t renderFlags);
+    // How much of its padded source surface the texture's image fills, across and down (1.0
+    // where nothing was added); 0 when the texture keeps no source surface.
+    int (*SourceSurfaceFit)(const QV_TEXTURE* texture, float* across, float* down);
     void (*PumpMessages)();
 };
 
 // The services every later load uses; the table must outlive the loads.
 void QvSetC3dServices(const QV_C3D_SERVICES* services);
+// Null until they are set.
+const QV_C3D_SERVICES* QvGetC3dServices();
 
 extern std::int32_t gboNightTrack;
 extern std::int32_t gboDaylightCarLoaded;

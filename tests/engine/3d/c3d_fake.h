@@ -1,5 +1,5 @@
 // A recording stand-in for the loader's services: a texture table of its own records, the
-// materials, animations, draw-primitive builds and light calls the loader asks for, and a heap.
+// materials, animations and light calls the loader asks for, and a heap.
 #pragma once
 
 #include "engine/3d/c3d.h"
@@ -22,6 +22,9 @@ struct FakeTexture {
     bool colourKey = false;
     int imageFlags = 0;
     std::vector<std::uint8_t> image;
+    bool keepsSource = true;
+    int extraWidth = 0;
+    int extraHeight = 0;
 };
 
 struct FakeMaterial {
@@ -34,14 +37,6 @@ struct FakeMaterial {
     int rampSize;
 };
 
-struct FakeDrawPrim {
-    QV_MODEL* model;
-    int level;
-    int kind;
-    std::uint8_t flags;
-    std::uint32_t faces;
-};
-
 class FakeC3dServices {
 public:
     static constexpr int kSlots = 2048;
@@ -52,12 +47,9 @@ public:
     std::vector<FakeMaterial> materials;
     std::vector<QV_C3D_ANIMATION> animations;
     std::vector<std::pair<void*, int>> attachedVertices;
-    std::vector<FakeDrawPrim> drawPrims;
     std::vector<std::array<std::uint8_t, 4>> carLights;
     std::vector<int> conversionFlag;
     std::vector<std::unique_ptr<std::uint8_t[]>> heap;
-    std::vector<std::unique_ptr<QV_MATERIAL_GROUP>> groups;
-    std::vector<std::unique_ptr<D3DLVERTEX[]>> groupVertices;
     std::array<std::array<std::uint8_t, 4>, 5> ambient = {{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12},
                                                            {13, 14, 15, 16}, {17, 18, 19, 20}}};
     bool hardware = true;
@@ -183,20 +175,14 @@ private:
     static int HardwareClass() { return current->hardwareClass; }
     static int IsZBufferlessHSR() { return current->zBufferless; }
     static int MediumDetailCar() { return current->mediumDetail; }
-    // One group over the whole level, enough for the loader's own use of it.
-    static void CreateDrawPrimModel(QV_MODEL* model, int level, int kind, std::uint8_t flags)
+    static int SourceSurfaceFit(const QV_TEXTURE* texture, float* across, float* down)
     {
-        current->drawPrims.push_back({model, level, kind, flags, model->uNumFaces});
-        auto group = std::make_unique<QV_MATERIAL_GROUP>();
-        auto vertices = std::make_unique<D3DLVERTEX[]>(model->uNumVertices);
-        group->nTexture = model->pFaces[0].nTexture;
-        group->uNumVertices = model->uNumVertices;
-        group->pVertices = vertices.get();
-        model->Detail[level].uFlags = flags;
-        model->Detail[level].nVertexKind = kind;
-        model->Detail[level].pFirstGroup = group.get();
-        current->groups.push_back(std::move(group));
-        current->groupVertices.push_back(std::move(vertices));
+        const FakeTexture* t = Of(texture);
+        if (!t->keepsSource)
+            return 0;
+        *across = t->width ? static_cast<float>(t->width - t->extraWidth) / static_cast<float>(t->width) : 1.0f;
+        *down = t->height ? static_cast<float>(t->height - t->extraHeight) / static_cast<float>(t->height) : 1.0f;
+        return 1;
     }
     static void PumpMessages() { ++current->pumps; }
 
@@ -210,7 +196,7 @@ private:
         AddAnimatedTexture, FindAnimatedTexture, SetAnimatedTextureVertices,
         AmbientColour,    SetCarAmbientLight,  IsHardwareDevice,
         HardwareClass,    IsZBufferlessHSR,    MediumDetailCar,
-        CreateDrawPrimModel, PumpMessages,
+        SourceSurfaceFit, PumpMessages,
     };
 };
 

@@ -1,5 +1,7 @@
 #include "engine/3d/c3d.h"
 
+#include "engine/3d/drawprim.h"
+
 #include "engine/3d/c3d_fake.h"
 #include "engine/3d/reports.h"
 #include "mkdata/c3d.h"
@@ -75,8 +77,11 @@ TEST_F(Tracks, AGeneratedTrackLoadsOneBlockPerObjectAfterTheFirst)
             EXPECT_EQ(face.nTexture, grass ? 1 : 0);
             EXPECT_EQ(0, std::memcmp(face.Colour[2], services.ambient[QV_AMBIENT_TRACK].data(), 4));
         }
-    EXPECT_EQ(services.drawPrims.size(), 12u);
-    EXPECT_EQ(services.drawPrims[0].kind, 2);
+    for (int b = 0; b < 12; ++b) {
+        EXPECT_EQ(gTrackBlocks[b].pModel->Detail[0].nVertexKind, QV_VERTEX_KIND_LVERTEX);
+        ASSERT_NE(gTrackBlocks[b].pModel->Detail[0].pFirstGroup, nullptr);
+        EXPECT_EQ(gTrackBlocks[b].pModel->Detail[0].pFirstGroup->uNumIndices, 6u);
+    }
     EXPECT_EQ(services.pumps, 1);
 }
 
@@ -93,8 +98,7 @@ TEST_F(Tracks, LoadFlagOneBuildsVertexKindOneAndLeavesTheNightFlag)
     gboNightTrack = 0;
     Load(WriteC3d(MakeTrackC3d(2, 1, 10 * kOne)), QV_C3D_TRACK_NIGHT, 0, QV_C3D_VERTEX_KIND_1);
     EXPECT_EQ(gboNightTrack, 0);
-    ASSERT_FALSE(services.drawPrims.empty());
-    EXPECT_EQ(services.drawPrims[0].kind, 1);
+    EXPECT_EQ(gTrackBlocks[0].pModel->Detail[0].nVertexKind, QV_VERTEX_KIND_VERTEX);
 }
 
 TEST_F(Tracks, BlocksBeyondTheTableAreReportedAndLeftOut)
@@ -137,7 +141,8 @@ TEST_F(Scenery, FixedModelsComeFirstThenActorsFromTheFirstParentlessObject)
     EXPECT_EQ(b->pVertexList, a->pVertexList);
     EXPECT_EQ(b->Detail[0].pFirstGroup, a->Detail[0].pFirstGroup);
     EXPECT_EQ(b->Detail[0].szShapeName[0], '\0');
-    EXPECT_EQ(services.drawPrims.size(), 4u);  // two trees, the first post, the board
+    for (const QV_FIXED_MODEL* fixed : {gpFixedModels[0], gpFixedModels[1]})
+        EXPECT_NE(fixed->pModel->Detail[0].pFirstGroup, nullptr);
 
     // Scenery faces take the scenery ambient colour with alpha 150.
     EXPECT_EQ(a->pFaces[0].Colour[0][0], services.ambient[QV_AMBIENT_SCENERY][0]);
@@ -537,7 +542,7 @@ TEST_F(BrokenFiles, BadIndicesAreReportedAndLeftOut)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->pParent, root);
     EXPECT_EQ(static_cast<const QV_MODEL*>(second->pModel)->uNumDetails, 2);
-    EXPECT_EQ(services.drawPrims.size(), 1u);
+    EXPECT_EQ(static_cast<const QV_MODEL*>(second->pModel)->Detail[0].pFirstGroup, nullptr);
 }
 
 // Every byte of a small file of every record kind, set to each of a few values, loads or is
