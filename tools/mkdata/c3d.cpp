@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 
 namespace {
 
@@ -330,7 +331,7 @@ C3dModelSpec MakeHorizonC3d()
     constexpr double kRadius = 500.0;
     constexpr double kHeight = 60.0;
     ring.extent = Half(kRadius, kHeight, kRadius);
-    const double step = 2.0 * M_PI / kC3dHorizonQuads;
+    const double step = 2.0 * std::numbers::pi / kC3dHorizonQuads;
     for (int q = 0; q < kC3dHorizonQuads; ++q) {
         const double a0 = q * step;
         const double a1 = (q + 1) * step;
