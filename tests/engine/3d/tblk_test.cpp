@@ -226,6 +226,19 @@ TEST_F(TrackBlocks, TheCameraSeesItsNeighboursAndWhatLiesAhead)
                   gTrackBlocks[gnVisibleTrackBlocks[i + 1]].nDistanceKey);
 }
 
+TEST_F(TrackBlocks, TheSortPutsTheFarthestFirstAndKeepsTiesInOrder)
+{
+    MakeGrid(3, 2);
+    const std::int32_t keys[6] = {5, 9, 5, 1, 9, 5};
+    for (int k = 0; k < 6; ++k) {
+        gTrackBlocks[k].nDistanceKey = keys[k];
+        gnVisibleTrackBlocks[k] = static_cast<std::int16_t>(k);
+    }
+    guNumVisibleTrackBlocks = 6;
+    QvSortVisibleTrackBlocks();
+    EXPECT_EQ(std::vector<int>(gnVisibleTrackBlocks, gnVisibleTrackBlocks + 6), (std::vector<int>{1, 4, 0, 2, 5, 3}));
+}
+
 TEST_F(TrackBlocks, ACameraLookingStraightDownSeesOnlyTheNineAroundIt)
 {
     LoadTrack(20, 20);
@@ -261,6 +274,11 @@ TEST_F(TrackBlocks, AnActorNearTheEdgesNamesItsNeighboursAndMovesBetweenLists)
     EXPECT_EQ(actor->nFurtherBlocks[0], 3);
     EXPECT_EQ(actor->nFurtherBlocks[1], 1);
     EXPECT_EQ(actor->nFurtherBlocks[2], 0);
+
+    std::int16_t further[3];
+    const QV_VECTOR point{7 * kOne, 0, 13 * kOne};
+    EXPECT_EQ(QvFindTrackBlocksForModel(&point, &further[0], &further[1], &further[2]), 4);
+    EXPECT_EQ(std::vector<int>(further, further + 3), (std::vector<int>{3, 1, 0}));
 
     actor->WorldMatrix.m[3][0] = 20 * kOne;  // into block 5
     actor->WorldMatrix.m[3][2] = 10 * kOne;
