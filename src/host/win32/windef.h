@@ -23,8 +23,10 @@ constexpr BOOL FALSE = 0;
 
 struct HWND__;
 struct HINSTANCE__;
+struct HDC__;
 using HWND = HWND__*;
 using HINSTANCE = HINSTANCE__*;
+using HDC = HDC__*;
 using HANDLE = void*;
 
 struct RECT {
@@ -39,7 +41,27 @@ struct PALETTEENTRY {
     BYTE peRed, peGreen, peBlue, peFlags;
 };
 
+struct GUID {
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+};
+using REFIID = const GUID&;
+
+constexpr bool operator==(const GUID& a, const GUID& b)
+{
+    for (int i = 0; i < 8; ++i) {
+        if (a.Data4[i] != b.Data4[i]) {
+            return false;
+        }
+    }
+    return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3;
+}
+
 constexpr HRESULT MakeHResult(std::uint32_t code)
 {
     return static_cast<HRESULT>(code);
 }
+
+constexpr HRESULT E_NOINTERFACE = MakeHResult(0x80004002);
