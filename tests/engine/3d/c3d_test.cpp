@@ -3,7 +3,7 @@
 #include "engine/3d/drawprim.h"
 
 #include "engine/3d/c3d_fake.h"
-#include "engine/3d/reports.h"
+#include "support/report_capture.h"
 #include "mkdata/c3d.h"
 
 #include <gtest/gtest.h>

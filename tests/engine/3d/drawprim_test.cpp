@@ -1,7 +1,7 @@
 #include "engine/3d/drawprim.h"
 
 #include "engine/3d/c3d_fake.h"
-#include "engine/3d/reports.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 

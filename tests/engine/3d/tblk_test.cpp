@@ -1,7 +1,7 @@
 #include "engine/3d/tblk.h"
 
 #include "engine/3d/c3d_fake.h"
-#include "engine/3d/reports.h"
+#include "support/report_capture.h"
 #include "mkdata/c3d.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +94,7 @@ TEST_F(TrackBlocks, OneBlockOrOneRowMakesAGridWithoutDividingByNothing)
         QvInitialiseTrackBlocks();
         const QV_VECTOR p{32 * kOne, 0, 0};
         const int block = QvFindTrackBlockForPoint(&p);
-        EXPECT_EQ(ReportCapture::Count(capture.Text()), 0) << c.columns << "x" << c.rows;
+        EXPECT_EQ(capture.Count(), 0) << c.columns << "x" << c.rows;
         EXPECT_EQ(gnTrackBlocksPerRow, c.perRow);
         EXPECT_EQ(gnTrackBlockRows, c.numRows);
         EXPECT_EQ(gnTrackBlockSize, c.size);
