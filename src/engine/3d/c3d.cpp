@@ -4,6 +4,7 @@
 #include "engine/3d/matrixop.h"
 #include "engine/3d/tblk.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/heap.h"
 #include "host/d3d/d3dtypes.h"
 
 #include <algorithm>
@@ -412,9 +413,9 @@ void ShareLevel(QV_MODEL* model, const QV_MODEL* shared, int level)
     model->nBoundingRadius = shared->nBoundingRadius;
 }
 
-void* Allocate(const Load& load, std::uint64_t size, const char* what)
+void* Allocate(std::uint64_t size, const char* what)
 {
-    void* block = size <= UINT32_MAX ? load.s.HeapAlloc(static_cast<std::uint32_t>(size)) : nullptr;
+    void* block = size <= UINT32_MAX ? QvHeapAlloc(static_cast<DWORD>(size)) : nullptr;
     if (!block)
         QvTryBoolFailed(QvFormatString("ERROR (Loading C3D File): Unable to allocate the %s", what), __LINE__, kSource);
     return block;
@@ -428,7 +429,7 @@ bool PlacesByMatrix(const Load& load)
 bool BuildVertices(const Load& load, const ShapeRecord& shape, QV_MODEL* model)
 {
     const int count = shape.header.uNumVertices;
-    auto* vertices = static_cast<D3DVERTEX*>(Allocate(load, std::uint64_t{sizeof(D3DVERTEX)} * count, "vertex list"));
+    auto* vertices = static_cast<D3DVERTEX*>(Allocate(std::uint64_t{sizeof(D3DVERTEX)} * count, "vertex list"));
     if (!vertices)
         return false;
     const std::int32_t sx = load.lastActor ? load.lastActor->Scale[0] : QV_FIXED_ONE;
@@ -466,7 +467,7 @@ void KeepVertexCopy(const Load& load, QV_MODEL* model, int level)
     if (!IsCar(load.type) || level > 1)
         return;
     const std::uint64_t bytes = std::uint64_t{sizeof(D3DVERTEX)} * model->uNumVertices;
-    void* copy = Allocate(load, bytes, "saved vertex list");
+    void* copy = Allocate(bytes, "saved vertex list");
     if (!copy)
         return;
     std::memcpy(copy, model->pVertexList, bytes);
@@ -561,7 +562,7 @@ bool BuildFaces(Load& load, const ShapeRecord& shape, QV_MODEL* model)
     const bool doubled = load.type == QV_C3D_SHT_OBJECTS && !load.s.IsHardwareDevice();
     const std::size_t count = faces.size();
     auto* list = static_cast<QV_FACE*>(
-        Allocate(load, std::uint64_t{sizeof(QV_FACE)} * count * (doubled ? 2 : 1), "face list"));
+        Allocate(std::uint64_t{sizeof(QV_FACE)} * count * (doubled ? 2 : 1), "face list"));
     if (!list)
         return false;
     bool firstColoured = true;

@@ -3,7 +3,7 @@
 // according to the load type its caller chooses.
 //
 // The texture table, the texture makers, the material maker, the animated-texture table, the
-// ambient colours, the main heap and the device facts belong to other modules; the loader and its
+// ambient colours and the device facts belong to other modules; the loader and its
 // draw-primitive builder reach all of them through one table of functions (`QV_C3D_SERVICES`)
 // that those modules fill in.
 #pragma once
@@ -180,9 +180,6 @@ struct QV_C3D_ANIMATION {
 enum QV_AMBIENT_KIND { QV_AMBIENT_TRACK, QV_AMBIENT_SCENERY, QV_AMBIENT_SHT, QV_AMBIENT_HORIZON, QV_AMBIENT_CAR };
 
 struct QV_C3D_SERVICES {
-    // A zero-filled block of the main heap, or null.
-    void* (*HeapAlloc)(std::uint32_t size);
-
     // The texture table.
     std::uint32_t (*NumTextures)();
     QV_TEXTURE* (*TextureInSlot)(int slot);

@@ -2,6 +2,7 @@
 
 #include "engine/3d/c3d.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/heap.h"
 #include "host/d3d/d3dtypes.h"
 
 #include <cstddef>
@@ -18,8 +19,7 @@ static_assert(sizeof(D3DVERTEX) == sizeof(D3DLVERTEX), "a vertex is taken over i
 
 void* Allocate(std::size_t bytes)
 {
-    const QV_C3D_SERVICES* s = QvGetC3dServices();
-    void* block = s && bytes <= UINT32_MAX ? s->HeapAlloc(static_cast<std::uint32_t>(bytes)) : nullptr;
+    void* block = bytes <= UINT32_MAX ? QvHeapAlloc(static_cast<DWORD>(bytes)) : nullptr;
     if (!block)
         QvTryBoolFailed("ERROR (QvBuildMaterialGroups): Unable to allocate memory", __LINE__, kSource);
     return block;

@@ -1,6 +1,7 @@
 #include "engine/3d/tblk.h"
 
 #include "engine/sys/debug.h"
+#include "engine/sys/destruct.h"
 #include "host/d3d/d3dtypes.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ std::int32_t gnSmallestCentreX;
 std::int32_t gnLargestCentreZ;
 std::uint32_t gVisibleBits[MAXTRACKBLOCKS / kBitsPerWord];
 std::int32_t gboAllTrackBlocksVisible;
+std::int32_t gboTrackDestructorRegistered;
 std::uint8_t* gpWallLines;
 std::uint32_t guNumWallLines;
 
@@ -309,6 +311,10 @@ void QvSetTrackWallLines(std::uint8_t* lines, std::uint32_t count)
 
 void QvInitialiseTrackBlocks()
 {
+    if (!gboTrackDestructorRegistered) {
+        QvAddDestructor(QvClearTrackBlocks, "Track Destructor");
+        gboTrackDestructorRegistered = 1;
+    }
     gboTrackGridExists = 1;
     if (guNumTrackBlocks > MAXTRACKBLOCKS)
         guNumTrackBlocks = MAXTRACKBLOCKS;
@@ -324,10 +330,12 @@ void QvInitialiseTrackBlocks()
     QvComputeBlockBounds();
 }
 
+// The screen change unwinds the registration with the rest, so the next grid registers again.
 int QvClearTrackBlocks()
 {
     for (QV_TRACK_BLOCK& block : gTrackBlocks)
         block = QV_TRACK_BLOCK{};
+    gboTrackDestructorRegistered = 0;
     return 1;
 }
 

@@ -1,10 +1,12 @@
 // A recording stand-in for the loader's services: a texture table of its own records, the
-// materials, animations and light calls the loader asks for, and a heap.
+// materials, animations and light calls the loader asks for.
 #pragma once
 
 #include "engine/3d/c3d.h"
 #include "engine/3d/scene.h"
 #include "engine/3d/tblk.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/heap.h"
 
 #include <array>
 #include <cstring>
@@ -49,7 +51,6 @@ public:
     std::vector<std::pair<void*, int>> attachedVertices;
     std::vector<std::array<std::uint8_t, 4>> carLights;
     std::vector<int> conversionFlag;
-    std::vector<std::unique_ptr<std::uint8_t[]>> heap;
     std::array<std::array<std::uint8_t, 4>, 5> ambient = {{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12},
                                                            {13, 14, 15, 16}, {17, 18, 19, 20}}};
     bool hardware = true;
@@ -101,13 +102,6 @@ private:
         return value;
     }
 
-    static void* HeapAlloc(std::uint32_t size)
-    {
-        auto block = std::make_unique<std::uint8_t[]>(size ? size : 1);
-        void* at = block.get();
-        current->heap.push_back(std::move(block));
-        return at;
-    }
     static std::uint32_t NumTextures() { return current->numTextures; }
     static QV_TEXTURE* TextureInSlot(int slot) { return As(current->Slot(slot)); }
     static QV_TEXTURE* ImageToTexture(const std::uint8_t* image, std::uint32_t size, int flags)
@@ -187,24 +181,45 @@ private:
     static void PumpMessages() { ++current->pumps; }
 
     static constexpr QV_C3D_SERVICES kTable = {
-        HeapAlloc,        NumTextures,         TextureInSlot,
-        ImageToTexture,   CreateImagelessTexture, TextureSlot,
-        TextureName,      SetTextureName,      TextureHandle,
-        SetTextureHandle, SetTextureMaterial,  HasDeviceTexture,
-        TextureSurfaceSize, SameSourceImage,   SetBlackColourKey,
-        SetImageConversionFlag, CreateMaterial, NumAnimatedTextures,
-        AddAnimatedTexture, FindAnimatedTexture, SetAnimatedTextureVertices,
-        AmbientColour,    SetCarAmbientLight,  IsHardwareDevice,
-        HardwareClass,    IsZBufferlessHSR,    MediumDetailCar,
-        SourceSurfaceFit, PumpMessages,
+        .NumTextures = NumTextures,
+        .TextureInSlot = TextureInSlot,
+        .ImageToTexture = ImageToTexture,
+        .CreateImagelessTexture = CreateImagelessTexture,
+        .TextureSlot = TextureSlot,
+        .TextureName = TextureName,
+        .SetTextureName = SetTextureName,
+        .TextureHandle = TextureHandle,
+        .SetTextureHandle = SetTextureHandle,
+        .SetTextureMaterial = SetTextureMaterial,
+        .HasDeviceTexture = HasDeviceTexture,
+        .TextureSurfaceSize = TextureSurfaceSize,
+        .SameSourceImage = SameSourceImage,
+        .SetBlackColourKey = SetBlackColourKey,
+        .SetImageConversionFlag = SetImageConversionFlag,
+        .CreateMaterial = CreateMaterial,
+        .NumAnimatedTextures = NumAnimatedTextures,
+        .AddAnimatedTexture = AddAnimatedTexture,
+        .FindAnimatedTexture = FindAnimatedTexture,
+        .SetAnimatedTextureVertices = SetAnimatedTextureVertices,
+        .AmbientColour = AmbientColour,
+        .SetCarAmbientLight = SetCarAmbientLight,
+        .IsHardwareDevice = IsHardwareDevice,
+        .HardwareClass = HardwareClass,
+        .IsZBufferlessHSR = IsZBufferlessHSR,
+        .MediumDetailCar = MediumDetailCar,
+        .SourceSurfaceFit = SourceSurfaceFit,
+        .PumpMessages = PumpMessages,
     };
 };
 
-// A fresh scene with empty track blocks and the fake services in place.
+// A fresh scene with a main heap, empty track blocks and the fake services in place.
 class C3dTest : public SceneTest {
 protected:
+    static constexpr DWORD kHeapSize = 32 << 20;
+
     void SetUp() override
     {
+        QvInitialiseHeap(kHeapSize);
         SceneTest::SetUp();
         ResetTrack();
         gboNightTrack = 0;
@@ -217,6 +232,7 @@ protected:
     {
         ResetTrack();
         SceneTest::TearDown();
+        QvCallAllDestructors();
     }
 
     static void ResetTrack()

@@ -577,6 +577,7 @@ TEST_F(BrokenFiles, AnyCorruptedByteIsSurvived)
                 capture.Text();
                 ObjectsDestructor();
                 ResetTrack();
+                QvResetHeap();
                 root = QvCreateWorldActor();
                 services.textures = {};
                 services.numTextures = 0;

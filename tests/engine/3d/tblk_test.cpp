@@ -1,6 +1,7 @@
 #include "engine/3d/tblk.h"
 
 #include "engine/3d/c3d_fake.h"
+#include "engine/sys/destruct.h"
 #include "support/report_capture.h"
 #include "mkdata/c3d.h"
 
@@ -78,6 +79,15 @@ TEST_F(TrackBlocks, AThreeByThreeGridFindsTheBlockOfAPoint)
         const QV_VECTOR p{static_cast<std::int32_t>(c.x * kOne), 0, static_cast<std::int32_t>(c.z * kOne)};
         EXPECT_EQ(QvFindTrackBlockForPoint(&p), c.block) << c.x << ", " << c.z;
     }
+}
+
+TEST_F(TrackBlocks, TheCleanUpEmptiesTheRecordsAndLeavesTheCount)
+{
+    MakeGrid(3, 3);
+    QvInitialiseTrackBlocks();
+    QvCallAllDestructors();
+    EXPECT_EQ(gTrackBlocks[8].Centre.x, 0);
+    EXPECT_EQ(guNumTrackBlocks, 9u);
 }
 
 TEST_F(TrackBlocks, OneBlockOrOneRowMakesAGridWithoutDividingByNothing)
