@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -23,6 +24,17 @@ void* Allocate(std::size_t bytes)
     if (!block)
         QvTryBoolFailed("ERROR (QvBuildMaterialGroups): Unable to allocate memory", __LINE__, kSource);
     return block;
+}
+
+// Heap blocks are aligned to four bytes; a node holds pointers, which want their own alignment.
+QV_MATERIAL_GROUP* AllocateGroup()
+{
+    constexpr std::size_t kAlign = alignof(QV_MATERIAL_GROUP);
+    auto* block = static_cast<std::uint8_t*>(Allocate(sizeof(QV_MATERIAL_GROUP) + kAlign - 1));
+    if (!block)
+        return nullptr;
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    return new (block + (kAlign - address % kAlign) % kAlign) QV_MATERIAL_GROUP{};
 }
 
 bool FaceFits(const QV_MODEL* model, const QV_FACE& face)
@@ -172,7 +184,7 @@ void QvCreateDrawPrimModel(QV_MODEL* model, int level, int vertexKind, std::uint
     detail.pFirstGroup = nullptr;
     if (model->uNumFaces == 0)
         return;
-    auto* first = static_cast<QV_MATERIAL_GROUP*>(Allocate(sizeof(QV_MATERIAL_GROUP)));
+    auto* first = AllocateGroup();
     if (!first)
         return;
     detail.pFirstGroup = first;
@@ -196,7 +208,7 @@ void QvBuildMaterialGroups(QV_MODEL* model, QV_MATERIAL_GROUP* first, const D3DV
         if (started && face.nTexture != slot) {
             if (!builder.Close(group, slot))
                 return;
-            auto* next = static_cast<QV_MATERIAL_GROUP*>(Allocate(sizeof(QV_MATERIAL_GROUP)));
+            auto* next = AllocateGroup();
             if (!next)
                 return;
             group->pNext = next;
