@@ -126,11 +126,6 @@ int QvReadLanguageSetting()
     return 0;
 }
 
-DWORD QvGetCpuClockSpeed()
-{
-    return 200000000;
-}
-
 const char* QvGetText(int text)
 {
     if (text < 0 || text >= kStandInTexts)

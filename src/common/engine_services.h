@@ -5,6 +5,7 @@
 // until the owning module provides the real one and the definition here is removed.
 #pragma once
 
+#include "engine/sys/qtime.h"
 #include "host/win32/windef.h"
 
 struct QV_FONT;
@@ -24,9 +25,6 @@ int QvGetHardwareClass();
 // Settings key of the registry.
 int QvReadHardwareSetting();
 int QvReadLanguageSetting();
-
-// Processor clock in Hz.
-DWORD QvGetCpuClockSpeed();
 
 // Language texts by number.
 const char* QvGetText(int text);

@@ -1,13 +1,16 @@
 #include "engine/sys/debug.h"
 
+#include "engine/sys/timer.h"
 #include "host/d3d/d3derror.h"
 #include "host/ddraw/dderror.h"
+#include "host/win32/clock.h"
+#include "host/win32/output.h"
+#include "host/win32/path.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -28,8 +31,6 @@ constexpr const char* kSetupLogName = "c:\\setuplog.txt";
 constexpr const char* kNetworkLogFolder = "n:\\rally\\logs\\";
 constexpr int kMaxLogCopies = 99;
 constexpr int kUserNameLineSize = 500;
-constexpr std::uint64_t kPerformanceFrequency = 3579545;
-constexpr std::uint64_t kTimeStampFrequency = 200000000;
 
 struct ResultText {
     HRESULT result;
@@ -198,51 +199,23 @@ char gUserName[2 * kUserNameLineSize];
 // One per thread, so that a tick and the main thread cannot overwrite each other's text.
 thread_local char tFormatBuffer[kFormatBufferSize];
 
-std::uint64_t NanosecondsSinceStart()
-{
-    static const auto start = std::chrono::steady_clock::now();
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
-}
-
-// The performance counter at the host's rate.
+// The performance counter and the time-stamp counter of the one host clock, which the headless
+// runs keep virtual.
 std::uint64_t ReadPerformanceCounter()
 {
-    return NanosecondsSinceStart() * kPerformanceFrequency / 1000000000u;
+    LARGE_INTEGER count;
+    QueryPerformanceCounter(&count);
+    return static_cast<std::uint64_t>(count.QuadPart);
 }
 
-// The low word of the processor's time-stamp counter at the host's emulated clock.
 DWORD ReadTimeStampCounter()
 {
-    return static_cast<DWORD>(NanosecondsSinceStart() / (1000000000u / kTimeStampFrequency));
+    return static_cast<DWORD>(HostReadTimeStampCounter());
 }
 
-std::string HomeFolder()
-{
-    if (const char* home = std::getenv("QV_HOME"); home && home[0])
-        return home;
-    const char* user = std::getenv("HOME");
-    return std::string(user ? user : ".") + "/.local/share/quorvel-rally";
-}
-
-// A drive letter becomes a folder under the home, backslashes become slashes.
 std::string MapWindowsPath(const char* path)
 {
-    std::string mapped;
-    if (path[0] != '\0' && path[1] == ':') {
-        char letter = path[0];
-        if (letter >= 'A' && letter <= 'Z')
-            letter = static_cast<char>(letter - 'A' + 'a');
-        mapped = HomeFolder() + "/" + letter + "/";
-        path += 2;
-    }
-    for (; *path; ++path) {
-        char c = *path == '\\' ? '/' : *path;
-        if (c == '/' && !mapped.empty() && mapped.back() == '/')
-            continue;
-        mapped += c;
-    }
-    return mapped;
+    return HostMapPath(path);
 }
 
 bool FileExists(const char* windowsPath)
@@ -283,6 +256,9 @@ const char* FindResultText(const ResultText* table, std::size_t count, HRESULT r
 int QvReportError(const char* text, const char* title, int line, const char* file)
 {
     (void)title;
+    // No tick may run in the middle of the block; a report made inside a tick or inside the
+    // section is already there.
+    QvEnterCriticalSection();
     QvLog("");
     QvLog(kBang);
     QvLog("ASSERT() failed!");
@@ -299,6 +275,7 @@ int QvReportError(const char* text, const char* title, int line, const char* fil
     QvDebugOutput("\n");
     QvDebugOutput(kBang);
     QvDebugOutput("\n\n");
+    QvExitCriticalSection();
     return 0;
 }
 
@@ -395,7 +372,7 @@ char* QvFormatString(const char* format, ...)
 
 void QvDebugOutput(const char* text)
 {
-    std::fputs(text, stderr);
+    OutputDebugString(text);
 }
 
 int QvTryBoolFailed(const char* message, int line, const char* file)
@@ -449,7 +426,7 @@ const char* QvD3DErrorText(HRESULT result)
 void QvStartStopwatch()
 {
     if (gStopwatchFrequency == 0)
-        gStopwatchFrequency = static_cast<DWORD>(kPerformanceFrequency);
+        gStopwatchFrequency = static_cast<DWORD>(kHostPerformanceFrequency);
     gStopwatchStart = static_cast<DWORD>(ReadPerformanceCounter());
 }
 

@@ -1,0 +1,196 @@
+#include "engine/sys/main.h"
+
+#include "engine/sys/checkmem.h"
+#include "engine/sys/debug.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/display.h"
+#include "engine/sys/display2d.h"
+#include "engine/sys/heap.h"
+#include "engine/sys/pal.h"
+#include "engine/sys/qtime.h"
+#include "frontend/frontend.h"
+#include "frontend/startup.h"
+#include "host/win32/process.h"
+
+namespace {
+
+constexpr const char* kSource = "Lowlevel/Pc/Main";
+constexpr const char* kWindowName = "Quorvel Rally";
+constexpr DWORD kTempHeapSize = 0x300000;
+constexpr DWORD kMainHeapSize = 0xE80000;
+
+int gfBlackOnPaint = 0;
+std::atomic<bool> gStateHandlerSuspended{false};
+BYTE gStartupPalette[kVgaPaletteBytes];
+
+void PaintWindow(HWND window)
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    if (gfBlackOnPaint) {
+        int width = d2d ? static_cast<int>(d2d->Width) : 0;
+        int height = d2d ? static_cast<int>(d2d->Height) : 0;
+        HGDIOBJ brush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+        PatBlt(dc, 0, 0, width, height, PATCOPY);
+        DeleteObject(brush);
+    }
+    EndPaint(window, &paint);
+}
+
+void StartUp(HINSTANCE instance, LPSTR commandLine)
+{
+    QvOpenLog("c:\\error.txt");
+    QvLog("LOWLEVEL DEBUG INFORMATION");
+    QvLog("**************************");
+    InitMemChecker();
+    ghInstance = instance;
+    QvGetCpuClockSpeed();
+    QvInitialiseTempHeap(kTempHeapSize);
+    QvInitialiseHeap(kMainHeapSize);
+    QuickTime_Init();
+    ReadVgaPalette(gStartupPalette);
+    ParseFrontendCommandLine(commandLine);
+    QvTryBoolFailed("TRYBOOLS SHOULD NOW BE DISABLED !!!!!!!", __LINE__, kSource);
+    if (!InitGameWindow(instance, &ghMainWindow, kWindowName, QvWindowProc)) {
+        QvTryBoolFailed("Abort ! Abort ! InitGameWindow failed to initialise....!", __LINE__, kSource);
+        gfQuitProgram = 1;
+    }
+    if (!gfQuitProgram)
+        SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
+    ShowCursor(FALSE);
+}
+
+// One pass of the loop. Returns false when a quit message ends the loop.
+bool RunLoopPass(MSG* message)
+{
+    if (PeekMessage(message, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (!GetMessage(message, nullptr, 0, 0))
+            return false;
+        if (message->message != WM_ACTIVATEAPP || gfDispatchActivateApp)
+            DispatchMessage(message);
+    }
+    if (gfIsActive) {
+        FrontendFrame();
+        return true;
+    }
+    WaitMessage();
+    // A quit taken while inactive ends the loop too: it is how the host asks for the normal
+    // shut-down, and dispatching it would lose it.
+    if (!GetMessage(message, nullptr, 0, 0))
+        return false;
+    DispatchMessage(message);
+    return true;
+}
+
+void ShutDown()
+{
+    QvReleaseDirectDrawOnReset();
+    QvCallAllDestructors();
+    QvDumpTrace();
+    QvLog("*****************************");
+    QvLog("* Program finished normally *");
+    QvLog("*****************************");
+    QvCloseLog();
+}
+
+}  // namespace
+
+std::atomic<int> gfQuitProgram{0};
+int gfIsActive = 0;
+int gfDispatchActivateApp = 1;
+std::atomic<int> gboDeactivatePause{0};
+int gboStageInitialised = 0;
+HINSTANCE ghInstance = nullptr;
+HWND ghMainWindow = nullptr;
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
+{
+    if (FindWindow(kWindowName, kWindowName))
+        return 0;
+    StartUp(instance, commandLine);
+    MSG message{};
+    while (!gfQuitProgram && RunLoopPass(&message)) {
+    }
+    ShutDown();
+    return static_cast<int>(message.wParam);
+}
+
+LRESULT QvWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_ERASEBKGND:
+    case WM_CLOSE:
+    case WM_QUERYNEWPALETTE:
+    case WM_PALETTECHANGED:
+        return 0;
+    case WM_PAINT:
+        if (ghMainWindow)
+            PaintWindow(window);
+        return 0;
+    case WM_SETCURSOR:
+        if (gboFullScreen)
+            SetCursor(nullptr);
+        return 0;
+    case WM_ACTIVATEAPP:
+        gfIsActive = static_cast<int>(wParam);
+        if (gfIsActive)
+            QvRestoreSurfaces();
+        else if (gboStageInitialised)
+            gboDeactivatePause = 1;
+        return 0;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_MOUSEMENU:
+        case SC_KEYMENU:
+        case SC_SCREENSAVE:
+        case SC_MONITORPOWER:
+            return 0;
+        default:
+            return DefWindowProc(window, message, wParam, lParam);
+        }
+    default:
+        return DefWindowProc(window, message, wParam, lParam);
+    }
+}
+
+void QvQuit()
+{
+    gfQuitProgram = 1;
+}
+
+void QvPumpMessages()
+{
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (!GetMessage(&message, nullptr, 0, 0)) {
+            SendMessage(ghMainWindow, WM_QUIT, message.wParam, message.lParam);
+            // Put back for the main loop, which ends the program on it.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        DispatchMessage(&message);
+    }
+}
+
+void QvSuspendStateHandler()
+{
+    if (gStateHandlerSuspended.exchange(true))
+        QvTryBoolFailed("QvSuspendStateHandler() : Already suspended", __LINE__, kSource);
+}
+
+void QvResumeStateHandler()
+{
+    if (!gStateHandlerSuspended.exchange(false))
+        QvTryBoolFailed("QvResumeStateHandler() : Not suspended previously", __LINE__, kSource);
+}
+
+int QvSetActivateDispatch(int value)
+{
+    gfDispatchActivateApp = value;
+    return value;
+}
+
+void QvSetBlackOnPaint(int value)
+{
+    gfBlackOnPaint = value;
+}

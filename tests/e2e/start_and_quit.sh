@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# A headless start with the log switched on, ended by the script's quit: the program exits with
+# 0, the frame dumped on the way is the front end's 640 x 480 screen, and the log ends with the
+# three closing lines.
+set -euo pipefail
+game=$1
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+cd "$home"
+
+cat >script.txt <<SCRIPT
+# the processor-clock measurement takes the first second
+1200 dump $home/frame.bmp
+1500 quit
+SCRIPT
+QV_HOME=$home QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/script.txt timeout 60 "$game" 2>stderr.txt || {
+    echo "Game exited with $?"; cat stderr.txt; exit 1
+}
+
+[ "$(stat -c %s frame.bmp 2>/dev/null)" = $((54 + 640 * 480 * 3)) ] || { echo "no 640 x 480 frame dumped"; cat stderr.txt; exit 1; }
+
+log=$home/c/error.txt
+[ -f "$log" ] || { echo "no log at $log"; ls -la "$home"; exit 1; }
+stars='*****************************'
+printf '%s\r\n* Program finished normally *\r\n%s\r\n' "$stars" "$stars" >expected.txt
+tail -c "$(stat -c %s expected.txt)" "$log" >closing.txt
+cmp -s expected.txt closing.txt || { echo "log does not end with the closing lines:"; tail -n 5 "$log"; exit 1; }
+head -n 1 "$log" | grep -q '^LOWLEVEL DEBUG INFORMATION' || { echo "log does not start as expected"; exit 1; }

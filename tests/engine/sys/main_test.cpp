@@ -1,0 +1,175 @@
+#include "engine/sys/main.h"
+
+#include "engine/sys/display.h"
+#include "engine/sys/timer.h"
+#include "host/backend/headless.h"
+#include "host/win32/process.h"
+#include "host/winmm/timer.h"
+#include "support/temp_home.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class WindowProcedure : public testing::Test {
+protected:
+    TempHome home;
+    void SetUp() override
+    {
+        ASSERT_TRUE(InitGameWindow(nullptr, &ghMainWindow, "Quorvel Rally", QvWindowProc));
+        gboStageInitialised = 0;
+        gboDeactivatePause = 0;
+    }
+    void TearDown() override
+    {
+        if (IsWindow(ghMainWindow))
+            DestroyWindow(ghMainWindow);
+        ghMainWindow = nullptr;
+        UnregisterClass("Quorvel Rally", nullptr);
+    }
+};
+
+TEST_F(WindowProcedure, TheWindowIsActiveFromItsCreation)
+{
+    EXPECT_EQ(gfIsActive, 1);
+}
+
+struct SwallowedCase {
+    UINT message;
+    WPARAM wParam;
+};
+
+class Swallowed : public WindowProcedure, public testing::WithParamInterface<SwallowedCase> {};
+
+// Alt+F4, the system menu keys, the screen saver and monitor power-down leave the game alone.
+TEST_P(Swallowed, LeavesTheWindowAlone)
+{
+    EXPECT_EQ(SendMessage(ghMainWindow, GetParam().message, GetParam().wParam, 0), 0);
+    EXPECT_TRUE(IsWindow(ghMainWindow));
+    EXPECT_EQ(gfIsActive, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, Swallowed,
+                         testing::Values(SwallowedCase{WM_CLOSE, 0}, SwallowedCase{WM_SYSCOMMAND, SC_CLOSE},
+                                         SwallowedCase{WM_SYSCOMMAND, SC_KEYMENU},
+                                         SwallowedCase{WM_SYSCOMMAND, SC_MOUSEMENU | 2},
+                                         SwallowedCase{WM_SYSCOMMAND, SC_SCREENSAVE},
+                                         SwallowedCase{WM_SYSCOMMAND, SC_MONITORPOWER},
+                                         SwallowedCase{WM_SYSKEYDOWN, 0x73}, SwallowedCase{WM_ERASEBKGND, 0},
+                                         SwallowedCase{WM_PAINT, 0}, SwallowedCase{WM_PALETTECHANGED, 0}));
+
+struct ActivationCase {
+    int stageInitialised;
+    WPARAM active;
+    int pauseRequest;
+};
+
+class Activation : public WindowProcedure, public testing::WithParamInterface<ActivationCase> {};
+
+TEST_P(Activation, LosingFocusDuringAStageAsksForAPause)
+{
+    gboStageInitialised = GetParam().stageInitialised;
+    SendMessage(ghMainWindow, WM_ACTIVATEAPP, GetParam().active, 0);
+    EXPECT_EQ(gfIsActive, static_cast<int>(GetParam().active));
+    EXPECT_EQ(gboDeactivatePause, GetParam().pauseRequest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, Activation,
+                         testing::Values(ActivationCase{1, FALSE, 1}, ActivationCase{0, FALSE, 0},
+                                         ActivationCase{1, TRUE, 0}));
+
+TEST_F(WindowProcedure, FullScreenHidesTheCursorOverTheWindow)
+{
+    SendMessage(ghMainWindow, WM_SETCURSOR, 0, 0);
+    EXPECT_EQ(SetCursor(LoadCursor(nullptr, IDC_ARROW)), nullptr);
+}
+
+TEST_F(WindowProcedure, PumpDispatchesAndLeavesTheQuitForTheLoop)
+{
+    PostMessage(ghMainWindow, WM_ACTIVATEAPP, FALSE, 0);
+    PostQuitMessage(3);
+    PostMessage(ghMainWindow, WM_ACTIVATEAPP, TRUE, 0);
+    QvPumpMessages();
+    EXPECT_EQ(gfIsActive, 0);
+    MSG message;
+    EXPECT_EQ(GetMessage(&message, nullptr, 0, 0), TRUE);
+    EXPECT_EQ(message.message, WM_ACTIVATEAPP);
+    EXPECT_EQ(GetMessage(&message, nullptr, 0, 0), FALSE);
+    EXPECT_EQ(message.wParam, 3u);
+}
+
+TEST(StateHandler, SuspendAndResumePairUp)
+{
+    struct Step {
+        void (*call)();
+        const char* report;
+    };
+    const Step steps[] = {
+        {QvSuspendStateHandler, nullptr},
+        {QvSuspendStateHandler, "QvSuspendStateHandler() : Already suspended"},
+        {QvResumeStateHandler, nullptr},
+        {QvResumeStateHandler, "QvResumeStateHandler() : Not suspended previously"},
+        {QvSuspendStateHandler, nullptr},
+        {QvResumeStateHandler, nullptr},
+    };
+    for (const Step& step : steps) {
+        testing::internal::CaptureStderr();
+        step.call();
+        std::string out = testing::internal::GetCapturedStderr();
+        if (step.report)
+            EXPECT_NE(out.find(step.report), std::string::npos) << step.report;
+        else
+            EXPECT_EQ(out.find("ASSERT() failed!"), std::string::npos);
+    }
+}
+
+TEST(Switches, SettersKeepTheirValue)
+{
+    EXPECT_EQ(QvSetActivateDispatch(0), 0);
+    EXPECT_EQ(gfDispatchActivateApp, 0);
+    EXPECT_EQ(QvSetActivateDispatch(1), 1);
+    QvQuit();
+    EXPECT_EQ(gfQuitProgram, 1);
+    gfQuitProgram = 0;
+}
+
+void DeactivateFromTheTimer(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
+{
+    PostMessage(HostMainWindow(), WM_ACTIVATEAPP, FALSE, 0);
+}
+
+struct RunCase {
+    int dispatchActivation;
+    int activeAtTheEnd;
+};
+
+class WholeRun : public testing::TestWithParam<RunCase> {};
+
+// The timer thread posts a loss of focus during the run; the script quits later. With the
+// activation dispatch off the loss is dropped; with it on the program is inactive when the quit
+// comes, and the quit taken in the inactive wait must still end the loop.
+TEST_P(WholeRun, FocusLossAndQuitWhileRunning)
+{
+    TempHome home;
+    ASSERT_EQ(::chdir(home.path().c_str()), 0);
+    QvSetActivateDispatch(GetParam().dispatchActivation);
+    timeSetEvent(1200, 0, DeactivateFromTheTimer, 0, TIME_ONESHOT);
+    HeadlessSetScript({{1500, ScriptAction::Quit, 0, ""}});
+    char commandLine[] = "";
+    EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(gfIsActive, GetParam().activeAtTheEnd);
+    EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), NORMAL_PRIORITY_CLASS);
+    EXPECT_GE(timeGetTime(), 1500u);
+    EXPECT_EQ(ghMainWindow, nullptr) << "the clean-up destroyed the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dispatch, WholeRun, testing::Values(RunCase{1, 0}, RunCase{0, 1}),
+                         [](const testing::TestParamInfo<RunCase>& info) {
+                             return info.param.dispatchActivation ? std::string("Dispatched") : std::string("Dropped");
+                         });
+
+}  // namespace
