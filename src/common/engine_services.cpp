@@ -24,9 +24,6 @@ std::array<int, kControllers> gaControllerTypes = [] {
 }();
 int gnDisplayDevice = 0;
 int gnHardwareClass = 0;
-BYTE guObjectDetailLimit = 3;
-int gnLowTextureDetail = 0;
-int gn3DBitmapsEnabled = 1;
 
 // Until the language files are loaded, text n reads "Tn".
 constexpr int kStandInTexts = 512;
@@ -132,31 +129,6 @@ int QvPrintTextScaled(int x, int y, const char* text, QV_FONT* font, QV_SURFACE*
 QV_SURFACE* QvGetBackSurface()
 {
     return nullptr;
-}
-
-void QvSetObjectDetailLimit(int level)
-{
-    guObjectDetailLimit = static_cast<BYTE>(level);
-}
-
-BYTE QvGetObjectDetailLimit()
-{
-    return guObjectDetailLimit;
-}
-
-void QvSetLowTextureDetail(int low)
-{
-    gnLowTextureDetail = low;
-}
-
-void QvSet3DBitmapsEnabled(int enabled)
-{
-    gn3DBitmapsEnabled = enabled;
-}
-
-int QvGet3DBitmapsEnabled()
-{
-    return gn3DBitmapsEnabled;
 }
 
 void SetSpeechVolume(int percent) {}

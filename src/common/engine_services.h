@@ -33,13 +33,6 @@ int QvPrintTextScaled(int x, int y, const char* text, QV_FONT* font, QV_SURFACE*
 // The display's back surface, the target of all 2D drawing.
 QV_SURFACE* QvGetBackSurface();
 
-// Renderer detail switches.
-void QvSetObjectDetailLimit(int level);
-BYTE QvGetObjectDetailLimit();
-void QvSetLowTextureDetail(int low);
-void QvSet3DBitmapsEnabled(int enabled);
-int QvGet3DBitmapsEnabled();
-
 // Sound layer volumes, in per cent.
 void SetSpeechVolume(int percent);
 void SetEffectsVolume(int percent);

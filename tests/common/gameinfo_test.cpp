@@ -2,6 +2,8 @@
 
 #include "common/engine_services.h"
 #include "common/rand.h"
+#include "engine/3d/3dbmp.h"
+#include "engine/3d/rendr.h"
 #include "game_record_fixture.h"
 #include "mkdata/settings.h"
 
