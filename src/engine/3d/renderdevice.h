@@ -59,6 +59,9 @@ public:
     virtual DWORD TextureMaterialHandle(const QV_TEXTURE* texture) = 0;  // of the material it names
     virtual DWORD MaterialHandle(int slot) = 0;
     virtual void TextureSize(const QV_TEXTURE* texture, int* width, int* height) = 0;
+    // The texture in animatedSlot shows frameSlot's image: it takes the handle and the
+    // material of the frame's texture.
+    virtual void ShowTextureFrame(int animatedSlot, int frameSlot, DWORD handle) = 0;
     // A texture with alpha from a colour image and an alpha image; null when it cannot be made.
     virtual QV_TEXTURE* MakeAlphaTexture(const char* colourImage, const char* alphaImage, int width,
                                          int height) = 0;
