@@ -160,3 +160,34 @@ TEST_F(DeviceTest, ANewDeviceReceivesStatesTheCachesHeldForTheOldOne)
     QvSetZEnable(0);
     EXPECT_EQ(State(D3DRENDERSTATE_ZENABLE), 0u) << "the cached value of the old device must not hold it back";
 }
+
+TEST_F(DeviceTest, TextureSurfacesTakeTheDeviceFormats)
+{
+    struct Case {
+        int hardwareClass;
+        DWORD flags;
+        DWORD bits;
+        DWORD redMask;
+        DWORD alphaMask;
+    };
+    constexpr Case kCases[] = {
+        {0, QVCS_SOURCE_TEXTURE, 16, 0xF800, 0},
+        {0, QVCS_SOURCE_TEXTURE | QVCS_ALPHA_TEXTURE, 16, 0x0F00, 0xF000},
+        {0, QVCS_DEST_TEXTURE | QVCS_ALPHA_TEXTURE, 16, 0x0F00, 0xF000},
+        {5, QVCS_DEST_TEXTURE, 8, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        OpenDisplay(16, true, true, c.hardwareClass);
+        QvInit3D();
+        QV_SURFACE* surface = QvCreateNewSurface(8, 8, 16, c.flags);
+        ASSERT_NE(surface, nullptr);
+        DDSURFACEDESC desc{};
+        desc.dwSize = sizeof(desc);
+        ASSERT_EQ(surface->lpSurface->GetSurfaceDesc(&desc), DD_OK);
+        EXPECT_EQ(desc.ddpfPixelFormat.dwRGBBitCount, c.bits) << c.hardwareClass << " " << c.flags;
+        EXPECT_EQ(desc.ddpfPixelFormat.dwRBitMask, c.redMask) << c.hardwareClass << " " << c.flags;
+        EXPECT_EQ(desc.ddpfPixelFormat.dwRGBAlphaBitMask, c.alphaMask) << c.hardwareClass << " " << c.flags;
+        DestroyAllCreated2DSurfaces();
+        CloseDisplay();
+    }
+}
