@@ -2,21 +2,9 @@
 
 #include "host/d3d/d3dhandles.h"
 
-#include <unordered_map>
-
 namespace {
 
-// Handle 0 means "none" in every state that takes a handle.
 DWORD gNextHandle = 1;
-std::unordered_map<DWORD, IDirect3DMaterial*> gMaterials;
-std::unordered_map<DWORD, IDirect3DTexture2*> gTextures;
-
-template <typename Object>
-Object* Find(const std::unordered_map<DWORD, Object*>& table, DWORD handle)
-{
-    const auto found = table.find(handle);
-    return found == table.end() ? nullptr : found->second;
-}
 
 char gHardwareDescription[] = "Direct3D HAL";
 char gHardwareName[] = "Direct3D HAL";
@@ -92,36 +80,21 @@ D3DDEVICEDESC DescriptionWith(D3DCOLORMODEL model, DWORD devCaps, const D3DPRIMC
 
 } // namespace
 
-DWORD RegisterMaterialHandle(IDirect3DMaterial* material)
+DWORD NextD3DHandle()
 {
-    gMaterials[gNextHandle] = material;
     return gNextHandle++;
 }
 
-void ForgetMaterialHandle(DWORD handle)
+HandleTable<IDirect3DMaterial>& MaterialHandles()
 {
-    gMaterials.erase(handle);
+    static HandleTable<IDirect3DMaterial> table;
+    return table;
 }
 
-IDirect3DMaterial* FindMaterialHandle(DWORD handle)
+HandleTable<IDirect3DTexture2>& TextureHandles()
 {
-    return Find(gMaterials, handle);
-}
-
-DWORD RegisterTextureHandle(IDirect3DTexture2* texture)
-{
-    gTextures[gNextHandle] = texture;
-    return gNextHandle++;
-}
-
-void ForgetTextureHandle(DWORD handle)
-{
-    gTextures.erase(handle);
-}
-
-IDirect3DTexture2* FindTextureHandle(DWORD handle)
-{
-    return Find(gTextures, handle);
+    static HandleTable<IDirect3DTexture2> table;
+    return table;
 }
 
 D3DDEVICEDESC HardwareDeviceDescription()
@@ -252,14 +225,14 @@ HRESULT IDirect3D2::CreateDevice(REFCLSID device, IDirectDrawSurface* target, ID
     return D3D_OK;
 }
 
-IDirect3DMaterial::IDirect3DMaterial() : handle_(RegisterMaterialHandle(this))
+IDirect3DMaterial::IDirect3DMaterial() : handle_(MaterialHandles().Register(this))
 {
     material_.dwSize = sizeof(D3DMATERIAL);
 }
 
 IDirect3DMaterial::~IDirect3DMaterial()
 {
-    ForgetMaterialHandle(handle_);
+    MaterialHandles().Forget(handle_);
 }
 
 ULONG IDirect3DMaterial::AddRef()
@@ -309,13 +282,13 @@ HRESULT IDirect3DMaterial2::GetHandle(IDirect3DDevice2* device, D3DMATERIALHANDL
 }
 
 IDirect3DTexture2::IDirect3DTexture2(IDirectDrawSurface* surface)
-    : surface_(surface), handle_(RegisterTextureHandle(this))
+    : surface_(surface), handle_(TextureHandles().Register(this))
 {
 }
 
 IDirect3DTexture2::~IDirect3DTexture2()
 {
-    ForgetTextureHandle(handle_);
+    TextureHandles().Forget(handle_);
 }
 
 ULONG IDirect3DTexture2::AddRef()

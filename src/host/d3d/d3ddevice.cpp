@@ -62,7 +62,7 @@ BYTE ColourByte(D3DVALUE value)
 
 D3DCOLOR DiffuseOf(DWORD materialHandle)
 {
-    IDirect3DMaterial* material = FindMaterialHandle(materialHandle);
+    IDirect3DMaterial* material = MaterialHandles().Find(materialHandle);
     if (material == nullptr) {
         return RGBA_MAKE(0, 0, 0, 0xFF);
     }
@@ -319,7 +319,7 @@ HRESULT IDirect3DDevice2::SetLightState(D3DLIGHTSTATETYPE state, DWORD value)
         context_.materialDiffuse = 0xFFFFFFFF;
         return D3D_OK;
     }
-    if (FindMaterialHandle(value) == nullptr) {
+    if (MaterialHandles().Find(value) == nullptr) {
         return DDERR_INVALIDPARAMS;
     }
     context_.materialDiffuse = DiffuseOf(value);
@@ -386,7 +386,7 @@ HRESULT IDirect3DDevice2::Draw(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType, 
     context_.viewport = current_->data_;
 
     RasterTexture texture;
-    IDirect3DTexture2* bound = FindTextureHandle(context_.state.textureHandle);
+    IDirect3DTexture2* bound = TextureHandles().Find(context_.state.textureHandle);
     IDirectDrawSurface* texels = bound != nullptr ? bound->Surface() : nullptr;
     LockedSurface texelLock(texels, DDLOCK_WAIT | DDLOCK_READONLY);
     context_.texture = nullptr;
@@ -489,7 +489,7 @@ HRESULT IDirect3DViewport2::GetViewport2(D3DVIEWPORT2* viewport)
 
 HRESULT IDirect3DViewport2::SetBackground(D3DMATERIALHANDLE material)
 {
-    if (FindMaterialHandle(material) == nullptr) {
+    if (MaterialHandles().Find(material) == nullptr) {
         return DDERR_INVALIDPARAMS;
     }
     background_ = material;

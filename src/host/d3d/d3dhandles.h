@@ -4,10 +4,30 @@
 
 #include "host/d3d/d3d.h"
 
-DWORD RegisterMaterialHandle(IDirect3DMaterial* material);
-void ForgetMaterialHandle(DWORD handle);
-IDirect3DMaterial* FindMaterialHandle(DWORD handle);
+#include <unordered_map>
 
-DWORD RegisterTextureHandle(IDirect3DTexture2* texture);
-void ForgetTextureHandle(DWORD handle);
-IDirect3DTexture2* FindTextureHandle(DWORD handle);
+// The next unused handle; handle 0 means "none" in every state that takes one.
+DWORD NextD3DHandle();
+
+template <typename Object>
+class HandleTable {
+public:
+    DWORD Register(Object* object)
+    {
+        const DWORD handle = NextD3DHandle();
+        objects_[handle] = object;
+        return handle;
+    }
+    void Forget(DWORD handle) { objects_.erase(handle); }
+    Object* Find(DWORD handle) const
+    {
+        const auto found = objects_.find(handle);
+        return found == objects_.end() ? nullptr : found->second;
+    }
+
+private:
+    std::unordered_map<DWORD, Object*> objects_;
+};
+
+HandleTable<IDirect3DMaterial>& MaterialHandles();
+HandleTable<IDirect3DTexture2>& TextureHandles();

@@ -8,6 +8,7 @@
 #include "engine/3d/mats.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/heap.h"
+#include "host/ddraw/ddraw_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,7 @@ protected:
         std::memset(display_.get(), 0, sizeof(QV_2D_DEVICE));
         ASSERT_EQ(DirectDrawCreate(nullptr, &display_->lpDD, nullptr), DD_OK);
         ASSERT_EQ(display_->lpDD->QueryInterface(IID_IDirectDraw2, reinterpret_cast<LPVOID*>(&display_->lpDD2)), DD_OK);
-        const HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1000));
-        ASSERT_EQ(display_->lpDD2->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+        ASSERT_EQ(display_->lpDD2->SetCooperativeLevel(TestWindow(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
         ASSERT_EQ(display_->lpDD2->SetDisplayMode(kWidth, kHeight, bits, 0, 0), DD_OK);
         DDSURFACEDESC desc{};
         desc.dwSize = sizeof(desc);
@@ -90,25 +90,7 @@ protected:
 
     void TearDown() override { CloseDisplay(); }
 
-    // The pixels of a surface, one value per pixel, row by row.
-    static std::vector<std::vector<DWORD>> Pixels(IDirectDrawSurface* surface)
-    {
-        DDSURFACEDESC desc{};
-        desc.dwSize = sizeof(desc);
-        std::vector<std::vector<DWORD>> rows;
-        EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
-        const DWORD bytes = desc.ddpfPixelFormat.dwRGBBitCount / 8;
-        for (DWORD y = 0; y < desc.dwHeight; ++y) {
-            const BYTE* row = static_cast<const BYTE*>(desc.lpSurface) + y * desc.lPitch;
-            std::vector<DWORD> values(desc.dwWidth, 0);
-            for (DWORD x = 0; x < desc.dwWidth; ++x) {
-                std::memcpy(&values[x], row + x * bytes, bytes);
-            }
-            rows.push_back(values);
-        }
-        EXPECT_EQ(surface->Unlock(nullptr), DD_OK);
-        return rows;
-    }
+    static std::vector<std::vector<DWORD>> Pixels(IDirectDrawSurface* surface) { return SurfacePixels(surface); }
 
     DWORD State(D3DRENDERSTATETYPE state)
     {
