@@ -196,6 +196,61 @@ using LPD3DENUMTEXTUREFORMATSCALLBACK = HRESULT (*)(DDSURFACEDESC* format, LPVOI
 constexpr HRESULT D3DENUMRET_CANCEL = DDENUMRET_CANCEL;
 constexpr HRESULT D3DENUMRET_OK = DDENUMRET_OK;
 
+// Execute buffers: made, locked, filled and described, as the engine's earlier drawing path
+// did; no device executes them.
+constexpr DWORD D3DDEB_BUFSIZE = 0x00000001;
+constexpr DWORD D3DDEB_CAPS = 0x00000002;
+constexpr DWORD D3DDEB_LPDATA = 0x00000004;
+constexpr DWORD D3DDEBCAPS_SYSTEMMEMORY = 0x00000001;
+constexpr DWORD D3DDEBCAPS_VIDEOMEMORY = 0x00000002;
+constexpr DWORD kMaxExecuteBufferSize = 1u << 20;
+
+struct D3DEXECUTEBUFFERDESC {
+    DWORD dwSize;
+    DWORD dwFlags;
+    DWORD dwCaps;
+    DWORD dwBufferSize;
+    LPVOID lpData;
+};
+
+struct D3DSTATUS {
+    DWORD dwFlags;
+    DWORD dwStatus;
+    D3DRECT drExtent;
+};
+
+struct D3DEXECUTEDATA {
+    DWORD dwSize;
+    DWORD dwVertexOffset;
+    DWORD dwVertexCount;
+    DWORD dwInstructionOffset;
+    DWORD dwInstructionLength;
+    DWORD dwHVertexOffset;
+    D3DSTATUS dsStatus;
+};
+static_assert(sizeof(D3DEXECUTEDATA) == 48);
+
+class IDirect3DExecuteBuffer {
+public:
+    ULONG AddRef();
+    ULONG Release();
+    HRESULT Lock(D3DEXECUTEBUFFERDESC* desc);
+    HRESULT Unlock();
+    // The vertices and instructions must lie inside the buffer.
+    HRESULT SetExecuteData(D3DEXECUTEDATA* data);
+    HRESULT GetExecuteData(D3DEXECUTEDATA* data);
+
+private:
+    friend class IDirect3DDevice;
+    explicit IDirect3DExecuteBuffer(DWORD size) : bytes_(size, 0) {}
+    ~IDirect3DExecuteBuffer() = default;
+
+    ULONG refCount_ = 1;
+    bool locked_ = false;
+    std::vector<BYTE> bytes_;
+    D3DEXECUTEDATA data_{};
+};
+
 class IDirect3DDevice;
 class IDirect3DDevice2;
 
@@ -285,6 +340,8 @@ public:
     HRESULT QueryInterface(REFIID iid, LPVOID* object);
     HRESULT GetCaps(D3DDEVICEDESC* hardware, D3DDEVICEDESC* emulation);
     HRESULT EnumTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK callback, LPVOID context);
+    // A buffer of dwBufferSize bytes (at most kMaxExecuteBufferSize).
+    HRESULT CreateExecuteBuffer(D3DEXECUTEBUFFERDESC* desc, IDirect3DExecuteBuffer** buffer, void* outer);
     HRESULT BeginScene();
     HRESULT EndScene();
 
@@ -377,6 +434,7 @@ using LPDIRECT3DVIEWPORT2 = IDirect3DViewport2*;
 using LPDIRECT3DMATERIAL = IDirect3DMaterial*;
 using LPDIRECT3DMATERIAL2 = IDirect3DMaterial2*;
 using LPDIRECT3DTEXTURE2 = IDirect3DTexture2*;
+using LPDIRECT3DEXECUTEBUFFER = IDirect3DExecuteBuffer*;
 
 // The two device descriptions as EnumDevices and GetCaps give them.
 D3DDEVICEDESC HardwareDeviceDescription();

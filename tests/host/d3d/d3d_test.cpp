@@ -383,3 +383,51 @@ TEST_F(Direct3DTest, DrawingNeedsAScene)
     EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, vertices, 3, 0), D3D_OK);
     EXPECT_EQ(device_->EndScene(), D3D_OK);
 }
+
+TEST_F(Direct3DTest, ExecuteBuffersHoldTheirBytesAndCheckTheirDescription)
+{
+    Open3D(16, IID_IDirect3DHALDevice);
+    D3DEXECUTEBUFFERDESC desc{};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = D3DDEB_BUFSIZE;
+    IDirect3DExecuteBuffer* buffer = nullptr;
+    EXPECT_EQ(device_->CreateExecuteBuffer(&desc, &buffer, nullptr), D3DERR_EXECUTE_CREATE_FAILED) << "no size";
+    desc.dwBufferSize = kMaxExecuteBufferSize + 1;
+    EXPECT_EQ(device_->CreateExecuteBuffer(&desc, &buffer, nullptr), D3DERR_EXECUTE_CREATE_FAILED);
+    desc.dwBufferSize = 64;
+    ASSERT_EQ(device_->CreateExecuteBuffer(&desc, &buffer, nullptr), D3D_OK);
+
+    D3DEXECUTEBUFFERDESC locked{};
+    locked.dwSize = sizeof(locked);
+    ASSERT_EQ(buffer->Lock(&locked), D3D_OK);
+    EXPECT_EQ(locked.dwBufferSize, 64u);
+    ASSERT_NE(locked.lpData, nullptr);
+    EXPECT_EQ(buffer->Lock(&locked), D3DERR_EXECUTE_LOCKED);
+    EXPECT_EQ(buffer->Unlock(), D3D_OK);
+    EXPECT_EQ(buffer->Unlock(), D3DERR_EXECUTE_NOT_LOCKED);
+
+    struct Case {
+        DWORD instructionOffset, instructionLength, vertexOffset, vertexCount;
+        HRESULT expected;
+    };
+    constexpr Case kCases[] = {
+        {32, 32, 0, 1, D3D_OK},
+        {32, 33, 0, 1, DDERR_INVALIDPARAMS},
+        {0, 0, 40, 1, DDERR_INVALIDPARAMS},
+        {0xFFFFFFF0u, 0x20, 0, 0, DDERR_INVALIDPARAMS},
+    };
+    for (const Case& c : kCases) {
+        D3DEXECUTEDATA data{};
+        data.dwSize = sizeof(data);
+        data.dwInstructionOffset = c.instructionOffset;
+        data.dwInstructionLength = c.instructionLength;
+        data.dwVertexOffset = c.vertexOffset;
+        data.dwVertexCount = c.vertexCount;
+        EXPECT_EQ(buffer->SetExecuteData(&data), c.expected) << c.instructionOffset << "+" << c.instructionLength;
+    }
+    D3DEXECUTEDATA kept{};
+    kept.dwSize = sizeof(kept);
+    ASSERT_EQ(buffer->GetExecuteData(&kept), D3D_OK);
+    EXPECT_EQ(kept.dwInstructionLength, 32u) << "a refused description leaves the last good one";
+    EXPECT_EQ(buffer->Release(), 0u);
+}
