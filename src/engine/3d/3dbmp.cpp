@@ -177,9 +177,8 @@ void QvDraw3DBitmap(const QV_3D_BITMAP* first, int count, QV_TEXTURE* texture, s
     }
     if (gnEntries >= QV_MAX_3D_BITMAPS - count)
         return;
-    QvRenderDevice* device = QvGetRenderDevice();
-    const DWORD textureHandle = device ? device->TextureHandle(texture) : 0;
-    const DWORD materialHandle = device ? device->TextureMaterialHandle(texture) : 0;
+    const DWORD textureHandle = QvTextureHandle(texture);
+    const DWORD materialHandle = QvTextureMaterialHandle(texture);
     int copied = 0;
     for (const QV_3D_BITMAP* bitmap = first; copied < count; bitmap = bitmap->pNext) {
         if (!bitmap) {

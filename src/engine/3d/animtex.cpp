@@ -1,6 +1,6 @@
 #include "engine/3d/animtex.h"
 
-#include "engine/3d/renderdevice.h"
+#include "engine/3d/mats.h"
 #include "engine/sys/debug.h"
 
 #include <array>
@@ -34,6 +34,17 @@ void Resize(D3DLVERTEX* quad, std::uint8_t previous, std::uint8_t current, float
         quad[i].*axis *= ratio;
 }
 
+// Every face drawn with the animated slot shows the frame: its handle and its texture's material.
+void ShowFrame(int animatedSlot, int frameSlot, D3DTEXTUREHANDLE handle)
+{
+    QV_TEXTURE* animated = QvGetTexture(animatedSlot);
+    if (!animated)
+        return;
+    animated->hTexture = handle;
+    if (const QV_TEXTURE* frame = QvGetTexture(frameSlot))
+        animated->nMaterial = frame->nMaterial;
+}
+
 void StepFrame(QV_ANIMATED_TEXTURE& row)
 {
     row.uTicks = 0;
@@ -50,8 +61,7 @@ void StepFrame(QV_ANIMATED_TEXTURE& row)
         }
     }
     const std::uint8_t current = row.uCurrentFrame;
-    if (QvRenderDevice* device = QvGetRenderDevice())
-        device->ShowTextureFrame(row.uTextureSlot, row.FrameSlot[current], row.FrameHandle[current]);
+    ShowFrame(row.uTextureSlot, row.FrameSlot[current], row.FrameHandle[current]);
     if (row.pVertices) {
         Resize(row.pVertices, row.FrameWidth[previous], row.FrameWidth[current], &D3DLVERTEX::x);
         Resize(row.pVertices, row.FrameHeight[previous], row.FrameHeight[current], &D3DLVERTEX::y);

@@ -1,5 +1,6 @@
 #include "engine/3d/fog.h"
 
+#include "engine/3d/3dinit.h"
 #include "engine/3d/ff.h"
 #include "engine/3d/renderdevice.h"
 #include "engine/3d/rendr.h"
@@ -43,7 +44,7 @@ void QvSetFog(std::int32_t start, std::int32_t end, D3DCOLOR colour)
     gFogEnd = end;
     gFogColour = colour;
     if (device && device->Facts().fogVertex) {
-        gRenderDefaults.fogEnable = 1;
+        d3d->RenderStates.nFogEnable = 1;
         device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 1);
         gFogEnabled = 1;
         device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, colour);
@@ -52,7 +53,7 @@ void QvSetFog(std::int32_t start, std::int32_t end, D3DCOLOR colour)
 
 void QvDisableFog()
 {
-    gRenderDefaults.fogEnable = 0;
+    d3d->RenderStates.nFogEnable = 0;
     if (QvRenderDevice* device = QvGetRenderDevice())
         device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 0);
     gFogEnabled = 0;

@@ -76,7 +76,7 @@ void BuildQuad(QvRenderDevice& device, const QV_POLY_BLIT& entry, float depth, D
 {
     int w = 0;
     int h = 0;
-    device.TextureSize(entry.texture, &w, &h);
+    QvTextureSize(entry.texture, &w, &h);
     const float width = w > 0 ? static_cast<float>(w) : 1.0f;
     const float height = h > 0 ? static_cast<float>(h) : 1.0f;
     const QV_BLIT_RECT& s = entry.source;
@@ -117,8 +117,8 @@ void DrawEntry(QvRenderDevice& device, const QV_POLY_BLIT& entry, const D3DTLVER
         if (HRESULT r = device.SetViewport2(QvMakeViewport(entry.clip.x, entry.clip.y, entry.clip.width, entry.clip.height)); r != D3D_OK)
             QvTryD3DFailed(r, __LINE__, kSource);
     }
-    QvSetRenderTextureHandle(device.TextureHandle(entry.texture));
-    QvSetRenderMaterial(device.TextureMaterialHandle(entry.texture));
+    QvSetRenderTextureHandle(QvTextureHandle(entry.texture));
+    QvSetRenderMaterial(QvTextureMaterialHandle(entry.texture));
     const bool additive = (entry.flags & QV_BLIT_ADDITIVE) != 0;
     if (additive) {
         const int hardwareClass = device.Facts().hardwareClass;
@@ -208,16 +208,12 @@ void QvPolyAlphaBlit(const QV_BLIT_RECT* source, const QV_BLIT_RECT* destination
                         __LINE__, kSource);
         return;
     }
-    QvRenderDevice* device = QvGetRenderDevice();
-    if (device) {
-        int width = 0;
-        int height = 0;
-        device->TextureSize(texture, &width, &height);
-        if (source->width > width || source->height > height)
-            QvTryBoolFailed("ERROR (QvPolyAlphaBlit): Source rectangle outside textures dimensions!", __LINE__,
-                            kSource);
-    }
-    const bool alpha = device && device->Facts().alphaTextures;
+    int width = 0;
+    int height = 0;
+    QvTextureSize(texture, &width, &height);
+    if (source->width > width || source->height > height)
+        QvTryBoolFailed("ERROR (QvPolyAlphaBlit): Source rectangle outside textures dimensions!", __LINE__, kSource);
+    const bool alpha = QvGetRenderDevice()->Facts().alphaTextures != 0;
     const std::uint8_t kept[4] = {colour[0], colour[1], colour[2], alpha ? colour[3] : std::uint8_t{255}};
     Enqueue(source, destination, texture, kept, order, angle, pivotX, pivotY, pivotZ, clip, flags);
 }

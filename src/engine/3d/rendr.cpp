@@ -3,6 +3,8 @@
 #include "common/engine_services.h"
 #include "engine/3d/2dtri.h"
 #include "engine/3d/3dbmp.h"
+#include "engine/3d/3dcap.h"
+#include "engine/3d/3dinit.h"
 #include "engine/3d/cameras.h"
 #include "engine/3d/line.h"
 #include "engine/3d/pblt.h"
@@ -12,32 +14,285 @@
 #include "engine/3d/tblk.h"
 #include "engine/3d/tri.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/display2d.h"
 
 #include <bit>
 
-QV_RENDER_STATE_DEFAULTS gRenderDefaults{};
+namespace {
+
+constexpr const char* kSource = "Lowlevel/Pc/qv_rendr";
+// No state takes this value, so a cache holding it always differs.
+constexpr DWORD kUnknown = 0xFFFFFFFF;
+constexpr int kNoAlphaClass = 3;
+constexpr int kBlendingAlphaClass = 2;
+constexpr DWORD kFogColour = 0xFFFFFF;
+
+struct RenderStateCaches {
+    DWORD textureHandle = 0;
+    DWORD material = 0;
+    DWORD zEnable = 0;
+    DWORD zWriteEnable = 0;
+    DWORD textureFilter = D3DFILTER_LINEAR;
+    DWORD fillMode = D3DFILL_SOLID;
+    DWORD cullMode = kUnknown; // taken from the device record's default on first use
+    bool cullTaken = false;
+};
+
+RenderStateCaches gCaches;
+
+// Sends one state straight to the device; the result matters only to the callers that report.
+HRESULT Send(D3DRENDERSTATETYPE state, DWORD value)
+{
+    if (d3d->lpD3DDevice2 == nullptr) {
+        return DDERR_INVALIDOBJECT;
+    }
+    return d3d->lpD3DDevice2->SetRenderState(state, value);
+}
+
+void SendReported(D3DRENDERSTATETYPE state, DWORD value, int line)
+{
+    const HRESULT result = Send(state, value);
+    if (result != D3D_OK) {
+        QvTryDDFailed(result, line, kSource);
+    }
+}
+
+void SetCached(DWORD* cache, D3DRENDERSTATETYPE state, DWORD value)
+{
+    if (*cache == value) {
+        return;
+    }
+    const HRESULT result = Send(state, value);
+    if (result != D3D_OK) {
+        QvTryDDFailed(result, __LINE__, kSource);
+    }
+    *cache = value;
+}
+
+void ChooseDefaults(QV_3D_RENDER_STATES* states)
+{
+    *states = {};
+    const bool hardware = d3d->boHardware != 0;
+    states->nZEnable = 1;
+    states->nTexturePerspective = 1;
+    states->nShadeMode = hardware ? D3DSHADE_GOURAUD : D3DSHADE_FLAT;
+    states->nTextureFilter = hardware ? D3DFILTER_LINEAR : D3DFILTER_NEAREST;
+    states->nTextureMapBlend = hardware ? D3DTBLEND_MODULATE : D3DTBLEND_COPY;
+    states->nSrcBlend = D3DBLEND_SRCALPHA;
+    states->nDestBlend = D3DBLEND_INVSRCALPHA;
+    states->nFillMode = D3DFILL_SOLID;
+    states->nCullMode = D3DCULL_CCW;
+}
+
+void SendAlphaBlend()
+{
+    SendReported(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATEALPHA, __LINE__);
+    SendReported(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE, __LINE__);
+    SendReported(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA, __LINE__);
+    SendReported(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA, __LINE__);
+}
+
+bool BlendModesApply()
+{
+    return QvGetHardwareClass() != kNoAlphaClass && d3d->boHardware != 0;
+}
+
+int ClearWholeScreen(DWORD flags)
+{
+    D3DRECT rect{0, 0, static_cast<LONG>(d2d->Width), static_cast<LONG>(d2d->Height)};
+    const HRESULT result = d3d->lpD3DViewport2 == nullptr ? DDERR_INVALIDOBJECT
+                                                          : d3d->lpD3DViewport2->Clear(1, &rect, flags);
+    if (result != D3D_OK) {
+        QvTryD3DFailed(result, __LINE__, kSource);
+    }
+    return 1;
+}
+
+} // namespace
+
+int SetRenderState(int reset, int unused)
+{
+    QV_3D_RENDER_STATES& states = d3d->RenderStates;
+    if (reset != 0) {
+        ChooseDefaults(&states);
+    }
+    if (d3d->lpD3DViewport2 == nullptr) {
+        QvTryBoolFailed("SetRenderState() : No viewport", __LINE__, kSource);
+        return 1;
+    }
+    Send(D3DRENDERSTATE_SHADEMODE, states.nShadeMode);
+    Send(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    Send(D3DRENDERSTATE_ALPHABLENDENABLE, QvIsZBufferlessHSR() == 1 ? TRUE : FALSE);
+    Send(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
+    Send(D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_CLAMP);
+    Send(D3DRENDERSTATE_STIPPLEDALPHA, FALSE);
+    Send(D3DRENDERSTATE_SRCBLEND, states.nSrcBlend);
+    Send(D3DRENDERSTATE_DESTBLEND, states.nDestBlend);
+    Send(D3DRENDERSTATE_TEXTUREPERSPECTIVE, states.nTexturePerspective);
+    Send(D3DRENDERSTATE_ZENABLE, states.nZEnable);
+    Send(D3DRENDERSTATE_ZWRITEENABLE, states.nZEnable);
+    Send(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    Send(D3DRENDERSTATE_CULLMODE, states.nCullMode);
+    Send(D3DRENDERSTATE_TEXTUREMAPBLEND, states.nTextureMapBlend);
+    Send(D3DRENDERSTATE_FILLMODE, states.nFillMode);
+    Send(D3DRENDERSTATE_DITHERENABLE, states.nDither);
+    Send(D3DRENDERSTATE_SPECULARENABLE, states.nSpecular);
+    Send(D3DRENDERSTATE_ANTIALIAS, states.nAntialias);
+    Send(D3DRENDERSTATE_FOGENABLE, states.nFogEnable);
+    Send(D3DRENDERSTATE_FOGCOLOR, kFogColour);
+    QvSetRenderTextureHandle(0);
+    QvSetTextureFilter(states.nTextureFilter);
+    return 1;
+}
+
+void QvResetRenderStateCaches()
+{
+    gCaches.textureHandle = kUnknown;
+    gCaches.material = kUnknown;
+    gCaches.zEnable = kUnknown;
+    gCaches.zWriteEnable = kUnknown;
+    gCaches.textureFilter = kUnknown;
+    gCaches.fillMode = kUnknown;
+    gCaches.cullMode = kUnknown;
+    gCaches.cullTaken = true;
+}
+
+void QvSetRenderTextureHandle(DWORD handle)
+{
+    SetCached(&gCaches.textureHandle, D3DRENDERSTATE_TEXTUREHANDLE, handle);
+}
+
+void QvSetRenderMaterial(DWORD handle)
+{
+    if (gCaches.material == handle) {
+        return;
+    }
+    const HRESULT result = d3d->lpD3DDevice2 == nullptr
+                               ? DDERR_INVALIDOBJECT
+                               : d3d->lpD3DDevice2->SetLightState(D3DLIGHTSTATE_MATERIAL, handle);
+    if (result != D3D_OK) {
+        QvTryDDFailed(result, __LINE__, kSource);
+    }
+    gCaches.material = handle;
+}
+
+void QvSetZEnable(DWORD enable)
+{
+    SetCached(&gCaches.zEnable, D3DRENDERSTATE_ZENABLE, enable);
+}
+
+void QvSetZWriteEnable(DWORD enable)
+{
+    SetCached(&gCaches.zWriteEnable, D3DRENDERSTATE_ZWRITEENABLE, enable);
+}
+
+void QvSetCullMode(DWORD mode)
+{
+    if (!gCaches.cullTaken) {
+        gCaches.cullMode = static_cast<DWORD>(d3d->RenderStates.nCullMode);
+        gCaches.cullTaken = true;
+    }
+    SetCached(&gCaches.cullMode, D3DRENDERSTATE_CULLMODE, mode);
+}
+
+void QvSetFillMode(DWORD mode)
+{
+    SetCached(&gCaches.fillMode, D3DRENDERSTATE_FILLMODE, mode);
+}
+
+void QvSetTextureFilter(DWORD filter)
+{
+    if (gCaches.textureFilter == filter) {
+        return;
+    }
+    const DWORD sent = QvCanClampTextures() != 0 ? filter : D3DFILTER_NEAREST;
+    SendReported(D3DRENDERSTATE_TEXTUREMAG, sent, __LINE__);
+    SendReported(D3DRENDERSTATE_TEXTUREMIN, sent, __LINE__);
+    gCaches.textureFilter = filter;
+}
+
+void QvSetAlphaBlending(int on)
+{
+    if (!BlendModesApply()) {
+        return;
+    }
+    const D3DRENDERSTATETYPE state =
+        QvCanAlphaTextures() != 0 ? D3DRENDERSTATE_ALPHABLENDENABLE : D3DRENDERSTATE_STIPPLEDALPHA;
+    if (on == 0) {
+        Send(state, FALSE);
+        return;
+    }
+    Send(state, TRUE);
+    Send(D3DRENDERSTATE_TEXTUREMAPBLEND, QvIsZBufferlessHSR() == 1 ? D3DTBLEND_MODULATEALPHA : D3DTBLEND_MODULATE);
+    Send(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    Send(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+}
+
+int QvSetTextureBlendMode(int mode)
+{
+    if (!BlendModesApply()) {
+        return 1;
+    }
+    const bool transparency = QvCanTextureTransparency() != 0;
+    switch (mode) {
+    case 0:
+        SendReported(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE, __LINE__);
+        SendReported(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE, __LINE__);
+        if (transparency) {
+            SendReported(D3DRENDERSTATE_COLORKEYENABLE, FALSE, __LINE__);
+        }
+        return 1;
+    case 1:
+        if (!transparency) {
+            SendAlphaBlend();
+            return 1;
+        }
+        SendReported(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE, __LINE__);
+        SendReported(D3DRENDERSTATE_ALPHABLENDENABLE, QvGetHardwareClass() == kBlendingAlphaClass ? TRUE : FALSE,
+                     __LINE__);
+        SendReported(D3DRENDERSTATE_COLORKEYENABLE, TRUE, __LINE__);
+        return 1;
+    case 3:
+        if (QvCanBlendInvSrcColor() != 0) {
+            SendReported(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATEALPHA, __LINE__);
+            SendReported(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE, __LINE__);
+            SendReported(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE, __LINE__);
+            SendReported(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCCOLOR, __LINE__);
+            return 1;
+        }
+        [[fallthrough]];
+    case 2:
+        if (QvCanBlendInvSrcAlpha() != 0) {
+            SendAlphaBlend();
+        }
+        return 1;
+    default:
+        QvTryBoolFailed("QvSetTextureBlendMode() : Unknown blend mode", __LINE__, kSource);
+        return 0;
+    }
+}
+
+int QvClearViewport()
+{
+    return ClearWholeScreen(D3DCLEAR_TARGET);
+}
+
+int QvClearZBuffer()
+{
+    if (QvIsZBufferlessHSR() == 1) {
+        return 1;
+    }
+    return ClearWholeScreen(D3DCLEAR_ZBUFFER);
+}
+
 std::int32_t gnObjectClipDistance = 100 * QV_FIXED_ONE;
 std::int32_t gnFullDetailDistance = 500 * QV_FIXED_ONE;
 
 namespace {
 
-constexpr const char* kSource = "Lowlevel/Pc/qv_rendr";
-// A cache holding this has sent nothing to the current device yet.
-constexpr DWORD kUnknown = 0xFFFFFFFF;
 constexpr std::uint32_t kPixelStart = 0x02010102;
 constexpr std::uint32_t kPixelFailed = 0x04030201;
 constexpr std::uint32_t kPixelRefused = 0x01020304;
-
-struct StateCaches {
-    DWORD textureHandle = kUnknown;
-    DWORD material = kUnknown;
-    DWORD zEnable = kUnknown;
-    DWORD zWrite = kUnknown;
-    DWORD filter = kUnknown;
-    DWORD fill = kUnknown;
-    DWORD cull = kUnknown;
-};
-StateCaches gCaches;
 
 std::uint8_t guObjectDetailLimit = 3;
 int gboDrawAll = 1;
@@ -57,41 +312,9 @@ std::int32_t gnLastZResult = 0;
 
 const QV_VIEWPORT_RECT* gpLastViewportRect = nullptr;
 
-bool InsideScreen(const QvRenderDevice* device, int x, int y)
+bool InsideScreen(QvRenderDevice* device, int x, int y)
 {
     return device && x >= 0 && y >= 0 && x < device->Facts().screenWidth && y < device->Facts().screenHeight;
-}
-
-void SendCached(DWORD& cache, D3DRENDERSTATETYPE state, DWORD value)
-{
-    if (cache == value)
-        return;
-    QvRenderDevice* device = QvGetRenderDevice();
-    if (!device)
-        return;
-    if (HRESULT result = device->SetRenderState(state, value); result != D3D_OK)
-        QvTryDDFailed(result, __LINE__, kSource);
-    cache = value;
-}
-
-void SendReported(QvRenderDevice& device, D3DRENDERSTATETYPE state, DWORD value)
-{
-    if (HRESULT result = device.SetRenderState(state, value); result != D3D_OK)
-        QvTryDDFailed(result, __LINE__, kSource);
-}
-
-void ChooseDefaults(int hardware)
-{
-    gRenderDefaults = QV_RENDER_STATE_DEFAULTS{};
-    gRenderDefaults.zEnable = 1;
-    gRenderDefaults.texturePerspective = 1;
-    gRenderDefaults.shadeMode = hardware ? D3DSHADE_GOURAUD : D3DSHADE_FLAT;
-    gRenderDefaults.textureFilter = hardware ? D3DFILTER_LINEAR : D3DFILTER_NEAREST;
-    gRenderDefaults.textureMapBlend = hardware ? D3DTBLEND_MODULATE : D3DTBLEND_COPY;
-    gRenderDefaults.sourceBlend = D3DBLEND_SRCALPHA;
-    gRenderDefaults.destinationBlend = D3DBLEND_INVSRCALPHA;
-    gRenderDefaults.fillMode = D3DFILL_SOLID;
-    gRenderDefaults.cullMode = D3DCULL_CCW;
 }
 
 void SetIdentityWorld(QvRenderDevice& device)
@@ -208,7 +431,7 @@ int QvRenderTrackScene(QvRenderDevice& device, QV_ACTOR* camera, QV_ACTOR* car, 
     device.SetRenderState(D3DRENDERSTATE_FOGENABLE, 0);
     if (gboOverlayPass)
         DrawOverlayLayers(device, camera);
-    QvSetCullMode(static_cast<DWORD>(gRenderDefaults.cullMode));
+    QvSetCullMode(static_cast<DWORD>(d3d->RenderStates.nCullMode));
     QvSetAlphaBlending(0);
     if (HRESULT result = device.EndScene(); result != D3D_OK)
         QvTryD3DFailed(result, __LINE__, kSource);
@@ -240,172 +463,6 @@ D3DVIEWPORT2 QvMakeViewport(int x, int y, int width, int height)
     v.dvMinZ = 0.0f;
     v.dvMaxZ = 1.0f;
     return v;
-}
-
-int SetRenderState(int reset, int)
-{
-    QvRenderDevice* device = QvGetRenderDevice();
-    if (reset)
-        ChooseDefaults(device ? device->Facts().hardware : 0);
-    if (!device) {
-        QvTryBoolFailed("SetRenderState() : No viewport", __LINE__, kSource);
-        return 1;
-    }
-    const QV_RENDER_STATE_DEFAULTS& d = gRenderDefaults;
-    const struct {
-        D3DRENDERSTATETYPE state;
-        DWORD value;
-    } states[] = {
-        {D3DRENDERSTATE_SHADEMODE, static_cast<DWORD>(d.shadeMode)},
-        {D3DRENDERSTATE_ALPHABLENDENABLE, 1},
-        {D3DRENDERSTATE_ALPHABLENDENABLE, device->Facts().zBufferlessHSR ? 1u : 0u},
-        {D3DRENDERSTATE_COLORKEYENABLE, 1},
-        {D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_CLAMP},
-        {D3DRENDERSTATE_STIPPLEDALPHA, 0},
-        {D3DRENDERSTATE_SRCBLEND, static_cast<DWORD>(d.sourceBlend)},
-        {D3DRENDERSTATE_DESTBLEND, static_cast<DWORD>(d.destinationBlend)},
-        {D3DRENDERSTATE_TEXTUREPERSPECTIVE, static_cast<DWORD>(d.texturePerspective)},
-        {D3DRENDERSTATE_ZENABLE, static_cast<DWORD>(d.zEnable)},
-        {D3DRENDERSTATE_ZWRITEENABLE, static_cast<DWORD>(d.zEnable)},
-        {D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL},
-        {D3DRENDERSTATE_CULLMODE, static_cast<DWORD>(d.cullMode)},
-        {D3DRENDERSTATE_TEXTUREMAPBLEND, static_cast<DWORD>(d.textureMapBlend)},
-        {D3DRENDERSTATE_FILLMODE, static_cast<DWORD>(d.fillMode)},
-        {D3DRENDERSTATE_DITHERENABLE, static_cast<DWORD>(d.dither)},
-        {D3DRENDERSTATE_SPECULARENABLE, static_cast<DWORD>(d.specular)},
-        {D3DRENDERSTATE_ANTIALIAS, static_cast<DWORD>(d.antialias)},
-        {D3DRENDERSTATE_FOGENABLE, static_cast<DWORD>(d.fogEnable)},
-        {D3DRENDERSTATE_FOGCOLOR, 0xFFFFFF},
-    };
-    for (const auto& s : states)
-        device->SetRenderState(s.state, s.value);
-    QvSetRenderTextureHandle(0);
-    QvSetTextureFilter(static_cast<DWORD>(d.textureFilter));
-    return 1;
-}
-
-void QvResetRenderStateCaches()
-{
-    gCaches = StateCaches{};
-}
-
-void QvSetRenderTextureHandle(DWORD handle)
-{
-    SendCached(gCaches.textureHandle, D3DRENDERSTATE_TEXTUREHANDLE, handle);
-}
-
-void QvSetRenderMaterial(DWORD handle)
-{
-    if (gCaches.material == handle)
-        return;
-    QvRenderDevice* device = QvGetRenderDevice();
-    if (!device)
-        return;
-    if (HRESULT result = device->SetMaterialState(handle); result != D3D_OK)
-        QvTryDDFailed(result, __LINE__, kSource);
-    gCaches.material = handle;
-}
-
-void QvSetZEnable(DWORD value)
-{
-    SendCached(gCaches.zEnable, D3DRENDERSTATE_ZENABLE, value);
-}
-
-void QvSetZWriteEnable(DWORD value)
-{
-    SendCached(gCaches.zWrite, D3DRENDERSTATE_ZWRITEENABLE, value);
-}
-
-void QvSetCullMode(DWORD value)
-{
-    SendCached(gCaches.cull, D3DRENDERSTATE_CULLMODE, value);
-}
-
-void QvSetFillMode(DWORD value)
-{
-    SendCached(gCaches.fill, D3DRENDERSTATE_FILLMODE, value);
-}
-
-void QvSetTextureFilter(DWORD value)
-{
-    if (gCaches.filter == value)
-        return;
-    QvRenderDevice* device = QvGetRenderDevice();
-    if (!device)
-        return;
-    const DWORD sent = device->Facts().clampTextures ? value : static_cast<DWORD>(D3DFILTER_NEAREST);
-    SendReported(*device, D3DRENDERSTATE_TEXTUREMAG, sent);
-    SendReported(*device, D3DRENDERSTATE_TEXTUREMIN, sent);
-    gCaches.filter = value;
-}
-
-void QvSetAlphaBlending(int on)
-{
-    QvRenderDevice* device = QvGetRenderDevice();
-    if (!device)
-        return;
-    const QV_RENDER_FACTS& facts = device->Facts();
-    if (facts.hardwareClass == 3 || !facts.hardware)
-        return;
-    const D3DRENDERSTATETYPE blend = facts.alphaTextures ? D3DRENDERSTATE_ALPHABLENDENABLE : D3DRENDERSTATE_STIPPLEDALPHA;
-    if (!on) {
-        device->SetRenderState(blend, 0);
-        return;
-    }
-    device->SetRenderState(blend, 1);
-    device->SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND,
-                           facts.zBufferlessHSR ? D3DTBLEND_MODULATEALPHA : D3DTBLEND_MODULATE);
-    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-}
-
-int QvSetTextureBlendMode(int mode)
-{
-    QvRenderDevice* device = QvGetRenderDevice();
-    if (mode < 0 || mode > 3) {
-        QvTryBoolFailed("QvSetTextureBlendMode() : Unknown blend mode", __LINE__, kSource);
-        return 0;
-    }
-    if (!device || device->Facts().hardwareClass == 3 || !device->Facts().hardware)
-        return 1;
-    const QV_RENDER_FACTS& facts = device->Facts();
-    const auto alphaBlend = [&] {
-        SendReported(*device, D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATEALPHA);
-        SendReported(*device, D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-        SendReported(*device, D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-        SendReported(*device, D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    };
-    switch (mode) {
-    case 0:
-        SendReported(*device, D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE);
-        SendReported(*device, D3DRENDERSTATE_ALPHABLENDENABLE, 0);
-        if (facts.textureTransparency)
-            SendReported(*device, D3DRENDERSTATE_COLORKEYENABLE, 0);
-        break;
-    case 1:
-        if (facts.textureTransparency) {
-            SendReported(*device, D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE);
-            SendReported(*device, D3DRENDERSTATE_ALPHABLENDENABLE, facts.hardwareClass == 2 ? 1u : 0u);
-            SendReported(*device, D3DRENDERSTATE_COLORKEYENABLE, 1);
-        } else {
-            alphaBlend();
-        }
-        break;
-    case 3:
-        if (facts.blendInvSrcColor) {
-            SendReported(*device, D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATEALPHA);
-            SendReported(*device, D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-            SendReported(*device, D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-            SendReported(*device, D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCCOLOR);
-            break;
-        }
-        [[fallthrough]];
-    default:
-        if (facts.blendInvSrcAlpha)
-            alphaBlend();
-        break;
-    }
-    return 1;
 }
 
 void QvSetObjectDetailLimit(int level)
@@ -534,28 +591,6 @@ int QvRender3DObjects(QV_ACTOR* root, QV_ACTOR* camera, const QV_VIEWPORT_RECT* 
     QvSetZEnable(1);
     QvProcessLines(camera);
     if (HRESULT result = device->EndScene(); result != D3D_OK)
-        QvTryD3DFailed(result, __LINE__, kSource);
-    return 1;
-}
-
-int QvClearViewport()
-{
-    QvRenderDevice* device = QvGetRenderDevice();
-    if (!device)
-        return 1;
-    const RECT whole{0, 0, device->Facts().screenWidth, device->Facts().screenHeight};
-    if (HRESULT result = device->Clear(whole, D3DCLEAR_TARGET); result != D3D_OK)
-        QvTryD3DFailed(result, __LINE__, kSource);
-    return 1;
-}
-
-int QvClearZBuffer()
-{
-    QvRenderDevice* device = QvGetRenderDevice();
-    if (!device || device->Facts().zBufferlessHSR)
-        return 1;
-    const RECT whole{0, 0, device->Facts().screenWidth, device->Facts().screenHeight};
-    if (HRESULT result = device->Clear(whole, D3DCLEAR_ZBUFFER); result != D3D_OK)
         QvTryD3DFailed(result, __LINE__, kSource);
     return 1;
 }

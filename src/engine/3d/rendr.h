@@ -1,11 +1,12 @@
-// The renderer: cached render-state setters, the default states of the device, the renderer's
-// settings, the 3D frame of a stage viewport in its fixed order of layers, the front end's
-// object frame, and the read-back requests.
+// The renderer's device states: the defaults SetRenderState chooses and sends, the cached
+// setters that every drawing module goes through (a state reaches the device only when it
+// changes), the alpha and texture blend modes, and the whole-screen clears.
 #pragma once
 
 #include "engine/3d/actor.h"
 #include "engine/3d/ff.h"
 #include "host/d3d/d3dcore.h"
+#include "host/win32/windef.h"
 
 #include <cstdint>
 
@@ -13,25 +14,6 @@ struct QV_VIEWPORT_RECT {
     std::int16_t x, y, width, height;
 };
 static_assert(sizeof(QV_VIEWPORT_RECT) == 8);
-
-// The default render states chosen by SetRenderState, in the device record's order.
-struct QV_RENDER_STATE_DEFAULTS {
-    std::int32_t zEnable;
-    std::int32_t texturePerspective;
-    std::int32_t shadeMode;
-    std::int32_t textureFilter;
-    std::int32_t textureMapBlend;
-    std::int32_t fillMode;
-    std::int32_t sourceBlend;
-    std::int32_t destinationBlend;
-    std::int32_t dither;
-    std::int32_t specular;
-    std::int32_t antialias;
-    std::int32_t fogEnable;
-    std::int32_t unread[4];
-    std::int32_t cullMode;
-};
-extern QV_RENDER_STATE_DEFAULTS gRenderDefaults;
 
 // Object distances; the game writes them directly.
 extern std::int32_t gnObjectClipDistance;
@@ -43,17 +25,25 @@ inline constexpr D3DMATRIX kQvIdentityTransform{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
 D3DVIEWPORT2 QvMakeViewport(int x, int y, int width, int height);
 
 int SetRenderState(int reset, int unused);
-int QvSetTextureBlendMode(int mode);
-void QvSetAlphaBlending(int on);
+// Forgets every cached value, so that each cached setter sends its next value whatever it is;
+// a new device has received none of them.
+void QvResetRenderStateCaches();
+
 void QvSetRenderTextureHandle(DWORD handle);
 void QvSetRenderMaterial(DWORD handle);
-void QvSetZEnable(DWORD value);
-void QvSetZWriteEnable(DWORD value);
-void QvSetCullMode(DWORD value);
-void QvSetFillMode(DWORD value);
-void QvSetTextureFilter(DWORD value);
-// A new device has received no state: every cache starts again from its initial value.
-void QvResetRenderStateCaches();
+void QvSetZEnable(DWORD enable);
+void QvSetZWriteEnable(DWORD enable);
+void QvSetCullMode(DWORD mode);
+void QvSetFillMode(DWORD mode);
+// Sends nearest filtering on a device that cannot clamp textures; the cache keeps the value asked.
+void QvSetTextureFilter(DWORD filter);
+
+void QvSetAlphaBlending(int on);
+// Mode 0 opaque, 1 transparent, 2 alpha, 3 bright; 0 for any other mode.
+int QvSetTextureBlendMode(int mode);
+
+int QvClearViewport();
+int QvClearZBuffer();
 
 void QvSetObjectDetailLimit(int level);
 BYTE QvGetObjectDetailLimit();
@@ -73,8 +63,6 @@ int QvGetLowTextureDetail();
 int QvRender3D(QV_ACTOR* root, QV_ACTOR* camera, const QV_VIEWPORT_RECT* rect, QV_ACTOR* car, QV_ACTOR* car2,
                int viewport);
 int QvRender3DObjects(QV_ACTOR* root, QV_ACTOR* camera, const QV_VIEWPORT_RECT* rect, int viewport);
-int QvClearViewport();
-int QvClearZBuffer();
 
 std::uint32_t QvRequestPixelRead(int x, int y);
 std::int32_t QvRequestZBufferRead(int x, int y);

@@ -1,7 +1,9 @@
 #include "engine/3d/rendrobj.h"
 
+#include "engine/3d/3dinit.h"
 #include "engine/3d/c3d.h"
 #include "engine/3d/fog.h"
+#include "engine/3d/mats.h"
 #include "engine/3d/matrixop.h"
 #include "engine/3d/model.h"
 #include "engine/3d/renderdevice.h"
@@ -66,14 +68,14 @@ void MaterialStep(QvRenderDevice& device, int m, bool force)
         gFrame.materialCleared = 1;
         QvSetRenderTextureHandle(0);
     } else {
-        const QV_TEXTURE* texture = device.TextureInSlot(m);
+        const QV_TEXTURE* texture = QvGetTexture(m);
         if (!device.Facts().hardware) {
-            QvSetRenderMaterial(device.TextureMaterialHandle(texture));
+            QvSetRenderMaterial(QvTextureMaterialHandle(texture));
         } else if (gFrame.materialCleared) {
-            QvSetRenderMaterial(device.MaterialHandle(0));
+            QvSetRenderMaterial(QvMaterialHandle(0));
             gFrame.materialCleared = 0;
         }
-        QvSetRenderTextureHandle(device.TextureHandle(texture));
+        QvSetRenderTextureHandle(QvTextureHandle(texture));
     }
     gFrame.lastMaterial = m;
 }
@@ -145,7 +147,7 @@ void DrawModel(QvRenderDevice& device, QV_ACTOR* actor, const PassMessages& mess
         GroupDraw(device, *level, group->pVertices, group->uNumVertices, *group, messages);
     }
     if (noCull)
-        QvSetCullMode(static_cast<DWORD>(gRenderDefaults.cullMode));
+        QvSetCullMode(static_cast<DWORD>(d3d->RenderStates.nCullMode));
 }
 
 bool Drawable(const QV_ACTOR* actor)
@@ -476,7 +478,7 @@ void QvDrawAllActors(QV_VECTOR side)
             GroupDraw(*device, *level, group->pVertices, group->uNumVertices, *group, kAllActorsMessages);
         }
         if (noCull)
-            QvSetCullMode(static_cast<DWORD>(gRenderDefaults.cullMode));
+            QvSetCullMode(static_cast<DWORD>(d3d->RenderStates.nCullMode));
     }
 }
 
@@ -518,7 +520,7 @@ void DrawCarStep(QvRenderDevice& device, QV_ACTOR* actor, int viewport)
         QvSetAlphaBlending(1);
     const bool nearest = NearestFilterForObjects(facts);
     if (nearest)
-        QvSetTextureFilter(static_cast<DWORD>(gRenderDefaults.textureFilter));
+        QvSetTextureFilter(static_cast<DWORD>(d3d->RenderStates.nTextureFilter));
     DrawCar(actor, viewport);
     if (nearest)
         QvSetTextureFilter(D3DFILTER_NEAREST);
@@ -555,7 +557,7 @@ void DrawBlockActor(QvRenderDevice& device, QV_ACTOR* actor, const QV_TRACK_BLOC
             device.SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, 0);
             DrawChosen(actor, viewport);
             device.SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE,
-                                  static_cast<DWORD>(gRenderDefaults.texturePerspective));
+                                  static_cast<DWORD>(d3d->RenderStates.nTexturePerspective));
         } else {
             LateOrDraw(actor, viewport);
         }
@@ -600,5 +602,5 @@ void QvRenderObjectPass(int viewport)
     gnLateObjects = 0;
     const bool nearest = NearestFilterForObjects(facts);
     if (nearest)
-        QvSetTextureFilter(static_cast<DWORD>(gRenderDefaults.textureFilter));
+        QvSetTextureFilter(static_cast<DWORD>(d3d->RenderStates.nTextureFilter));
 }

@@ -29,10 +29,11 @@ constexpr std::array<int, 10> kFringe10Points = {0, 1, 4, 5, 6, 7, 8, 9, 10, 3};
 std::array<QV_SHADOW, QV_MAX_SHADOWS> gShadows;
 int gnShadows = 0;
 std::array<D3DLVERTEX, QV_MAX_SHADOWS * QV_SHADOW_VERTICES> gShadowVertices;
+// Made by the alpha texture maker from the shadow images once there is one; untextured until then.
 QV_TEXTURE* gpShadowTexture = nullptr;
 int gboShadowsInitialised = 0;
 
-bool NoShadows(const QvRenderDevice* device)
+bool NoShadows(QvRenderDevice* device)
 {
     return device && device->Facts().zBufferlessHSR;
 }
@@ -106,7 +107,6 @@ void QvInitialiseShadows()
     if (gboShadowsInitialised)
         QvTryBoolFailed("QvInitialiseShadows(): Already initialised!", __LINE__, kSource);
     gnShadows = 0;
-    gpShadowTexture = device ? device->MakeAlphaTexture("images\\shadpc.bmp", "images\\shadam.bmp", 64, 64) : nullptr;
     gboShadowsInitialised = 1;
     QvAddDestructor(QvDestroyShadows, "QvDestroyShadows");
 }
@@ -147,8 +147,8 @@ void QvProcessShadows()
     QvSetZWriteEnable(0);
     if (gpShadowTexture) {
         if (!facts.hardware)
-            QvSetRenderMaterial(device->TextureMaterialHandle(gpShadowTexture));
-        QvSetRenderTextureHandle(device->TextureHandle(gpShadowTexture));
+            QvSetRenderMaterial(QvTextureMaterialHandle(gpShadowTexture));
+        QvSetRenderTextureHandle(QvTextureHandle(gpShadowTexture));
     } else {
         QvSetRenderTextureHandle(0);
     }

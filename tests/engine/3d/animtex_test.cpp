@@ -1,5 +1,6 @@
 #include "engine/3d/animtex.h"
 
+#include "engine/3d/3dinit.h"
 #include "render_fixture.h"
 #include "support/report_capture.h"
 
@@ -46,11 +47,22 @@ TEST_F(Animation, LoopingFramesStepEveryDurationTicks)
         QvUpdateAnimatedTextures();
         EXPECT_EQ(Frame(row), expected[tick - 1]) << tick;
     }
-    ASSERT_FALSE(device.calls.empty());
-    EXPECT_EQ(device.calls[0].what, "frame");
-    EXPECT_EQ(device.calls[0].a, 40u);
-    EXPECT_EQ(device.calls[0].b, 11u);
-    EXPECT_EQ(device.calls[0].count, 101u);
+}
+
+TEST_F(Animation, TheAnimatedSlotTakesTheFrameHandleAndMaterial)
+{
+    TestTexture animated{0, 32, 32};
+    TestTexture frame{0, 32, 32};
+    frame.texture.nMaterial = 9;
+    d3d->Textures[40] = &animated.texture;
+    d3d->Textures[11] = &frame.texture;
+    Add("fire", 3, 1);
+    QvStartTextureAnimation("fire", QV_ANIM_LOOP);
+    QvUpdateAnimatedTextures();
+    EXPECT_EQ(animated.texture.hTexture, 101u);
+    EXPECT_EQ(animated.texture.nMaterial, 9);
+    d3d->Textures[40] = nullptr;
+    d3d->Textures[11] = nullptr;
 }
 
 TEST_F(Animation, OncePlayModesStopOnTheLastFrameOrRewind)

@@ -39,42 +39,42 @@ TEST_F(Queues, TwoDimensionalListsHoldAtMost2047)
 
 TEST_F(Queues, BlitAnglesTurnFromDegreesToTurnFractions)
 {
-    QV_TEXTURE texture{1, 2, 64, 64};
+    TestTexture texture(1, 64, 64);
     const QV_BLIT_RECT r{0, 0, 8, 8};
     const std::pair<std::int16_t, std::int16_t> cases[] = {{90, 1024}, {-90, -1024}, {1, 11}, {360, 4096}};
     for (const auto& [degrees, stored] : cases)
-        QvQueuePolyBlit(&r, &r, &texture, BLIT_TO_MIDDLE, degrees, -1, -1, -1, nullptr, 0);
+        QvQueuePolyBlit(&r, &r, &texture.texture, BLIT_TO_MIDDLE, degrees, -1, -1, -1, nullptr, 0);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(QvGetPolyBlit(BLIT_TO_MIDDLE, i)->angle, cases[i].second);
 }
 
 TEST_F(Queues, ABlitQueueDropsPast2047WithoutTouchingTheOthers)
 {
-    QV_TEXTURE texture{1, 2, 64, 64};
+    TestTexture texture(1, 64, 64);
     const QV_BLIT_RECT r{0, 0, 8, 8};
     for (int i = 0; i <= QV_MAX_POLY_BLITS; ++i)
-        QvPolyAlphaBlit(&r, &r, &texture, kWhite, BLIT_TO_FRONT, 0, -1, -1, -1, nullptr, 0);
-    QvPolyAlphaBlit(&r, &r, &texture, kWhite, BLIT_TO_BACK, 0, -1, -1, -1, nullptr, 0);
+        QvPolyAlphaBlit(&r, &r, &texture.texture, kWhite, BLIT_TO_FRONT, 0, -1, -1, -1, nullptr, 0);
+    QvPolyAlphaBlit(&r, &r, &texture.texture, kWhite, BLIT_TO_BACK, 0, -1, -1, -1, nullptr, 0);
     EXPECT_EQ(QvCountPolyBlits(BLIT_TO_FRONT), QV_MAX_POLY_BLITS);
     EXPECT_EQ(QvCountPolyBlits(BLIT_TO_BACK), 1);
 }
 
 TEST_F(Queues, BlitsRefuseAMissingTextureOrOrderAndKeepAlphaOnlyWithAlphaTextures)
 {
-    QV_TEXTURE texture{1, 2, 64, 64};
+    TestTexture texture(1, 64, 64);
     const QV_BLIT_RECT r{0, 0, 8, 8};
     const std::uint8_t half[4] = {10, 20, 30, 128};
     {
         ReportCapture capture;
         QvPolyAlphaBlit(&r, &r, nullptr, half, BLIT_TO_BACK, 0, -1, -1, -1, nullptr, 0);
-        QvPolyAlphaBlit(&r, &r, &texture, half, 4, 0, -1, -1, -1, nullptr, 0);
+        QvPolyAlphaBlit(&r, &r, &texture.texture, half, 4, 0, -1, -1, -1, nullptr, 0);
         EXPECT_TRUE(capture.Has("Texture passed is NULL (destrect = 0,0,8,8)"));
         EXPECT_TRUE(capture.Has("Invalid BltOrder"));
     }
     EXPECT_EQ(QvCountPolyBlits(BLIT_TO_BACK), 0);
-    QvPolyAlphaBlit(&r, &r, &texture, half, BLIT_TO_BACK, 0, -1, -1, -1, nullptr, 0);
+    QvPolyAlphaBlit(&r, &r, &texture.texture, half, BLIT_TO_BACK, 0, -1, -1, -1, nullptr, 0);
     device.facts.alphaTextures = 0;
-    QvPolyAlphaBlit(&r, &r, &texture, half, BLIT_TO_BACK, 0, -1, -1, -1, nullptr, 0);
+    QvPolyAlphaBlit(&r, &r, &texture.texture, half, BLIT_TO_BACK, 0, -1, -1, -1, nullptr, 0);
     EXPECT_EQ(QvGetPolyBlit(BLIT_TO_BACK, 0)->colour[3], 128);
     EXPECT_EQ(QvGetPolyBlit(BLIT_TO_BACK, 1)->colour[3], 255);
 }
@@ -90,7 +90,7 @@ TEST_F(Queues, MirrorFlagsSwapTextureCoordinates)
                           {QV_BLIT_MIRROR_V, false, true},
                           {QV_BLIT_MIRROR_U | QV_BLIT_MIRROR_V, true, true},
                           {QV_BLIT_MIRROR_BOTH, true, true}};
-    QV_TEXTURE texture{1, 2, 64, 64};
+    TestTexture texture(1, 64, 64);
     const QV_BLIT_RECT source{0, 0, 32, 16};
     const QV_BLIT_RECT destination{0, 0, 8, 8};
     struct Capture : RecordingDevice {
@@ -104,7 +104,7 @@ TEST_F(Queues, MirrorFlagsSwapTextureCoordinates)
     capture.facts = device.facts;
     QvSetRenderDevice(&capture);
     for (const Case& c : cases) {
-        QvPolyAlphaBlit(&source, &destination, &texture, kWhite, BLIT_TO_FRONT, 0, -1, -1, -1, nullptr, c.flags);
+        QvPolyAlphaBlit(&source, &destination, &texture.texture, kWhite, BLIT_TO_FRONT, 0, -1, -1, -1, nullptr, c.flags);
         QvProcessFrontPolyBlits();
         EXPECT_FLOAT_EQ(capture.first.tu, c.uSwapped ? 0.5f : 0.0f) << c.flags;
         EXPECT_FLOAT_EQ(capture.first.tv, c.vSwapped ? 0.25f : 0.0f) << c.flags;
@@ -121,31 +121,31 @@ QV_3D_BITMAP* Chain(std::vector<QV_3D_BITMAP>& bitmaps)
 
 TEST_F(Queues, ThreeDimensionalBitmapBatchesFitOrAreDroppedWhole)
 {
-    QV_TEXTURE texture{1, 2, 16, 16};
+    TestTexture texture(1, 16, 16);
     std::vector<QV_3D_BITMAP> bitmaps(10);
     for (int i = 0; i < 59; ++i)
-        QvDraw3DBitmap(Chain(bitmaps), 10, &texture, QV_3DBMP_UPRIGHT, 0);
+        QvDraw3DBitmap(Chain(bitmaps), 10, &texture.texture, QV_3DBMP_UPRIGHT, 0);
     ASSERT_EQ(QvCount3DBitmaps(), 590);
-    QvDraw3DBitmap(Chain(bitmaps), 10, &texture, QV_3DBMP_UPRIGHT, 0);
+    QvDraw3DBitmap(Chain(bitmaps), 10, &texture.texture, QV_3DBMP_UPRIGHT, 0);
     EXPECT_EQ(QvCount3DBitmaps(), 590);
-    QvDraw3DBitmap(Chain(bitmaps), 9, &texture, QV_3DBMP_UPRIGHT, 0);
+    QvDraw3DBitmap(Chain(bitmaps), 9, &texture.texture, QV_3DBMP_UPRIGHT, 0);
     EXPECT_EQ(QvCount3DBitmaps(), 599);
 }
 
 TEST_F(Queues, ABitmapBatchCountsOnlyWhatItCopiedAndRefusesMoreThan400)
 {
-    QV_TEXTURE texture{1, 2, 16, 16};
+    TestTexture texture(1, 16, 16);
     std::vector<QV_3D_BITMAP> bitmaps(3);
     {
         ReportCapture capture;
-        QvDraw3DBitmap(Chain(bitmaps), 5, &texture, QV_3DBMP_SCREEN, 0);
+        QvDraw3DBitmap(Chain(bitmaps), 5, &texture.texture, QV_3DBMP_SCREEN, 0);
         EXPECT_TRUE(capture.Has("ERROR: The bitmap is NULL!"));
     }
     EXPECT_EQ(QvCount3DBitmaps(), 3);
     std::vector<QV_3D_BITMAP> many(401);
     {
         ReportCapture capture;
-        QvDraw3DBitmap(Chain(many), 401, &texture, QV_3DBMP_SCREEN, 0);
+        QvDraw3DBitmap(Chain(many), 401, &texture.texture, QV_3DBMP_SCREEN, 0);
         EXPECT_GT(capture.Count(), 0);
     }
     EXPECT_EQ(QvCount3DBitmaps(), 3);
@@ -156,12 +156,12 @@ TEST_F(Queues, ABitmapBatchCountsOnlyWhatItCopiedAndRefusesMoreThan400)
     EXPECT_EQ(device.lastIndexedVertexCount, 12u);
 }
 
-TEST_F(Queues, AGlowBatchDrawsAdditivelyWithoutDepthWrites)
+TEST_F(Queues, AGlowBatchDrawsAdditivelyThenPutsTheBlendBack)
 {
-    QV_TEXTURE texture{1, 2, 16, 16};
+    TestTexture texture(1, 16, 16);
     std::vector<QV_3D_BITMAP> bitmaps(2);
     bitmaps[0].uColour1 = 100;
-    QvDraw3DBitmap(Chain(bitmaps), 2, &texture, QV_3DBMP_UPRIGHT | QV_3DBMP_GLOW, 1);
+    QvDraw3DBitmap(Chain(bitmaps), 2, &texture.texture, QV_3DBMP_UPRIGHT | QV_3DBMP_GLOW, 1);
     device.facts.hardwareClass = 2;
     QvProcess3DBitmaps(camera);
     std::vector<std::pair<DWORD, DWORD>> states;
@@ -173,8 +173,7 @@ TEST_F(Queues, AGlowBatchDrawsAdditivelyWithoutDepthWrites)
             EXPECT_EQ(c.firstColour, 0xFF646464u);
         }
     }
-    const std::vector<std::pair<DWORD, DWORD>> expected = {{27, 1}, {19, 4}, {20, 2}, {14, 0}, {0, 0},
-                                                           {14, 1}, {19, 5}, {20, 6}};
+    const std::vector<std::pair<DWORD, DWORD>> expected = {{27, 1}, {19, 4}, {20, 2}, {0, 0}, {19, 5}, {20, 6}};
     EXPECT_EQ(states, expected);
 }
 

@@ -1,17 +1,25 @@
 // A render device that records every call the renderer makes, for checking orders and states.
 #pragma once
 
+#include "engine/3d/mats.h"
 #include "engine/3d/renderdevice.h"
+#include "engine/sys/surf.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-struct QV_TEXTURE {
-    DWORD handle;
-    DWORD materialHandle;
-    int width;
-    int height;
+// A texture record of the given handle and surface size, for the look-ups the layers make.
+struct TestTexture {
+    QV_SURFACE surface{};
+    QV_TEXTURE texture{};
+
+    TestTexture(DWORD handle, int width, int height)
+    {
+        surface.Rect = {0, 0, static_cast<std::int16_t>(width), static_cast<std::int16_t>(height)};
+        texture.hTexture = handle;
+        texture.pSurface = &surface;
+    }
 };
 
 struct RecordedCall {
@@ -27,18 +35,12 @@ class RecordingDevice : public QvRenderDevice {
 public:
     QV_RENDER_FACTS facts;
     std::vector<RecordedCall> calls;
-    std::vector<QV_TEXTURE*> textures;  // by slot
     std::int32_t far = 250 << 16;
 
-    const QV_RENDER_FACTS& Facts() const override { return facts; }
+    const QV_RENDER_FACTS& Facts() override { return facts; }
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
     {
         calls.push_back({"state", state, value});
-        return D3D_OK;
-    }
-    HRESULT SetMaterialState(DWORD handle) override
-    {
-        calls.push_back({"material", handle});
         return D3D_OK;
     }
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE which, const D3DMATRIX&) override
@@ -82,35 +84,13 @@ public:
         *v = viewport;
         return D3D_OK;
     }
-    HRESULT Clear(const RECT&, DWORD flags) override
-    {
-        calls.push_back({"clear", flags});
-        return D3D_OK;
-    }
     void SetFarPlane(std::int32_t f) override
     {
         calls.push_back({"far", static_cast<DWORD>(f)});
         if (f != 0)
             far = f;
     }
-    std::int32_t FarPlane() const override { return far; }
-    QV_TEXTURE* TextureInSlot(int slot) override
-    {
-        return slot >= 0 && slot < static_cast<int>(textures.size()) ? textures[slot] : nullptr;
-    }
-    DWORD TextureHandle(const QV_TEXTURE* t) override { return t ? t->handle : 0; }
-    DWORD TextureMaterialHandle(const QV_TEXTURE* t) override { return t ? t->materialHandle : 0; }
-    DWORD MaterialHandle(int slot) override { return 500 + static_cast<DWORD>(slot); }
-    void TextureSize(const QV_TEXTURE* t, int* w, int* h) override
-    {
-        *w = t ? t->width : 0;
-        *h = t ? t->height : 0;
-    }
-    void ShowTextureFrame(int animatedSlot, int frameSlot, DWORD handle) override
-    {
-        calls.push_back({"frame", static_cast<DWORD>(animatedSlot), static_cast<DWORD>(frameSlot), handle});
-    }
-    QV_TEXTURE* MakeAlphaTexture(const char*, const char*, int, int) override { return nullptr; }
+    std::int32_t FarPlane() override { return far; }
     HRESULT BlitTextureToBack(const QV_TEXTURE*, const RECT&, const RECT&) override
     {
         calls.push_back({"blit"});

@@ -61,7 +61,6 @@ protected:
         device.facts.hardware = 1;
         device.facts.hardwareClass = 1;
         device.facts.alphaTextures = 1;
-        device.facts.clampTextures = 1;
         device.facts.textureTransparency = 1;
         device.facts.blendInvSrcAlpha = 1;
         device.facts.blendInvSrcColor = 1;

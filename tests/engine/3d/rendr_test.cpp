@@ -1,279 +1,81 @@
 #include "engine/3d/rendr.h"
 
-#include "render_fixture.h"
+#include "engine/3d/device_fixture.h"
 #include "support/report_capture.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-
-namespace {
-
-using Frame = RenderTest;
-
-std::vector<D3DCOLOR> FirstOccurrences(const std::vector<RecordedCall>& draws)
-{
-    std::vector<D3DCOLOR> order;
-    for (const RecordedCall& d : draws) {
-        if (std::find(order.begin(), order.end(), d.firstColour) == order.end())
-            order.push_back(d.firstColour);
-    }
-    return order;
-}
-
-const std::uint8_t* Colour(std::uint8_t marker)
-{
-    static std::deque<std::array<std::uint8_t, 4>> colours;
-    colours.push_back({0, 0, marker, 255});
-    return colours.back().data();
-}
-
-struct Layers {
-    QV_TEXTURE texture{77, 88, 64, 64};
-    QV_BLIT_RECT source{0, 0, 8, 8};
-    QV_BLIT_RECT destination{10, 10, 8, 8};
-    QV_3D_BITMAP bitmap{};
-    std::int32_t points[3][2] = {{0, 0}, {10 << 16, 0}, {0, 10 << 16}};
-
-    void Queue(QV_ACTOR* owner)
-    {
-        const QV_VECTOR a{0, 0, 5 << 16};
-        const QV_VECTOR b{1 << 16, 0, 5 << 16};
-        const QV_VECTOR c{0, 1 << 16, 5 << 16};
-        QvDrawActorTriangle(owner, &a, &b, &c, Colour(3), 0);
-        bitmap.Position = {0, 0, 5 << 16};
-        bitmap.Extent[0] = -(1 << 16);
-        bitmap.Extent[3] = 1 << 16;
-        bitmap.Extent[1] = 1 << 16;
-        bitmap.Extent[4] = -(1 << 16);
-        bitmap.uColour1 = 255;
-        bitmap.uColour2 = 4;
-        QvDraw3DBitmap(&bitmap, 1, &texture, QV_3DBMP_UPRIGHT, 0);
-        QvDrawLine(&a, &b, Colour(5), nullptr);
-        QvDrawTriangle(&a, &b, &c, Colour(6), Colour(6), Colour(6));
-        // Queued out of drawing order on purpose.
-        QvPolyAlphaBlit(&source, &destination, &texture, Colour(10), BLIT_TO_FRONT, 0, -1, -1, -1, nullptr, 0);
-        QvDraw2DTriangleOnTop(points[0], points[1], points[2], Colour(11), 0.0f);
-        QvDraw2DTriangle(points[0], points[1], points[2], Colour(9), 0.0f);
-        QvPolyAlphaBlit(&source, &destination, &texture, Colour(8), BLIT_TO_MIDDLE, 0, -1, -1, -1, nullptr, 0);
-        QvPolyAlphaBlit(&source, &destination, &texture, Colour(7), BLIT_TO_BACK, 0, -1, -1, -1, nullptr, 0);
-    }
-};
-
-void ExpectQueuesEmpty()
-{
-    EXPECT_EQ(QvCountPolyBlits(BLIT_TO_BACK) + QvCountPolyBlits(BLIT_TO_MIDDLE) + QvCountPolyBlits(BLIT_TO_FRONT), 0);
-    EXPECT_EQ(QvCount2DTriangles(0) + QvCount2DTriangles(1), 0);
-    EXPECT_EQ(QvCount3DBitmaps(), 0);
-    EXPECT_EQ(QvCountLines(), 0);
-    EXPECT_EQ(QvCountWorldTriangleVertices() + QvCountActorTriangles(), 0);
-}
-
-TEST_F(Frame, LayersDrawInTheirFixedOrderAndEveryQueueEmpties)
-{
-    HandModel horizon(0xFF000001, 3);
-    HandModel object(0xFF000002, 3);
-    gpHorizonActor = AddObject(horizon);
-    QV_ACTOR* thing = AddObject(object);
-    Layers layers;
-    layers.Queue(thing);
-
-    EXPECT_EQ(QvRender3D(root, camera, &rect, thing, thing, 0), 1);
-
-    const std::vector<D3DCOLOR> expected = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF040404, 0xFF000005, 0xFF000006,
-                                            0xFF000007, 0xFF000008, 0xFF000009, 0xFF00000A, 0xFF00000B};
-    EXPECT_EQ(FirstOccurrences(device.Draws()), expected);
-    EXPECT_EQ(device.calls.front().what, "viewport");
-    EXPECT_EQ(std::count_if(device.calls.begin(), device.calls.end(), [](auto& c) { return c.what == "begin"; }), 1);
-    EXPECT_EQ(device.calls.back().what, "end");
-    ExpectQueuesEmpty();
-}
-
-TEST_F(Frame, HorizonDrawsWithoutDepthAndAFarPlaneThatIsPutBack)
-{
-    HandModel horizon(0xFF000001, 3);
-    gpHorizonActor = AddObject(horizon);
-    QvSetZEnable(1);
-    QvSetZWriteEnable(1);
-    device.calls.clear();
-
-    QvRender3D(root, camera, &rect, camera, camera, 0);
-
-    const auto draw = std::find_if(device.calls.begin(), device.calls.end(),
-                                   [](auto& c) { return c.what == "indexed"; });
-    ASSERT_NE(draw, device.calls.end());
-    bool zOff = false, zWriteOff = false, keyOff = false;
-    std::vector<DWORD> farPlanes;
-    for (auto c = device.calls.begin(); c != draw; ++c) {
-        zOff |= c->what == "state" && c->a == D3DRENDERSTATE_ZENABLE && c->b == 0;
-        zWriteOff |= c->what == "state" && c->a == D3DRENDERSTATE_ZWRITEENABLE && c->b == 0;
-        keyOff |= c->what == "state" && c->a == D3DRENDERSTATE_COLORKEYENABLE && c->b == 0;
-        if (c->what == "far")
-            farPlanes.push_back(c->a);
-    }
-    EXPECT_TRUE(zOff && zWriteOff && keyOff);
-    EXPECT_EQ(farPlanes, std::vector<DWORD>{25000u << 16});
-    EXPECT_EQ(device.far, 250 << 16);
-}
-
-TEST_F(Frame, OverlayLayersWaitForTheViewportThatAsksForThem)
-{
-    Layers layers;
-    const QV_VIEWPORT_RECT top{0, 0, 640, 240};
-    const QV_VIEWPORT_RECT bottom{0, 240, 640, 240};
-    QvPolyAlphaBlit(&layers.source, &layers.destination, &layers.texture, Colour(7), BLIT_TO_BACK, 0, -1, -1, -1,
-                    nullptr, 0);
-    QvDraw2DTriangle(layers.points[0], layers.points[1], layers.points[2], Colour(9), 0.0f);
-
-    QvSetFullScreenOverlayPass(0);
-    QvRender3D(root, camera, &top, camera, camera, 0);
-    EXPECT_TRUE(device.Draws().empty());
-    EXPECT_EQ(QvCountPolyBlits(BLIT_TO_BACK), 1);
-
-    QvSetFullScreenOverlayPass(1);
-    QvRender3D(root, camera, &bottom, camera, camera, 1);
-    const auto draws = device.Draws();
-    ASSERT_EQ(draws.size(), 3u);  // the blit, the 2D triangle turned round, the 2D list
-    EXPECT_EQ(draws[0].b, DWORD{D3DVT_TLVERTEX});
-    EXPECT_EQ(device.viewport.dwWidth, 640u);
-    EXPECT_EQ(device.viewport.dwHeight, 480u);
-}
-
-TEST_F(Frame, TheViewportIsSetOnlyWhenTheRectangleChanges)
-{
-    const QV_VIEWPORT_RECT other{0, 240, 640, 240};
-    QvSetFullScreenOverlayPass(0);
-    const auto viewports = [&] {
-        return std::count_if(device.calls.begin(), device.calls.end(), [](auto& c) { return c.what == "viewport"; });
-    };
-    QvRender3D(root, camera, &rect, camera, camera, 0);
-    QvRender3D(root, camera, &rect, camera, camera, 0);
-    EXPECT_EQ(viewports(), 1);
-    QvRender3D(root, camera, &other, camera, camera, 0);
-    QvRender3D(root, camera, &rect, camera, camera, 0);
-    EXPECT_EQ(viewports(), 3);
-}
-
-TEST_F(Frame, ANullViewportIsReportedAndNothingIsDrawn)
-{
-    ReportCapture capture;
-    EXPECT_EQ(QvRender3D(root, camera, nullptr, camera, camera, 0), 1);
-    EXPECT_TRUE(capture.Has("ERROR (QvRender3D): Pointer to viewport is NULL!"));
-    EXPECT_TRUE(device.calls.empty());
-}
-
-TEST_F(Frame, ObjectFrameDrawsTheTreeThenBlitsWithoutTheOtherLayers)
-{
-    HandModel object(0xFF000002, 3);
-    AddObject(object);
-    Layers layers;
-    layers.Queue(root->pChild);
-
-    QvRender3DObjects(root, camera, &rect, 0);
-
-    EXPECT_EQ(FirstOccurrences(device.Draws()),
-              (std::vector<D3DCOLOR>{0xFF000002, 0xFF000007, 0xFF000008, 0xFF00000A, 0xFF000005}));
-    EXPECT_EQ(QvCount2DTriangles(0), 1);
-    EXPECT_EQ(QvCount3DBitmaps(), 1);
-}
-
-using States = RenderTest;
-
-TEST_F(States, CachedSettersSendOnlyChanges)
-{
-    QvSetZEnable(1);
-    QvSetZEnable(1);
-    QvSetCullMode(D3DCULL_CCW);
-    QvSetCullMode(D3DCULL_CCW);
-    QvSetRenderTextureHandle(5);
-    QvSetRenderTextureHandle(5);
-    EXPECT_EQ(device.CountStates(D3DRENDERSTATE_ZENABLE), 1);
-    EXPECT_EQ(device.CountStates(D3DRENDERSTATE_CULLMODE), 1);
-    EXPECT_EQ(device.CountStates(D3DRENDERSTATE_TEXTUREHANDLE), 1);
-}
-
-TEST_F(States, ANewDeviceReceivesEveryStateAgain)
-{
-    QvSetZEnable(0);
-    QvSetRenderMaterial(0);
-    RecordingDevice fresh;
-    fresh.facts = device.facts;
-    QvSetRenderDevice(&fresh);
-    QvSetZEnable(0);
-    QvSetRenderMaterial(0);
-    EXPECT_EQ(fresh.CountStates(D3DRENDERSTATE_ZENABLE), 1);
-    EXPECT_EQ(fresh.calls.back().what, "material");
-    QvSetRenderDevice(&device);
-}
-
-TEST_F(States, FilterWithoutClampingSendsNearestButCachesTheRequest)
-{
-    device.facts.clampTextures = 0;
-    QvSetTextureFilter(D3DFILTER_LINEAR);
-    QvSetTextureFilter(D3DFILTER_LINEAR);
-    ASSERT_EQ(device.calls.size(), 2u);
-    EXPECT_EQ(device.calls[0].a, DWORD{D3DRENDERSTATE_TEXTUREMAG});
-    EXPECT_EQ(device.calls[0].b, DWORD{D3DFILTER_NEAREST});
-    EXPECT_EQ(device.calls[1].a, DWORD{D3DRENDERSTATE_TEXTUREMIN});
-}
-
-TEST_F(States, BrightBlendFallsBackToAlphaThenToNothing)
+TEST_F(DeviceTest, SetUpSendsTheDefaultsOfItsDevice)
 {
     struct Case {
-        int invSrcColor;
-        int invSrcAlpha;
-        std::vector<std::pair<DWORD, DWORD>> states;
+        DWORD bits;
+        bool hardware;
+        DWORD shade, filter, mapBlend;
     };
-    const std::vector<Case> cases = {
-        {1, 1, {{21, 4}, {27, 1}, {19, 2}, {20, 4}}},
-        {0, 1, {{21, 4}, {27, 1}, {19, 5}, {20, 6}}},
-        {0, 0, {}},
+    constexpr Case kCases[] = {
+        {16, true, D3DSHADE_GOURAUD, D3DFILTER_LINEAR, D3DTBLEND_MODULATE},
+        {8, false, D3DSHADE_FLAT, D3DFILTER_NEAREST, D3DTBLEND_COPY},
     };
-    for (const Case& c : cases) {
-        device.calls.clear();
-        device.facts.blendInvSrcColor = c.invSrcColor;
-        device.facts.blendInvSrcAlpha = c.invSrcAlpha;
-        EXPECT_EQ(QvSetTextureBlendMode(3), 1);
-        std::vector<std::pair<DWORD, DWORD>> sent;
-        for (const auto& call : device.calls)
-            sent.emplace_back(call.a, call.b);
-        EXPECT_EQ(sent, c.states) << c.invSrcColor << c.invSrcAlpha;
+    for (const Case& c : kCases) {
+        OpenDisplay(c.bits, true, c.hardware, c.hardware ? 5 : 6);
+        QvInit3D();
+        EXPECT_EQ(State(D3DRENDERSTATE_SHADEMODE), c.shade);
+        EXPECT_EQ(State(D3DRENDERSTATE_TEXTUREMAG), c.filter);
+        EXPECT_EQ(State(D3DRENDERSTATE_TEXTUREMIN), c.filter);
+        EXPECT_EQ(State(D3DRENDERSTATE_TEXTUREMAPBLEND), c.mapBlend);
+        EXPECT_EQ(State(D3DRENDERSTATE_ZENABLE), 1u);
+        EXPECT_EQ(State(D3DRENDERSTATE_ZFUNC), DWORD(D3DCMP_LESSEQUAL));
+        EXPECT_EQ(State(D3DRENDERSTATE_TEXTUREADDRESS), DWORD(D3DTADDRESS_CLAMP));
+        EXPECT_EQ(State(D3DRENDERSTATE_CULLMODE), DWORD(D3DCULL_CCW));
+        EXPECT_EQ(State(D3DRENDERSTATE_COLORKEYENABLE), 1u);
+        EXPECT_EQ(State(D3DRENDERSTATE_ALPHABLENDENABLE), 0u);
+        EXPECT_EQ(State(D3DRENDERSTATE_FOGCOLOR), 0xFFFFFFu);
+        CloseDisplay();
     }
-    ReportCapture capture;
-    EXPECT_EQ(QvSetTextureBlendMode(4), 0);
-    EXPECT_TRUE(capture.Has("QvSetTextureBlendMode() : Unknown blend mode"));
 }
 
-TEST_F(States, DefaultsFollowTheHardwareFlag)
+TEST_F(DeviceTest, CachedSettersSendOnlyChanges)
 {
-    SetRenderState(1, 1);
-    EXPECT_EQ(gRenderDefaults.shadeMode, D3DSHADE_GOURAUD);
-    EXPECT_EQ(gRenderDefaults.textureMapBlend, D3DTBLEND_MODULATE);
-    device.facts.hardware = 0;
-    SetRenderState(1, 1);
-    EXPECT_EQ(gRenderDefaults.shadeMode, D3DSHADE_FLAT);
-    EXPECT_EQ(gRenderDefaults.textureFilter, D3DFILTER_NEAREST);
-    EXPECT_EQ(gRenderDefaults.textureMapBlend, D3DTBLEND_COPY);
-    EXPECT_EQ(device.calls.back().a, DWORD{D3DRENDERSTATE_TEXTUREMIN});
+    OpenDisplay(8, true, false, 6);
+    QvInit3D();
+    // The ramp device cannot clamp textures: linear filtering is sent as nearest, and the cache
+    // keeps what was asked for.
+    QvSetTextureFilter(D3DFILTER_LINEAR);
+    EXPECT_EQ(State(D3DRENDERSTATE_TEXTUREMAG), DWORD(D3DFILTER_NEAREST));
+    d3d->lpD3DDevice2->SetRenderState(D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR);
+    QvSetTextureFilter(D3DFILTER_LINEAR);
+    EXPECT_EQ(State(D3DRENDERSTATE_TEXTUREMAG), DWORD(D3DFILTER_LINEAR)) << "same value, nothing sent";
+
+    QvSetCullMode(D3DCULL_CW);
+    EXPECT_EQ(State(D3DRENDERSTATE_CULLMODE), DWORD(D3DCULL_CW));
+    d3d->lpD3DDevice2->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    QvSetCullMode(D3DCULL_CW);
+    EXPECT_EQ(State(D3DRENDERSTATE_CULLMODE), DWORD(D3DCULL_NONE));
 }
 
-TEST_F(States, DrawAllIsTheOppositeOfTheTwoPlayerArgument)
+TEST_F(DeviceTest, TextureBlendModesOnTheHardwareDevice)
 {
-    QvSetDrawAllObjects(1);
-    EXPECT_EQ(QvGetDrawAllObjects(), 0);
-    QvSetDrawAllObjects(0);
-    EXPECT_EQ(QvGetDrawAllObjects(), 1);
-}
+    OpenDisplay(16, true, true, 5);
+    QvInit3D();
+    EXPECT_EQ(QvSetTextureBlendMode(3), 1);
+    EXPECT_EQ(State(D3DRENDERSTATE_TEXTUREMAPBLEND), DWORD(D3DTBLEND_MODULATEALPHA));
+    EXPECT_EQ(State(D3DRENDERSTATE_ALPHABLENDENABLE), 1u);
+    EXPECT_EQ(State(D3DRENDERSTATE_SRCBLEND), DWORD(D3DBLEND_ONE));
+    EXPECT_EQ(State(D3DRENDERSTATE_DESTBLEND), DWORD(D3DBLEND_INVSRCCOLOR));
 
-TEST_F(States, PixelRequestsOutsideTheScreenAreRefused)
-{
-    EXPECT_EQ(QvRequestPixelRead(-1, 0), 0x01020304u);
-    EXPECT_EQ(QvRequestPixelRead(640, 0), 0x01020304u);
-    EXPECT_EQ(QvRequestPixelRead(10, 10), 0x02010102u);
-    device.backPixel = 0xF81F;  // full red and blue
-    QvServePixelRequest();
-    EXPECT_EQ(QvRequestPixelRead(640, 0), 0x01020304u);
-    EXPECT_EQ(QvRequestPixelRead(10, 10), 0x00F800F8u);
-}
+    EXPECT_EQ(QvSetTextureBlendMode(0), 1);
+    EXPECT_EQ(State(D3DRENDERSTATE_TEXTUREMAPBLEND), DWORD(D3DTBLEND_MODULATE));
+    EXPECT_EQ(State(D3DRENDERSTATE_ALPHABLENDENABLE), 0u);
+    EXPECT_EQ(State(D3DRENDERSTATE_COLORKEYENABLE), 0u);
 
-} // namespace
+    QvSetHardwareClass(2);
+    EXPECT_EQ(QvSetTextureBlendMode(1), 1);
+    EXPECT_EQ(State(D3DRENDERSTATE_ALPHABLENDENABLE), 1u) << "class 2 blends transparent textures";
+    EXPECT_EQ(State(D3DRENDERSTATE_COLORKEYENABLE), 1u);
+
+    {
+        ReportCapture reports;
+        EXPECT_EQ(QvSetTextureBlendMode(4), 0);
+        EXPECT_TRUE(reports.Has("QvSetTextureBlendMode() : Unknown blend mode"));
+    }
+    QvSetHardwareClass(3);
+    EXPECT_EQ(QvSetTextureBlendMode(4), 1) << "class 3 leaves the blend states alone";
+}
