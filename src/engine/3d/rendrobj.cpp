@@ -3,6 +3,7 @@
 #include "engine/3d/3dinit.h"
 #include "engine/3d/c3d.h"
 #include "engine/3d/fog.h"
+#include "engine/3d/light.h"
 #include "engine/3d/mats.h"
 #include "engine/3d/matrixop.h"
 #include "engine/3d/model.h"
@@ -39,6 +40,7 @@ constexpr PassMessages kCarRecursiveMessages{"DrawCarRecursive:invalid ramp", "D
 constexpr PassMessages kAllActorsMessages{"invalid ramp", "invalid PARAM"};
 
 std::array<QV_ACTOR*, QV_MAX_LATE_OBJECTS> gLateObjects;
+std::int32_t gnCarTintBlock = -1;
 int gnLateObjects = 0;
 
 bool IsWorldSpace(const QV_MODEL* model)
@@ -509,6 +511,46 @@ void QvRenderTrackPass()
 
 namespace {
 
+// The colour of the track vertex nearest the car in the ground plane, if any lies within the
+// starting offset.
+bool NearestTrackColour(const QV_MODEL& track, const QV_ACTOR* car, D3DCOLOR* colour)
+{
+    const std::int32_t carX = car->WorldMatrix.m[3][0];
+    const std::int32_t carZ = car->WorldMatrix.m[3][2];
+    const QV_VECTOR start{500 * QV_FIXED_ONE, 500 * QV_FIXED_ONE, 500 * QV_FIXED_ONE};
+    std::uint32_t best = QvVecLength(&start);
+    bool found = false;
+    for (const QV_MATERIAL_GROUP* group = track.Detail[0].pFirstGroup; group; group = group->pNext) {
+        for (std::uint32_t i = 0; i < group->uNumVertices; ++i) {
+            const D3DLVERTEX& v = group->pVertices[i];
+            const QV_VECTOR offset{static_cast<std::int32_t>(v.x * 65536.0f) - carX, 0,
+                                   static_cast<std::int32_t>(v.z * 65536.0f) - carZ};
+            const std::uint32_t length = QvVecLength(&offset);
+            if (length < best) {
+                best = length;
+                *colour = v.color;
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+void TintCarFromTrack(const QV_RENDER_FACTS& facts, QV_ACTOR* actor)
+{
+    const bool ours = actor == gFrame.car || actor == gFrame.car2 || gFrame.car == gFrame.car2;
+    if (!gboDaylightCarLoaded || gboNightTrack || !ours)
+        return;
+    const QV_VECTOR at{actor->WorldMatrix.m[3][0], actor->WorldMatrix.m[3][1], actor->WorldMatrix.m[3][2]};
+    gnCarTintBlock = QvFindTrackBlockForPoint(&at);
+    if (gnCarTintBlock < 0 || static_cast<std::uint32_t>(gnCarTintBlock) >= guNumTrackBlocks || !facts.hardware)
+        return;
+    const QV_MODEL* track = gTrackBlocks[gnCarTintBlock].pModel;
+    D3DCOLOR colour = 0;
+    if (track && NearestTrackColour(*track, actor, &colour))
+        QvTintModels(gFrame.car2, colour & 0xFFFFFF);
+}
+
 void DrawCarStep(QvRenderDevice& device, QV_ACTOR* actor, int viewport)
 {
     const QV_RENDER_FACTS& facts = device.Facts();
@@ -518,6 +560,7 @@ void DrawCarStep(QvRenderDevice& device, QV_ACTOR* actor, int viewport)
         device.SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, 0);
     else if (blended)
         QvSetAlphaBlending(1);
+    TintCarFromTrack(facts, actor);
     const bool nearest = NearestFilterForObjects(facts);
     if (nearest)
         QvSetTextureFilter(static_cast<DWORD>(d3d->RenderStates.nTextureFilter));
