@@ -26,10 +26,13 @@ public:
         facts_.blendInvSrcColor = QvCanBlendInvSrcColor();
         facts_.zCompareAlways = QvCanZCompareAlways();
         facts_.fogVertex = QvCanFogVertex();
+        // Before the first display set-up there is no screen.
+        const DWORD width = d2d ? d2d->Width : 0;
+        const DWORD height = d2d ? d2d->Height : 0;
         // Until the display set-up reports its resolution option, the 320 x 240 mode stands for option 0.
-        facts_.displayModeIndex = d2d->Width <= 320 ? 0 : 1;
-        facts_.screenWidth = static_cast<int>(d2d->Width);
-        facts_.screenHeight = static_cast<int>(d2d->Height);
+        facts_.displayModeIndex = width <= 320 ? 0 : 1;
+        facts_.screenWidth = static_cast<int>(width);
+        facts_.screenHeight = static_cast<int>(height);
         return facts_;
     }
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
@@ -69,7 +72,7 @@ public:
     std::int32_t FarPlane() override { return gFarClipDistance; }
     HRESULT BlitTextureToBack(const QV_TEXTURE* texture, const RECT& source, const RECT& destination) override
     {
-        if (!texture || !texture->pSurface)
+        if (!texture || !texture->pSurface || !d2d)
             return DDERR_INVALIDPARAMS;
         QV_RECT from = Rect(source);
         QV_RECT to = Rect(destination);
@@ -77,7 +80,7 @@ public:
     }
     HRESULT ReadBackPixel(int x, int y, WORD* pixel, DWORD masks[3]) override
     {
-        IDirectDrawSurface* surface = d2d->BackSurface.lpSurface;
+        IDirectDrawSurface* surface = d2d ? d2d->BackSurface.lpSurface : nullptr;
         if (!surface)
             return DDERR_INVALIDPIXELFORMAT;
         DDSURFACEDESC desc{};
@@ -96,7 +99,7 @@ public:
     }
     HRESULT ReadZPixel(int x, int y, WORD* value) override
     {
-        IDirectDrawSurface* surface = d2d->ZBuffer.lpSurface;
+        IDirectDrawSurface* surface = d2d ? d2d->ZBuffer.lpSurface : nullptr;
         if (!surface)
             return DDERR_INVALIDPIXELFORMAT;
         DDSURFACEDESC desc{};
