@@ -26,15 +26,10 @@ void* Allocate(std::size_t bytes)
     return block;
 }
 
-// Heap blocks are aligned to four bytes; a node holds pointers, which want their own alignment.
 QV_MATERIAL_GROUP* AllocateGroup()
 {
-    constexpr std::size_t kAlign = alignof(QV_MATERIAL_GROUP);
-    auto* block = static_cast<std::uint8_t*>(Allocate(sizeof(QV_MATERIAL_GROUP) + kAlign - 1));
-    if (!block)
-        return nullptr;
-    const auto address = reinterpret_cast<std::uintptr_t>(block);
-    return new (block + (kAlign - address % kAlign) % kAlign) QV_MATERIAL_GROUP{};
+    void* block = Allocate(sizeof(QV_MATERIAL_GROUP));
+    return block ? new (block) QV_MATERIAL_GROUP{} : nullptr;
 }
 
 bool FaceFits(const QV_MODEL* model, const QV_FACE& face)

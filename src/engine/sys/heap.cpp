@@ -43,9 +43,14 @@ struct TempHeap {
 MainHeap gHeap;
 TempHeap gTempHeap;
 
-std::uint64_t RoundUpToFour(DWORD size)
+// Sizes were rounded to four bytes, the pointer size of the machine the game was made for.
+// In-memory records here hold 8-byte pointers, so blocks keep 8-byte alignment instead.
+constexpr std::uint64_t kBlockAlignment = 8;
+static_assert(kBlockAlignment >= alignof(void*) && kHeaderSize % kBlockAlignment == 0);
+
+std::uint64_t RoundUpToBlockAlignment(DWORD size)
 {
-    return (static_cast<std::uint64_t>(size) + 3) & ~std::uint64_t{3};
+    return (static_cast<std::uint64_t>(size) + kBlockAlignment - 1) & ~(kBlockAlignment - 1);
 }
 
 std::uint64_t SpaceOf(const BYTE* from, const BYTE* to)
@@ -166,7 +171,7 @@ void* QvHeapAlloc(DWORD size)
         QvTryBoolFailed("ERROR - HEAP NOT INTIIALISED!", __LINE__, kSource);
         return nullptr;
     }
-    std::uint64_t rounded = RoundUpToFour(size);
+    std::uint64_t rounded = RoundUpToBlockAlignment(size);
     std::uint64_t need = rounded + kHeaderSize;
     BYTE* start = NextBlockStart();
     std::uint64_t freeSpace = SpaceOf(start, gHeap.block.end);
@@ -262,7 +267,7 @@ void* QvTempHeapAlloc(DWORD size)
         QvTryBoolFailed("ERROR - TEMP HEAP NOT INTIIALISED!", __LINE__, kSource);
         return nullptr;
     }
-    std::uint64_t rounded = RoundUpToFour(size);
+    std::uint64_t rounded = RoundUpToBlockAlignment(size);
     std::uint64_t need = rounded + kHeaderSize;
     if (SpaceOf(gTempHeap.block.base, gTempHeap.block.end) <= need) {
         QvTryBoolFailed(QvFormatString("Cannot allocate %lu bytes on the temporary heap.",

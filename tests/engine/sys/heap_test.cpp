@@ -39,29 +39,30 @@ protected:
     void TearDown() override { QvCallAllDestructors(); }
 };
 
-TEST_F(Heap, OneByteTakesAFourByteZeroedBlockWithItsHeader)
+TEST_F(Heap, OneByteTakesAnEightByteZeroedBlockWithItsHeader)
 {
     auto* first = static_cast<BYTE*>(QvHeapAlloc(1));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(HeaderOf(first).number, 0u);
-    EXPECT_EQ(HeaderOf(first).size, 4u);
-    EXPECT_EQ(std::memcmp(first, "\0\0\0\0", 4), 0);
+    EXPECT_EQ(HeaderOf(first).size, 8u);
+    EXPECT_EQ(std::memcmp(first, "\0\0\0\0\0\0\0\0", 8), 0);
     void* second = QvHeapAlloc(1);
-    EXPECT_EQ(Distance(first, second), 12);
+    EXPECT_EQ(Distance(first, second), 16);
     EXPECT_EQ(HeaderOf(second).number, 1u);
 }
 
-TEST_F(Heap, BlocksFollowEachOtherAtMultiplesOfFour)
+TEST_F(Heap, BlocksFollowEachOtherAtMultiplesOfEightSoPointersAlign)
 {
     struct Case {
         DWORD size;
         std::ptrdiff_t nextBlockAfter;
     };
-    constexpr Case kCases[] = {{0, 8}, {1, 12}, {3, 12}, {4, 12}, {5, 16}, {8, 16}};
+    constexpr Case kCases[] = {{0, 8}, {1, 16}, {4, 16}, {8, 16}, {9, 24}, {20, 32}};
     for (const Case& c : kCases) {
         QvResetHeap();
         void* block = QvHeapAlloc(c.size);
-        EXPECT_EQ(HeaderOf(block).size, (c.size + 3) / 4 * 4) << c.size;
+        EXPECT_EQ(HeaderOf(block).size, (c.size + 7) / 8 * 8) << c.size;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(void*), 0u) << c.size;
         EXPECT_EQ(Distance(block, QvHeapAlloc(0)), c.nextBlockAfter) << c.size;
     }
 }
@@ -76,7 +77,7 @@ TEST_F(Heap, ExactFitSucceedsAndOneByteMoreIsRefused)
     // 64 bytes hold one header and 56 bytes; the third case's rounding must not wrap to 0.
     constexpr Case kCases[] = {
         {56, true, nullptr},
-        {57, false, "Cannot allocate 60 bytes on the heap."},
+        {57, false, "Cannot allocate 64 bytes on the heap."},
         {0xFFFFFFFFu, false, "Cannot allocate 4294967296 bytes on the heap."},
     };
     for (const Case& c : kCases) {
@@ -96,11 +97,11 @@ TEST_F(Heap, ARefusedBlockLeavesTheHeapAsItWas)
     void* first = QvHeapAlloc(20);
     {
         ReportCapture reports;
-        EXPECT_EQ(QvHeapAlloc(29), nullptr);
+        EXPECT_EQ(QvHeapAlloc(25), nullptr);
     }
-    void* rest = QvHeapAlloc(28);
+    void* rest = QvHeapAlloc(24);
     ASSERT_NE(rest, nullptr);
-    EXPECT_EQ(Distance(first, rest), 28);
+    EXPECT_EQ(Distance(first, rest), 32);
     EXPECT_EQ(HeaderOf(rest).number, 1u);
 }
 
@@ -134,7 +135,7 @@ TEST_F(Heap, TheTemporaryHeapMustBeLargerThanTheNeed)
         DWORD size;
         bool fits;
     };
-    constexpr Case kCases[] = {{52, true}, {53, false}, {kHeapSize - 8, false}, {0xFFFFFFFFu, false}};
+    constexpr Case kCases[] = {{48, true}, {49, false}, {kHeapSize - 8, false}, {0xFFFFFFFFu, false}};
     for (const Case& c : kCases) {
         ReportCapture reports;
         EXPECT_EQ(QvTempHeapAlloc(c.size) != nullptr, c.fits) << c.size;
@@ -152,7 +153,7 @@ TEST_F(Heap, ASecondSetUpIsRefusedAndKeepsTheHeap)
     EXPECT_TRUE(reports.Has("ERROR - HEAP ALREADY INITIALISED!"));
     EXPECT_TRUE(reports.Has("ERROR - TEMPORARY HEAP ALREADY INITIALISED!"));
     EXPECT_EQ(*block, 7);
-    EXPECT_EQ(Distance(block, QvHeapAlloc(4)), 12);
+    EXPECT_EQ(Distance(block, QvHeapAlloc(4)), 16);
 }
 
 TEST(HeapBeforeSetUp, UseIsRefusedWithItsReport)
