@@ -20,9 +20,6 @@ std::array<int, kControllers> gaControllerTypes = [] {
     types[0] = types[1] = 1;
     return types;
 }();
-BYTE guObjectDetailLimit = 3;
-int gnLowTextureDetail = 0;
-int gn3DBitmapsEnabled = 1;
 
 int ActionBitIndex(int action)
 {
@@ -74,36 +71,6 @@ void QvSetControllerType(int controller, int type)
     if (controller < 0 || controller >= kControllers)
         return;
     gaControllerTypes[controller] = type;
-}
-
-void QvSetObjectDetailLimit(int level)
-{
-    guObjectDetailLimit = static_cast<BYTE>(level);
-}
-
-BYTE QvGetObjectDetailLimit()
-{
-    return guObjectDetailLimit;
-}
-
-void QvSetLowTextureDetail(int low)
-{
-    gnLowTextureDetail = low != 0 ? 1 : 0;
-}
-
-int QvGetLowTextureDetail()
-{
-    return gnLowTextureDetail;
-}
-
-void QvSet3DBitmapsEnabled(int enabled)
-{
-    gn3DBitmapsEnabled = enabled;
-}
-
-int QvGet3DBitmapsEnabled()
-{
-    return gn3DBitmapsEnabled;
 }
 
 void SetSpeechVolume(int percent) {}

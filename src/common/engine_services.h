@@ -15,14 +15,6 @@ void QvSetKeyBinding(int keyboard, int action, int key);
 int QvGetControllerType(int controller);
 void QvSetControllerType(int controller, int type);
 
-// Renderer detail switches.
-void QvSetObjectDetailLimit(int level);
-BYTE QvGetObjectDetailLimit();
-void QvSetLowTextureDetail(int low);
-int QvGetLowTextureDetail();
-void QvSet3DBitmapsEnabled(int enabled);
-int QvGet3DBitmapsEnabled();
-
 // Sound layer volumes, in per cent.
 void SetSpeechVolume(int percent);
 void SetEffectsVolume(int percent);

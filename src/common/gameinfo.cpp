@@ -2,6 +2,8 @@
 
 #include "common/engine_services.h"
 #include "common/rand.h"
+#include "engine/3d/3dbmp.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/file.h"

@@ -7,6 +7,8 @@
 #include "support/numbered_texts.h"
 #include "engine/sys/qtime.h"
 #include "engine/sys/regsettings.h"
+#include "engine/3d/3dbmp.h"
+#include "engine/3d/rendr.h"
 #include "game_record_fixture.h"
 #include "mkdata/settings.h"
 

@@ -294,7 +294,6 @@ std::int32_t GridVertexHeight(const int blocks[4], const int corners[4])
 
 QV_TRACK_BLOCK gTrackBlocks[MAXTRACKBLOCKS];
 std::uint32_t guNumTrackBlocks;
-std::int32_t gFarClipDistance;
 std::int16_t gnVisibleTrackBlocks[MAXTRACKBLOCKS];
 std::uint32_t guNumVisibleTrackBlocks;
 std::int32_t gnTrackBlockSize;

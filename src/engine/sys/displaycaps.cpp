@@ -1,6 +1,7 @@
 #include "engine/sys/displaycaps.h"
 
 #include "common/engine_services.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/release.h"

@@ -1,5 +1,6 @@
 #include "engine/sys/surf.h"
 
+#include "engine/3d/3dinit.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
 
@@ -20,16 +21,26 @@ constexpr int kPaletteSize = 256;
 QV_SURFACE gSurfaceRecords[MAX_2D_SURFACES];
 bool gReportedOutOfVideoMemory = false;
 
-// The Direct3D record with its hardware flag and texture formats is not built yet; until it is,
-// surfaces are made as for the software device, which has neither.
 bool DeviceHas3DHardware()
 {
-    return false;
+    return d3d->boHardware != 0;
 }
 
+// The device's texture format for texture surfaces; null (the display's format) before the
+// device is set up or when it offers no usable format.
 const DDPIXELFORMAT* DeviceTextureFormat(DWORD flags)
 {
-    return nullptr;
+    if (gbo3DInitialised == 0) {
+        return nullptr;
+    }
+    const QV_TEXTURE_FORMAT* format = d3d->pStandardTextureFormat;
+    if ((flags & QVCS_ALPHA_TEXTURE) != 0 && d3d->pAlphaTextureFormat != nullptr) {
+        format = d3d->pAlphaTextureFormat;
+    }
+    if (format == nullptr || format->Desc.ddpfPixelFormat.dwSize == 0) {
+        return nullptr;
+    }
+    return &format->Desc.ddpfPixelFormat;
 }
 
 void ReportDirectDrawFailure(HRESULT result, int line)

@@ -1,5 +1,6 @@
 #include "host/ddraw/ddraw.h"
 
+#include "host/d3d/d3d.h"
 #include "host/ddraw/ddcard.h"
 
 namespace {
@@ -108,6 +109,15 @@ HRESULT IDirectDraw::QueryInterface(REFIID iid, LPVOID* object)
     if (iid == IID_IDirectDraw || iid == IID_IDirectDraw2) {
         AddRef();
         *object = static_cast<IDirectDraw2*>(this);
+        return DD_OK;
+    }
+    if (iid == IID_IDirect3D || iid == IID_IDirect3D2) {
+        if (direct3D_ == nullptr) {
+            direct3D_ = new IDirect3D2(this);
+        } else {
+            direct3D_->AddRef();
+        }
+        *object = iid == IID_IDirect3D ? static_cast<void*>(static_cast<IDirect3D*>(direct3D_)) : direct3D_;
         return DD_OK;
     }
     *object = nullptr;

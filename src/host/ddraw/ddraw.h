@@ -169,6 +169,9 @@ constexpr GUID IID_IDirectDraw2 = {0xB3A6F3E0, 0x2B43, 0x11CF, {0xA2, 0xDE, 0x00
 
 class IDirectDrawSurface;
 class IDirectDrawPalette;
+class IDirect3D;
+class IDirect3D2;
+class IDirect3DTexture2;
 
 using LPDDENUMCALLBACKA = BOOL (*)(GUID* driverGuid, LPSTR description, LPSTR name, LPVOID context);
 using LPDDENUMMODESCALLBACK = HRESULT (*)(DDSURFACEDESC* mode, LPVOID context);
@@ -242,9 +245,12 @@ private:
     IDirectDrawPalette* palette_ = nullptr;
     IDirectDrawSurface* backBuffer_ = nullptr;
     IDirectDrawSurface* zBuffer_ = nullptr;
+    // The texture interface of a texture surface, made when first asked for.
+    IDirect3DTexture2* texture_ = nullptr;
 };
 
-// One object answers for both interfaces; they share one reference count.
+// One object answers for both interfaces; they share one reference count. Its Direct3D object
+// is made when first asked for and holds a reference to it while it lives.
 class IDirectDraw {
 public:
     ULONG AddRef();
@@ -269,8 +275,10 @@ private:
     HRESULT CreatePrimarySurface(const DDSURFACEDESC& desc, IDirectDrawSurface** surface);
     HRESULT CreatePlainSurface(const DDSURFACEDESC& desc, IDirectDrawSurface** surface);
 
+    friend class IDirect3D;
     ULONG refCount_ = 1;
     DWORD cooperativeLevel_ = 0;
+    IDirect3D2* direct3D_ = nullptr;
 };
 
 class IDirectDraw2 : public IDirectDraw {

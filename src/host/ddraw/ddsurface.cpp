@@ -1,5 +1,6 @@
 #include "host/ddraw/ddraw.h"
 
+#include "host/d3d/d3d.h"
 #include "host/ddraw/ddcard.h"
 
 #include <algorithm>
@@ -82,6 +83,7 @@ IDirectDrawSurface::~IDirectDrawSurface()
     if (card.primary == this) {
         card.primary = nullptr;
     }
+    delete texture_;
 }
 
 DWORD IDirectDrawSurface::BytesPerPixel() const
@@ -111,6 +113,14 @@ HRESULT IDirectDrawSurface::QueryInterface(REFIID iid, LPVOID* object)
     if (iid == IID_IDirectDrawSurface) {
         AddRef();
         *object = this;
+        return DD_OK;
+    }
+    if (iid == IID_IDirect3DTexture2 && (caps_ & DDSCAPS_TEXTURE) != 0) {
+        if (texture_ == nullptr) {
+            texture_ = new IDirect3DTexture2(this);
+        }
+        AddRef();
+        *object = texture_;
         return DD_OK;
     }
     *object = nullptr;

@@ -1,3 +1,4 @@
+#include "engine/3d/rendr.h"
 #include "engine/sys/displaycaps.h"
 
 #include "common/engine_services.h"

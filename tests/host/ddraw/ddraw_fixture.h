@@ -37,6 +37,26 @@ inline DDSURFACEDESC FlipChainDesc(DWORD extraCaps = 0)
     return desc;
 }
 
+// Rows of pixel values, one per pixel, read through a lock.
+inline std::vector<std::vector<DWORD>> SurfacePixels(IDirectDrawSurface* surface)
+{
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof(desc);
+    std::vector<std::vector<DWORD>> rows;
+    EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+    const DWORD bytes = desc.ddpfPixelFormat.dwRGBBitCount / 8;
+    for (DWORD y = 0; y < desc.dwHeight; ++y) {
+        const BYTE* row = static_cast<const BYTE*>(desc.lpSurface) + y * desc.lPitch;
+        std::vector<DWORD> values(desc.dwWidth, 0);
+        for (DWORD x = 0; x < desc.dwWidth; ++x) {
+            std::memcpy(&values[x], row + x * bytes, bytes);
+        }
+        rows.push_back(values);
+    }
+    EXPECT_EQ(surface->Unlock(nullptr), DD_OK);
+    return rows;
+}
+
 class DirectDrawTest : public testing::Test {
 protected:
     void Open(DWORD width, DWORD height, DWORD bits)
@@ -94,24 +114,7 @@ protected:
         ASSERT_EQ(surface->Unlock(nullptr), DD_OK);
     }
 
-    static std::vector<std::vector<DWORD>> Pixels(IDirectDrawSurface* surface)
-    {
-        DDSURFACEDESC desc{};
-        desc.dwSize = sizeof(desc);
-        std::vector<std::vector<DWORD>> rows;
-        EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
-        const DWORD bytes = desc.ddpfPixelFormat.dwRGBBitCount / 8;
-        for (DWORD y = 0; y < desc.dwHeight; ++y) {
-            const BYTE* row = static_cast<const BYTE*>(desc.lpSurface) + y * desc.lPitch;
-            std::vector<DWORD> values(desc.dwWidth, 0);
-            for (DWORD x = 0; x < desc.dwWidth; ++x) {
-                std::memcpy(&values[x], row + x * bytes, bytes);
-            }
-            rows.push_back(values);
-        }
-        EXPECT_EQ(surface->Unlock(nullptr), DD_OK);
-        return rows;
-    }
+    static std::vector<std::vector<DWORD>> Pixels(IDirectDrawSurface* surface) { return SurfacePixels(surface); }
 
     static void Fill(IDirectDrawSurface* surface, DWORD value)
     {

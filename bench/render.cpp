@@ -1,0 +1,189 @@
+// The renderer's whole frame at 640x480 in 16 bits through the Direct3D stand-in: a synthetic
+// stage of coloured geometry (a 32 x 32 ground grid, a horizon ring, 300 scenery boxes), free
+// triangles, lines and an overlay of 2D triangles, seen from a fixed camera.
+#include "engine/sys/displaycaps.h"
+#include "common/engine_services.h"
+#include "engine/3d/2dtri.h"
+#include "engine/3d/3dinit.h"
+#include "engine/3d/actor.h"
+#include "engine/3d/cameras.h"
+#include "engine/3d/line.h"
+#include "engine/3d/mats.h"
+#include "engine/3d/model.h"
+#include "engine/3d/rendr.h"
+#include "engine/3d/tri.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/display2d.h"
+#include "engine/sys/heap.h"
+#include "host/ddraw/ddraw.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kWidth = 640;
+constexpr DWORD kHeight = 480;
+
+// One model of one coloured level built from quads.
+struct Mesh {
+    std::vector<D3DLVERTEX> vertices;
+    std::vector<std::uint16_t> indices;
+    QV_MATERIAL_GROUP group{};
+    QV_MODEL model{};
+
+    void Quad(const D3DVECTOR (&corners)[4], D3DCOLOR colour)
+    {
+        const auto base = static_cast<std::uint16_t>(vertices.size());
+        for (const D3DVECTOR& c : corners)
+            vertices.push_back({c.x, c.y, c.z, 0, colour, 0xFF000000, 0, 0});
+        for (int i : {0, 1, 2, 2, 1, 3})
+            indices.push_back(static_cast<std::uint16_t>(base + i));
+    }
+    QV_MODEL* Finish(bool worldSpace)
+    {
+        group = {-1, nullptr, static_cast<std::uint32_t>(vertices.size()), vertices.data(),
+                 static_cast<std::uint32_t>(indices.size()), indices.data(), nullptr};
+        model.Detail[0] = {1, {}, D3DVT_LVERTEX, &group};
+        model.uNumDetails = 1;
+        if (worldSpace)
+            model.Centre = {-0x10000, -0x10000, -0x10000};
+        return &model;
+    }
+};
+
+struct Stage {
+    QV_2D_DEVICE display{};
+    std::deque<Mesh> meshes;
+    QV_ACTOR* root = nullptr;
+    QV_ACTOR* camera = nullptr;
+    QV_VIEWPORT_RECT rect{0, 0, static_cast<std::int16_t>(kWidth), static_cast<std::int16_t>(kHeight)};
+
+    bool Open()
+    {
+        setenv("QV_HEADLESS", "1", 0);
+        QvInitialiseHeap(16u << 20);
+        QvBuildTrigTables();
+        QvSetHardwareClass(5);
+        if (DirectDrawCreate(nullptr, &display.lpDD, nullptr) != DD_OK ||
+            display.lpDD->QueryInterface(IID_IDirectDraw2, reinterpret_cast<LPVOID*>(&display.lpDD2)) != DD_OK)
+            return false;
+        const HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1000));
+        if (display.lpDD2->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE) != DD_OK ||
+            display.lpDD2->SetDisplayMode(kWidth, kHeight, 16, 0, 0) != DD_OK)
+            return false;
+        DDSURFACEDESC desc{};
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
+        desc.dwBackBufferCount = 1;
+        if (display.lpDD2->CreateSurface(&desc, &display.PrimarySurface.lpSurface, nullptr) != DD_OK)
+            return false;
+        DDSCAPS caps{DDSCAPS_BACKBUFFER};
+        if (display.PrimarySurface.lpSurface->GetAttachedSurface(&caps, &display.BackSurface.lpSurface) != DD_OK)
+            return false;
+        display.Width = kWidth;
+        display.Height = kHeight;
+        display.Depth = 16;
+        display.boFullScreen = TRUE;
+        d2d = &display;
+        display.lpDD2->QueryInterface(IID_IDirect3D, reinterpret_cast<LPVOID*>(&d3d->lpD3D));
+        display.lpDD2->QueryInterface(IID_IDirect3D2, reinterpret_cast<LPVOID*>(&d3d->lpD3D2));
+        d3d->boHardware = 1;
+        d3d->boHardwareDevice = 1;
+        QvInit3D();
+        QvInitialised2DTriangles();
+        QvInitialiseTriangles();
+        QvInitialiseLines();
+        Build();
+        return true;
+    }
+
+    void Build()
+    {
+        root = QvCreateWorldActor();
+        const QV_VECTOR eye{0, 3 << 16, -20 << 16};
+        const QV_ANGLES level{0, 0, 0, 0};
+        camera = QvCreateCamera(&eye, &level, nullptr, root);
+
+        Mesh& ground = meshes.emplace_back();
+        for (int z = 0; z < 32; ++z) {
+            for (int x = 0; x < 32; ++x) {
+                const float x0 = (x - 16) * 8.0f, z0 = z * 8.0f;
+                const D3DCOLOR colour = (x + z) % 2 ? 0xFF406020 : 0xFF806040;
+                ground.Quad({{x0, 0, z0}, {x0 + 8, 0, z0}, {x0, 0, z0 + 8}, {x0 + 8, 0, z0 + 8}}, colour);
+            }
+        }
+        Place(ground.Finish(true), 0, 0);
+
+        Mesh& horizon = meshes.emplace_back();
+        for (int i = 0; i < 32; ++i) {
+            const float x0 = -1000.0f + i * 62.5f;
+            horizon.Quad({{x0, 0, 2000}, {x0 + 62.5f, 0, 2000}, {x0, 150, 2000}, {x0 + 62.5f, 150, 2000}},
+                         0xFF8090C0);
+        }
+        gpHorizonActor = Place(horizon.Finish(false), 0, 0);
+
+        for (int i = 0; i < 300; ++i) {
+            Mesh& box = meshes.emplace_back();
+            box.Quad({{-1, 0, 0}, {1, 0, 0}, {-1, 3, 0}, {1, 3, 0}}, 0xFF20A020);
+            box.Quad({{0, 0, -1}, {0, 0, 1}, {0, 3, -1}, {0, 3, 1}}, 0xFF208020);
+            Place(box.Finish(false), ((i * 37) % 120 - 60) << 16, ((i * 53) % 240 + 4) << 16);
+        }
+    }
+
+    QV_ACTOR* Place(QV_MODEL* model, std::int32_t x, std::int32_t z)
+    {
+        QV_ACTOR* actor = QvCreateActor(root);
+        QvSetActorModel(actor, QV_ACTOR_MODEL, model);
+        actor->uDrawFlag = 1;
+        actor->uDrawMask = 0xFF;
+        const QV_VECTOR at{x, 0, z};
+        QvSetActorPosition(actor, &at);
+        return actor;
+    }
+
+    void QueueEffects()
+    {
+        const std::uint8_t spark[4] = {255, 200, 80, 255};
+        for (int i = 0; i < 100; ++i) {
+            const QV_VECTOR a{(i - 50) << 16, 1 << 16, 30 << 16};
+            const QV_VECTOR b{(i - 50) << 16, 2 << 16, 31 << 16};
+            const QV_VECTOR c{(i - 49) << 16, 1 << 16, 30 << 16};
+            QvDrawTriangle(&a, &b, &c, spark, spark, spark);
+            QvDrawLine(&a, &b, spark, nullptr);
+        }
+        const std::uint8_t bar[4] = {0, 0, 0, 160};
+        const std::int32_t p[4][2] = {{20 << 16, 440 << 16}, {620 << 16, 440 << 16}, {20 << 16, 470 << 16},
+                                      {620 << 16, 470 << 16}};
+        QvDraw2DTriangle(p[0], p[1], p[2], bar, 0.0f);
+        QvDraw2DTriangle(p[2], p[1], p[3], bar, 0.0f);
+    }
+};
+
+void BM_RenderStageFrame(benchmark::State& state)
+{
+    static Stage stage;
+    static const bool open = stage.Open();
+    if (!open) {
+        state.SkipWithError("the display could not be set up");
+        return;
+    }
+    for (auto _ : state) {
+        stage.QueueEffects();
+        QvClearViewport();
+        QvClearZBuffer();
+        QvRender3D(stage.root, stage.camera, &stage.rect, stage.camera, stage.camera, 0);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderStageFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,272 @@
+#include "engine/sys/texmaker.h"
+
+#include "engine/3d/3dcap.h"
+#include "engine/sys/debug.h"
+#include "engine/sys/display2d.h"
+#include "engine/sys/surf.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSource = "Lowlevel/Pc/qv_image";
+constexpr DWORD kHeaderSize = 54;
+constexpr int kMaxSide = 1024;
+constexpr int kPaletteSize = 256;
+constexpr PALETTEENTRY kKeyColour = {48, 55, 1, 0};
+constexpr std::uint8_t kWhite[4] = {255, 255, 255, 255};
+constexpr std::uint8_t kBlack[4] = {0, 0, 0, 0};
+
+DWORD ReadU16(const BYTE* at)
+{
+    return static_cast<DWORD>(at[0] | (at[1] << 8));
+}
+
+DWORD ReadU32(const BYTE* at)
+{
+    return static_cast<DWORD>(at[0]) | (static_cast<DWORD>(at[1]) << 8) | (static_cast<DWORD>(at[2]) << 16) |
+           (static_cast<DWORD>(at[3]) << 24);
+}
+
+// A 4- or 8-bit BMP whose header, colour table and rows lie inside the image.
+struct Bmp {
+    int width;
+    int height;
+    int bits;
+    int colours;
+    const BYTE* colourTable;
+    const BYTE* pixels;
+    DWORD rowBytes; // the width raised to a multiple of 4 pixels
+};
+
+bool Refuse(const char* message, int line)
+{
+    QvTryBoolFailed(message, line, kSource);
+    return false;
+}
+
+bool ReadBmp(const BYTE* image, DWORD size, Bmp* bmp)
+{
+    if (size < kHeaderSize || image[0] != 'B' || image[1] != 'M') {
+        return Refuse("QvBmpToTexture() : Not a .BMP!", __LINE__);
+    }
+    if (ReadU32(image + 30) != 0) {
+        return Refuse("BMP is compressed !!!", __LINE__);
+    }
+    bmp->bits = static_cast<int>(ReadU16(image + 28));
+    if (bmp->bits != 4 && bmp->bits != 8) {
+        return Refuse("Can only handle 4-bit & 8-bit source data", __LINE__);
+    }
+    const std::int32_t width = static_cast<std::int32_t>(ReadU32(image + 18));
+    const std::int32_t height = static_cast<std::int32_t>(ReadU32(image + 22));
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+        return Refuse("QvBmpToTexture() : BMP size out of range", __LINE__);
+    }
+    bmp->width = width;
+    bmp->height = height;
+    const DWORD used = ReadU32(image + 46);
+    const DWORD most = bmp->bits == 4 ? 16 : 256;
+    bmp->colours = static_cast<int>(used == 0 || used > most ? most : used);
+    bmp->rowBytes = static_cast<DWORD>((width + 3) / 4 * 4 * bmp->bits / 8);
+    const DWORD pixelOffset = ReadU32(image + 10);
+    const std::uint64_t pixelEnd = std::uint64_t{pixelOffset} + std::uint64_t{bmp->rowBytes} * height;
+    if (kHeaderSize + 4u * bmp->colours > size || pixelOffset < kHeaderSize || pixelEnd > size) {
+        return Refuse("QvBmpToTexture() : BMP is shorter than its header says", __LINE__);
+    }
+    bmp->colourTable = image + kHeaderSize;
+    bmp->pixels = image + pixelOffset;
+    return true;
+}
+
+BYTE IndexAt(const Bmp& bmp, int x, int y)
+{
+    const BYTE* row = bmp.pixels + static_cast<std::size_t>(bmp.height - 1 - y) * bmp.rowBytes;
+    if (bmp.bits == 8) {
+        return row[x];
+    }
+    const BYTE pair = row[x / 2];
+    return static_cast<BYTE>((x & 1) == 0 ? pair >> 4 : pair & 0x0F);
+}
+
+// One palette colour packed as the standard format asks, or as alpha 4-4-4-4 (alpha 0 for
+// black) when the device draws no colour keys.
+DWORD PackTexel(const PALETTEENTRY& colour, const QV_TEXTURE_FORMAT& format)
+{
+    if (QvCanTextureTransparency() == 0) {
+        const DWORD alpha = colour.peRed == 0 && colour.peGreen == 0 && colour.peBlue == 0 ? 0 : 15;
+        return (alpha << 12) | ((colour.peRed >> 4u) << 8) | ((colour.peGreen >> 4u) << 4) | (colour.peBlue >> 4u);
+    }
+    const auto channel = [](BYTE value, int bits, int shift) {
+        return static_cast<DWORD>(value >> (8 - bits)) << shift;
+    };
+    return channel(colour.peRed, format.uRedBits, format.uRedShift) |
+           channel(colour.peGreen, format.uGreenBits, format.uGreenShift) |
+           channel(colour.peBlue, format.uBlueBits, format.uBlueShift);
+}
+
+// Fills the top-left of the texture source surface with the image in the standard format: the
+// indices for a palettised format, else each index through the packed colour table. Palette
+// entry 0 is the transparent colour of 8-bit images; with the key-colour flag on 3D hardware it
+// is first made the engine's key green.
+bool FillSource(QV_SURFACE* surface, const Bmp& bmp, DWORD flags)
+{
+    const QV_TEXTURE_FORMAT& format = *d3d->pStandardTextureFormat;
+    for (int i = 0; i < bmp.colours; ++i) {
+        const BYTE* bgr = bmp.colourTable + 4 * i;
+        surface->Palette[i] = {bgr[2], bgr[1], bgr[0], surface->Palette[i].peFlags};
+    }
+    const bool palettised = format.boPalettised != 0;
+    if (!palettised && bmp.bits == 8 && d3d->boHardware != 0 && (flags & QVTF_KEY_COLOUR) != 0) {
+        surface->Palette[0] = kKeyColour;
+    }
+    DWORD table[kPaletteSize] = {};
+    for (int i = 0; i < bmp.colours; ++i) {
+        table[i] = PackTexel(surface->Palette[i], format);
+    }
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof(desc);
+    const HRESULT locked = surface->lpSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
+    if (locked != DD_OK) {
+        QvTryDDFailed(locked, __LINE__, kSource);
+        return false;
+    }
+    for (int y = 0; y < bmp.height; ++y) {
+        BYTE* row = static_cast<BYTE*>(desc.lpSurface) + static_cast<std::size_t>(y) * desc.lPitch;
+        for (int x = 0; x < bmp.width; ++x) {
+            const BYTE index = IndexAt(bmp, x, y);
+            if (palettised) {
+                row[x] = index;
+            } else {
+                const auto value = static_cast<std::uint16_t>(table[index]);
+                std::memcpy(row + 2 * x, &value, sizeof(value));
+            }
+        }
+    }
+    surface->lpSurface->Unlock(nullptr);
+    if (bmp.bits == 8) {
+        const DWORD key = palettised ? 0 : table[0];
+        DDCOLORKEY colourKey{key, key};
+        surface->lpSurface->SetColorKey(DDCKEY_SRCBLT, &colourKey);
+    }
+    return true;
+}
+
+IDirect3DTexture2* TextureInterfaceOf(QV_SURFACE* surface)
+{
+    IDirect3DTexture2* texture = nullptr;
+    const HRESULT result =
+        surface->lpSurface->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<LPVOID*>(&texture));
+    if (result != DD_OK) {
+        QvTryDDFailed(result, __LINE__, kSource);
+    }
+    return texture;
+}
+
+void TakeHandle(IDirect3DTexture2* texture, D3DTEXTUREHANDLE* handle)
+{
+    if (texture == nullptr) {
+        return;
+    }
+    const HRESULT result = texture->GetHandle(d3d->lpD3DDevice2, handle);
+    if (result != D3D_OK) {
+        QvTryD3DFailed(result, __LINE__, kSource);
+    }
+}
+
+void AttachPalette(QV_TEXTURE* texture, const QV_SURFACE& source)
+{
+    QV_SURFACE* target = texture->pSurface;
+    std::memcpy(target->Palette, source.Palette, sizeof(target->Palette));
+    if (d3d->boHardware == 0) {
+        if (d2d->lpDDPal != nullptr) {
+            target->lpSurface->SetPalette(d2d->lpDDPal);
+        }
+        return;
+    }
+    IDirectDrawPalette* palette = nullptr;
+    HRESULT result =
+        d2d->lpDD2->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, target->Palette, &palette, nullptr);
+    if (result == DD_OK) {
+        result = target->lpSurface->SetPalette(palette);
+        palette->Release();
+    }
+    if (result != DD_OK) {
+        QvTryDDFailed(result, __LINE__, kSource);
+    }
+}
+
+} // namespace
+
+QV_TEXTURE* QvBmpToTexture(const void* image, DWORD size, DWORD flags)
+{
+    if (image == nullptr) {
+        QvTryBoolFailed("ERROR(QvBmpToTexture): The pointer to the image data is NULL", __LINE__, kSource);
+        return nullptr;
+    }
+    Bmp bmp{};
+    if (!ReadBmp(static_cast<const BYTE*>(image), size, &bmp)) {
+        return nullptr;
+    }
+    QV_TEXTURE* texture = QvAllocateTexture();
+    if (texture == nullptr) {
+        QvTryBoolFailed("QvBmpToTexture() : Unable to allocate memory for the Texture", __LINE__, kSource);
+        return nullptr;
+    }
+    const bool hardware = d3d->boHardware != 0;
+    int width = (bmp.width + 3) / 4 * 4;
+    int height = bmp.height;
+    int extraWidth = 0;
+    int extraHeight = 0;
+    if (height > width) {
+        extraWidth = height - width + 1;
+        width = height;
+    }
+    if ((!hardware || QvSquareOnlyTextures() != 0) && width > height) {
+        extraHeight = width - height + 1;
+        height = width;
+    }
+    const int depth = d3d->pStandardTextureFormat->boPalettised != 0 ? 8 : 16;
+    QV_SURFACE* source = QvCreateNewSurface(width, height, depth, QVCS_SOURCE_TEXTURE);
+    if (source == nullptr) {
+        return texture;
+    }
+    source->ExtraWidth = extraWidth;
+    source->ExtraHeight = extraHeight;
+    FillSource(source, bmp, flags);
+
+    texture->pSurface = source;
+    if (hardware) {
+        texture->pSurface = QvCreateNewSurface(width, height, depth, QVCS_DEST_TEXTURE);
+        if (texture->pSurface == nullptr) {
+            texture->pSurface = source;
+        } else {
+            texture->lpTexture = TextureInterfaceOf(texture->pSurface);
+        }
+    }
+    texture->lpTexture2 = TextureInterfaceOf(source);
+    if (texture->lpTexture != nullptr && texture->lpTexture2 != nullptr) {
+        const HRESULT loaded = texture->lpTexture->Load(texture->lpTexture2);
+        if (loaded != D3D_OK) {
+            QvTryD3DFailed(loaded, __LINE__, kSource);
+        }
+    }
+    if (depth == 8) {
+        AttachPalette(texture, *source);
+    }
+    if (texture->lpTexture != nullptr) {
+        TakeHandle(texture->lpTexture, &texture->hTexture);
+        TakeHandle(texture->lpTexture2, &texture->hSourceTexture);
+    } else {
+        TakeHandle(texture->lpTexture2, &texture->hTexture);
+    }
+    if ((flags & QVTF_KEEP_SOURCE) != 0 || !hardware || texture->pSurface == source) {
+        texture->pSourceSurface = source;
+    } else {
+        QvDestroySurface(source, __FILE__, __LINE__);
+    }
+    if (!hardware) {
+        QV_MATERIAL* material = nullptr;
+        texture->nMaterial = QvCreateMaterial(&material, texture, 1, kWhite, kWhite, kBlack, 20.0f, 1);
+    }
+    return texture;
+}

@@ -1,0 +1,17 @@
+// The texture makers: an image file already in memory made into a texture of the device's
+// standard format in the first free slot of the texture table, padded to a square where the
+// device needs it, with its Direct3D textures and handles and, on the software device, a
+// material of its own.
+#pragma once
+
+#include "engine/3d/mats.h"
+
+#include <cstdint>
+
+// Texture flags.
+constexpr DWORD QVTF_KEEP_SOURCE = 4;
+constexpr DWORD QVTF_KEY_COLOUR = 8;
+
+// A 4- or 8-bit BMP image; `size` is its length in bytes. An image whose header or pixels do
+// not fit in it is refused.
+QV_TEXTURE* QvBmpToTexture(const void* image, DWORD size, DWORD flags);

@@ -1,0 +1,194 @@
+#include "engine/sys/texmaker.h"
+
+#include "engine/3d/device_fixture.h"
+#include "engine/3d/rendr.h"
+#include "host/d3d/rasterfixture.h"
+#include "support/report_capture.h"
+
+#include <vector>
+
+namespace {
+
+// An uncompressed 8-bit BMP: rows given top-down, stored bottom-up at a multiple of 4 bytes.
+std::vector<BYTE> Bmp8(const std::vector<std::vector<BYTE>>& rows, const std::vector<PALETTEENTRY>& colours)
+{
+    const DWORD width = DWORD(rows[0].size());
+    const DWORD height = DWORD(rows.size());
+    const DWORD rowBytes = (width + 3) / 4 * 4;
+    const DWORD pixelOffset = 54 + 4 * DWORD(colours.size());
+    std::vector<BYTE> file(pixelOffset + rowBytes * height, 0);
+    const auto put32 = [&](std::size_t at, DWORD value) {
+        for (int i = 0; i < 4; ++i) {
+            file[at + i] = BYTE(value >> (8 * i));
+        }
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, DWORD(file.size()));
+    put32(10, pixelOffset);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    file[26] = 1;
+    file[28] = 8;
+    put32(46, DWORD(colours.size()));
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        file[54 + 4 * i] = colours[i].peBlue;
+        file[55 + 4 * i] = colours[i].peGreen;
+        file[56 + 4 * i] = colours[i].peRed;
+    }
+    for (DWORD y = 0; y < height; ++y) {
+        std::copy(rows[y].begin(), rows[y].end(), file.begin() + pixelOffset + (height - 1 - y) * rowBytes);
+    }
+    return file;
+}
+
+// Grey levels: entry i is (i, i, i), as the fixture's 8-bit display palette.
+std::vector<PALETTEENTRY> Greys(int count)
+{
+    std::vector<PALETTEENTRY> colours;
+    for (int i = 0; i < count; ++i) {
+        colours.push_back({BYTE(i), BYTE(i), BYTE(i), 0});
+    }
+    return colours;
+}
+
+class TextureMakerTest : public DeviceTest {
+protected:
+    // Draws the texture over the square (0, 0)-(size, size) with texels copied as they are.
+    void DrawSquare(const QV_TEXTURE* texture, float size)
+    {
+        std::vector<D3DTLVERTEX> vertices = {Tl(0, 0, 0.5f, 0xFFFFFFFF, 0, 0), Tl(size, 0, 0.5f, 0xFFFFFFFF, 1, 0),
+                                             Tl(0, size, 0.5f, 0xFFFFFFFF, 0, 1),
+                                             Tl(size, size, 0.5f, 0xFFFFFFFF, 1, 1)};
+        std::vector<WORD> indices = {0, 1, 2, 2, 1, 3};
+        IDirect3DDevice2* device = d3d->lpD3DDevice2;
+        device->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, texture->hTexture);
+        device->SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_COPY);
+        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_NEAREST);
+        device->SetRenderState(D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_NEAREST);
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, vertices.data(), 4, indices.data(),
+                                               6, D3DDP_WAIT),
+                  D3D_OK);
+        ASSERT_EQ(device->EndScene(), D3D_OK);
+    }
+};
+
+} // namespace
+
+TEST_F(TextureMakerTest, HardwareTextureIsLoadedIntoItsDeviceSurfaceAndDrawnExactly)
+{
+    OpenDisplay(16, true, true, 0);
+    QvInit3D();
+    const std::vector<PALETTEENTRY> colours = {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}};
+    const std::vector<BYTE> file = Bmp8({{1, 2, 1, 2}, {3, 0, 3, 0}, {1, 2, 1, 2}, {3, 0, 3, 0}}, colours);
+    QV_TEXTURE* texture = QvBmpToTexture(file.data(), DWORD(file.size()), 0);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(d3d->Textures[texture->nSlot], texture);
+    EXPECT_NE(texture->lpTexture, nullptr);
+    EXPECT_NE(texture->hTexture, 0u);
+    EXPECT_NE(texture->hSourceTexture, texture->hTexture);
+    EXPECT_EQ(texture->pSourceSurface, nullptr) << "source dropped without the keep flag";
+    EXPECT_EQ(texture->nMaterial, 0) << "no material of its own on the hardware device";
+
+    QvClearViewport();
+    QvClearZBuffer();
+    DrawSquare(texture, 4);
+    const auto pixels = Pixels(d2d->BackSurface.lpSurface);
+    const DWORD red = Rgb565(255, 0, 0), green = Rgb565(0, 255, 0), blue = Rgb565(0, 0, 255);
+    const DWORD background = (22u << 11) | (51u << 5) | 28u;
+    EXPECT_EQ(std::vector<DWORD>(pixels[0].begin(), pixels[0].begin() + 5),
+              (std::vector<DWORD>{red, green, red, green, background}));
+    EXPECT_EQ(std::vector<DWORD>(pixels[1].begin(), pixels[1].begin() + 5),
+              (std::vector<DWORD>{blue, background, blue, background, background}))
+        << "palette entry 0 is the colour key";
+}
+
+TEST_F(TextureMakerTest, ShapesArePaddedToASquareWhereTheDeviceNeedsIt)
+{
+    struct Case {
+        bool hardware;
+        int width, height;
+        int surfaceWidth, surfaceHeight, extraWidth, extraHeight;
+    };
+    constexpr Case kCases[] = {
+        {true, 64, 128, 128, 128, 65, 0},
+        {true, 128, 64, 128, 64, 0, 0},
+        {false, 128, 64, 128, 128, 0, 65},
+        {true, 30, 20, 32, 20, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        OpenDisplay(c.hardware ? 16 : 8, true, c.hardware, c.hardware ? 0 : 6);
+        QvInit3D();
+        const std::vector<BYTE> file =
+            Bmp8(std::vector<std::vector<BYTE>>(c.height, std::vector<BYTE>(c.width, 1)), Greys(2));
+        QV_TEXTURE* texture = QvBmpToTexture(file.data(), DWORD(file.size()), QVTF_KEEP_SOURCE);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_NE(texture->pSourceSurface, nullptr);
+        const QV_SURFACE& source = *texture->pSourceSurface;
+        EXPECT_EQ(source.Rect.width, c.surfaceWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(source.Rect.height, c.surfaceHeight) << c.width << "x" << c.height;
+        EXPECT_EQ(source.ExtraWidth, c.extraWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(source.ExtraHeight, c.extraHeight) << c.width << "x" << c.height;
+        DestroyAllCreated2DSurfaces();
+        CloseDisplay();
+    }
+}
+
+TEST_F(TextureMakerTest, SoftwareTextureKeepsIndicesAndGetsAMaterial)
+{
+    OpenDisplay(8, true, false, 6);
+    QvInit3D();
+    const std::vector<BYTE> file =
+        Bmp8({{10, 20, 30, 40}, {11, 21, 31, 41}, {12, 22, 32, 42}, {13, 23, 33, 43}}, Greys(256));
+    QV_TEXTURE* texture = QvBmpToTexture(file.data(), DWORD(file.size()), 0);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->lpTexture, nullptr);
+    EXPECT_EQ(texture->pSurface, texture->pSourceSurface) << "the software device draws from the source";
+    QV_MATERIAL* material = QvGetMaterial(texture->nMaterial);
+    ASSERT_NE(material, nullptr);
+    D3DMATERIAL data{};
+    data.dwSize = sizeof(data);
+    ASSERT_EQ(material->lpD3DMaterial2->GetMaterial(&data), D3D_OK);
+    EXPECT_EQ(data.hTexture, texture->hTexture);
+
+    QvClearViewport();
+    QvClearZBuffer();
+    DrawSquare(texture, 4);
+    const auto pixels = Pixels(d2d->BackSurface.lpSurface);
+    EXPECT_EQ(std::vector<DWORD>(pixels[0].begin(), pixels[0].begin() + 4), (std::vector<DWORD>{10, 20, 30, 40}));
+    EXPECT_EQ(std::vector<DWORD>(pixels[3].begin(), pixels[3].begin() + 4), (std::vector<DWORD>{13, 23, 33, 43}));
+}
+
+TEST_F(TextureMakerTest, BrokenImagesAreRefusedBeforeATextureSlotIsTaken)
+{
+    OpenDisplay(16, true, true, 0);
+    QvInit3D();
+    const std::vector<BYTE> good = Bmp8({{1, 2}, {3, 4}}, Greys(8));
+    struct Case {
+        const char* what;
+        std::vector<BYTE> file;
+        const char* report;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"cut short", std::vector<BYTE>(good.begin(), good.end() - 1), "shorter than its header says"});
+    cases.push_back({"no header", std::vector<BYTE>(good.begin(), good.begin() + 20), "Not a .BMP!"});
+    std::vector<BYTE> compressed = good;
+    compressed[30] = 1;
+    cases.push_back({"compressed", compressed, "BMP is compressed !!!"});
+    std::vector<BYTE> huge = good;
+    huge[23] = 0x40;
+    cases.push_back({"huge", huge, "size out of range"});
+    std::vector<BYTE> deep = good;
+    deep[28] = 24;
+    cases.push_back({"24-bit", deep, "Can only handle 4-bit & 8-bit source data"});
+    const std::uint32_t before = guNumTextures;
+    for (const Case& c : cases) {
+        ReportCapture reports;
+        EXPECT_EQ(QvBmpToTexture(c.file.data(), DWORD(c.file.size()), 0), nullptr) << c.what;
+        EXPECT_TRUE(reports.Has(c.report)) << c.what;
+    }
+    EXPECT_EQ(guNumTextures, before);
+}
