@@ -132,7 +132,6 @@ TEST_F(TextureMakerTest, ShapesArePaddedToASquareWhereTheDeviceNeedsIt)
         EXPECT_EQ(source.Rect.height, c.surfaceHeight) << c.width << "x" << c.height;
         EXPECT_EQ(source.ExtraWidth, c.extraWidth) << c.width << "x" << c.height;
         EXPECT_EQ(source.ExtraHeight, c.extraHeight) << c.width << "x" << c.height;
-        DestroyAllCreated2DSurfaces();
         CloseDisplay();
     }
 }
