@@ -104,6 +104,34 @@ DWORD PackTexel(const PALETTEENTRY& colour, const QV_TEXTURE_FORMAT& format)
            channel(colour.peBlue, format.uBlueBits, format.uBlueShift);
 }
 
+// Writes width x height pixels at the top left of the surface: the index itself, or with a
+// colour table the table's 16-bit value for it.
+template <typename IndexAtFn>
+bool WriteIndices(QV_SURFACE* surface, int width, int height, const DWORD* table, IndexAtFn indexAt)
+{
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof(desc);
+    const HRESULT locked = surface->lpSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
+    if (locked != DD_OK) {
+        QvTryDDFailed(locked, __LINE__, kSource);
+        return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = static_cast<BYTE*>(desc.lpSurface) + static_cast<std::size_t>(y) * desc.lPitch;
+        for (int x = 0; x < width; ++x) {
+            const BYTE index = indexAt(x, y);
+            if (table == nullptr) {
+                row[x] = index;
+            } else {
+                const auto value = static_cast<std::uint16_t>(table[index]);
+                std::memcpy(row + 2 * x, &value, sizeof(value));
+            }
+        }
+    }
+    surface->lpSurface->Unlock(nullptr);
+    return true;
+}
+
 // Fills the top-left of the texture source surface with the image in the standard format: the
 // indices for a palettised format, else each index through the packed colour table. Palette
 // entry 0 is the transparent colour of 8-bit images; with the key-colour flag on 3D hardware it
@@ -123,26 +151,10 @@ bool FillSource(QV_SURFACE* surface, const Bmp& bmp, DWORD flags)
     for (int i = 0; i < bmp.colours; ++i) {
         table[i] = PackTexel(surface->Palette[i], format);
     }
-    DDSURFACEDESC desc{};
-    desc.dwSize = sizeof(desc);
-    const HRESULT locked = surface->lpSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
-    if (locked != DD_OK) {
-        QvTryDDFailed(locked, __LINE__, kSource);
+    if (!WriteIndices(surface, bmp.width, bmp.height, palettised ? nullptr : table,
+                      [&bmp](int x, int y) { return IndexAt(bmp, x, y); })) {
         return false;
     }
-    for (int y = 0; y < bmp.height; ++y) {
-        BYTE* row = static_cast<BYTE*>(desc.lpSurface) + static_cast<std::size_t>(y) * desc.lPitch;
-        for (int x = 0; x < bmp.width; ++x) {
-            const BYTE index = IndexAt(bmp, x, y);
-            if (palettised) {
-                row[x] = index;
-            } else {
-                const auto value = static_cast<std::uint16_t>(table[index]);
-                std::memcpy(row + 2 * x, &value, sizeof(value));
-            }
-        }
-    }
-    surface->lpSurface->Unlock(nullptr);
     if (bmp.bits == 8) {
         const DWORD key = palettised ? 0 : table[0];
         DDCOLORKEY colourKey{key, key};
@@ -271,31 +283,12 @@ bool FillTimSource(QV_SURFACE* surface, const Tim& tim)
         surface->Palette[i] = {BYTE(red * 8), BYTE(green * 8), BYTE(blue * 8), 0};
         table[i] = format.uGreenBits == 5 ? (red << 10) | (green << 5) | blue : (red << 11) | (green << 6) | blue;
     }
-    DDSURFACEDESC desc{};
-    desc.dwSize = sizeof(desc);
-    const HRESULT locked = surface->lpSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
-    if (locked != DD_OK) {
-        QvTryDDFailed(locked, __LINE__, kSource);
-        return false;
-    }
-    const bool palettised = format.boPalettised != 0;
     const int width = tim.units * (tim.mode == 0 ? 4 : 2);
-    for (int y = 0; y < tim.height; ++y) {
+    const bool palettised = format.boPalettised != 0;
+    return WriteIndices(surface, width, tim.height, palettised ? nullptr : table, [&tim](int x, int y) {
         const BYTE* source = tim.pixels + static_cast<std::size_t>(y) * 2 * tim.units;
-        BYTE* row = static_cast<BYTE*>(desc.lpSurface) + static_cast<std::size_t>(y) * desc.lPitch;
-        for (int x = 0; x < width; ++x) {
-            const BYTE index =
-                tim.mode == 1 ? source[x] : static_cast<BYTE>((x & 1) == 0 ? source[x / 2] & 0x0F : source[x / 2] >> 4);
-            if (palettised) {
-                row[x] = index;
-            } else {
-                const auto value = static_cast<std::uint16_t>(table[index]);
-                std::memcpy(row + 2 * x, &value, sizeof(value));
-            }
-        }
-    }
-    surface->lpSurface->Unlock(nullptr);
-    return true;
+        return tim.mode == 1 ? source[x] : static_cast<BYTE>((x & 1) == 0 ? source[x / 2] & 0x0F : source[x / 2] >> 4);
+    });
 }
 
 void LoadFromSource(QV_TEXTURE* texture)
