@@ -104,6 +104,34 @@ DWORD PackTexel(const PALETTEENTRY& colour, const QV_TEXTURE_FORMAT& format)
            channel(colour.peBlue, format.uBlueBits, format.uBlueShift);
 }
 
+// Writes width x height pixels at the top left of the surface: the index itself, or with a
+// colour table the table's 16-bit value for it.
+template <typename IndexAtFn>
+bool WriteIndices(QV_SURFACE* surface, int width, int height, const DWORD* table, IndexAtFn indexAt)
+{
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof(desc);
+    const HRESULT locked = surface->lpSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
+    if (locked != DD_OK) {
+        QvTryDDFailed(locked, __LINE__, kSource);
+        return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = static_cast<BYTE*>(desc.lpSurface) + static_cast<std::size_t>(y) * desc.lPitch;
+        for (int x = 0; x < width; ++x) {
+            const BYTE index = indexAt(x, y);
+            if (table == nullptr) {
+                row[x] = index;
+            } else {
+                const auto value = static_cast<std::uint16_t>(table[index]);
+                std::memcpy(row + 2 * x, &value, sizeof(value));
+            }
+        }
+    }
+    surface->lpSurface->Unlock(nullptr);
+    return true;
+}
+
 // Fills the top-left of the texture source surface with the image in the standard format: the
 // indices for a palettised format, else each index through the packed colour table. Palette
 // entry 0 is the transparent colour of 8-bit images; with the key-colour flag on 3D hardware it
@@ -123,26 +151,10 @@ bool FillSource(QV_SURFACE* surface, const Bmp& bmp, DWORD flags)
     for (int i = 0; i < bmp.colours; ++i) {
         table[i] = PackTexel(surface->Palette[i], format);
     }
-    DDSURFACEDESC desc{};
-    desc.dwSize = sizeof(desc);
-    const HRESULT locked = surface->lpSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
-    if (locked != DD_OK) {
-        QvTryDDFailed(locked, __LINE__, kSource);
+    if (!WriteIndices(surface, bmp.width, bmp.height, palettised ? nullptr : table,
+                      [&bmp](int x, int y) { return IndexAt(bmp, x, y); })) {
         return false;
     }
-    for (int y = 0; y < bmp.height; ++y) {
-        BYTE* row = static_cast<BYTE*>(desc.lpSurface) + static_cast<std::size_t>(y) * desc.lPitch;
-        for (int x = 0; x < bmp.width; ++x) {
-            const BYTE index = IndexAt(bmp, x, y);
-            if (palettised) {
-                row[x] = index;
-            } else {
-                const auto value = static_cast<std::uint16_t>(table[index]);
-                std::memcpy(row + 2 * x, &value, sizeof(value));
-            }
-        }
-    }
-    surface->lpSurface->Unlock(nullptr);
     if (bmp.bits == 8) {
         const DWORD key = palettised ? 0 : table[0];
         DDCOLORKEY colourKey{key, key};
@@ -173,16 +185,9 @@ void TakeHandle(IDirect3DTexture2* texture, D3DTEXTUREHANDLE* handle)
     }
 }
 
-void AttachPalette(QV_TEXTURE* texture, const QV_SURFACE& source)
+// A palette of the surface's own colours made for the surface and attached to it.
+void AttachOwnPalette(QV_SURFACE* target)
 {
-    QV_SURFACE* target = texture->pSurface;
-    std::memcpy(target->Palette, source.Palette, sizeof(target->Palette));
-    if (d3d->boHardware == 0) {
-        if (d2d->lpDDPal != nullptr) {
-            target->lpSurface->SetPalette(d2d->lpDDPal);
-        }
-        return;
-    }
     IDirectDrawPalette* palette = nullptr;
     HRESULT result =
         d2d->lpDD2->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, target->Palette, &palette, nullptr);
@@ -195,7 +200,164 @@ void AttachPalette(QV_TEXTURE* texture, const QV_SURFACE& source)
     }
 }
 
+void AttachPalette(QV_TEXTURE* texture, const QV_SURFACE& source)
+{
+    QV_SURFACE* target = texture->pSurface;
+    std::memcpy(target->Palette, source.Palette, sizeof(target->Palette));
+    if (d3d->boHardware == 0) {
+        if (d2d->lpDDPal != nullptr) {
+            target->lpSurface->SetPalette(d2d->lpDDPal);
+        }
+        return;
+    }
+    AttachOwnPalette(target);
+}
+
+// A TIM whose colour table and pixel block lie inside the image.
+struct Tim {
+    int mode;
+    int colours;
+    const BYTE* colourTable; // null without one
+    int units;               // width in 16-bit units
+    int height;
+    const BYTE* pixels;
+};
+
+constexpr DWORD kTimHeader = 8;
+constexpr DWORD kTimBlockHeader = 12;
+constexpr int kTimMaxSide = 512;
+
+bool IsPowerOfTwoSide(int side)
+{
+    return side >= 1 && side <= kTimMaxSide && (side & (side - 1)) == 0;
+}
+
+bool ReadTim(const BYTE* image, DWORD size, Tim* tim)
+{
+    if (size < kTimHeader) {
+        return Refuse("QvTimToTexture() : TIM is shorter than its header says", __LINE__);
+    }
+    const DWORD flags = ReadU32(image + 4);
+    tim->mode = static_cast<int>(flags & 3);
+    if (tim->mode == 3) {
+        return Refuse("*** Error, 24 bit images unsupported!!!", __LINE__);
+    }
+    if (tim->mode == 2) {
+        return Refuse("QvTimToSurface() : 16-bit TIMs not implemented", __LINE__);
+    }
+    tim->colours = tim->mode == 0 ? 16 : 256;
+    std::uint64_t at = kTimHeader;
+    tim->colourTable = nullptr;
+    if ((flags & 8) != 0) {
+        tim->colourTable = image + at + kTimBlockHeader;
+        at += kTimBlockHeader + 2u * tim->colours;
+    }
+    if (at + kTimBlockHeader > size) {
+        return Refuse("QvTimToTexture() : TIM is shorter than its header says", __LINE__);
+    }
+    tim->units = static_cast<int>(ReadU16(image + at + 8));
+    tim->height = static_cast<int>(ReadU16(image + at + 10));
+    if (!IsPowerOfTwoSide(tim->units) || !IsPowerOfTwoSide(tim->height)) {
+        return Refuse("QvTIMToTexture() : Bitmap is not a power of 2", __LINE__);
+    }
+    tim->pixels = image + at + kTimBlockHeader;
+    if (at + kTimBlockHeader + 2u * tim->units * tim->height > size) {
+        return Refuse("QvTimToTexture() : TIM is shorter than its header says", __LINE__);
+    }
+    return true;
+}
+
+// Fills the source surface from the TIM: indices for a palettised format, else each index
+// through the colour table packed 5-5-5 or 5-6-5 by the standard format's green count.
+bool FillTimSource(QV_SURFACE* surface, const Tim& tim)
+{
+    const QV_TEXTURE_FORMAT& format = *d3d->pStandardTextureFormat;
+    DWORD table[kPaletteSize] = {};
+    if (tim.colourTable == nullptr) {
+        QvTryBoolFailed("TIM has no CLUT??", __LINE__, kSource);
+        surface->Palette[0] = {0, 200, 0, 0};
+    }
+    for (int i = 0; tim.colourTable != nullptr && i < tim.colours; ++i) {
+        const DWORD entry = ReadU16(tim.colourTable + 2 * i);
+        const DWORD red = entry & 0x1F, green = (entry >> 5) & 0x1F, blue = (entry >> 10) & 0x1F;
+        surface->Palette[i] = {BYTE(red * 8), BYTE(green * 8), BYTE(blue * 8), 0};
+        table[i] = format.uGreenBits == 5 ? (red << 10) | (green << 5) | blue : (red << 11) | (green << 6) | blue;
+    }
+    const int width = tim.units * (tim.mode == 0 ? 4 : 2);
+    const bool palettised = format.boPalettised != 0;
+    return WriteIndices(surface, width, tim.height, palettised ? nullptr : table, [&tim](int x, int y) {
+        const BYTE* source = tim.pixels + static_cast<std::size_t>(y) * 2 * tim.units;
+        return tim.mode == 1 ? source[x] : static_cast<BYTE>((x & 1) == 0 ? source[x / 2] & 0x0F : source[x / 2] >> 4);
+    });
+}
+
+void LoadFromSource(QV_TEXTURE* texture)
+{
+    if (texture->lpTexture == nullptr || texture->lpTexture2 == nullptr) {
+        return;
+    }
+    const HRESULT loaded = texture->lpTexture->Load(texture->lpTexture2);
+    if (loaded != D3D_OK) {
+        QvTryD3DFailed(loaded, __LINE__, kSource);
+    }
+}
+
 } // namespace
+
+QV_TEXTURE* QvImageToTexture(const void* image, DWORD size, DWORD flags)
+{
+    if ((flags & (QVTF_BMP | QVTF_TIM)) == 0) {
+        QvTryBoolFailed("Data type for image data is incorrect", __LINE__, kSource);
+    }
+    if ((flags & QVTF_BMP) != 0) {
+        return QvBmpToTexture(image, size, flags);
+    }
+    if ((flags & QVTF_TIM) != 0) {
+        return QvTimToTexture(image, size, flags);
+    }
+    QvTryBoolFailed("QvImageToTexture() : Invalid flags", __LINE__, kSource);
+    return nullptr;
+}
+
+QV_TEXTURE* QvTimToTexture(const void* image, DWORD size, DWORD flags)
+{
+    Tim tim{};
+    if (image == nullptr || !ReadTim(static_cast<const BYTE*>(image), size, &tim)) {
+        return nullptr;
+    }
+    QV_TEXTURE* texture = QvAllocateTexture();
+    if (texture == nullptr) {
+        QvTryBoolFailed("QvTimToTexture() : Unable to allocate memory for the Texture", __LINE__, kSource);
+        return nullptr;
+    }
+    const int width = tim.units * (tim.mode == 0 ? 4 : 2);
+    const int depth = d3d->pStandardTextureFormat->boPalettised != 0 ? 8 : 16;
+    QV_SURFACE* source = QvCreateNewSurface(width, tim.height, depth, QVCS_SOURCE_TEXTURE);
+    if (source == nullptr) {
+        return texture;
+    }
+    FillTimSource(source, tim);
+    texture->pSurface = QvCreateNewSurface(width, tim.height, depth, QVCS_DEST_TEXTURE);
+    if (texture->pSurface == nullptr) {
+        texture->pSurface = source;
+    } else {
+        texture->lpTexture = TextureInterfaceOf(texture->pSurface);
+    }
+    texture->lpTexture2 = TextureInterfaceOf(source);
+    LoadFromSource(texture);
+    if (depth == 8) {
+        std::memcpy(texture->pSurface->Palette, source->Palette, sizeof(source->Palette));
+        AttachOwnPalette(texture->pSurface);
+    }
+    TakeHandle(texture->lpTexture != nullptr ? texture->lpTexture : texture->lpTexture2, &texture->hTexture);
+    TakeHandle(texture->lpTexture2, &texture->hSourceTexture);
+    if ((flags & QVTF_KEEP_SOURCE) != 0 || texture->pSurface == source) {
+        texture->pSourceSurface = source;
+    } else {
+        QvDestroySurface(source, __FILE__, __LINE__);
+    }
+    return texture;
+}
 
 QV_TEXTURE* QvBmpToTexture(const void* image, DWORD size, DWORD flags)
 {
@@ -244,12 +406,7 @@ QV_TEXTURE* QvBmpToTexture(const void* image, DWORD size, DWORD flags)
         }
     }
     texture->lpTexture2 = TextureInterfaceOf(source);
-    if (texture->lpTexture != nullptr && texture->lpTexture2 != nullptr) {
-        const HRESULT loaded = texture->lpTexture->Load(texture->lpTexture2);
-        if (loaded != D3D_OK) {
-            QvTryD3DFailed(loaded, __LINE__, kSource);
-        }
-    }
+    LoadFromSource(texture);
     if (depth == 8) {
         AttachPalette(texture, *source);
     }

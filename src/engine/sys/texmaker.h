@@ -9,9 +9,15 @@
 #include <cstdint>
 
 // Texture flags.
+constexpr DWORD QVTF_BMP = 1;
+constexpr DWORD QVTF_TIM = 2;
 constexpr DWORD QVTF_KEEP_SOURCE = 4;
 constexpr DWORD QVTF_KEY_COLOUR = 8;
 
+// Dispatches on QVTF_BMP or QVTF_TIM.
+QV_TEXTURE* QvImageToTexture(const void* image, DWORD size, DWORD flags);
 // A 4- or 8-bit BMP image; `size` is its length in bytes. An image whose header or pixels do
 // not fit in it is refused.
 QV_TEXTURE* QvBmpToTexture(const void* image, DWORD size, DWORD flags);
+// A 4- or 8-bit TIM image with sides of 1 to 512 16-bit units, a power of two each.
+QV_TEXTURE* QvTimToTexture(const void* image, DWORD size, DWORD flags);

@@ -1,6 +1,10 @@
 #include "engine/sys/displaycaps.h"
 #include "engine/3d/3dcap.h"
 #include "engine/3d/device_fixture.h"
+#include "support/temp_home.h"
+
+#include <cstdlib>
+#include <string>
 
 TEST_F(DeviceTest, TheHardwareDeviceAnswersWhatTheEngineAsks)
 {
@@ -36,4 +40,27 @@ TEST_F(DeviceTest, TheRampDeviceHasNoHardwareDescription)
                                      QvCanFogVertex, QvGetZBufferDepths, QvCanBlendInvSrcAlpha}) {
         EXPECT_EQ(getter(), 0);
     }
+}
+
+TEST_F(DeviceTest, SetUpLogsTheCapabilitiesAndTheChosenFormats)
+{
+    TempHome home;
+    setenv("QV_LOG", "1", 1);
+    home.Write("c/error.txt");
+    ASSERT_EQ(QvOpenLog("c:\\error.txt"), 1);
+    QvDisableLog();
+    OpenDisplay(16, true, true, 0);
+    QvInit3D();
+    QvCloseLog();
+    unsetenv("QV_LOG");
+    const std::string log = home.Read("c/error.txt");
+    for (const char* line : {"*** 3d-hardware capabilities ***\r\n", "Hardware device?\t\t1\r\n",
+                             "Texture clamping?\t\t1\r\n", "Alpha textures?\t\t\t1\r\n", "16-bit z-buffer\r\n",
+                             "Found RGB texture format 5:5:5 0\r\n", "Found RGB texture format 5:6:5 0\r\n",
+                             "Found RGBA texture format 4:4:4 4\r\n", "Standard texture format : RGB 5:6:5\r\n",
+                             "Alpha texture format : RGBA 4:4:4:4\r\n"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(log.find("24-bit z-buffer"), std::string::npos);
+    EXPECT_LT(log.find("Hardware device?"), log.find("Texture clamping?"));
 }

@@ -187,7 +187,6 @@ TEST_F(DeviceTest, TextureSurfacesTakeTheDeviceFormats)
         EXPECT_EQ(desc.ddpfPixelFormat.dwRGBBitCount, c.bits) << c.hardwareClass << " " << c.flags;
         EXPECT_EQ(desc.ddpfPixelFormat.dwRBitMask, c.redMask) << c.hardwareClass << " " << c.flags;
         EXPECT_EQ(desc.ddpfPixelFormat.dwRGBAlphaBitMask, c.alphaMask) << c.hardwareClass << " " << c.flags;
-        DestroyAllCreated2DSurfaces();
         CloseDisplay();
     }
 }

@@ -71,6 +71,7 @@ protected:
         }
         MaterialDestructor();
         Direct3DDestructor();
+        DestroyAllCreated2DSurfaces();
         for (IDirectDrawSurface*& surface :
              {std::ref(display_->ZBuffer.lpSurface), std::ref(display_->BackSurface.lpSurface),
               std::ref(display_->PrimarySurface.lpSurface)}) {

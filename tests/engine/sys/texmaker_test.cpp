@@ -132,7 +132,6 @@ TEST_F(TextureMakerTest, ShapesArePaddedToASquareWhereTheDeviceNeedsIt)
         EXPECT_EQ(source.Rect.height, c.surfaceHeight) << c.width << "x" << c.height;
         EXPECT_EQ(source.ExtraWidth, c.extraWidth) << c.width << "x" << c.height;
         EXPECT_EQ(source.ExtraHeight, c.extraHeight) << c.width << "x" << c.height;
-        DestroyAllCreated2DSurfaces();
         CloseDisplay();
     }
 }
@@ -188,6 +187,85 @@ TEST_F(TextureMakerTest, BrokenImagesAreRefusedBeforeATextureSlotIsTaken)
     for (const Case& c : cases) {
         ReportCapture reports;
         EXPECT_EQ(QvBmpToTexture(c.file.data(), DWORD(c.file.size()), 0), nullptr) << c.what;
+        EXPECT_TRUE(reports.Has(c.report)) << c.what;
+    }
+    EXPECT_EQ(guNumTextures, before);
+}
+
+namespace {
+
+// A TIM of the mode (0 4-bit, 1 8-bit) with a colour table of 5-5-5 entries (red low) and the
+// rows of raw pixel bytes, `units` 16-bit units wide.
+std::vector<BYTE> Tim(int mode, const std::vector<WORD>& colours, int units, const std::vector<std::vector<BYTE>>& rows)
+{
+    std::vector<BYTE> file;
+    const auto put16 = [&](DWORD value) {
+        file.push_back(BYTE(value));
+        file.push_back(BYTE(value >> 8));
+    };
+    const auto put32 = [&](DWORD value) {
+        put16(value & 0xFFFF);
+        put16(value >> 16);
+    };
+    put32(0x10);
+    put32(DWORD(mode) | 8);
+    const int count = mode == 0 ? 16 : 256;
+    put32(12 + 2 * count);
+    put16(0), put16(0), put16(count), put16(1);
+    for (int i = 0; i < count; ++i) {
+        put16(i < int(colours.size()) ? colours[i] : 0);
+    }
+    put32(12 + 2 * units * DWORD(rows.size()));
+    put16(0), put16(0), put16(units), put16(DWORD(rows.size()));
+    for (const auto& row : rows) {
+        file.insert(file.end(), row.begin(), row.end());
+    }
+    return file;
+}
+
+} // namespace
+
+TEST_F(TextureMakerTest, TimPixelsAndColoursReachTheSourceSurface)
+{
+    // 4-bit pixels hold the left pixel in the low nibble; red 31 packs to 5-6-5 red.
+    const std::vector<BYTE> file = Tim(0, {0, 0x001F, 0x7C00}, 1, {{0x21, 0x12}});
+    for (const auto& [hardwareClass, expected] :
+         {std::pair{5, std::vector<DWORD>{1, 2, 2, 1}}, std::pair{0, std::vector<DWORD>{0xF800, 0x001F, 0x001F, 0xF800}}}) {
+        OpenDisplay(16, true, true, hardwareClass);
+        QvInit3D();
+        QV_TEXTURE* texture = QvImageToTexture(file.data(), DWORD(file.size()), QVTF_TIM | QVTF_KEEP_SOURCE);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_NE(texture->pSourceSurface, nullptr);
+        EXPECT_NE(texture->hTexture, 0u);
+        const auto pixels = Pixels(texture->pSurface->lpSurface);
+        EXPECT_EQ(std::vector<DWORD>(pixels[0].begin(), pixels[0].begin() + 4), expected) << hardwareClass;
+        CloseDisplay();
+    }
+}
+
+TEST_F(TextureMakerTest, TimsThatCannotBeMadeTakeNoSlot)
+{
+    OpenDisplay(16, true, true, 0);
+    QvInit3D();
+    struct Case {
+        const char* what;
+        std::vector<BYTE> file;
+        const char* report;
+    };
+    std::vector<BYTE> deep = Tim(1, {}, 2, {{1, 2, 3, 4}});
+    deep[4] = 3;
+    const std::vector<BYTE> good = Tim(1, {}, 2, {{1, 2, 3, 4}});
+    const std::vector<Case> cases = {
+        {"48 units wide", Tim(1, {}, 48, {std::vector<BYTE>(96, 1)}), "Bitmap is not a power of 2"},
+        {"24-bit", deep, "24 bit images unsupported"},
+        {"cut short", std::vector<BYTE>(good.begin(), good.end() - 1), "shorter than its header says"},
+        {"no type", good, "Data type for image data is incorrect"},
+    };
+    const std::uint32_t before = guNumTextures;
+    for (const Case& c : cases) {
+        ReportCapture reports;
+        const DWORD flags = std::string(c.what) == "no type" ? 0 : QVTF_TIM;
+        EXPECT_EQ(QvImageToTexture(c.file.data(), DWORD(c.file.size()), flags), nullptr) << c.what;
         EXPECT_TRUE(reports.Has(c.report)) << c.what;
     }
     EXPECT_EQ(guNumTextures, before);
