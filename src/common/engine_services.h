@@ -12,12 +12,6 @@
 struct QV_FONT;
 struct QV_SURFACE;
 
-// Input layer: key bindings of keyboards 0 and 1 by action bit, controller record types.
-int QvGetKeyBinding(int action, int keyboard);
-void QvSetKeyBinding(int keyboard, int action, int key);
-int QvGetControllerType(int controller);
-void QvSetControllerType(int controller, int type);
-
 // Display device and hardware class.
 void QvSetDisplayDevice(int device);
 void QvSetHardwareClass(int hardwareClass);
