@@ -1,12 +1,15 @@
 #include "common/gamedata.h"
+#include "engine/sys/debug.h"
 #include "engine/sys/input.h"
 #include "game/car/carcontrols.h"
 #include "game/car/playercontrols.h"
 #include "host/win32/keyboard.h"
 #include "host/winmm/joystick.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <vector>
@@ -237,6 +240,74 @@ TEST_F(PlayerControls, TheHopBitMovesTheHandbrakeToTheHop)
     EXPECT_EQ(Current(), (Inputs{0, 0, 0, 0, 0, 1}));
     ReadWith(0, 0);
     EXPECT_EQ(Mech().nHopIn, 0);
+}
+
+class PauseKey : public PlayerControls {
+protected:
+    void SetUp() override
+    {
+        PlayerControls::SetUp();
+        setenv("QV_LOG", "1", 1);
+        QvOpenLog("c:\\error.txt");
+    }
+    void TearDown() override
+    {
+        QvCloseLog();
+        unsetenv("QV_LOG");
+        gaCarDynamics[1].nNightEvent = 0;
+        PlayerControls::TearDown();
+    }
+
+    // Reads with Escape up or down, one read per entry, as the given car.
+    static void Reads(std::initializer_list<bool> escape, int car = 0)
+    {
+        for (bool down : escape) {
+            HostSetKeyState(VK_ESCAPE, down);
+            PlayerControls_Read(&gaCarMechanics[car], car, car);
+        }
+        HostSetKeyState(VK_ESCAPE, false);
+    }
+
+    // What the reads logged since the last call.
+    std::string TakeLog()
+    {
+        QvCloseLog();
+        std::string log = m_home.Read("c/error.txt");
+        QvOpenLog("c:\\error.txt");
+        return log;
+    }
+
+    static int Count(const std::string& log, const std::string& line)
+    {
+        int n = 0;
+        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++n;
+        return n;
+    }
+
+    TempHome m_home;
+};
+
+TEST_F(PauseKey, HoldingEscapePausesOnceUntilItIsSeenUpAgain)
+{
+    Reads({false, true, true, true});
+    std::string log = TakeLog();
+    EXPECT_EQ(Count(log, "Pause Button Pressed..."), 3);
+    EXPECT_EQ(Count(log, "Doing Pause Mode..."), 1);
+    Reads({false, true});
+    EXPECT_EQ(Count(TakeLog(), "Doing Pause Mode..."), 1);
+}
+
+TEST_F(PauseKey, NoPauseDuringANightEventNorFromTheSecondSplitScreenPlayer)
+{
+    gaCarDynamics[1].nNightEvent = 4;
+    Reads({false, true, false, true});
+    std::string log = TakeLog();
+    EXPECT_EQ(Count(log, "Pause Button Pressed..."), 2);
+    EXPECT_EQ(Count(log, "Doing Pause Mode..."), 0);
+    gaCarDynamics[1].nNightEvent = 0;
+    Reads({false, true}, 1);
+    EXPECT_EQ(Count(TakeLog(), "Pause Button Pressed..."), 0);
 }
 
 }  // namespace
