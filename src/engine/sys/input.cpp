@@ -113,6 +113,32 @@ DWORD JoystickButtons(DWORD systemButtons)
     return (systemButtons & kJoystickButtons) << kButtonShift;
 }
 
+// Left or right, up or down, for positions below the low or above the high bound.
+DWORD DirectionBits(std::int64_t x, std::int64_t y, std::int64_t low, std::int64_t high)
+{
+    DWORD buttons = 0;
+    if (x < low)
+        buttons |= QV_BUTTON_LEFT;
+    else if (x > high)
+        buttons |= QV_BUTTON_RIGHT;
+    if (y < low)
+        buttons |= QV_BUTTON_UP;
+    else if (y > high)
+        buttons |= QV_BUTTON_DOWN;
+    return buttons;
+}
+
+// The OR of one button word over every record in use.
+DWORD RecordsInUse(DWORD QV_CONTROLLER::*word)
+{
+    DWORD buttons = 0;
+    for (const QV_CONTROLLER& record : gaControllers) {
+        if (record.nType != CONTROLLER_NONE)
+            buttons |= record.*word;
+    }
+    return buttons;
+}
+
 // The index of a binding bit among the 16, or -1.
 int BindingIndex(int binding)
 {
@@ -340,22 +366,12 @@ void QvReadAllControllers()
 
 DWORD QvGetControllerButtons()
 {
-    DWORD buttons = 0;
-    for (const QV_CONTROLLER& record : gaControllers) {
-        if (record.nType != CONTROLLER_NONE)
-            buttons |= record.uButtons;
-    }
-    return buttons;
+    return RecordsInUse(&QV_CONTROLLER::uButtons);
 }
 
 DWORD QvGetControllerNewButtons()
 {
-    DWORD buttons = 0;
-    for (const QV_CONTROLLER& record : gaControllers) {
-        if (record.nType != CONTROLLER_NONE)
-            buttons |= record.uNewButtons;
-    }
-    return buttons;
+    return RecordsInUse(&QV_CONTROLLER::uNewButtons);
 }
 
 int QvReadJoypad(QV_CONTROLLER* controller)
@@ -373,17 +389,8 @@ int QvReadJoypad(QV_CONTROLLER* controller)
     if (!AskJoystick(controller, JOY_RETURNX | JOY_RETURNY | JOY_RETURNBUTTONS))
         return 0;
     const JOYINFOEX& state = controller->JoyState;
-    DWORD buttons = 0;
-    if (state.dwXpos < kPadLow)
-        buttons |= QV_BUTTON_LEFT;
-    else if (state.dwXpos > kPadHigh)
-        buttons |= QV_BUTTON_RIGHT;
-    if (state.dwYpos < kPadLow)
-        buttons |= QV_BUTTON_UP;
-    else if (state.dwYpos > kPadHigh)
-        buttons |= QV_BUTTON_DOWN;
-    buttons |= JoystickButtons(state.dwButtons);
-    controller->uButtons = WithAnyButton(buttons);
+    const DWORD buttons = DirectionBits(state.dwXpos, state.dwYpos, kPadLow, kPadHigh);
+    controller->uButtons = WithAnyButton(buttons | JoystickButtons(state.dwButtons));
     return 1;
 }
 
@@ -405,17 +412,8 @@ int QvReadAnalogController(QV_CONTROLLER* controller)
     const std::int32_t y = ScaleAnalogAxis(state.dwYpos, gAnalogSettings.nDeadZoneY);
     controller->anAxis[0] = x;
     controller->anAxis[1] = y;
-    DWORD buttons = 0;
-    if (x < -kHalfDeflection)
-        buttons |= QV_BUTTON_LEFT;
-    else if (x > kHalfDeflection)
-        buttons |= QV_BUTTON_RIGHT;
-    if (y < -kHalfDeflection)
-        buttons |= QV_BUTTON_UP;
-    else if (y > kHalfDeflection)
-        buttons |= QV_BUTTON_DOWN;
-    buttons |= JoystickButtons(state.dwButtons);
-    controller->uButtons = WithAnyButton(buttons);
+    const DWORD buttons = DirectionBits(x, y, -kHalfDeflection, kHalfDeflection);
+    controller->uButtons = WithAnyButton(buttons | JoystickButtons(state.dwButtons));
     return 1;
 }
 
