@@ -46,8 +46,14 @@ DWORD HatToPov(Uint8 hat)
     return JOY_POVCENTERED;
 }
 
+// Devices attached at start-up are opened at once and announced again by the pump: a device
+// is opened only once.
 void Open(int deviceIndex)
 {
+    const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    auto same = [instance](const OpenJoystick& j) { return j.pJoystick && j.nInstance == instance; };
+    if (std::any_of(gaOpen.begin(), gaOpen.end(), same))
+        return;
     auto free = std::find_if(gaOpen.begin(), gaOpen.end(), [](const OpenJoystick& j) { return !j.pJoystick; });
     if (free == gaOpen.end())
         return;
@@ -88,6 +94,8 @@ void SdlOpenJoysticks()
         return;
     }
     gboOpen = true;
+    for (int device = 0; device < SDL_NumJoysticks(); ++device)
+        Open(device);
 }
 
 void SdlCloseJoysticks()
