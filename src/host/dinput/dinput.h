@@ -3,6 +3,7 @@
 // capabilities (whether it renders force feedback).
 #pragma once
 
+#include "host/win32/file.h"
 #include "host/win32/windef.h"
 
 constexpr DWORD DIRECTINPUT_VERSION = 0x0500;
@@ -20,8 +21,6 @@ constexpr BOOL DIENUM_STOP = 0;
 constexpr BOOL DIENUM_CONTINUE = 1;
 constexpr DWORD DIDC_ATTACHED = 0x00000001;
 constexpr DWORD DIDC_FORCEFEEDBACK = 0x00000100;
-
-constexpr int MAX_PATH = 260;
 
 struct DIDEVICEINSTANCEA {
     DWORD dwSize;

@@ -1,5 +1,7 @@
 #include "host/winmm/joystick.h"
 
+#include "host/win32/registry.h"
+
 #include <array>
 #include <bit>
 #include <cstdio>
@@ -101,7 +103,7 @@ MMRESULT joyGetPosEx(UINT joystickId, JOYINFOEX* info)
 
 UINT WinExec(LPCSTR commandLine, UINT show)
 {
-    return ERROR_FILE_NOT_FOUND;
+    return static_cast<UINT>(ERROR_FILE_NOT_FOUND);
 }
 
 int HostPlugJoystick(const HOST_JOYSTICK_INFO& info)

@@ -68,7 +68,6 @@ MMRESULT joyGetDevCapsA(UINT joystickId, JOYCAPSA* caps, UINT size);
 MMRESULT joyGetPosEx(UINT joystickId, JOYINFOEX* info);
 
 // Starting other programs is not offered: the result is ERROR_FILE_NOT_FOUND.
-constexpr UINT ERROR_FILE_NOT_FOUND = 2;
 UINT WinExec(LPCSTR commandLine, UINT show);
 
 // One device as the host publishes it.

@@ -1,4 +1,5 @@
 #include "host/dinput/dinput.h"
+#include "host/win32/registry.h"
 #include "host/winmm/joystick.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST_F(Joysticks, QueriesThatCannotBeAnsweredAreRefused)
     JOYCAPSA caps{};
     EXPECT_EQ(joyGetDevCapsA(1, &caps, sizeof caps), JOYERR_UNPLUGGED);
     EXPECT_EQ(joyGetDevCapsA(0, &caps, sizeof caps - 1), JOYERR_PARMS);
-    EXPECT_EQ(WinExec("control joy.cpl", 0), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(WinExec("control joy.cpl", 0), static_cast<UINT>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST_F(Joysticks, DevicesTakeTheLowestFreeIdAndAtMostSixteenFit)
