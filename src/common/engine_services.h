@@ -9,12 +9,6 @@
 #include "engine/sys/regsettings.h"
 #include "host/win32/windef.h"
 
-// Input layer: key bindings of keyboards 0 and 1 by action bit, controller record types.
-int QvGetKeyBinding(int action, int keyboard);
-void QvSetKeyBinding(int keyboard, int action, int key);
-int QvGetControllerType(int controller);
-void QvSetControllerType(int controller, int type);
-
 // Sound layer volumes, in per cent.
 void SetSpeechVolume(int percent);
 void SetEffectsVolume(int percent);

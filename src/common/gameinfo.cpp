@@ -1,6 +1,7 @@
 #include "common/gameinfo.h"
 
 #include "common/engine_services.h"
+#include "engine/sys/input.h"
 #include "common/rand.h"
 #include "engine/3d/3dbmp.h"
 #include "engine/3d/rendr.h"

@@ -1,4 +1,5 @@
 #include "common/gameinfo.h"
+#include "engine/sys/input.h"
 
 #include "common/engine_services.h"
 #include "common/rand.h"

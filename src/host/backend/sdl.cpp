@@ -1,5 +1,7 @@
 #include "host/backend/sdl.h"
 
+#include "host/backend/sdljoystick.h"
+
 #include "host/win32/keyboard.h"
 #include "host/win32/output.h"
 #include "host/win32/window.h"
@@ -175,11 +177,13 @@ bool SdlOpenWindow(const char* title)
         gRenderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_SOFTWARE);
     if (!gRenderer)
         Warn("SDL_CreateRenderer");
+    SdlOpenJoysticks();
     return true;
 }
 
 void SdlCloseWindow()
 {
+    SdlCloseJoysticks();
     if (gTexture)
         SDL_DestroyTexture(gTexture);
     if (gRenderer)
@@ -226,6 +230,10 @@ void SdlPump()
         case SDL_WINDOWEVENT:
             HandleWindowEvent(event.window);
             break;
+        case SDL_JOYDEVICEADDED:
+        case SDL_JOYDEVICEREMOVED:
+            SdlJoystickDeviceEvent(event);
+            break;
         case SDL_MOUSEMOTION:
             if (HWND window = HostMainWindow())
                 SendMessage(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), kHitClientArea);
@@ -234,6 +242,7 @@ void SdlPump()
             break;
         }
     }
+    SdlPublishJoysticks();
 }
 
 void SdlWait()
