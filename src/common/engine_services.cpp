@@ -116,16 +116,6 @@ int QvGetHardwareClass()
     return gnHardwareClass;
 }
 
-int QvReadHardwareSetting()
-{
-    return 0;
-}
-
-int QvReadLanguageSetting()
-{
-    return 0;
-}
-
 const char* QvGetText(int text)
 {
     if (text < 0 || text >= kStandInTexts)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/sys/qtime.h"
+#include "engine/sys/regsettings.h"
 #include "host/win32/windef.h"
 
 struct QV_FONT;
@@ -22,9 +23,6 @@ void QvSetDisplayDevice(int device);
 void QvSetHardwareClass(int hardwareClass);
 int QvGetHardwareClass();
 
-// Settings key of the registry.
-int QvReadHardwareSetting();
-int QvReadLanguageSetting();
 
 // Language texts by number.
 const char* QvGetText(int text);

@@ -32,3 +32,15 @@ std::string TempHome::Read(const std::string& relative) const
     content << in.rdbuf();
     return content.str();
 }
+
+std::string TempHome::Make(const std::string& relative) const
+{
+    std::filesystem::path full = std::filesystem::path(path_) / relative;
+    std::filesystem::create_directories(full.parent_path());
+    return full.string();
+}
+
+bool TempHome::Exists(const std::string& relative) const
+{
+    return std::filesystem::exists(std::filesystem::path(path_) / relative);
+}

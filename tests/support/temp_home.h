@@ -14,6 +14,9 @@ public:
     // Creates a file (and its folders) under the home, given a path relative to it.
     void Write(const std::string& relative, const std::string& content = "") const;
     std::string Read(const std::string& relative) const;
+    // The host path of a file under the home, its folders created.
+    std::string Make(const std::string& relative) const;
+    bool Exists(const std::string& relative) const;
 
 private:
     std::string path_;

@@ -1,9 +1,27 @@
-// Palettes and the display's colour registers.
+// Colour services over the 256-colour palette of 8-bit display modes: the fade of the display
+// palette, nearest-colour searches in the display's palette copy, shade tables, palette files
+// and the VGA colour registers.
 #pragma once
 
 #include "host/win32/windef.h"
 
-constexpr int kVgaPaletteBytes = 768;
+constexpr int kPaletteEntries = 256;
+// The VGA colour registers: red, green and blue of each of the 256 colours.
+constexpr int kVgaPaletteBytes = kPaletteEntries * 3;
+constexpr DWORD kPaletteFileSize = 1048;
+constexpr DWORD kPaletteFileEntriesOffset = 24;
 
-// Reads the 256 colours (red, green, blue) of the colour registers into a 768-byte buffer.
+BOOL SyncFadeToPalette(const PALETTEENTRY* target, int speed);
+BYTE QvFindNearestColour(BYTE red, BYTE green, BYTE blue);
+BOOL QvMakeShadeTable(const PALETTEENTRY* palette, BYTE* table, int percentage);
+// Draws the 256 palette indices as blocks, 64 to a row, on the display's back surface.
+BOOL QvShowPalette();
+
+// Reads a ".pal" file's 256 colours into the palette, keeping its flags bytes. A file that
+// can't be loaded or is too short is reported and leaves the palette unchanged.
+void QvLoadPalette(const char* file, PALETTEENTRY* palette, int pathKind);
+
 void ReadVgaPalette(BYTE* buffer);
+void QvWriteVgaPalette(const BYTE* buffer);
+void QvSetVgaColour(BYTE index, BYTE red, BYTE green, BYTE blue);
+void QvBlankVgaPalette();

@@ -14,9 +14,6 @@
 #include <string>
 #include <vector>
 
-// Stand-in for the backend's presenter, which this test program does not link.
-void HostPresentFrame(const void*, int, int, int, int, const PALETTEENTRY*) {}
-
 namespace {
 
 using Rows = std::vector<std::vector<BYTE>>;
