@@ -76,8 +76,8 @@ BOOL gboSmallVideoMemory __attribute__((weak)) = FALSE;  // the stage display se
 HORIZON_SETTINGS gHorizonSettings = {0, 150 * kOne, 200 * kOne, 100 * kOne};
 std::int32_t gnObjectClipCeiling = 150 * kOne;
 std::int32_t gnSecondViewCeiling = 100 * kOne;
-std::uint8_t* gpWallLines = nullptr;
-std::uint32_t gnNumWallLines = 0;
+std::uint8_t* gpStageWallLines = nullptr;
+std::uint32_t gnNumStageWallLines = 0;
 
 void SetTrackSurfaceEffects(const std::uint8_t* surfaces, std::uint32_t size) __attribute__((weak));
 void SetSunLight(const void* image) __attribute__((weak));
@@ -111,12 +111,12 @@ void LoadTrackAndHeightData(char* path)
 
 void LoadWallLines(char* path)
 {
-    gpWallLines = static_cast<std::uint8_t*>(QvMallocLoadFile(path, QV_PATH_FULL));
-    gnNumWallLines = gpWallLines != nullptr ? QvGetLastFileSize() / kWallLineSize : 0;
-    if (gpWallLines == nullptr)
+    gpStageWallLines = static_cast<std::uint8_t*>(QvMallocLoadFile(path, QV_PATH_FULL));
+    gnNumStageWallLines = gpStageWallLines != nullptr ? QvGetLastFileSize() / kWallLineSize : 0;
+    if (gpStageWallLines == nullptr)
         return;
-    QvLog(QvFormatString("\nNumber of wall lines: %d\n", static_cast<int>(gnNumWallLines)));
-    QvSetTrackWallLines(gnNumWallLines != 0 ? gpWallLines : nullptr, gnNumWallLines);
+    QvLog(QvFormatString("\nNumber of wall lines: %d\n", static_cast<int>(gnNumStageWallLines)));
+    QvSetTrackWallLines(gnNumStageWallLines != 0 ? gpStageWallLines : nullptr, gnNumStageWallLines);
 }
 
 void LoadObjectFile(char* path)

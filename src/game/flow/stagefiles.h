@@ -26,8 +26,8 @@ extern BOOL gboSmallVideoMemory;
 extern HORIZON_SETTINGS gHorizonSettings;
 extern std::int32_t gnObjectClipCeiling;
 extern std::int32_t gnSecondViewCeiling;
-extern std::uint8_t* gpWallLines;
-extern std::uint32_t gnNumWallLines;
+extern std::uint8_t* gpStageWallLines;
+extern std::uint32_t gnNumStageWallLines;
 
 void LoadTrackAndHeightData(char* path);
 void LoadWallLines(char* path);
