@@ -2,6 +2,7 @@
 #include "game/flow/replay.h"
 
 #include "../car/carfixture.h"
+#include "stagefixture.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr DWORD kHeapSize = 8 << 20;
 constexpr std::int32_t kFull = 65470;
 
 REPLAY_HEADER Header(int scenes, int frames, int recorded)
@@ -35,23 +35,18 @@ REPLAY_FRAME_STATESAVE FrameOfRepeat(int repeat)
     return {{0, 1, static_cast<std::uint8_t>(repeat), 0}};
 }
 
-class ReplayFiles : public testing::Test {
+class ReplayFiles : public StageFixture {
 protected:
     void SetUp() override
     {
-        QvInitialiseTempHeap(1 << 16);
-        QvInitialiseHeap(kHeapSize);
+        StageFixture::SetUp();
         InitReplays();
     }
-    void TearDown() override { QvCallAllDestructors(); }
 
     REPLAY_HEADER* Load(const std::vector<std::uint8_t>& bytes)
     {
-        EXPECT_TRUE(mkdata::WriteBytes(home.Make("c/r/test.rep"), bytes));
-        return LoadReplayFile("c:\\r\\test.rep");
+        return LoadReplayFile(Write("test.rep", bytes));
     }
-
-    TempHome home;
 };
 
 TEST_F(ReplayFiles, AcceptedOnlyAtTheSizeItsHeaderGives)

@@ -2,6 +2,8 @@
 // reset point.
 #include "game/hud/catseyes.h"
 
+#include "../flow/stagefixture.h"
+
 #include "common/gamedata.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
@@ -47,37 +49,24 @@ std::vector<int> NineSplits(int count)
     return splits;
 }
 
-class Markers : public testing::Test {
+class Markers : public StageFixture {
 protected:
     void SetUp() override
     {
-        QvInitialiseTempHeap(1 << 16);
-        QvInitialiseHeap(1 << 20);
-        std::memset(&m_gameData, 0, sizeof m_gameData);
-        m_saved = gpGame_Data;
-        gpGame_Data = &m_gameData;
-        std::memset(gaCarDynamics, 0, sizeof gaCarDynamics);
-        gnNumViewports = 1;
-        gboInRallySchool = 0;
+        StageFixture::SetUp();
         ResetStageClock();
         ResetSplitTimes();
-    }
-    void TearDown() override
-    {
-        QvCallAllDestructors();
-        gpGame_Data = m_saved;
     }
 
     void Load(const std::vector<CATS_EYE>& markers, const SPLIT_TARGETS* targets = nullptr, std::size_t targetSize = 52)
     {
-        ASSERT_TRUE(mkdata::WriteBytes(home.Make("c/s/st0.cat"), mkdata::MakeCatsEyeFile(markers)));
         if (targets != nullptr) {
             std::vector<std::uint8_t> bytes = mkdata::MakeSplitTargetFile(*targets);
             bytes.resize(targetSize);
-            ASSERT_TRUE(mkdata::WriteBytes(home.Make("c/s/st0n.cjp"), bytes));
+            Write("st0n.cjp", bytes);
         }
-        std::strcpy(m_path, "c:\\s\\st0.cat");
-        LoadCatsEyes(m_path);
+        Write("st0.cat", mkdata::MakeCatsEyeFile(markers));
+        LoadCatsEyes(Path());
         CatsEyes_ResetPlayers();
     }
 
@@ -89,10 +78,6 @@ protected:
         CatsEyes_Advance(car);
     }
 
-    GAME_DATA m_gameData;
-    GAME_DATA* m_saved = nullptr;
-    TempHome home;
-    char m_path[64] = {};
 };
 
 TEST_F(Markers, LoadFlagsSplitsForEveryPlayerAndPlacesTheirFractions)
@@ -137,9 +122,8 @@ TEST_F(Markers, BadFilesAreHandledWithAReport)
         EXPECT_EQ(gSplitTargets.uFastest, 1234u);
     }
     {
-        ASSERT_TRUE(mkdata::WriteBytes(home.Make("c/s/st0.cat"), std::vector<std::uint8_t>(27, 1)));
-        std::strcpy(m_path, "c:\\s\\st0.cat");
-        LoadCatsEyes(m_path);
+        Write("st0.cat", std::vector<std::uint8_t>(27, 1));
+        LoadCatsEyes(Path());
         EXPECT_EQ(gnNumCatsEyes, 0);
         EXPECT_EQ(gpCatsEyes, nullptr);
     }
@@ -147,7 +131,7 @@ TEST_F(Markers, BadFilesAreHandledWithAReport)
 
 TEST_F(Markers, ReversedStageTurnsTheChainAndMirrorsTheTargets)
 {
-    m_gameData.auBonus[37 - 35] |= 1 << 3;
+    SetBonus(37, 3, true);
     SPLIT_TARGETS targets{};
     for (int i = 0; i < 9; ++i)
         targets.auSplit[i] = static_cast<std::uint32_t>(i * i * 100);
