@@ -37,13 +37,19 @@ protected:
     }
 
     // Writes the bytes as "c:\s\<name>" and returns that path, with room to rewrite its ending.
-    const char* Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
+    char* Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
         EXPECT_TRUE(mkdata::WriteBytes(home.Make("c/s/" + name), bytes));
         std::snprintf(m_path, sizeof m_path, "c:\\s\\%s", name.c_str());
         return m_path;
     }
     char* Path() { return m_path; }
+    // The path of a file that is not there.
+    char* Missing(const std::string& name)
+    {
+        std::snprintf(m_path, sizeof m_path, "c:\\s\\%s", name.c_str());
+        return m_path;
+    }
 
     void SetBonus(int byte, int bit, bool on)
     {
