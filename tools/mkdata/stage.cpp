@@ -22,8 +22,8 @@ constexpr std::int32_t kBlockSize = 64 * kOne;
 constexpr int kGridColumns = 4;
 constexpr std::int32_t kGridStart = -32 * kOne;
 constexpr std::int32_t kRoadStartZ = 16 * kOne;
-constexpr std::int32_t kRoadHalfWidth = 6 * kOne;
-constexpr std::int32_t kBarrierOffset = 9 * kOne;
+constexpr std::int32_t kRoadHalfWidth = 9 * kOne;
+constexpr std::int32_t kBarrierOffset = 11 * kOne;
 constexpr std::int32_t kCellSize = 8 * kOne;
 constexpr std::uint8_t kGrassSurface = 20;
 constexpr std::int16_t kStartHeading = 3072;  // the car's forward axis along +z
@@ -173,14 +173,15 @@ HpcImage MakeDemoHeights(const DemoStageShape& shape)
     return HpcBuild(mesh);
 }
 
-CAR_START_SET MakeStartSet(const std::vector<CATS_EYE>& markers, bool reversed)
+// The two cars side by side on the road, six units behind the first marker of the direction.
+CAR_START_SET MakeStartSet(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, bool reversed)
 {
     const CATS_EYE& start = reversed ? markers.back() : markers.front();
-    const std::int32_t back = reversed ? 6 * kOne : -6 * kOne;
+    const std::int32_t z = start.nZ + (reversed ? 6 * kOne : -6 * kOne);
+    const double roadX = RoadX(shape, ToDouble(z));
     CAR_START_SET set{};
     for (int car = 0; car < 2; ++car) {
-        const std::int32_t x = start.nX + (car == 0 ? -3 : 3) * kOne;
-        const std::int32_t z = start.nZ + back;
+        const std::int32_t x = ToFixed(roadX + (car == 0 ? -1.5 : 1.5));
         set.avPosition[car] = {x, GroundHeight(x, z) + kOne, z};
         set.aAngles[car] = {0, static_cast<std::int16_t>(reversed ? 1024 : kStartHeading), 0, 0};
     }
@@ -330,7 +331,7 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
     const std::vector<CATS_EYE> markers = MakeDemoMarkers(shape);
     const std::vector<WallLineSpec> walls = MakeDemoWallLines(markers);
     const std::vector<TRACK_CAMERA> cameras = MakeDemoCameras(markers);
-    const CAR_START_SET sets[2] = {MakeStartSet(markers, false), MakeStartSet(markers, true)};
+    const CAR_START_SET sets[2] = {MakeStartSet(shape, markers, false), MakeStartSet(shape, markers, true)};
     const std::uint8_t surfaces[] = {shape.surface, kGrassSurface};
     const std::uint8_t sun[3] = {255, 240, 200};
     const HORIZON_SETTINGS horizon = {GroundHeight(kGridStart, kGridStart) - 5 * kOne, 150 * kOne, 200 * kOne,
