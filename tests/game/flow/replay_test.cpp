@@ -8,6 +8,7 @@
 #include "engine/sys/heap.h"
 #include "game/hud/catseyes.h"
 #include "mkdata/qvpr.h"
+#include "game/flow/trackcams.h"
 #include "mkdata/stage.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
@@ -380,6 +381,51 @@ TEST_F(ReplayDrive, SnapshotWithAnIndexOutOfRangeIsNotRestored)
     EXPECT_EQ(ReplayRestoreScene(snapshot, 0), 1);
     EXPECT_EQ(HashCar(), before);
     delete snapshot;
+}
+
+}  // namespace
+
+namespace {
+
+class ReplayTrackCamScenes : public StageFixture {
+protected:
+    void SetUp() override
+    {
+        StageFixture::SetUp();
+        InitReplays();
+        const TRACK_CAMERA camera = {0, 0, 0, 1, 0, 0};
+        LoadTrackCameras(Write("st0.tsc", mkdata::MakeTrackCameraFile(std::span(&camera, 1))));
+    }
+
+    void At(std::int32_t distance, bool steer)
+    {
+        gaCarDynamics[0].vPosition = {distance, 0, 0};
+        gaCarMechanics[0].nSteerLeftIn = steer ? kFull : 0;
+        ReplayRecordFrame();
+    }
+};
+
+TEST_F(ReplayTrackCamScenes, ScenesCloseBeyondFiftyAndOpenWithinThirtyFive)
+{
+    REPLAY_HEADER* block = ReplayCreate(3, 50);
+    At(0, false);
+    ASSERT_EQ(ReplayStartRecording(block, 1, 0), 1);
+    At(10 * 65536, true);
+    At(49 * 65536, false);
+    EXPECT_EQ(block->boSceneOpen, 1);
+    At(51 * 65536, false);
+    EXPECT_EQ(block->boSceneOpen, 0);
+    EXPECT_EQ(block->nScenes, 1);
+    At(40 * 65536, false);
+    EXPECT_EQ(block->boSceneOpen, 0) << "between 35.0 and 50.0 nothing changes";
+    At(30 * 65536, false);
+    EXPECT_EQ(block->boSceneOpen, 1);
+    EXPECT_EQ(block->boRecSceneChanged, 1);
+    EXPECT_EQ(ReplayFrameCounts(block)[1], 0);
+    At(20 * 65536, true);
+    At(20 * 65536, false);
+    EXPECT_EQ(ReplayFrameCounts(block)[1], 1);
+    EXPECT_EQ(ReplayFrameCounts(block)[0], 1);
 }
 
 }  // namespace
