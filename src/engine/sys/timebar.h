@@ -1,8 +1,10 @@
 // Timing bars: up to 21 named bars whose lengths show how long a section of code took in the
-// last frame, measured on the performance counter.
+// last frame, measured on the performance counter and drawn over the picture.
 #pragma once
 
 #include "host/win32/windef.h"
+
+struct QV_SURFACE;
 
 constexpr int QV_NUM_TIME_BARS = 21;
 constexpr int QV_TIME_BAR_NAME_SIZE = 128;
@@ -22,3 +24,9 @@ int QvStopTimeBar(int bar);
 void QvResetTimeBars();
 void QvClearTimeBars();
 const QV_TIME_BAR* QvGetTimeBar(int bar);
+
+// Draw the bars in use over the bottom of the surface, 200 counter units a pixel, with a scale
+// every 75 pixels; 0 on a surface 320 pixels wide, where nothing is drawn. The first form holds
+// each bar's longest length for 60 frames.
+int QvDrawTimeBars(QV_SURFACE* surface);
+int QvDrawTimeBarsPlain(QV_SURFACE* surface);

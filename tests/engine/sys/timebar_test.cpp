@@ -1,5 +1,7 @@
 #include "engine/sys/timebar.h"
 
+#include "engine/sys/surf.h"
+#include "host/ddraw/ddraw_fixture.h"
 #include "host/win32/clock.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +40,85 @@ TEST(TimeBars, ResetAndClearStopAtTheFirstFreeBar)
     for (int bar : {0, 1, 2, 3})
         EXPECT_EQ(QvGetTimeBar(bar)->colour, QV_TIME_BAR_FREE) << bar;
     EXPECT_STREQ(QvGetTimeBar(0)->name, "again") << "a reset keeps the names";
+}
+
+}  // namespace
+
+namespace {
+
+class TimeBarDrawing : public DirectDrawTest {
+protected:
+    void SetUp() override
+    {
+        if (!HostClockIsVirtual())
+            GTEST_SKIP() << "needs the headless clock";
+        QvClearTimeBars();
+        Time(3, 0x1111, 10);
+        Time(7, 0x2222, 5);
+    }
+
+    // A bar lasting whole milliseconds: 10 ms is 35795 counter units, 182 pixels long.
+    static void Time(int bar, LONG colour, int milliseconds)
+    {
+        QvStartTimeBar(bar, colour, "bar");
+        HostSetVirtualClock(HostClockNanoseconds() + std::int64_t{milliseconds} * 1000000);
+        QvStopTimeBar(bar);
+    }
+
+    QV_SURFACE Surface(DWORD width, DWORD height)
+    {
+        Open(width, height, 16);
+        QV_SURFACE surface{};
+        surface.lpSurface = Plain(width, height);
+        return surface;
+    }
+
+    struct Pixel {
+        int x, y;
+        DWORD value;
+    };
+    static void Expect(IDirectDrawSurface* surface, std::initializer_list<Pixel> pixels)
+    {
+        const auto rows = Pixels(surface);
+        for (const Pixel& p : pixels)
+            EXPECT_EQ(rows[p.y][p.x], p.value) << p.x << "," << p.y;
+    }
+};
+
+TEST_F(TimeBarDrawing, BarsFromTheLastUpWithPeaksAndAScale)
+{
+    QV_SURFACE surface = Surface(640, 480);
+    ASSERT_EQ(QvDrawTimeBars(&surface), 1);
+    Expect(surface.lpSurface, {
+                                  {3, 468, 0x2222}, {92, 475, 0x2222}, {93, 470, 0x2222}, {94, 470, 0},
+                                  {2, 468, 0},      {3, 467, 0},       {3, 466, 0},       {3, 458, 0x1111},
+                                  {181, 465, 0x1111}, {182, 460, 0x1111}, {183, 460, 0},  {3, 476, 0xFFFF},
+                                  {78, 479, 0xFFFF}, {603, 476, 0xFFFF}, {4, 477, 0},     {628, 476, 0},
+                              });
+
+    Time(7, 0x2222, 1);
+    Fill(surface.lpSurface, 0);
+    ASSERT_EQ(QvDrawTimeBars(&surface), 1);
+    Expect(surface.lpSurface, {{20, 470, 0x2222}, {21, 470, 0}, {93, 470, 0x2222}});
+}
+
+TEST_F(TimeBarDrawing, PlainBarsFromTheFirstUpWithoutPeaks)
+{
+    QV_SURFACE surface = Surface(640, 480);
+    ASSERT_EQ(QvDrawTimeBarsPlain(&surface), 1);
+    Expect(surface.lpSurface, {
+                                  {3, 468, 0x1111}, {181, 475, 0x1111}, {182, 470, 0}, {3, 458, 0x2222},
+                                  {92, 465, 0x2222}, {93, 460, 0},      {3, 476, 0xFFFF},
+                              });
+}
+
+TEST_F(TimeBarDrawing, NothingOnANarrowSurface)
+{
+    QV_SURFACE surface = Surface(320, 240);
+    EXPECT_EQ(QvDrawTimeBars(&surface), 0);
+    EXPECT_EQ(QvDrawTimeBarsPlain(&surface), 0);
+    for (const auto& row : Pixels(surface.lpSurface))
+        EXPECT_EQ(row, std::vector<DWORD>(320, 0));
 }
 
 }  // namespace
