@@ -1,6 +1,8 @@
 #include "game/car/physicsrate.h"
 
+#include "engine/sys/debug.h"
 #include "game/car/gamebits.h"
+#include "host/win32/clock.h"
 
 namespace {
 
@@ -13,6 +15,7 @@ constexpr std::int32_t kRate50 = 50 * kOne;
 
 std::int32_t gnStepsPer40ms = kOne;
 std::int32_t gnStepScale = kOne;
+std::uint32_t guTicksPerStep = 0;
 
 void SetPhysicsRate(std::int32_t nRate)
 {
@@ -34,6 +37,14 @@ void RestoreCarBaseRates(CAR_DYNAMICS*, CAR_MECHANICS* pMechanics)
     pMechanics->nBrakeRate = pMechanics->nBrakeRateBase;
     pMechanics->nHandbrakeRate = pMechanics->nHandbrakeRateBase;
     pMechanics->nSteerRate = pMechanics->nSteerRateBase;
+}
+
+void SetTicksPerStep()
+{
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    guTicksPerStep = frequency.LowPart / 25;
+    QvLog(QvFormatString("ticks per step: %d", guTicksPerStep));
 }
 
 std::int32_t StepsForSeconds(std::int32_t nSeconds)

@@ -9,10 +9,13 @@
 
 extern std::int32_t gnStepsPer40ms;
 extern std::int32_t gnStepScale;
+// Performance-counter ticks per 40 ms.
+extern std::uint32_t guTicksPerStep;
 
 void SetPhysicsRate(std::int32_t nRate);
 void ScaleCarRatesToStep(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics);
 void RestoreCarBaseRates(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics);
+void SetTicksPerStep();
 
 // A duration in 16.16 seconds as a count of steps at the stage's tick rate.
 std::int32_t StepsForSeconds(std::int32_t nSeconds);

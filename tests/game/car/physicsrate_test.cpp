@@ -44,3 +44,13 @@ TEST(PhysicsRate, RatesCarryTheArithmeticsRoundingError)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhysicsRate, TicksPerStepIsAFortyMillisecondShareOfTheCounter)
+{
+    SetTicksPerStep();
+    EXPECT_EQ(guTicksPerStep, 143181u);
+}
+
+}  // namespace
