@@ -5,7 +5,7 @@
 #include "engine/3d/tblk.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/heap.h"
-#include "host/d3d/d3dtypes.h"
+#include "host/d3d/d3dcore.h"
 
 #include <algorithm>
 #include <cstring>

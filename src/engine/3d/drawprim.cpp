@@ -3,7 +3,7 @@
 #include "engine/3d/c3d.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/heap.h"
-#include "host/d3d/d3dtypes.h"
+#include "host/d3d/d3dcore.h"
 
 #include <cstddef>
 #include <cstring>

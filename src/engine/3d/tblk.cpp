@@ -2,7 +2,7 @@
 
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
-#include "host/d3d/d3dtypes.h"
+#include "host/d3d/d3dcore.h"
 
 #include <algorithm>
 #include <climits>

@@ -28,10 +28,3 @@ struct D3DLVERTEX {
     D3DVALUE tu, tv;
 };
 static_assert(sizeof(D3DLVERTEX) == 32);
-
-struct D3DVERTEX {
-    D3DVALUE x, y, z;
-    D3DVALUE nx, ny, nz;
-    D3DVALUE tu, tv;
-};
-static_assert(sizeof(D3DVERTEX) == 32);

@@ -7,6 +7,7 @@
 #include "engine/3d/tblk.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
+#include "host/d3d/d3dcore.h"
 
 #include <array>
 #include <cstring>

@@ -160,6 +160,18 @@ TEST_F(Scenery, DefaultColoursKeepTheFacesOwnColours)
     EXPECT_EQ(model->pFaces[0].Colour[0][3], 150);
 }
 
+TEST_F(Scenery, ShtObjectsArePlacedInTheWorldByTheirOwnMatrix)
+{
+    C3dModelSpec spec = BoxFile({});
+    spec.objects[0].matrix = C3dPlacement(10 * kOne, 0, 0);
+    QV_ACTOR* actor = Load(WriteC3d(spec), QV_C3D_SHT_OBJECTS);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->LocalMatrix.m[3][0], 10 * kOne);
+    EXPECT_FLOAT_EQ(VerticesOf(static_cast<const QV_MODEL*>(actor->pModel))[0].x, 9.0f);
+    EXPECT_EQ(0, std::memcmp(static_cast<const QV_MODEL*>(actor->pModel)->pFaces[0].Colour[0],
+                             services.ambient[QV_AMBIENT_SHT].data(), 4));
+}
+
 TEST_F(Scenery, ShtObjectsOnTheSoftwareDeviceGetEveryFaceTwiceTurnedOver)
 {
     services.hardware = false;

@@ -1,0 +1,591 @@
+#include "host/d3d/rasterspan.h"
+
+#include "host/d3d/d3dcore.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+// The 32-byte vectors below are returned only by functions that are always inlined, so the
+// note that returning them differs with AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+constexpr int kAny = -1;
+
+// Texture coordinates are held to this many texels either way (NaN to the lower limit) before
+// they become 24.8 fixed point.
+constexpr float kCoordLimit = 4.0e6f;
+
+template <int Fixed>
+inline int Pick(int runtime)
+{
+    if constexpr (Fixed == kAny) {
+        return runtime;
+    } else {
+        return Fixed;
+    }
+}
+
+// One span path: each field either fixes a choice at compile time or, as kAny, leaves it to
+// the draw call. The general path fixes nothing; the others are the hot combinations.
+template <int Bpp, int Tex, int Filter, int Persp, int Z, int Fog, int Blend, int Key, int TBlend, int Clamp>
+struct Path {
+    static constexpr int bpp = Bpp, tex = Tex, filter = Filter, persp = Persp, z = Z, fog = Fog,
+                         blend = Blend, key = Key, tblend = TBlend, clamp = Clamp;
+};
+
+using GeneralPath = Path<kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny, kAny>;
+
+constexpr int kNearest = D3DFILTER_NEAREST;
+constexpr int kLinear = D3DFILTER_LINEAR;
+constexpr int kTexRgb565 = TextureKind(TexelFormat::Rgb565);
+constexpr int kTexRgb555 = TextureKind(TexelFormat::Rgb555);
+constexpr int kTexArgb4444 = TextureKind(TexelFormat::Argb4444);
+constexpr int kTexPalette8 = TextureKind(TexelFormat::Palette8);
+constexpr int kZTestWrite = int(ZMode::TestWrite);
+constexpr int kZTestOnly = int(ZMode::TestOnly);
+constexpr int kBlendOff = int(BlendMode::Off);
+constexpr int kBlendAlpha = int(BlendMode::SrcAlphaInvSrcAlpha);
+
+// The stage's textures are clamped (the renderer's default addressing).
+using StageTexturedPath = Path<16, kTexRgb565, kLinear, 1, kZTestWrite, 1, kBlendOff, 0, D3DTBLEND_MODULATE, 1>;
+using StageKeyedPath = Path<16, kTexRgb565, kLinear, 1, kZTestWrite, 1, kBlendOff, 1, D3DTBLEND_MODULATE, 1>;
+using AlphaTexturedPath = Path<16, kTexArgb4444, kLinear, 1, kZTestOnly, 1, kBlendAlpha, 0, D3DTBLEND_MODULATE, 1>;
+using FlatColourPath = Path<16, kNoTexture, kAny, kAny, kZTestWrite, kAny, kBlendOff, kAny, kAny, kAny>;
+using RampCopyPath = Path<8, kTexPalette8, kNearest, kAny, kAny, 0, kBlendOff, kAny, kAny, kAny>;
+
+// Spans are shaded eight pixels at a time, each quantity of the eight in one vector: floats
+// and 32-bit integers for positions and coordinates, 16-bit lanes for depth and colour
+// channels (a product of two channels fits a lane). Only memory reads through tables (texels,
+// palettes) are done lane by lane.
+constexpr int kBlock = 8;
+using Floats = float __attribute__((vector_size(32)));
+using Ints = std::int32_t __attribute__((vector_size(32)));
+using Words = std::uint16_t __attribute__((vector_size(16)));
+using Mask = std::int16_t __attribute__((vector_size(16)));
+using Bytes = std::uint8_t __attribute__((vector_size(8)));
+
+constexpr Floats kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
+constexpr Words kLaneWord = {0, 1, 2, 3, 4, 5, 6, 7};
+
+struct Channels {
+    Words r, g, b, a;
+};
+
+[[gnu::always_inline]] inline Words Splat(unsigned v)
+{
+    return Words{} + std::uint16_t(v);
+}
+
+[[gnu::always_inline]] inline bool Any(Mask m)
+{
+    std::uint64_t half[2];
+    std::memcpy(half, &m, sizeof(half));
+    return (half[0] | half[1]) != 0;
+}
+
+[[gnu::always_inline]] inline Floats Clamp(const Floats& value, float lo, float hi)
+{
+    Floats v = value > lo ? value : Floats{} + lo;
+    return v < hi ? v : Floats{} + hi;
+}
+
+// A value in lo..hi truncated to 16-bit lanes.
+[[gnu::always_inline]] inline Words ToWords(const Floats& v, float lo, float hi)
+{
+    return __builtin_convertvector(__builtin_convertvector(Clamp(v, lo, hi), Ints), Words);
+}
+
+// x / 255 rounded to nearest, exact for x <= 255 * 255.
+[[gnu::always_inline]] inline Words Div255(Words x)
+{
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// The first count lanes from or to memory; a whole block moves at once.
+template <class V, class T>
+[[gnu::always_inline]] inline V LoadLanes(const T* p, int count)
+{
+    V v{};
+    if (count == kBlock) {
+        std::memcpy(&v, p, sizeof(T) * kBlock);
+    } else {
+        for (int k = 0; k < count; ++k) {
+            v[k] = p[k];
+        }
+    }
+    return v;
+}
+
+template <class V, class T>
+[[gnu::always_inline]] inline void StoreLanes(T* p, V v, int count)
+{
+    if (count == kBlock) {
+        std::memcpy(p, &v, sizeof(T) * kBlock);
+    } else {
+        for (int k = 0; k < count; ++k) {
+            p[k] = T(v[k]);
+        }
+    }
+}
+
+[[gnu::always_inline]] inline Mask DepthMask(DWORD func, Words z, Words stored)
+{
+    switch (func) {
+    case D3DCMP_NEVER: return Mask{};
+    case D3DCMP_LESS: return Mask(z < stored);
+    case D3DCMP_EQUAL: return Mask(z == stored);
+    case D3DCMP_LESSEQUAL: return Mask(z <= stored);
+    case D3DCMP_GREATER: return Mask(z > stored);
+    case D3DCMP_NOTEQUAL: return Mask(z != stored);
+    case D3DCMP_GREATEREQUAL: return Mask(z >= stored);
+    case D3DCMP_ALWAYS: return Mask{} - 1;
+    }
+    return Mask(z <= stored);
+}
+
+[[gnu::always_inline]] inline Ints TexelFixed(const Floats& v)
+{
+    return __builtin_convertvector(Clamp(v, -kCoordLimit, kCoordLimit) * 256.0f, Ints);
+}
+
+// Texel coordinates brought inside 0..size-1 by clamping or by repeating.
+[[gnu::always_inline]] inline Ints Address(const Ints& i, int size, bool clamp)
+{
+    if (clamp) {
+        Ints low = i > 0 ? i : Ints{};
+        return low < size ? low : Ints{} + (size - 1);
+    }
+    if ((size & (size - 1)) == 0) {
+        return i & (size - 1);
+    }
+    Ints m = i % size;
+    return m < 0 ? m + size : m;
+}
+
+// What the span reads of the texture, loaded once per span.
+struct TexelSource {
+    const std::uint8_t* base;
+    std::ptrdiff_t pitch;
+    int width, height;
+    std::uint16_t keyLow, keyHigh;
+    const TexturePalette* palette;
+};
+
+TexelSource MakeTexelSource(const DrawSetup& d)
+{
+    const RasterTexture& t = *d.texture;
+    // Texel values are 16 bits at most; a key range that holds none of them is empty.
+    std::uint16_t low = 1, high = 0;
+    if (t.keyLow <= 0xFFFF && t.keyLow <= t.keyHigh) {
+        low = std::uint16_t(t.keyLow);
+        high = std::uint16_t(std::min<std::uint32_t>(t.keyHigh, 0xFFFF));
+    }
+    return {static_cast<const std::uint8_t*>(t.pixels), t.pitch, t.width, t.height, low, high, &d.texturePalette};
+}
+
+// Stored texel values at byte offsets from the texture's first row, for the eight lanes.
+[[gnu::always_inline]] inline Words Gather(const TexelSource& s, int tex, const Ints& offset)
+{
+    Words raw;
+    for (int k = 0; k < kBlock; ++k) {
+        const std::uint8_t* p = s.base + offset[k];
+        if (tex == kTexPalette8) {
+            raw[k] = *p;
+        } else {
+            std::uint16_t v;
+            std::memcpy(&v, p, sizeof(v));
+            raw[k] = v;
+        }
+    }
+    return raw;
+}
+
+// The four 16-bit texels around each lane's sample point. Where the two columns are side by
+// side, each row's pair is read at once.
+[[gnu::always_inline]] inline void GatherPairs(const TexelSource& s, const Ints& rowA, const Ints& rowB,
+                                               const Ints& colA, const Ints& colB, Words* r00, Words* r10,
+                                               Words* r01, Words* r11)
+{
+    static_assert(std::endian::native == std::endian::little, "a pair read holds the left texel low");
+    for (int k = 0; k < kBlock; ++k) {
+        const std::uint8_t* a = s.base + rowA[k];
+        const std::uint8_t* b = s.base + rowB[k];
+        const int ca = colA[k], cb = colB[k];
+        if (cb == ca + 2) {
+            std::uint32_t pa, pb;
+            std::memcpy(&pa, a + ca, sizeof(pa));
+            std::memcpy(&pb, b + ca, sizeof(pb));
+            (*r00)[k] = std::uint16_t(pa);
+            (*r10)[k] = std::uint16_t(pa >> 16);
+            (*r01)[k] = std::uint16_t(pb);
+            (*r11)[k] = std::uint16_t(pb >> 16);
+        } else {
+            std::uint16_t v[4];
+            std::memcpy(&v[0], a + ca, 2);
+            std::memcpy(&v[1], a + cb, 2);
+            std::memcpy(&v[2], b + ca, 2);
+            std::memcpy(&v[3], b + cb, 2);
+            (*r00)[k] = v[0];
+            (*r10)[k] = v[1];
+            (*r01)[k] = v[2];
+            (*r11)[k] = v[3];
+        }
+    }
+}
+
+[[gnu::always_inline]] inline Ints TexelOffset(const TexelSource& s, int tex, const Ints& x, const Ints& y)
+{
+    return y * int(s.pitch) + (tex == kTexPalette8 ? x : x + x);
+}
+
+[[gnu::always_inline]] inline Mask Keyed(const TexelSource& s, Words raw)
+{
+    return Mask(raw >= s.keyLow) & Mask(raw <= s.keyHigh);
+}
+
+// The opaque colours that 8-bit indices name.
+[[gnu::always_inline]] inline Channels ThroughPalette(const TexturePalette& palette, Words indices)
+{
+    Channels c;
+    for (int k = 0; k < kBlock; ++k) {
+        Argb argb = palette[indices[k] & 0xFF];
+        c.r[k] = std::uint16_t((argb >> 16) & 0xFF);
+        c.g[k] = std::uint16_t((argb >> 8) & 0xFF);
+        c.b[k] = std::uint16_t(argb & 0xFF);
+    }
+    c.a = Splat(255);
+    return c;
+}
+
+// The target palette's entries nearest to the colours.
+[[gnu::always_inline]] inline Words NearestIndices(const PaletteMap& map, Channels c)
+{
+    Words rgb555 = ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
+    Words indices;
+    for (int k = 0; k < kBlock; ++k) {
+        indices[k] = map.IndexOf555(rgb555[k]);
+    }
+    return indices;
+}
+
+// A texel's channels at its own precision (5-6-5, 5-5-5, 4-4-4-4, or 8 bits through the
+// palette); filtering mixes them at that precision.
+[[gnu::always_inline]] inline Channels Split(const TexelSource& s, int tex, Words raw)
+{
+    switch (tex) {
+    case kTexRgb565: return {raw >> 11, (raw >> 5) & 63, raw & 31, Splat(255)};
+    case kTexRgb555: return {(raw >> 10) & 31, (raw >> 5) & 31, raw & 31, Splat(255)};
+    case kTexArgb4444: return {(raw >> 8) & 15, (raw >> 4) & 15, raw & 15, raw >> 12};
+    }
+    return ThroughPalette(*s.palette, raw);
+}
+
+[[gnu::always_inline]] inline Words Replicate5(Words v) { return (v << 3) | (v >> 2); }
+[[gnu::always_inline]] inline Words Replicate6(Words v) { return (v << 2) | (v >> 4); }
+
+// Channels at the texel's precision widened to 8 bits by repeating their top bits.
+[[gnu::always_inline]] inline Channels Widen(int tex, Channels c)
+{
+    switch (tex) {
+    case kTexRgb565: return {Replicate5(c.r), Replicate6(c.g), Replicate5(c.b), c.a};
+    case kTexRgb555: return {Replicate5(c.r), Replicate5(c.g), Replicate5(c.b), c.a};
+    case kTexArgb4444: return {c.r * 17, c.g * 17, c.b * 17, c.a * 17};
+    }
+    return c;
+}
+
+// Weight bits of the filter: as many as the narrowest channel leaves room for in a lane.
+[[gnu::always_inline]] inline int WeightBits(int tex)
+{
+    return tex == kTexPalette8 ? 8 : tex == kTexArgb4444 ? 4 : 5;
+}
+
+// Mixes two texels' channels by w; alpha only where the format has one (it is 255 elsewhere).
+[[gnu::always_inline]] inline Channels Lerp(int tex, const Channels& a, const Channels& b, Words w, int bits)
+{
+    Words v = Splat(1u << bits) - w;
+    Words alpha = tex == kTexArgb4444 ? (a.a * v + b.a * w) >> bits : a.a;
+    return {(a.r * v + b.r * w) >> bits, (a.g * v + b.g * w) >> bits, (a.b * v + b.b * w) >> bits, alpha};
+}
+
+struct Texels {
+    Channels colour;
+    Words nearest; // stored value of the nearest texel
+};
+
+// Samples the eight (u, v) in texels. Colour keying clears the mask of lanes whose nearest
+// texel is keyed; keyed neighbours of a kept lane lend it the nearest texel's value, so the key
+// colour never bleeds into an edge.
+[[gnu::always_inline]] inline Texels Sample(const TexelSource& s, int tex, bool bilinear, bool clamp, bool key,
+                                            const Floats& u, const Floats& v, Mask* mask)
+{
+    Texels out;
+    if (!bilinear) {
+        Ints x = Address(TexelFixed(u) >> 8, s.width, clamp);
+        Ints y = Address(TexelFixed(v) >> 8, s.height, clamp);
+        out.nearest = Gather(s, tex, TexelOffset(s, tex, x, y));
+        if (key) {
+            *mask &= ~Keyed(s, out.nearest);
+        }
+        out.colour = Widen(tex, Split(s, tex, out.nearest));
+        return out;
+    }
+    Ints fu = TexelFixed(u - 0.5f), fv = TexelFixed(v - 0.5f);
+    Words fx = __builtin_convertvector(fu & 255, Words), fy = __builtin_convertvector(fv & 255, Words);
+    Ints x0 = fu >> 8, y0 = fv >> 8;
+    Ints xa = Address(x0, s.width, clamp), xb = Address(x0 + 1, s.width, clamp);
+    Ints ya = Address(y0, s.height, clamp), yb = Address(y0 + 1, s.height, clamp);
+    const Ints rowA = ya * int(s.pitch), rowB = yb * int(s.pitch);
+    const Ints colA = tex == kTexPalette8 ? xa : xa + xa, colB = tex == kTexPalette8 ? xb : xb + xb;
+    Words r00, r10, r01, r11;
+    if (tex == kTexPalette8) {
+        r00 = Gather(s, tex, rowA + colA);
+        r10 = Gather(s, tex, rowA + colB);
+        r01 = Gather(s, tex, rowB + colA);
+        r11 = Gather(s, tex, rowB + colB);
+    } else {
+        GatherPairs(s, rowA, rowB, colA, colB, &r00, &r10, &r01, &r11);
+    }
+    // The nearest texel matters only to keying (8-bit copies are never filtered).
+    out.nearest = Words{};
+    if (key) {
+        const Mask right = Mask(fx >= 128), down = Mask(fy >= 128);
+        out.nearest = down ? (right ? r11 : r01) : (right ? r10 : r00);
+        *mask &= ~Keyed(s, out.nearest);
+        r00 = Keyed(s, r00) ? out.nearest : r00;
+        r10 = Keyed(s, r10) ? out.nearest : r10;
+        r01 = Keyed(s, r01) ? out.nearest : r01;
+        r11 = Keyed(s, r11) ? out.nearest : r11;
+    }
+    const int bits = WeightBits(tex);
+    const Words wx = fx >> (8 - bits), wy = fy >> (8 - bits);
+    Channels top = Lerp(tex, Split(s, tex, r00), Split(s, tex, r10), wx, bits);
+    Channels bottom = Lerp(tex, Split(s, tex, r01), Split(s, tex, r11), wx, bits);
+    out.colour = Widen(tex, Lerp(tex, top, bottom, wy, bits));
+    return out;
+}
+
+// Without an alpha channel a texel's alpha is 255, so modulating passes the vertex alpha on.
+[[gnu::always_inline]] inline Channels CombineTexture(DWORD blend, bool textureAlpha, Channels t, Channels v)
+{
+    if (blend == D3DTBLEND_COPY || blend == D3DTBLEND_DECAL) {
+        return t;
+    }
+    Channels out{Div255(t.r * v.r), Div255(t.g * v.g), Div255(t.b * v.b), v.a};
+    if (textureAlpha) {
+        out.a = blend == D3DTBLEND_MODULATEALPHA ? Div255(t.a * v.a) : t.a;
+    }
+    return out;
+}
+
+[[gnu::always_inline]] inline Channels ApplyFog(Channels c, Argb fogColour, Words f)
+{
+    Words rest = Splat(255) - f;
+    return {Div255(c.r * f + Splat((fogColour >> 16) & 0xFF) * rest),
+            Div255(c.g * f + Splat((fogColour >> 8) & 0xFF) * rest), Div255(c.b * f + Splat(fogColour & 0xFF) * rest),
+            c.a};
+}
+
+// A blend factor for one channel; unknown factors count as ONE for the source and ZERO for the
+// destination, which is blending switched off.
+[[gnu::always_inline]] inline Words BlendFactor(DWORD factor, Words channel, Words alpha, unsigned fallback)
+{
+    switch (factor) {
+    case D3DBLEND_ZERO: return Words{};
+    case D3DBLEND_ONE: return Splat(255);
+    case D3DBLEND_SRCCOLOR: return channel;
+    case D3DBLEND_INVSRCCOLOR: return Splat(255) - channel;
+    case D3DBLEND_SRCALPHA: return alpha;
+    case D3DBLEND_INVSRCALPHA: return Splat(255) - alpha;
+    }
+    return Splat(fallback);
+}
+
+[[gnu::always_inline]] inline Words BlendChannel(const DrawSetup& d, BlendMode mode, Words s, Words dst, Words a)
+{
+    if (mode == BlendMode::SrcAlphaInvSrcAlpha) {
+        return Div255(s * a + dst * (Splat(255) - a));
+    }
+    Words v = Div255(s * BlendFactor(d.srcBlend, s, a, 255)) + Div255(dst * BlendFactor(d.destBlend, s, a, 0));
+    return v < 255 ? v : Splat(255);
+}
+
+[[gnu::always_inline]] inline Channels BlendColours(const DrawSetup& d, BlendMode mode, Channels s, Channels dst)
+{
+    return {BlendChannel(d, mode, s.r, dst.r, s.a), BlendChannel(d, mode, s.g, dst.g, s.a),
+            BlendChannel(d, mode, s.b, dst.b, s.a), s.a};
+}
+
+[[gnu::always_inline]] inline Channels FromRgb565(Words p)
+{
+    return {Replicate5(p >> 11), Replicate6((p >> 5) & 63), Replicate5(p & 31), Splat(255)};
+}
+
+[[gnu::always_inline]] inline Words ToRgb565(Channels c)
+{
+    return ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3);
+}
+
+// An attribute plane over the span: value at pixel i is base + i * step.
+struct Run {
+    float base = 0.0f, step = 0.0f;
+    [[gnu::always_inline]] Floats At(const Floats& i) const { return base + i * step; }
+};
+
+template <class P>
+[[gnu::always_inline]] inline void ShadeSpanBody(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1)
+{
+    const int bpp = Pick<P::bpp>(d.bitsPerPixel);
+    const int tex = Pick<P::tex>(d.textureKind);
+    const bool bilinear = Pick<P::filter>(d.bilinear ? kLinear : kNearest) == kLinear;
+    const bool persp = Pick<P::persp>(d.perspective ? 1 : 0) != 0;
+    const auto zMode = ZMode(Pick<P::z>(int(d.zMode)));
+    const DWORD zFunc = DWORD(Pick<P::z == kAny ? kAny : int(D3DCMP_LESSEQUAL)>(int(d.zFunc)));
+    const bool fog = Pick<P::fog>(d.fog ? 1 : 0) != 0;
+    const auto blend = BlendMode(Pick<P::blend>(int(d.blend)));
+    const bool key = Pick<P::key>(d.colourKey ? 1 : 0) != 0;
+    const auto textureBlend = DWORD(Pick<P::tblend>(int(d.textureBlend)));
+    const bool clamp = Pick<P::clamp>(d.clampAddress ? 1 : 0) != 0;
+    const bool textureAlpha = tex == kTexArgb4444;
+
+    const float fy = float(y) + 0.5f - t.refY;
+    const float fx = float(x0) + 0.5f - t.refX;
+    auto run = [fx, fy](const Plane& p) { return Run{p.At(fx, fy), p.dx}; };
+    const Run z = run(t.z), f = run(t.fog), r = run(t.r), g = run(t.g), b = run(t.b), a = run(t.a);
+    const Run rhw = run(t.rhw), uw = run(t.uw), vw = run(t.vw);
+    const TexelSource source = tex != kNoTexture ? MakeTexelSource(d) : TexelSource{};
+
+    std::uint8_t* row = d.colour + static_cast<std::ptrdiff_t>(y) * d.colourPitch;
+    auto* row16 = reinterpret_cast<std::uint16_t*>(row);
+    std::uint16_t* zRow = nullptr;
+    if (zMode != ZMode::Off) {
+        zRow = reinterpret_cast<std::uint16_t*>(d.depth + static_cast<std::ptrdiff_t>(y) * d.depthPitch);
+    }
+
+    const int n = x1 - x0;
+    for (int first = 0; first < n; first += kBlock) {
+        const int count = std::min(kBlock, n - first);
+        const int x = x0 + first;
+        const Floats i = float(first) + kLaneIndex;
+        Mask mask = Mask(kLaneWord < std::uint16_t(count));
+
+        Words zValue{}, zStored{};
+        if (zMode != ZMode::Off) {
+            zValue = ToWords(z.At(i), 0.0f, 65535.0f);
+            zStored = LoadLanes<Words>(zRow + x, count);
+            mask &= DepthMask(zFunc, zValue, zStored);
+            if (!Any(mask)) {
+                continue;
+            }
+        }
+        Channels c{ToWords(r.At(i), 0.0f, 255.0f), ToWords(g.At(i), 0.0f, 255.0f), ToWords(b.At(i), 0.0f, 255.0f),
+                   ToWords(a.At(i), 0.0f, 255.0f)};
+        Words indices{};
+        if (tex != kNoTexture) {
+            Floats u = uw.At(i), v = vw.At(i);
+            if (persp) {
+                Floats w = 1.0f / rhw.At(i);
+                u *= w;
+                v *= w;
+            }
+            Texels texels = Sample(source, tex, bilinear, clamp, key, u, v, &mask);
+            if (!Any(mask)) {
+                continue;
+            }
+            indices = texels.nearest;
+            c = CombineTexture(textureBlend, textureAlpha, texels.colour, c);
+        }
+        if (fog) {
+            c = ApplyFog(c, d.fogColour, ToWords(f.At(i), 0.0f, 255.0f));
+        }
+        if (bpp == 16) {
+            Words dst = LoadLanes<Words>(row16 + x, count);
+            if (blend != BlendMode::Off) {
+                c = BlendColours(d, blend, c, FromRgb565(dst));
+            }
+            StoreLanes(row16 + x, mask ? ToRgb565(c) : dst, count);
+        } else {
+            Words dst = __builtin_convertvector(LoadLanes<Bytes>(row + x, count), Words);
+            const bool copy = tex == kTexPalette8 && d.copyIndices;
+            if (!copy && blend != BlendMode::Off) {
+                c = BlendColours(d, blend, c, ThroughPalette(d.paletteMap->Colours(), dst));
+            }
+            if (!copy) {
+                indices = NearestIndices(*d.paletteMap, c);
+            }
+            Words out = mask ? indices : dst;
+            StoreLanes(row + x, __builtin_convertvector(out, Bytes), count);
+        }
+        if (zMode == ZMode::TestWrite) {
+            StoreLanes(zRow + x, mask ? zValue : zStored, count);
+        }
+    }
+}
+
+// Every span function is built twice: for the baseline instruction set, and for AVX2, whose
+// 256-bit registers hold the eight lanes at once. Both compute exactly the same pixels.
+template <class P>
+void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1)
+{
+    ShadeSpanBody<P>(d, t, y, x0, x1);
+}
+
+template <class P>
+[[gnu::target("avx2")]] void ShadeSpanAvx2(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1)
+{
+    ShadeSpanBody<P>(d, t, y, x0, x1);
+}
+
+template <class P>
+SpanFunction SpanFor(bool wide)
+{
+    return wide ? &ShadeSpanAvx2<P> : &ShadeSpan<P>;
+}
+
+template <class P>
+bool Matches(const DrawSetup& d)
+{
+    auto fits = [](int fixed, int runtime) { return fixed == kAny || fixed == runtime; };
+    return fits(P::bpp, d.bitsPerPixel) && fits(P::tex, d.textureKind) &&
+           fits(P::filter, d.bilinear ? kLinear : kNearest) && fits(P::persp, d.perspective ? 1 : 0) &&
+           fits(P::z, int(d.zMode)) && (P::z == kAny || d.zMode == ZMode::Off || d.zFunc == D3DCMP_LESSEQUAL) &&
+           fits(P::fog, d.fog ? 1 : 0) && fits(P::blend, int(d.blend)) && fits(P::key, d.colourKey ? 1 : 0) &&
+           fits(P::tblend, int(d.textureBlend)) && fits(P::clamp, d.clampAddress ? 1 : 0);
+}
+
+template <class... Paths>
+SpanFunction FirstMatch(const DrawSetup& d, bool wide)
+{
+    SpanFunction found = nullptr;
+    ((found == nullptr && Matches<Paths>(d) ? (found = SpanFor<Paths>(wide), true) : false), ...);
+    return found;
+}
+
+} // namespace
+
+bool CanUseWideSpans()
+{
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return supported;
+}
+
+SpanFunction ChooseSpanFunction(const DrawSetup& d, const SpanChoice& choice)
+{
+    const bool wide = choice.wide && CanUseWideSpans();
+    if (choice.specialised) {
+        SpanFunction f =
+            FirstMatch<StageTexturedPath, StageKeyedPath, AlphaTexturedPath, FlatColourPath, RampCopyPath>(d, wide);
+        if (f != nullptr) {
+            return f;
+        }
+    }
+    return SpanFor<GeneralPath>(wide);
+}
