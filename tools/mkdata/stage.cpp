@@ -279,13 +279,17 @@ std::vector<std::uint8_t> MakeReplayFile(const REPLAY_HEADER& header, std::span<
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size > 64 ? size : 64), 0);
     auto* block = reinterpret_cast<REPLAY_HEADER*>(bytes.data());
     *block = header;
-    if (size <= 64)
+    // A header without room for a scene (the tests' malformed files) gets no body.
+    if (header.nMaxScenes <= 0 || header.nMaxFrames <= 0)
         return bytes;
     ReplayFixPointers(block);
     const std::size_t frameRoom = static_cast<std::size_t>(header.nMaxScenes) * header.nMaxFrames;
-    std::memcpy(ReplayFrame(block, 0), frames.data(), std::min(frames.size(), frameRoom) * sizeof(REPLAY_FRAME_STATESAVE));
-    std::memcpy(ReplayFrameCounts(block), frameCounts.data(),
-                std::min<std::size_t>(frameCounts.size(), header.nMaxScenes) * sizeof(std::int16_t));
+    if (!frames.empty())
+        std::memcpy(ReplayFrame(block, 0), frames.data(),
+                    std::min(frames.size(), frameRoom) * sizeof(REPLAY_FRAME_STATESAVE));
+    if (!frameCounts.empty())
+        std::memcpy(ReplayFrameCounts(block), frameCounts.data(),
+                    std::min<std::size_t>(frameCounts.size(), header.nMaxScenes) * sizeof(std::int16_t));
     return bytes;
 }
 
