@@ -2,6 +2,7 @@
 
 #include "host/win32/registry.h"
 #include "mkdata/qvpr.h"
+#include "mkdata/stage.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -53,6 +54,8 @@ bool WriteDemoHome(const std::string& folder)
         std::fprintf(stderr, "mkdata: can't write %s\n", probe.c_str());
         return false;
     }
+    if (!WriteDemoStages((home / kDemoDataFolder).string()))
+        return false;
     return WriteRegistry(home);
 }
 

@@ -8,6 +8,8 @@ namespace mkdata {
 
 constexpr const char* kDemoHardDrivePath = "c:\\qvrally\\";
 constexpr const char* kDemoCDPath = "d:\\";
+// The folder under the home that the data path names: stages and car models.
+constexpr const char* kDemoDataFolder = "d/game";
 // The car model whose presence tells the game that its data are at the data path.
 constexpr const char* kDiscProbeFile = "d/game/objects/cars/kestra.c3d";
 

@@ -1,0 +1,217 @@
+#include "game/flow/stageclock.h"
+
+#include "common/engine_services.h"
+#include "engine/sys/debug.h"
+#include "engine/sys/file.h"
+#include "game/car/gamebits.h"
+#include "game/hud/catseyes.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSource = "SpltTime";
+
+constexpr int kTimers = 2;
+constexpr std::int32_t kFadeStartFrame = 95;
+constexpr int kFadeStep = 10;
+constexpr std::uint32_t kNoBestTime = 1000000000;
+
+constexpr BYTE kSlowerColour[4] = {255, 64, 32, 255};
+constexpr BYTE kFasterColour[4] = {64, 255, 32, 255};
+constexpr BYTE kEqualColour[4] = {255, 255, 255, 255};
+
+std::int32_t ganTimerStart[kTimers] = {};
+BOOL gaboTimerRunning[kTimers] = {};
+
+bool IsTimer(int timer)
+{
+    return timer >= 0 && timer < kTimers;
+}
+
+void ReplaceLastThree(char* path, const char* ending)
+{
+    const std::size_t length = std::strlen(path);
+    if (length >= 3)
+        std::memcpy(path + length - 3, ending, 3);
+}
+
+void SetColour(SPLIT_DISPLAY& display, const BYTE* colour)
+{
+    std::memcpy(display.aColour, colour, sizeof display.aColour);
+}
+
+void TakeSplit(int player, SPLIT_DISPLAY& display, std::uint32_t best)
+{
+    const int split = display.nSplit;
+    display.uTimeAtSplit = static_cast<std::uint32_t>(gnStoredStageTime[player]);
+    gSplitTimeTable[player][split] = gnStoredStageTime[player];
+    std::uint32_t difference = 0;
+    const bool faster = AbsTimeDifference(&difference, display.uTimeAtSplit, best) != 0;
+    display.nResult = difference == 0 ? 2 : (faster ? 1 : 0);
+    const char* sign = "";
+    if (display.nResult == 2) {
+        SetColour(display, kEqualColour);
+    } else if (faster) {
+        sign = "-";
+        SetColour(display, kFasterColour);
+    } else {
+        sign = "+";
+        SetColour(display, kSlowerColour);
+    }
+    FormatStageTime(display.szLine, sizeof display.szLine, sign, difference);
+    const std::int32_t signedDifference =
+        faster ? -static_cast<std::int32_t>(difference) : static_cast<std::int32_t>(difference);
+    gnLastSplitDifference = signedDifference;
+}
+
+}  // namespace
+
+std::int32_t gnStageClock = 0;
+std::int32_t gnStoredStageTime[2] = {};
+std::int32_t gSplitTimeTable[2][kSplitTimeEntries] = {};
+SPLIT_DISPLAY gaSplitDisplay[2] = {};
+std::int32_t gnLastSplitDifference = 0;
+BOOL gboSplitTimesEnabled = FALSE;
+std::uint32_t guFastestTime = 0;
+
+void ResetStageClock()
+{
+    gnStageClock = 0;
+    for (int timer = 0; timer < kTimers; ++timer) {
+        ganTimerStart[timer] = 0;
+        gnStoredStageTime[timer] = 0;
+    }
+}
+
+void AdvanceStageClock(std::int32_t step)
+{
+    if (gnStageClock < kStageClockLimit)
+        gnStageClock += step;
+}
+
+void StartTimer(int timer)
+{
+    if (!IsTimer(timer))
+        return;
+    if (gaboTimerRunning[timer]) {
+        QvLog("\n ATTEMPTED TO START TIMER, BUT IT WAS ALREADY RUNNING");
+        return;
+    }
+    ganTimerStart[timer] = gnStageClock;
+    gaboTimerRunning[timer] = TRUE;
+}
+
+void StopTimer(int timer)
+{
+    if (IsTimer(timer))
+        gaboTimerRunning[timer] = FALSE;
+}
+
+BOOL IsTimerRunning(int timer)
+{
+    return IsTimer(timer) ? gaboTimerRunning[timer] : FALSE;
+}
+
+std::int32_t GetTimerSeconds(int timer)
+{
+    if (!IsTimerRunning(timer))
+        return 0;
+    return (gnStageClock - ganTimerStart[timer]) >> 16;
+}
+
+std::int32_t GetTimerHundredths(int, int timer)
+{
+    if (!IsTimerRunning(timer))
+        return 0;
+    const std::int32_t d = gnStageClock - ganTimerStart[timer];
+    const std::int32_t whole = d >> 16;
+    const std::int32_t fraction = d - (whole << 16);
+    return whole * 100 + ((fraction * 100) >> 16);
+}
+
+BOOL PlayerStageFinished(int player) __attribute__((weak));
+BOOL PlayerStageFinished(int)
+{
+    return FALSE;
+}
+
+void StoreStageTimes()
+{
+    for (int player = 0; player < gnNumViewports && player < kTimers; ++player) {
+        if (!PlayerStageFinished(player))
+            gnStoredStageTime[player] = GetTimerHundredths(0, player);
+    }
+}
+
+void ResetSplitTimes()
+{
+    for (int player = 0; player < kTimers; ++player) {
+        gaSplitDisplay[player].nSplit = -1;
+        gaSplitDisplay[player].nFrame = 0;
+        gaboTimerRunning[player] = FALSE;
+    }
+    gnLastSplitDifference = 0;
+}
+
+void EnableSplitTimes(const char*)
+{
+    gboSplitTimesEnabled = TRUE;
+}
+
+void DrawSplitTimes(int player, int showSplit, int notPaused)
+{
+    if (!IsTimer(player) || gboInRallySchool || !showSplit)
+        return;
+    SPLIT_DISPLAY& display = gaSplitDisplay[player];
+    const int split = display.nSplit;
+    if (split <= 0 || split >= kSplitTimeEntries)
+        return;
+    display.aColour[3] = display.nFrame > kFadeStartFrame
+                             ? static_cast<BYTE>(255 - (display.nFrame - kFadeStartFrame) * kFadeStep)
+                             : 255;
+    if (display.nFrame == 0)
+        TakeSplit(player, display, gauBestSplit[split]);
+    if (notPaused && ++display.nFrame >= kSplitShowFrames) {
+        display.nFrame = 0;
+        display.nSplit = -1;
+    }
+}
+
+int AbsTimeDifference(std::uint32_t* out, std::uint32_t a, std::uint32_t b)
+{
+    if (out != nullptr)
+        *out = a < b ? b - a : a - b;
+    return a < b ? 1 : 0;
+}
+
+void LoadFastestTime(char* path)
+{
+    ReplaceLastThree(path, "fas");
+    const auto* image = static_cast<const std::uint32_t*>(QvMallocLoadFile(path, QV_PATH_FULL));
+    guFastestTime = image != nullptr && QvGetLastFileSize() >= sizeof(std::uint32_t) ? *image : 0;
+}
+
+BOOL SaveFastestTime(char* path)
+{
+    ReplaceLastThree(path, "fas");
+    if (!QvSaveFile(path, QV_PATH_FULL, &guFastestTime, sizeof guFastestTime)) {
+        QvTryBoolFailed(QvFormatString("Failed to open %s for writing", path), __LINE__, kSource);
+        return FALSE;
+    }
+    QvLog(QvFormatString("saved fastest time of: %d,%d,%d", static_cast<int>(guFastestTime / 6000),
+                         static_cast<int>(guFastestTime / 100 % 60), static_cast<int>(guFastestTime % 100)));
+    return TRUE;
+}
+
+std::uint32_t* FastestTimeRef()
+{
+    return &guFastestTime;
+}
+
+void FormatStageTime(char* out, std::size_t size, const char* sign, std::uint32_t t)
+{
+    std::snprintf(out, size, "%s%02u:%02u.%02u", sign, t / 6000, t / 100 % 60, t % 100);
+}

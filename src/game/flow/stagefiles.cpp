@@ -1,0 +1,190 @@
+#include "game/flow/stagefiles.h"
+
+#include "common/engine_services.h"
+#include "common/gamedata.h"
+#include "engine/3d/c3d.h"
+#include "engine/3d/tblk.h"
+#include "engine/sys/debug.h"
+#include "engine/sys/file.h"
+#include "engine/sys/heap.h"
+#include "game/car/gamebits.h"
+#include "game/car/heightdata.h"
+#include "host/win32/output.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSource = "Game/C_Files/Startup";
+
+constexpr std::int32_t kOne = QV_FIXED_ONE;
+constexpr std::int32_t kHorizonBelowTrack = 5 * kOne;
+constexpr int kNightLoadType = 1;
+constexpr int kDayLoadType = 0;
+constexpr int kTrackTextureFlags = 2;
+constexpr int kObjectLoadType = 2;
+constexpr int kShtLoadType = 3;
+constexpr int kHorizonLoadType = 4;
+constexpr int kPlainBackgroundHardware = 2;
+
+struct RallyStage {
+    int rally;
+    int stage;
+};
+constexpr RallyStage kPlainBackgroundStages[] = {{3, 1}, {3, 5}, {5, 5}, {7, 4}};
+
+void ReplaceLastThree(char* path, const char* ending)
+{
+    const std::size_t length = std::strlen(path);
+    if (length >= 3)
+        std::memcpy(path + length - 3, ending, 3);
+}
+
+void LogBoth(const char* text)
+{
+    QvLog(text);
+    OutputDebugString(text);
+}
+
+// The model is built from the image at once; the image is scratch memory. False when the file
+// is missing.
+bool BuildModelFile(const char* path, int loadType, int transparent, QV_ACTOR** first)
+{
+    const auto* image = static_cast<const std::uint8_t*>(QvMallocLoadFile(path, QV_PATH_FULL));
+    if (image == nullptr)
+        return false;
+    QV_ACTOR* actor =
+        QvProcessC3dObject(image, QvGetLastFileSize(), loadType, gpWorldActor, transparent, kTrackTextureFlags);
+    if (first != nullptr)
+        *first = actor;
+    return true;
+}
+
+void LoadObjectModels(char* path, int loadType)
+{
+    if (!BuildModelFile(path, loadType, 1, nullptr))
+        return;
+    LogBoth("Loaded object file:");
+    LogBoth(path);
+}
+
+}  // namespace
+
+BOOL gboHorizonModel = FALSE;
+BOOL gboPlainBackground = FALSE;
+BOOL gboSmallVideoMemory __attribute__((weak)) = FALSE;  // the stage display set-up's
+HORIZON_SETTINGS gHorizonSettings = {0, 150 * kOne, 200 * kOne, 100 * kOne};
+std::int32_t gnObjectClipCeiling = 150 * kOne;
+std::int32_t gnSecondViewCeiling = 100 * kOne;
+std::uint8_t* gpStageWallLines = nullptr;
+std::uint32_t gnNumStageWallLines = 0;
+
+void SetTrackSurfaceEffects(const std::uint8_t* surfaces, std::uint32_t size) __attribute__((weak));
+void SetSunLight(const void* image) __attribute__((weak));
+void QvStartTextureAnimation(const char* name, int flags) __attribute__((weak));
+
+void LoadTrackAndHeightData(char* path)
+{
+    const int loadType = IsNightStage() ? kNightLoadType : kDayLoadType;
+    if (!BuildModelFile(path, loadType, 0, nullptr))
+        return;
+    ReplaceLastThree(path, "hpc");
+    const void* heights = QvMallocLoadFile(path, QV_PATH_FULL);
+    if (heights == nullptr)
+        return;
+    if (!HeightData_Init(heights, QvGetLastFileSize()))
+        return;
+    QvLog("\nLOADED TRACK AND HEIGHT DATA\n");
+    OutputDebugString("\nLoaded Track and height data\n");
+    ReplaceLastThree(path, "srf");
+    const auto* surfaces = static_cast<const std::uint8_t*>(QvMallocLoadFile(path, QV_PATH_FULL));
+    if (surfaces == nullptr)
+        return;
+    if (SetTrackSurfaceEffects != nullptr)
+        SetTrackSurfaceEffects(surfaces, QvGetLastFileSize());
+    LogBoth("Determined effects textures to load");
+    ReplaceLastThree(path, "shp");
+    const void* sun = QvMallocLoadFile(path, QV_PATH_FULL);
+    if (SetSunLight != nullptr)
+        SetSunLight(sun);
+}
+
+void LoadWallLines(char* path)
+{
+    gpStageWallLines = static_cast<std::uint8_t*>(QvMallocLoadFile(path, QV_PATH_FULL));
+    gnNumStageWallLines = gpStageWallLines != nullptr ? QvGetLastFileSize() / kWallLineSize : 0;
+    if (gpStageWallLines == nullptr)
+        return;
+    QvLog(QvFormatString("\nNumber of wall lines: %d\n", static_cast<int>(gnNumStageWallLines)));
+    QvSetTrackWallLines(gnNumStageWallLines != 0 ? gpStageWallLines : nullptr, gnNumStageWallLines);
+}
+
+void LoadObjectFile(char* path)
+{
+    LoadObjectModels(path, kObjectLoadType);
+}
+
+void LoadShtFile(char* path)
+{
+    LoadObjectModels(path, kShtLoadType);
+}
+
+// A file shorter than the four values holds no settings and counts as missing.
+void LoadHorizonSettings(char* path)
+{
+    const auto* settings = static_cast<const HORIZON_SETTINGS*>(QvMallocLoadFile(path, QV_PATH_FULL));
+    if (settings == nullptr || QvGetLastFileSize() < sizeof(HORIZON_SETTINGS)) {
+        QvTryBoolFailed("horizon/clip distance e.t.c. data invalid", __LINE__, kSource);
+        gHorizonSettings.nHorizonHeight = HeightData_LowestPoint() - kHorizonBelowTrack;
+    } else {
+        gHorizonSettings = *settings;
+        QvLog("horizon height and clip distance loaded");
+    }
+    gnObjectClipCeiling = gHorizonSettings.nObjectClipDistance;
+    gnSecondViewCeiling = gHorizonSettings.nSecondViewDistance;
+}
+
+void LoadHorizon(char* path)
+{
+    gboHorizonModel = FALSE;
+    gboPlainBackground = FALSE;
+    if (IsBonusBit(37, 7) || IsPlainBackgroundStage()) {
+        gboPlainBackground = TRUE;
+        return;
+    }
+    QV_ACTOR* horizon = nullptr;
+    if (!BuildModelFile(path, kHorizonLoadType, 1, &horizon) || horizon == nullptr)
+        return;
+    gpHorizonActor = horizon;
+    horizon->uDrawMask = 3;
+    gboHorizonModel = TRUE;
+    QvLog("Loaded horizon");
+    OutputDebugString("Loaded horizon\n");
+}
+
+BOOL IsPlainBackgroundStage()
+{
+    if (QvGetHardwareClass() != kPlainBackgroundHardware || !gboSmallVideoMemory)
+        return FALSE;
+    const int rally = gpGame_Data->uRallyStage & 0x0F;
+    const int stage = gpGame_Data->uRallyStage >> 4;
+    for (const RallyStage& plain : kPlainBackgroundStages) {
+        if (plain.rally == rally && plain.stage == stage)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+void LoadAnimationFile(char* path)
+{
+    const auto* records = static_cast<const char*>(QvMallocLoadFile(path, QV_PATH_FULL));
+    if (records == nullptr)
+        return;
+    const std::uint32_t count = QvGetLastFileSize() / kAnimationRecordSize;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        char name[kAnimationRecordSize + 1] = {};
+        std::memcpy(name, records + i * kAnimationRecordSize, kAnimationRecordSize);
+        if (QvStartTextureAnimation != nullptr)
+            QvStartTextureAnimation(name, 0);
+    }
+}

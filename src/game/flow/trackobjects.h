@@ -1,0 +1,43 @@
+// Collision boxes for the static scenery that the stage's object file brought in, linked into a
+// list per track block, the spectator points, and the clearing of the actors' attribute bits.
+#pragma once
+
+#include "engine/3d/actor.h"
+#include "engine/3d/tblk.h"
+
+#include <cstdint>
+
+constexpr int kMaxSceneryObjects = 10000;
+constexpr int kMaxSpectatorPoints = 49;
+// A list head for every track block the grid can hold.
+constexpr int kSceneryBlockHeads = MAXTRACKBLOCKS;
+
+struct SCENERY_OBJECT {
+    QV_ACTOR* pActor;
+    QV_VECTOR vCentre;
+    QV_VECTOR* pAxes;
+    QV_VECTOR avAxis[3];
+    std::uint8_t aUnused[28];
+    std::uint32_t uAttribute;
+    std::uint16_t uIndex;
+    QV_VECTOR vHalfSize;
+    std::int32_t nRadius;
+};
+
+struct SCENERY_OBJECT_NODE {
+    SCENERY_OBJECT* pObject;
+    SCENERY_OBJECT_NODE* pNext;
+};
+
+// The actors the object file created: [first, end).
+extern std::uint32_t guObjectActorsFirst;
+extern std::uint32_t guObjectActorsEnd;
+extern SCENERY_OBJECT gaSceneryObjects[kMaxSceneryObjects];
+extern int gnNumSceneryObjects;
+extern SCENERY_OBJECT_NODE* gapSceneryBlockList[kSceneryBlockHeads];
+extern QV_VECTOR gaSpectatorPoints[kMaxSpectatorPoints];
+extern int gnNumSpectatorPoints;
+
+void InitialiseTrackObjects();
+void ResetObjectFlags();
+void ObjectSetUpHook();

@@ -1,0 +1,431 @@
+// Replay blocks and files, the input packing, and a recorded drive played back bit for bit.
+#include "game/flow/replay.h"
+
+#include "../car/carfixture.h"
+#include "stagefixture.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/file.h"
+#include "engine/sys/heap.h"
+#include "game/hud/catseyes.h"
+#include "mkdata/qvpr.h"
+#include "game/flow/trackcams.h"
+#include "mkdata/stage.h"
+#include "support/report_capture.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kFull = 65470;
+
+REPLAY_HEADER Header(int scenes, int frames, int recorded)
+{
+    REPLAY_HEADER header{};
+    header.nMaxScenes = static_cast<std::int16_t>(scenes);
+    header.nMaxFrames = static_cast<std::int16_t>(frames);
+    header.nScenes = static_cast<std::int16_t>(recorded);
+    return header;
+}
+
+REPLAY_FRAME_STATESAVE FrameOfRepeat(int repeat)
+{
+    return {{0, 1, static_cast<std::uint8_t>(repeat), 0}};
+}
+
+class ReplayFiles : public StageFixture {
+protected:
+    void SetUp() override
+    {
+        StageFixture::SetUp();
+        InitReplays();
+    }
+
+    REPLAY_HEADER* Load(const std::vector<std::uint8_t>& bytes)
+    {
+        return LoadReplayFile(Write("test.rep", bytes));
+    }
+};
+
+TEST_F(ReplayFiles, AcceptedOnlyAtTheSizeItsHeaderGives)
+{
+    const std::vector<std::uint8_t> exact = mkdata::MakeReplayFile(Header(1, 7500, 1), {}, {});
+    ASSERT_EQ(exact.size(), 116574u);
+    EXPECT_NE(Load(exact), nullptr);
+    for (int change : {-1, 1}) {
+        std::vector<std::uint8_t> bytes = exact;
+        bytes.resize(bytes.size() + change);
+        ReportCapture reports;
+        EXPECT_EQ(Load(bytes), nullptr);
+        EXPECT_TRUE(reports.Has("Replay file size doesn't match structure size, replay not loaded"));
+    }
+}
+
+TEST_F(ReplayFiles, ShortOrInconsistentFilesAreRefusedWithAReport)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<std::uint8_t> tooManyScenes = mkdata::MakeReplayFile(Header(1, 10, 2), {}, {});
+    const std::int16_t badCount[] = {11};
+    std::vector<std::uint8_t> frameCountOver = mkdata::MakeReplayFile(Header(1, 10, 1), {}, badCount);
+    const std::int16_t negativeCount[] = {-1};
+    std::vector<std::uint8_t> frameCountNegative = mkdata::MakeReplayFile(Header(1, 10, 1), {}, negativeCount);
+    std::vector<std::uint8_t> badSlot = mkdata::MakeReplayFile(Header(1, 10, 1), {}, {});
+    badSlot[offsetof(REPLAY_HEADER, ucCarSlot)] = 8;
+    // A header whose 32-bit size would wrap to the file's own length.
+    REPLAY_HEADER huge = Header(32767, 32767, 0);
+    const Case cases[] = {
+        {"empty", {}},
+        {"shorter than a header", std::vector<std::uint8_t>(63, 0)},
+        {"no scenes", mkdata::MakeReplayFile(Header(0, 10, 0), {}, {})},
+        {"negative frames", mkdata::MakeReplayFile(Header(1, -5, 0), {}, {})},
+        {"huge", std::vector<std::uint8_t>(reinterpret_cast<std::uint8_t*>(&huge),
+                                           reinterpret_cast<std::uint8_t*>(&huge) + sizeof huge)},
+        {"more scenes recorded than held", tooManyScenes},
+        {"frame count above capacity", frameCountOver},
+        {"negative frame count", frameCountNegative},
+        {"car slot out of range", badSlot},
+    };
+    for (const Case& c : cases) {
+        ReportCapture reports;
+        EXPECT_EQ(Load(c.bytes), nullptr) << c.name;
+        EXPECT_EQ(reports.Count(), c.bytes.empty() ? reports.Count() : 1) << c.name;
+    }
+    EXPECT_EQ(gnReplayPlaybackSlots, 0);
+}
+
+TEST_F(ReplayFiles, LoadingRebuildsAddressesAndClearsRunTimeFields)
+{
+    REPLAY_HEADER header = Header(2, 3, 1);
+    header.boPlaying = 1;
+    header.boRecording = 1;
+    header.boSceneOpen = 1;
+    header.nPlayFrame = -40;
+    header.nPlayScene = 9;
+    header.ucRepeatDone = 50;
+    std::vector<std::uint8_t> bytes = mkdata::MakeReplayFile(header, {}, {});
+    auto* stored = reinterpret_cast<REPLAY_HEADER*>(bytes.data());
+    stored->pScenes = stored->pFrames = stored->pFrameCounts = 0xDEADBEEF;
+    REPLAY_HEADER* block = Load(bytes);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->pScenes, 64u);
+    EXPECT_EQ(block->pFrames, 64u + 2 * 86508u);
+    EXPECT_EQ(block->pFrameCounts, 64u + 2 * 86508u + 4 * 2 * 3u);
+    EXPECT_EQ(block->boPlaying, 0);
+    EXPECT_EQ(block->boRecording, 0);
+    EXPECT_EQ(block->boSceneOpen, 0);
+    EXPECT_EQ(block->nPlayFrame, 0);
+    EXPECT_EQ(block->nPlayScene, 0);
+    EXPECT_EQ(block->ucRepeatDone, 0);
+}
+
+TEST_F(ReplayFiles, SixthBlockOfEitherTableIsRefused)
+{
+    const std::vector<std::uint8_t> bytes = mkdata::MakeReplayFile(Header(1, 4, 1), {}, {});
+    for (int i = 0; i < REPLAY_PLAYBACK_SLOTS; ++i)
+        ASSERT_NE(Load(bytes), nullptr);
+    ReportCapture reports;
+    EXPECT_EQ(Load(bytes), nullptr);
+    EXPECT_EQ(reports.Count(), 1);
+    EXPECT_EQ(gnReplayPlaybackSlots, REPLAY_PLAYBACK_SLOTS);
+
+    REPLAY_HEADER* made[REPLAY_RECORD_SLOTS] = {};
+    for (REPLAY_HEADER*& block : made)
+        block = ReplayCreate(1, 10);
+    EXPECT_EQ(ReplayCreate(1, 10), nullptr);
+    for (int i = 0; i < REPLAY_RECORD_SLOTS; ++i)
+        EXPECT_EQ(gapReplayRecordSlots[i], made[i]);
+}
+
+TEST_F(ReplayFiles, CountFramesAddsRepeatsUpToTheLastFrameWritten)
+{
+    const REPLAY_FRAME_STATESAVE frames[] = {FrameOfRepeat(63), FrameOfRepeat(10), FrameOfRepeat(4), FrameOfRepeat(9)};
+    const std::int16_t counts[] = {2};
+    REPLAY_HEADER* block = Load(mkdata::MakeReplayFile(Header(1, 4, 1), frames, counts));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(ReplayCountFrames(block), 77);
+    const std::int16_t full[] = {4};
+    REPLAY_HEADER* filled = Load(mkdata::MakeReplayFile(Header(1, 4, 1), frames, full));
+    EXPECT_EQ(ReplayCountFrames(filled), 86);
+}
+
+TEST(ReplayInput, PackedInputsReadBackAsTheyWereMeant)
+{
+    struct Case {
+        const char* name;
+        REPLAY_INPUTS in;
+        int analogue;
+        REPLAY_INPUTS out;
+    };
+    const Case cases[] = {
+        {"digital steer right", {0, kFull, 0, 0, 0, 0, 0, 0, 0, 0}, 0, {0, kFull, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"digital steer left, partial throttle reads full", {kFull, 0, 3000, 0, 1, 0, 1, 0, 0, 0}, 0,
+         {kFull, 0, kFull, 0, 1, 0, 1, 0, 0, 0}},
+        {"analogue steps of 1024", {0, 20 * 1024, 63 * 1024, 5 * 1024, 0, 1, -1, 1, 1, 1}, 1,
+         {0, 20 * 1024, 63 * 1024, 5 * 1024, 0, 1, -1, 1, 1, 1}},
+        {"analogue device without the settings bits packs digitally", {0, 20 * 1024, 0, 0, 0, 0, 0, 0, 0, 0}, 2,
+         {0, kFull, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        REPLAY_FRAME_STATESAVE frame{};
+        const int bits = c.analogue == 1 ? 1 : 0;
+        ReplayPackInput(c.in, &frame, c.analogue != 0, bits, bits, bits);
+        REPLAY_INPUTS out{};
+        std::uint8_t done = 0;
+        EXPECT_EQ(ReplayUnpackInput(&frame, &out, &done), 1) << c.name;
+        EXPECT_EQ(out.nSteerLeft, c.out.nSteerLeft) << c.name;
+        EXPECT_EQ(out.nSteerRight, c.out.nSteerRight) << c.name;
+        EXPECT_EQ(out.nAccelerate, c.out.nAccelerate) << c.name;
+        EXPECT_EQ(out.nBrake, c.out.nBrake) << c.name;
+        EXPECT_EQ(out.nHandbrake, c.out.nHandbrake) << c.name;
+        EXPECT_EQ(out.nHop, c.out.nHop) << c.name;
+        EXPECT_EQ(out.nGearRequest, c.out.nGearRequest) << c.name;
+        EXPECT_EQ(out.boAnalogSteer, c.out.boAnalogSteer) << c.name;
+        EXPECT_EQ(out.boAnalogAccel, c.out.boAnalogAccel) << c.name;
+        EXPECT_EQ(ReplayRepeatCount(&frame), 1) << c.name;
+    }
+}
+
+// The least of the driver controls: pedals from the recorded inputs and an automatic up-shift
+// that reads only the car's own records, so that a replayed drive repeats it.
+void InputControls(CAR_MECHANICS* mech, CAR_DYNAMICS*, int)
+{
+    mech->nThrottle = mech->nAccelIn ? mech->nFullThrottle : 0;
+    mech->nBrake = mech->nBrakeIn ? mech->nFullBrake : 0;
+    if (mech->boGearChange) {
+        mech->nGear = static_cast<std::int8_t>(mech->uPendingGear);
+        mech->boGearChange = 0;
+    } else if (mech->nAccelIn && mech->nGear == kGearNeutral) {
+        mech->nGear = 1;
+    } else if (mech->nGear >= 1 && mech->nGear < kGearTop &&
+               mech->nRevs >= QvFixedMul(mech->anUpShift[mech->nGear], mech->nMaxRevs)) {
+        mech->uPendingGear = static_cast<std::uint8_t>(mech->nGear + 1);
+        mech->boGearChange = 1;
+    }
+}
+
+std::uint64_t HashCar()
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    auto add = [&hash](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ull;
+    };
+    add(&gaCarDynamics[0], sizeof(CAR_DYNAMICS));
+    add(&gaCarMechanics[0], sizeof(CAR_MECHANICS));
+    add(&gaDamage[0], sizeof(DAMAGE));
+    return hash;
+}
+
+class ReplayDrive : public CarFixture {
+protected:
+    void SetUp() override
+    {
+        CarFixture::SetUp();
+        InitReplays();
+        gpfnProcessCarControls = InputControls;
+        gnNumCatsEyes = 0;
+        CatsEyes_ResetPlayers();
+        gaEndCountdown[0] = 100;
+    }
+    static void Script(int tick)
+    {
+        CAR_MECHANICS& mech = gaCarMechanics[0];
+        mech.nAccelIn = tick < 120 ? kFull : 0;
+        mech.nBrakeIn = tick >= 150 ? kFull : 0;
+        mech.nSteerLeftIn = tick >= 60 && tick < 90 ? kFull : 0;
+        mech.nSteerRightIn = tick >= 100 && tick < 110 ? kFull : 0;
+        mech.nHandbrakeIn = tick == 140 ? 1 : 0;
+    }
+};
+
+TEST_F(ReplayDrive, PlaybackFromTheSnapshotRepeatsEveryTickBitForBit)
+{
+    PlaceCar(0, 0);
+    REPLAY_HEADER* block = ReplayCreate(1, 7500);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(ReplayStartRecording(block, 0, 0), 1);
+    std::vector<std::uint64_t> recorded;
+    for (int tick = 0; tick < 200; ++tick) {
+        Script(tick);
+        ReplayRecordFrame();
+        Tick();
+        recorded.push_back(HashCar());
+    }
+    ASSERT_EQ(ReplayStopRecording(block), 1);
+    const std::int32_t played = ReplayCountFrames(block) - ReplayRepeatCount(ReplayFrame(block, ReplayFrameCounts(block)[0]));
+
+    PlaceCar(0, 0, QV_VECTOR{100 * kOne, 2 * kOne, 50 * kOne});
+    ASSERT_EQ(ReplayStartPlayback(block, 0, 0, 0), 1);
+    int tick = 0;
+    for (; block->boPlaying && tick < 200; ++tick) {
+        ReplayPlayFrames();
+        Tick();
+        ASSERT_EQ(HashCar(), recorded[static_cast<std::size_t>(tick)]) << "tick " << tick;
+    }
+    // The frame still open when the recording stopped (the brakes from tick 150) is not played.
+    EXPECT_EQ(tick, played);
+    EXPECT_EQ(tick, 150);
+}
+
+TEST_F(ReplayDrive, HeldInputsMakeFramesOfAtMostSixtyThreeTicks)
+{
+    PlaceCar(0, 0);
+    REPLAY_HEADER* block = ReplayCreate(1, 7500);
+    ReplayStartRecording(block, 0, 0);
+    for (int tick = 0; tick < 100; ++tick) {
+        Script(0);
+        ReplayRecordFrame();
+    }
+    ReplayStopRecording(block);
+    EXPECT_EQ(ReplayFrameCounts(block)[0], 1);
+    EXPECT_EQ(ReplayRepeatCount(ReplayFrame(block, 0)), 63);
+    EXPECT_EQ(ReplayRepeatCount(ReplayFrame(block, 1)), 37);
+
+    ReplayStartPlayback(block, 0, 0, 0);
+    int ticks = 0;
+    while (block->boPlaying && ticks < 200) {
+        ReplayPlayFrames();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 63);
+}
+
+TEST_F(ReplayDrive, AFullBlockStopsRecording)
+{
+    PlaceCar(0, 0);
+    REPLAY_HEADER* block = ReplayCreate(1, 10);
+    ReplayStartRecording(block, 0, 0);
+    for (int tick = 0; tick < 30; ++tick) {
+        gaCarMechanics[0].nAccelIn = tick % 2 ? kFull : 0;
+        ReplayRecordFrame();
+    }
+    EXPECT_EQ(block->boRecording, 0);
+    EXPECT_EQ(block->nScenes, 1);
+    EXPECT_EQ(ReplayFrameCounts(block)[0], 10);
+}
+
+TEST_F(ReplayDrive, HoldRestoresTheSceneAndClearsWheelSpinBeforeTheFirstFrame)
+{
+    PlaceCar(0, 0);
+    REPLAY_HEADER* block = ReplayCreate(1, 100);
+    gaCarMechanics[0].anSpin[0] = 555;
+    ReplayStartRecording(block, 0, 0);
+    for (int tick = 0; tick < 5; ++tick) {
+        gaCarMechanics[0].nAccelIn = tick < 2 ? kFull : 0;
+        ReplayRecordFrame();
+    }
+    ReplayStopRecording(block);
+    ASSERT_EQ(ReplayStartPlayback(block, 0, 3, 0), 1);
+    EXPECT_EQ(block->nPlayFrame, -3);
+    for (int tick = 0; tick < 3; ++tick) {
+        gaCarMechanics[0].anSpin[0] = 1234;
+        gaCarMechanics[0].nAccelIn = 77;
+        ReplayPlayFrames();
+        EXPECT_EQ(gaCarMechanics[0].anSpin[0], tick < 2 ? 0 : 555) << tick;
+        EXPECT_EQ(gaCarMechanics[0].nAccelIn, tick < 2 ? 0 : kFull) << tick;
+    }
+}
+
+TEST_F(ReplayDrive, StartsAreRefusedOnBusyBlocksAndMissingScenes)
+{
+    PlaceCar(0, 0);
+    REPLAY_HEADER* block = ReplayCreate(2, 10);
+    EXPECT_EQ(ReplayStartPlayback(block, 0, 0, 0), 0);
+    EXPECT_EQ(gboRenderHold, FALSE);
+    ASSERT_EQ(ReplayStartRecording(block, 0, 0), 1);
+    EXPECT_EQ(ReplayStartRecording(block, 0, 0), 0);
+    EXPECT_EQ(ReplayStartPlayback(block, 0, 0, 0), 0);
+    ReplayStopRecording(block);
+    EXPECT_EQ(ReplayStartPlayback(block, 1, 0, 0), 0);
+    EXPECT_EQ(ReplayStartPlayback(block, 0, 0, 8), 0);
+    EXPECT_EQ(ReplayStartRecording(nullptr, 0, 0), 0);
+    EXPECT_EQ(ReplayStopPlayback(nullptr), 0);
+}
+
+TEST_F(ReplayDrive, SnapshotWithAnIndexOutOfRangeIsNotRestored)
+{
+    PlaceCar(0, 0);
+    REPLAY_GAME_STATESAVE* snapshot = new REPLAY_GAME_STATESAVE;
+    ReplaySaveScene(snapshot, 0);
+    const std::uint64_t before = HashCar();
+    struct Case {
+        const char* name;
+        void (*spoil)(REPLAY_GAME_STATESAVE&);
+    };
+    const Case cases[] = {
+        {"car type", [](REPLAY_GAME_STATESAVE& s) { s.aDynamics[offsetof(CAR_DYNAMICS, nCarType)] = 14; }},
+        {"tyre type", [](REPLAY_GAME_STATESAVE& s) { s.aDynamics[offsetof(CAR_DYNAMICS, nTyreType)] = 4; }},
+        {"touch count", [](REPLAY_GAME_STATESAVE& s) { s.aDynamics[offsetof(CAR_DYNAMICS, nObjectsTouched)] = 6; }},
+        {"surface", [](REPLAY_GAME_STATESAVE& s) { s.aMechanics[offsetof(CAR_MECHANICS, anSurface)] = 120; }},
+        {"marker", [](REPLAY_GAME_STATESAVE& s) { s.nLastCatsEye = 1; }},
+        {"nearest marker", [](REPLAY_GAME_STATESAVE& s) { s.nNearestCatsEye = -1; }},
+        {"end countdown", [](REPLAY_GAME_STATESAVE& s) { s.nEndCountdown = 101; }},
+    };
+    for (const Case& c : cases) {
+        REPLAY_GAME_STATESAVE spoilt = *snapshot;
+        c.spoil(spoilt);
+        gaCarMechanics[0].nAccelIn = 5;
+        ReportCapture reports;
+        EXPECT_EQ(ReplayRestoreScene(&spoilt, 0), 0) << c.name;
+        EXPECT_EQ(reports.Count(), 1) << c.name;
+        EXPECT_EQ(gaCarMechanics[0].nAccelIn, 5) << c.name;
+        gaCarMechanics[0].nAccelIn = 0;
+    }
+    EXPECT_EQ(ReplayRestoreScene(snapshot, 0), 1);
+    EXPECT_EQ(HashCar(), before);
+    delete snapshot;
+}
+
+}  // namespace
+
+namespace {
+
+class ReplayTrackCamScenes : public StageFixture {
+protected:
+    void SetUp() override
+    {
+        StageFixture::SetUp();
+        InitReplays();
+        const TRACK_CAMERA camera = {0, 0, 0, 1, 0, 0};
+        LoadTrackCameras(Write("st0.tsc", mkdata::MakeTrackCameraFile(std::span(&camera, 1))));
+    }
+
+    void At(std::int32_t distance, bool steer)
+    {
+        gaCarDynamics[0].vPosition = {distance, 0, 0};
+        gaCarMechanics[0].nSteerLeftIn = steer ? kFull : 0;
+        ReplayRecordFrame();
+    }
+};
+
+TEST_F(ReplayTrackCamScenes, ScenesCloseBeyondFiftyAndOpenWithinThirtyFive)
+{
+    REPLAY_HEADER* block = ReplayCreate(3, 50);
+    At(0, false);
+    ASSERT_EQ(ReplayStartRecording(block, 1, 0), 1);
+    At(10 * 65536, true);
+    At(49 * 65536, false);
+    EXPECT_EQ(block->boSceneOpen, 1);
+    At(51 * 65536, false);
+    EXPECT_EQ(block->boSceneOpen, 0);
+    EXPECT_EQ(block->nScenes, 1);
+    At(40 * 65536, false);
+    EXPECT_EQ(block->boSceneOpen, 0) << "between 35.0 and 50.0 nothing changes";
+    At(30 * 65536, false);
+    EXPECT_EQ(block->boSceneOpen, 1);
+    EXPECT_EQ(block->boRecSceneChanged, 1);
+    EXPECT_EQ(ReplayFrameCounts(block)[1], 0);
+    At(20 * 65536, true);
+    At(20 * 65536, false);
+    EXPECT_EQ(ReplayFrameCounts(block)[1], 1);
+    EXPECT_EQ(ReplayFrameCounts(block)[0], 1);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The stage clock and the players' timers at both tick rates, and the split display.
+#include "game/flow/stageclock.h"
+
+#include "common/engine_services.h"
+#include "engine/3d/ff.h"
+#include "game/car/gamebits.h"
+#include "game/hud/catseyes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr std::int32_t kOne = 65536;
+
+class StageClock : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetStageClock();
+        ResetSplitTimes();
+        gnNumViewports = 1;
+        gboInRallySchool = 0;
+    }
+};
+
+TEST_F(StageClock, ReadsWholeSecondsAndTruncatedHundredths)
+{
+    StartTimer(0);
+    AdvanceStageClock(5472256);  // 83.5 seconds
+    EXPECT_EQ(GetTimerHundredths(0, 0), 8350);
+    EXPECT_EQ(GetTimerSeconds(0), 83);
+    char text[16];
+    FormatStageTime(text, sizeof text, "", 8350);
+    EXPECT_STREQ(text, "01:23.50");
+    EXPECT_EQ(GetTimerHundredths(0, 1), 0) << "a stopped timer reads 0";
+    StopTimer(0);
+    EXPECT_EQ(GetTimerHundredths(0, 0), 0);
+}
+
+TEST_F(StageClock, TicksAddUpAtTwentyFiveAndFiftyASecond)
+{
+    struct Rate {
+        int ticksPerSecond;
+        int ticks;
+        std::int32_t hundredths;
+    };
+    // 1/25 and 1/50 of a second are not exact in 16.16; the truncation shows after many ticks.
+    const Rate rates[] = {{25, 25, 99}, {25, 1500, 5998}, {50, 50, 99}, {50, 3000, 5996}};
+    for (const Rate& rate : rates) {
+        ResetStageClock();
+        ResetSplitTimes();
+        StartTimer(0);
+        const std::int32_t step = QvFixedDiv(kOne, rate.ticksPerSecond * kOne);
+        for (int tick = 0; tick < rate.ticks; ++tick) {
+            AdvanceStageClock(step);
+            StoreStageTimes();
+        }
+        EXPECT_EQ(gnStoredStageTime[0], rate.hundredths) << rate.ticksPerSecond << " x " << rate.ticks;
+    }
+}
+
+TEST_F(StageClock, StopsWithinOneStepOfAnHour)
+{
+    const std::int32_t step = QvFixedDiv(kOne, 25 * kOne);
+    gnStageClock = kStageClockLimit - 1;
+    AdvanceStageClock(step);
+    EXPECT_EQ(gnStageClock, kStageClockLimit - 1 + step);
+    AdvanceStageClock(step);
+    EXPECT_EQ(gnStageClock, kStageClockLimit - 1 + step);
+}
+
+TEST_F(StageClock, StartingARunningTimerKeepsTheFirstStart)
+{
+    StartTimer(0);
+    AdvanceStageClock(10 * kOne);
+    StartTimer(0);
+    EXPECT_EQ(GetTimerHundredths(0, 0), 1000);
+}
+
+TEST_F(StageClock, SplitLineComparesWithTheBestAndFadesOut)
+{
+    struct Case {
+        std::uint32_t time;
+        std::uint32_t best;
+        int result;
+        const char* line;
+        BYTE red;
+    };
+    const Case cases[] = {
+        {6000, 6000, 2, "00:00.00", 255},
+        {6000, 7000, 1, "-00:10.00", 64},
+        {7050, 6000, 0, "+00:10.50", 255},
+    };
+    for (const Case& c : cases) {
+        ResetSplitTimes();
+        gnStoredStageTime[0] = static_cast<std::int32_t>(c.time);
+        gauBestSplit[3] = c.best;
+        gaSplitDisplay[0].nSplit = 3;
+        DrawSplitTimes(0, 1, 1);
+        EXPECT_EQ(gaSplitDisplay[0].nResult, c.result) << c.line;
+        EXPECT_STREQ(gaSplitDisplay[0].szLine, c.line);
+        EXPECT_EQ(gaSplitDisplay[0].aColour[0], c.red) << c.line;
+        EXPECT_EQ(gSplitTimeTable[0][3], static_cast<std::int32_t>(c.time));
+    }
+    gaSplitDisplay[0].nFrame = 95;
+    DrawSplitTimes(0, 1, 1);
+    EXPECT_EQ(gaSplitDisplay[0].aColour[3], 255);
+    DrawSplitTimes(0, 1, 1);
+    EXPECT_EQ(gaSplitDisplay[0].aColour[3], 245);
+    gaSplitDisplay[0].nFrame = 119;
+    DrawSplitTimes(0, 1, 0);
+    EXPECT_EQ(gaSplitDisplay[0].aColour[3], 15);
+    EXPECT_EQ(gaSplitDisplay[0].nSplit, 3) << "a paused frame does not advance";
+    DrawSplitTimes(0, 1, 1);
+    EXPECT_EQ(gaSplitDisplay[0].nSplit, -1);
+}
+
+TEST(AbsTimeDifference, SaysWhetherTheFirstIsFaster)
+{
+    std::uint32_t d = 0;
+    EXPECT_EQ(AbsTimeDifference(&d, 100, 250), 1);
+    EXPECT_EQ(d, 150u);
+    EXPECT_EQ(AbsTimeDifference(&d, 250, 100), 0);
+    EXPECT_EQ(d, 150u);
+    EXPECT_EQ(AbsTimeDifference(nullptr, 5, 5), 0);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The stage file loaders on generated files, short and missing ones included.
+#include "game/flow/stagefiles.h"
+
+#include "game/car/heightdata.h"
+#include "mkdata/stage.h"
+#include "stagefixture.h"
+#include "support/report_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::int32_t kOne = 65536;
+
+class StageFiles : public StageFixture {};
+
+TEST_F(StageFiles, HorizonSettingsTakeAWholeRecordOrKeepTheDistances)
+{
+    const HORIZON_SETTINGS settings = {-7 * kOne, 120 * kOne, 180 * kOne, 90 * kOne};
+    {
+        ReportCapture reports;
+        LoadHorizonSettings(Write("st0.ars", mkdata::MakeHorizonSettingsFile(settings)));
+        EXPECT_EQ(reports.Count(), 0);
+        EXPECT_EQ(gHorizonSettings.nHorizonHeight, -7 * kOne);
+        EXPECT_EQ(gHorizonSettings.nTrackClipDistance, 180 * kOne);
+        EXPECT_EQ(gnObjectClipCeiling, 120 * kOne);
+        EXPECT_EQ(gnSecondViewCeiling, 90 * kOne);
+    }
+    std::vector<std::uint8_t> shortFile = mkdata::MakeHorizonSettingsFile({1, 2, 3, 4});
+    shortFile.resize(15);
+    for (const char* name : {"short.ars", "missing.ars"}) {
+        ReportCapture reports;
+        if (std::string(name) == "short.ars")
+            LoadHorizonSettings(Write(name, shortFile));
+        else
+            LoadHorizonSettings(Missing("missing.ars"));
+        EXPECT_TRUE(reports.Has("horizon/clip distance e.t.c. data invalid")) << name;
+        EXPECT_EQ(gHorizonSettings.nObjectClipDistance, 120 * kOne) << name;
+        EXPECT_EQ(gHorizonSettings.nTrackClipDistance, 180 * kOne) << name;
+        EXPECT_EQ(gHorizonSettings.nHorizonHeight, HeightData_LowestPoint() - 5 * kOne) << name;
+    }
+}
+
+TEST_F(StageFiles, WallLineCountIgnoresARemainder)
+{
+    struct Case {
+        std::size_t bytes;
+        std::uint32_t lines;
+    };
+    for (const Case& c : {Case{100, 2}, Case{47, 0}, Case{48, 1}}) {
+        LoadWallLines(Write("st0.dat", std::vector<std::uint8_t>(c.bytes, 0)));
+        EXPECT_EQ(gnNumStageWallLines, c.lines) << c.bytes;
+    }
+    LoadWallLines(Missing("none.dat"));
+    EXPECT_EQ(gnNumStageWallLines, 0u);
+    EXPECT_EQ(gpStageWallLines, nullptr);
+}
+
+TEST_F(StageFiles, EveryStageNightBonusGivesAPlainBackgroundWithoutOpeningTheHorizon)
+{
+    Write("st0.hzn", std::vector<std::uint8_t>(8, 0));
+    SetBonus(37, 7, true);
+    ReportCapture reports;
+    LoadHorizon(Path());
+    EXPECT_TRUE(gboPlainBackground);
+    EXPECT_FALSE(gboHorizonModel);
+    EXPECT_EQ(reports.Count(), 0);
+}
+
+TEST_F(StageFiles, PlainBackgroundStagesNeedTheSmallDevice)
+{
+    struct Case {
+        int rally;
+        int stage;
+        bool small;
+        bool plain;
+    };
+    const Case cases[] = {{3, 1, true, true}, {7, 4, true, true}, {5, 5, true, true},
+                          {3, 2, true, false}, {3, 1, false, false}};
+    QvSetHardwareClass(2);
+    for (const Case& c : cases) {
+        m_gameData.uRallyStage = static_cast<BYTE>(c.rally | (c.stage << 4));
+        gboSmallVideoMemory = c.small;
+        EXPECT_EQ(IsPlainBackgroundStage() != 0, c.plain) << c.rally << "/" << c.stage;
+    }
+    QvSetHardwareClass(0);
+    m_gameData.uRallyStage = 3 | (1 << 4);
+    EXPECT_FALSE(IsPlainBackgroundStage());
+    gboSmallVideoMemory = FALSE;
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// A stage's files written into a temporary home, an in-game data block of the test's own, and
+// the clean-up functions the loaders register unwound after each test (the main heap and the
+// angle tables are set up once for the whole test program).
+#pragma once
+
+#include "common/gamedata.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/heap.h"
+#include "game/car/carrecords.h"
+#include "game/car/gamebits.h"
+#include "mkdata/qvpr.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+class StageFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_base = QvAddDestructor(Nothing, "Stage test base");
+        QvInitialiseTempHeap(1 << 16);
+        std::memset(&m_gameData, 0, sizeof m_gameData);
+        m_saved = gpGame_Data;
+        gpGame_Data = &m_gameData;
+        std::memset(gaCarDynamics, 0, sizeof gaCarDynamics);
+        gboInRallySchool = 0;
+        gnNumViewports = 1;
+    }
+    void TearDown() override
+    {
+        QvCallDestructorsDownTo(m_base);
+        gpGame_Data = m_saved;
+    }
+
+    // Writes the bytes as "c:\s\<name>" and returns that path, with room to rewrite its ending.
+    char* Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
+    {
+        EXPECT_TRUE(mkdata::WriteBytes(home.Make("c/s/" + name), bytes));
+        std::snprintf(m_path, sizeof m_path, "c:\\s\\%s", name.c_str());
+        return m_path;
+    }
+    char* Path() { return m_path; }
+    // The path of a file that is not there.
+    char* Missing(const std::string& name)
+    {
+        std::snprintf(m_path, sizeof m_path, "c:\\s\\%s", name.c_str());
+        return m_path;
+    }
+
+    void SetBonus(int byte, int bit, bool on)
+    {
+        BYTE& value = m_gameData.auBonus[byte - 35];
+        value = static_cast<BYTE>(on ? value | (1 << bit) : value & ~(1 << bit));
+    }
+
+    GAME_DATA m_gameData;
+    GAME_DATA* m_saved = nullptr;
+    TempHome home;
+
+private:
+    static int Nothing() { return 1; }
+    int m_base = 0;
+    char m_path[96] = {};
+};

@@ -1,0 +1,179 @@
+// Track cameras and start positions loaded from generated files, the marker links, the nearest
+// camera and the look-at matrix.
+#include "game/flow/trackcams.h"
+
+#include "stagefixture.h"
+
+#include "common/gamedata.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/heap.h"
+#include "game/car/carrecords.h"
+#include "game/car/gamebits.h"
+#include "game/hud/catseyes.h"
+#include "mkdata/qvpr.h"
+#include "mkdata/stage.h"
+#include "support/report_capture.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kOne = 65536;
+
+CAR_START_SET StartSet(std::int32_t z)
+{
+    CAR_START_SET set{};
+    set.avPosition[0] = {kOne, 0, z};
+    set.avPosition[1] = {-kOne, 0, z};
+    set.aAngles[0] = {0, 3072, 0, 0};
+    return set;
+}
+
+class TrackCams : public StageFixture {
+protected:
+    void SetUp() override
+    {
+        StageFixture::SetUp();
+        gnNumCatsEyes = 0;
+        gpCatsEyes = nullptr;
+    }
+
+    void LoadCameras(const std::vector<TRACK_CAMERA>& cameras, std::size_t extra = 0)
+    {
+        std::vector<std::uint8_t> bytes = mkdata::MakeTrackCameraFile(cameras);
+        bytes.resize(bytes.size() + extra, 0xAA);
+        Write("st0.tsc", bytes);
+        LoadTrackCameras(Path());
+    }
+
+    void LoadStarts(std::vector<std::uint8_t> bytes)
+    {
+        Write("st0.csp", bytes);
+        LoadCarStartPositions(Path());
+    }
+
+};
+
+TEST_F(TrackCams, CountIgnoresARemainderAndBadKindsAreTakenAsLookingAtTheCar)
+{
+    ReportCapture reports;
+    LoadCameras({{0, 0, 0, 1, 0, -1}, {0, 0, 0, 9, 0, -1}}, 15);
+    EXPECT_EQ(gnNumTrackCameras, 2);
+    EXPECT_EQ(gnLastSearchedCamera, 2);
+    EXPECT_EQ(gpTrackCameras[1].uKind, 1);
+    EXPECT_EQ(reports.Count(), 1);
+}
+
+TEST_F(TrackCams, KindTwoLinksToTheFarthestMarkerWithinReach)
+{
+    std::vector<CATS_EYE> markers(4);
+    markers[0].nX = 10 * kOne;
+    markers[1].nX = 60 * kOne;
+    markers[1].nY = 500 * kOne;  // height does not count
+    markers[2].nX = 75 * kOne;   // exactly 75 is out of reach
+    markers[3].nZ = 80 * kOne;
+    gpCatsEyes = markers.data();
+    gnNumCatsEyes = 4;
+    ReportCapture reports;
+    LoadCameras({{0, 0, 0, 2, 0, 3}, {0, 0, 500 * kOne, 2, 0, 3}, {0, 0, 500 * kOne, 2, 0, 40}, {0, 0, 0, 0, 0, 7}});
+    LinkTrackCameras();
+    EXPECT_EQ(gpTrackCameras[0].nLink, 1);
+    EXPECT_EQ(gpTrackCameras[1].nLink, 3) << "no marker near: the file's link stays";
+    EXPECT_EQ(gpTrackCameras[1].uKind, 2);
+    EXPECT_EQ(gpTrackCameras[2].uKind, 1) << "a link to no marker is not followed";
+    EXPECT_EQ(gpTrackCameras[3].nLink, 7) << "other kinds keep theirs";
+    EXPECT_EQ(reports.Count(), 1);
+    gpCatsEyes = nullptr;
+    gnNumCatsEyes = 0;
+}
+
+TEST_F(TrackCams, NearestCameraTakesTheFirstOfEqualsAndGivesTheDistance)
+{
+    LoadCameras({{0, 0, 1000 * kOne, 1, 0, 0}, {30 * kOne, 4 * kOne, 0, 1, 0, 0}, {-30 * kOne, 0, 0, 1, 0, 0}});
+    std::int32_t distance = 0;
+    EXPECT_EQ(FindNearestTrackCamera(0, &distance), 1);
+    EXPECT_NEAR(distance, 30 * kOne + 17476, 200);  // sqrt(900 + 16)
+    gaCarDynamics[0].vPosition = {0, 0, 5000 * kOne};
+    EXPECT_EQ(FindNearestTrackCamera(0, nullptr), -1) << "nothing within a thousand units";
+    EXPECT_EQ(FindNearestTrackCamera(8, nullptr), -1);
+}
+
+TEST_F(TrackCams, StartPositionsNeedAWholeSetForTheStageDirection)
+{
+    const CAR_START_SET two[] = {StartSet(5 * kOne), StartSet(90 * kOne)};
+    struct Case {
+        const char* name;
+        std::size_t bytes;
+        bool reversed;
+        bool loaded;
+        std::int32_t z;
+    };
+    const Case cases[] = {
+        {"forward set", 40, false, true, 5 * kOne},
+        {"one set on a reversed stage is kept", 40, true, true, 5 * kOne},
+        {"two sets on a reversed stage", 80, true, true, 90 * kOne},
+        {"two sets forward", 80, false, true, 5 * kOne},
+        {"short", 39, false, false, 0},
+        {"half a second set on a reversed stage", 60, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SetBonus(37, 3, c.reversed);
+        std::vector<std::uint8_t> bytes = mkdata::MakeStartPositionFile(two);
+        bytes.resize(c.bytes);
+        ReportCapture reports;
+        LoadStarts(bytes);
+        EXPECT_EQ(gboCarStartPositions != 0, c.loaded) << c.name;
+        EXPECT_EQ(reports.Has("holds no whole set"), !c.loaded) << c.name;
+        if (c.loaded)
+            EXPECT_EQ(gpCarStartSet->avPosition[0].z, c.z) << c.name;
+        else
+            EXPECT_EQ(gpCarStartSet, nullptr) << c.name;
+    }
+}
+
+// The engine normalises in fixed point, a few units short of 1.0.
+TEST(LookAt, RowsAreTheViewAxesAndPullMovesTheEyeToTheTarget)
+{
+    QV_MATRIX m{};
+    const QV_VECTOR eye = {0, 0, 0};
+    const QV_VECTOR target = {0, 0, 20 * kOne};
+    BuildLookAtMatrix(&m, &eye, &target, nullptr);
+    EXPECT_NEAR(m.m[2][2], kOne, 128);
+    EXPECT_NEAR(m.m[0][0], kOne, 128);
+    EXPECT_NEAR(m.m[1][1], kOne, 128);
+    EXPECT_NEAR(m.m[3][2], 0, 128);
+    const std::int32_t pull = 6 * kOne;
+    BuildLookAtMatrix(&m, &eye, &target, &pull);
+    EXPECT_NEAR(m.m[3][2], 14 * kOne, 128);
+}
+
+TEST_F(TrackCams, AimingFromAKindFourPointZoomsWithDistance)
+{
+    LoadCameras({{0, 0, 0, 4, 0, 0}, {0, 0, 0, 0, 0, 0}});
+    CAMERA_RECORD record{};
+    const QV_VECTOR car = {0, 0, 75 * kOne};
+    TrackCam_Set(&record, &car);
+    EXPECT_NEAR(record.anView[3], 3 * kOne, 64);
+    EXPECT_EQ(record.anView[1], kOne);
+    EXPECT_EQ(record.anView[2], 7 * kOne);
+    EXPECT_NEAR(record.nGroundDistance, 75 * kOne, 1024);  // the engine's square root
+    record.nTrackCamera = 1;
+    TrackCam_Set(&record, &car);
+    EXPECT_EQ(record.anView[3], 40960);
+    EXPECT_NEAR(record.mWorld.m[3][2], 69 * kOne, 1024) << "kind 0 sits 6.0 short of the car";
+    SetBonus(39, 1, false);
+    record.nTrackCamera = 0;
+    const QV_VECTOR moved = {0, 0, 100 * kOne};
+    TrackCam_Follow(&record, &moved);
+    EXPECT_GT(gaCameraTarget[0].z, 75 * kOne);
+    EXPECT_LT(gaCameraTarget[0].z, 100 * kOne);
+    SetBonus(39, 1, true);
+    TrackCam_Follow(&record, &moved);
+    EXPECT_EQ(gaCameraTarget[0].z, 100 * kOne) << "the bonus mode snaps to the car";
+}
+
+}  // namespace

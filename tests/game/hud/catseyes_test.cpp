@@ -1,0 +1,248 @@
+// Track markers: loading with the split targets, progress, splits, wrong way, the finish and the
+// reset point.
+#include "game/hud/catseyes.h"
+
+#include "../flow/stagefixture.h"
+
+#include "common/gamedata.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/heap.h"
+#include "game/car/carrecords.h"
+#include "game/car/gamebits.h"
+#include "game/flow/stageclock.h"
+#include "mkdata/qvpr.h"
+#include "mkdata/stage.h"
+#include "support/report_capture.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kOne = 65536;
+
+// A straight chain along +z, one marker every 10 units, split flags where asked.
+std::vector<CATS_EYE> Chain(int count, const std::vector<int>& splits)
+{
+    std::vector<CATS_EYE> markers(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        CATS_EYE& m = markers[static_cast<std::size_t>(i)];
+        m.nX = 0;
+        m.nZ = i * 10 * kOne;
+        m.nDirZ = kOne;
+        m.uNumber = static_cast<std::uint16_t>(i);
+    }
+    for (int split : splits)
+        markers[static_cast<std::size_t>(split)].uSplit = 1;
+    return markers;
+}
+
+std::vector<int> NineSplits(int count)
+{
+    std::vector<int> splits;
+    for (int s = 0; s < 9; ++s)
+        splits.push_back(s * (count - 1) / 8);
+    return splits;
+}
+
+class Markers : public StageFixture {
+protected:
+    void SetUp() override
+    {
+        StageFixture::SetUp();
+        ResetStageClock();
+        ResetSplitTimes();
+    }
+
+    void Load(const std::vector<CATS_EYE>& markers, const SPLIT_TARGETS* targets = nullptr, std::size_t targetSize = 52)
+    {
+        if (targets != nullptr) {
+            std::vector<std::uint8_t> bytes = mkdata::MakeSplitTargetFile(*targets);
+            bytes.resize(targetSize);
+            Write("st0n.cjp", bytes);
+        }
+        Write("st0.cat", mkdata::MakeCatsEyeFile(markers));
+        LoadCatsEyes(Path());
+        CatsEyes_ResetPlayers();
+    }
+
+    void MoveCar(int car, std::int32_t z) { gaCarDynamics[car].vPosition = {0, 0, z}; }
+
+    void DriveTo(int car, std::int32_t z)
+    {
+        MoveCar(car, z);
+        CatsEyes_Advance(car);
+    }
+
+};
+
+TEST_F(Markers, LoadFlagsSplitsForEveryPlayerAndPlacesTheirFractions)
+{
+    Load(Chain(17, NineSplits(17)));
+    ASSERT_EQ(gnNumCatsEyes, 17);
+    EXPECT_EQ(gpCatsEyes[0].uSplit, 255);
+    EXPECT_EQ(gpCatsEyes[1].uSplit, 0);
+    EXPECT_EQ(ganSplitFraction[0], 0);
+    EXPECT_EQ(ganSplitFraction[1], QvFixedDiv(2 * kOne, 17 * kOne));
+    EXPECT_EQ(ganSplitFraction[8], QvFixedDiv(16 * kOne, 17 * kOne));
+    EXPECT_EQ(gSplitTargets.uFastest, 6000u);
+    EXPECT_EQ(gSplitTargets.uSlowest, 12000u);
+    EXPECT_EQ(gSplitTargets.uMiddle, 8000u);
+}
+
+TEST_F(Markers, BadFilesAreHandledWithAReport)
+{
+    SPLIT_TARGETS targets{};
+    targets.uFastest = 1234;
+    {
+        ReportCapture reports;
+        Load(Chain(17, NineSplits(17)), &targets, 51);
+        EXPECT_EQ(reports.Occurrences("Split target file too short"), 1);
+        EXPECT_EQ(gSplitTargets.uFastest, 6000u) << "a short target file is not read";
+    }
+    {
+        std::vector<int> splits = NineSplits(17);
+        splits.push_back(3);
+        ReportCapture reports;
+        Load(Chain(17, splits));
+        EXPECT_TRUE(reports.Has("beyond the ninth"));
+        int flagged = 0;
+        for (int i = 0; i < gnNumCatsEyes; ++i)
+            flagged += gpCatsEyes[i].uSplit != 0;
+        EXPECT_EQ(flagged, 9);
+    }
+    {
+        ReportCapture reports;
+        Load(Chain(17, {0, 16}), &targets);
+        EXPECT_TRUE(reports.Has("0 splits, should be 7 (not including start finish)"));
+        EXPECT_EQ(gSplitTargets.uFastest, 1234u);
+    }
+    {
+        Write("st0.cat", std::vector<std::uint8_t>(27, 1));
+        LoadCatsEyes(Path());
+        EXPECT_EQ(gnNumCatsEyes, 0);
+        EXPECT_EQ(gpCatsEyes, nullptr);
+    }
+}
+
+TEST_F(Markers, ReversedStageTurnsTheChainAndMirrorsTheTargets)
+{
+    SetBonus(37, 3, true);
+    SPLIT_TARGETS targets{};
+    for (int i = 0; i < 9; ++i)
+        targets.auSplit[i] = static_cast<std::uint32_t>(i * i * 100);
+    Load(Chain(5, {0, 4}), &targets);
+    EXPECT_EQ(gpCatsEyes[0].nZ, 40 * kOne);
+    EXPECT_EQ(gpCatsEyes[0].nDirZ, -kOne);
+    EXPECT_EQ(gpCatsEyes[0].uNumber, 0);
+    EXPECT_EQ(gpCatsEyes[2].nDirZ, -kOne) << "the middle record is turned once";
+    EXPECT_EQ(gpCatsEyes[4].nZ, 0);
+    EXPECT_EQ(gSplitTargets.auSplit[0], 0u);
+    EXPECT_EQ(gSplitTargets.auSplit[1], 6400u - 4900u);
+    EXPECT_EQ(gSplitTargets.auSplit[8], 6400u);
+}
+
+TEST_F(Markers, ProgressSplitsAndFinish)
+{
+    Load(Chain(17, NineSplits(17)));
+    StartTimer(0);
+    DriveTo(0, kOne / 2);
+    EXPECT_EQ(gaCatsEyePlayer[0].nCurrent, 1);
+    EXPECT_EQ(gaCatsEyePlayer[0].nSplitIndex, 0);
+    AdvanceStageClock(3 * kOne);
+    DriveTo(0, 10 * kOne + kOne / 2);
+    DriveTo(0, 20 * kOne + kOne / 2);
+    EXPECT_EQ(gaCatsEyePlayer[0].nCurrent, 3);
+    EXPECT_EQ(gaCatsEyePlayer[0].nSplitIndex, 1);
+    EXPECT_EQ(gaSplitDisplay[0].nSplit, 1);
+    EXPECT_EQ(gpCatsEyes[2].uSplit, 254) << "player 0's bit cleared, player 1's kept";
+    EXPECT_EQ(gaSplitRow[1].aEntry[0].uTime, 300u);
+    EXPECT_EQ(gnLeadStampIndex, 3);
+    for (int m = 3; m < 17; ++m)
+        DriveTo(0, m * 10 * kOne + kOne / 2);
+    EXPECT_EQ(gaCatsEyePlayer[0].nCurrent, 17);
+    EXPECT_EQ(gaCatsEyePlayer[0].nSplitShown, 8);
+    EXPECT_TRUE(gboLeadFinishStamped);
+    DriveTo(0, 170 * kOne);
+    EXPECT_EQ(gaCatsEyePlayer[0].nCurrent, 17) << "nothing beyond the last marker";
+}
+
+TEST_F(Markers, StandingOnAMarkerPlaneNeitherPassesNorGoesBack)
+{
+    Load(Chain(5, {0, 4}));
+    DriveTo(0, kOne);
+    DriveTo(0, 10 * kOne);
+    EXPECT_EQ(gaCatsEyePlayer[0].nCurrent, 1);
+    EXPECT_EQ(CatsEyeSide(gpCatsEyes[1], gaCarDynamics[0].vPosition), 0);
+}
+
+TEST_F(Markers, DrivingBackRaisesTheWrongWayWarning)
+{
+    Load(Chain(17, NineSplits(17)));
+    for (int m = 0; m < 12; ++m)
+        DriveTo(0, m * 10 * kOne + kOne);
+    ASSERT_EQ(gaCatsEyePlayer[0].nCurrent, 12);
+    for (int back = 1; back <= 5; ++back) {
+        EXPECT_EQ(Osd_IsWrongWay(0), 0);
+        DriveTo(0, (11 - back) * 10 * kOne + kOne);
+        EXPECT_EQ(gaCatsEyePlayer[0].uWrongWayCount, back);
+    }
+    EXPECT_EQ(Osd_IsWrongWay(0), 1);
+    EXPECT_EQ(gaCatsEyePlayer[0].uWrongWayTimer, 0);
+    DriveTo(0, 50 * kOne + kOne);
+    EXPECT_EQ(gaCatsEyePlayer[0].uWrongWayTimer, kWrongWayFrames);
+    const std::uint8_t split = gpCatsEyes[6].uSplit;
+    DriveTo(0, 60 * kOne + kOne);
+    EXPECT_EQ(Osd_IsWrongWay(0), 0);
+    EXPECT_EQ(gpCatsEyes[6].uSplit, split) << "a split passed before is not timed again";
+    EXPECT_EQ(gaCatsEyePlayer[0].nSplitIndex, 5);
+}
+
+TEST_F(Markers, ResetPointSkipsNoResetMarkersAndTheOtherCar)
+{
+    std::vector<CATS_EYE> chain = Chain(6, {0, 5});
+    chain[3].uNoReset = 1;
+    chain[2].uNoReset = 1;
+    Load(chain);
+    struct Case {
+        const char* name;
+        int current;
+        bool headToHead;
+        std::int32_t otherZ;
+        int expected;
+    };
+    const Case cases[] = {
+        {"plain", 4, false, 500 * kOne, 4},
+        {"no-reset markers walked back over", 3, false, 500 * kOne, 1},
+        {"past the last marker", 6, false, 500 * kOne, 5},
+        {"other car ignored outside head to head", 1, false, 10 * kOne, 1},
+    };
+    for (const Case& c : cases) {
+        gaCatsEyePlayer[0].nCurrent = c.current;
+        gaCarDynamics[0].boRecoveryRequest = 1;
+        gaCarDynamics[1].vPosition = {0, 0, c.otherZ};
+        ReturnCarToCatsEye(0);
+        EXPECT_EQ(gaCatsEyePlayer[0].nCurrent, c.expected) << c.name;
+    }
+    gaCarDynamics[0].boRecoveryRequest = 0;
+    gaCatsEyePlayer[0].nCurrent = 4;
+    ReturnCarToCatsEye(0);
+    EXPECT_EQ(gaCatsEyePlayer[0].nCurrent, 4) << "nothing without a recovery request";
+}
+
+TEST_F(Markers, NearestMarkerWithinAHundredUnitsBecomesTheStartOffset)
+{
+    Load(Chain(6, {0, 5}));
+    MoveCar(1, 31 * kOne);
+    CatsEyes_FindNearest(1);
+    EXPECT_EQ(gaCatsEyePlayer[1].nStartOffset, 3);
+    MoveCar(1, 400 * kOne);
+    CatsEyes_FindNearest(1);
+    EXPECT_EQ(gaCatsEyePlayer[1].nStartOffset, 0);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The demo stages read back through the game's own loaders: markers with nine splits, start
+// positions on the road's surface, split lines at the split markers, a co-driver call, linked
+// track cameras, barriers, scenery with knock-able objects.
+#include "mkdata/stage.h"
+
+#include "common/gamedata.h"
+#include "engine/3d/c3d.h"
+#include "engine/3d/ff.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/heap.h"
+#include "game/car/gamebits.h"
+#include "game/car/heightdata.h"
+#include "support/report_capture.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr std::int32_t kOne = 65536;
+
+class DemoStages : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QvBuildTrigTables();
+        QvInitialiseTempHeap(1 << 20);
+        QvInitialiseHeap(4 << 20);
+        std::memset(&m_gameData, 0, sizeof m_gameData);
+        m_saved = gpGame_Data;
+        gpGame_Data = &m_gameData;
+        gnNumViewports = 1;
+        gboInRallySchool = 0;
+    }
+    void TearDown() override
+    {
+        QvCallAllDestructors();
+        gpGame_Data = m_saved;
+    }
+
+    char* PathOf(const mkdata::DemoStageShape& shape, const char* extension)
+    {
+        std::string base = mkdata::DemoStageBase(shape);
+        for (char& c : base)
+            c = c == '/' ? '\\' : c;
+        std::snprintf(m_path, sizeof m_path, "d:\\game\\%s%s", base.c_str(), extension);
+        return m_path;
+    }
+
+    GAME_DATA m_gameData;
+    GAME_DATA* m_saved = nullptr;
+    TempHome home;
+    char m_path[128] = {};
+};
+
+std::vector<std::uint8_t> FileBytes(const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        std::uint8_t buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+TEST_F(DemoStages, EveryCountryStageReadsBackWhole)
+{
+    const std::string data = home.path() + "/d/game";
+    std::set<std::string> countries;
+    for (const mkdata::DemoStageShape& shape : mkdata::DemoStageShapes()) {
+        SCOPED_TRACE(shape.country);
+        countries.insert(shape.country);
+        ASSERT_TRUE(mkdata::WriteDemoStage(data, shape));
+        ReportCapture reports;
+
+        LoadCatsEyes(PathOf(shape, ".cat"));
+        ASSERT_EQ(gnNumCatsEyes, shape.length / (mkdata::kDemoMarkerSpacing * kOne) + 1);
+        int splits = 0;
+        for (int i = 0; i < gnNumCatsEyes; ++i)
+            splits += gpCatsEyes[i].uSplit == 255;
+        EXPECT_EQ(splits, 9);
+        EXPECT_EQ(gpCatsEyes[0].uSplit, 255);
+        EXPECT_EQ(gpCatsEyes[gnNumCatsEyes - 1].uSplit, 255);
+        EXPECT_GT(gSplitTargets.uFastest, 0u);
+
+        const std::vector<std::uint8_t> heights = FileBytes(data + "/" + mkdata::DemoStageBase(shape) + ".hpc");
+        ASSERT_EQ(HeightData_Init(heights.data(), heights.size()), 1);
+        LoadCarStartPositions(PathOf(shape, ".csp"));
+        ASSERT_TRUE(gboCarStartPositions);
+        for (const QV_VECTOR& start : gpCarStartSet->avPosition) {
+            EXPECT_GT(CatsEyeSide(gpCatsEyes[0], start), 0) << "the cars start behind the first marker";
+            std::int16_t surface = -1;
+            std::int16_t cached = -1;
+            QV_VECTOR normal{};
+            int found = 0;
+            HeightData_GroundUnder(&start, &normal, &surface, &cached, start.y, &found);
+            EXPECT_EQ(found, 1);
+            EXPECT_EQ(surface, shape.surface);
+        }
+
+        LoadWallLines(PathOf(shape, ".dat"));
+        int splitLines = 0;
+        int calls = 0;
+        int barriers = 0;
+        for (std::uint32_t i = 0; i < gnNumStageWallLines; ++i) {
+            const std::uint8_t* line = gpStageWallLines + i * kWallLineSize;
+            std::int32_t parameter;
+            std::memcpy(&parameter, line + 36, sizeof parameter);
+            switch (static_cast<std::int8_t>(line[44])) {
+            case mkdata::kWallSplitLine:
+                ++splitLines;
+                ASSERT_GE(parameter, 0);
+                ASSERT_LT(parameter, gnNumCatsEyes);
+                EXPECT_EQ(gpCatsEyes[parameter].uSplit, 255);
+                break;
+            case mkdata::kWallCoDriverCall:
+                ++calls;
+                break;
+            default:
+                ++barriers;
+            }
+        }
+        EXPECT_EQ(splitLines, 9);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(barriers, 2 * (gnNumCatsEyes - 1));
+
+        LoadTrackCameras(PathOf(shape, ".tsc"));
+        LinkTrackCameras();
+        EXPECT_GT(gnNumTrackCameras, 2);
+        LoadHorizonSettings(PathOf(shape, ".ars"));
+        EXPECT_EQ(gHorizonSettings.nTrackClipDistance, 200 * kOne);
+        EXPECT_EQ(reports.Count(), 0) << reports.Text();
+        QvCallAllDestructors();
+        QvInitialiseTempHeap(1 << 20);
+        QvInitialiseHeap(4 << 20);
+    }
+    EXPECT_EQ(countries.size(), 8u);
+}
+
+TEST_F(DemoStages, SceneryHoldsKnockableAndFixedObjects)
+{
+    const mkdata::DemoStageShape& shape = mkdata::DemoStageShapes()[0];
+    ASSERT_TRUE(mkdata::WriteDemoStage(home.path() + "/d/game", shape));
+    const std::vector<std::uint8_t> file = FileBytes(home.path() + "/d/game/" + mkdata::DemoStageBase(shape) + ".obj");
+    ASSERT_GE(file.size(), sizeof(C3D_HEADER));
+    C3D_HEADER header;
+    std::memcpy(&header, file.data(), sizeof header);
+    int knockable = 0;
+    int fixed = 0;
+    std::size_t at = static_cast<std::size_t>(header.nObjectOffset);
+    for (std::uint32_t i = 0; i < header.uNumObjects; ++i) {
+        C3D_OBJECT object;
+        ASSERT_LE(at + sizeof object, file.size());
+        std::memcpy(&object, file.data() + at, sizeof object);
+        ASSERT_GT(object.nLength, 0);
+        at += static_cast<std::size_t>(object.nLength);
+        knockable += (object.uId & (1u << 29)) == 0 && ((object.uId >> 16) & 3) != 0;
+        fixed += (object.uId & (1u << 29)) != 0;
+    }
+    EXPECT_GE(knockable, 2);
+    EXPECT_GE(fixed, 2);
+}
+
+}  // namespace

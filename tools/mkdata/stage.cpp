@@ -1,0 +1,383 @@
+#include "mkdata/stage.h"
+
+#include "mkdata/c3d.h"
+#include "mkdata/hpc.h"
+#include "mkdata/qvpr.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <numbers>
+#include <system_error>
+
+namespace mkdata {
+
+namespace {
+
+constexpr std::int32_t kOne = 65536;
+constexpr std::int32_t kBlockSize = 64 * kOne;
+constexpr int kGridColumns = 4;
+constexpr std::int32_t kGridStart = -32 * kOne;
+constexpr std::int32_t kRoadStartZ = 16 * kOne;
+constexpr std::int32_t kRoadHalfWidth = 9 * kOne;
+constexpr std::int32_t kBarrierOffset = 11 * kOne;
+constexpr std::int32_t kCellSize = 8 * kOne;
+constexpr std::uint8_t kGrassSurface = 20;
+constexpr std::int16_t kStartHeading = 3072;  // the car's forward axis along +z
+constexpr std::uint32_t kKnockableClass = 2u << 16;
+constexpr std::uint32_t kNeverMovable = 1u << 29;
+
+constexpr std::array<DemoStageShape, 8> kShapes = {{
+    {"NZ", 0, 400 * kOne, 20 * kOne, 200 * kOne, 10},
+    {"GR", 0, 360 * kOne, 28 * kOne, 120 * kOne, 16},
+    {"MC", 0, 320 * kOne, 12 * kOne, 80 * kOne, 0},
+    {"AU", 0, 440 * kOne, 8 * kOne, 300 * kOne, 16},
+    {"SW", 0, 380 * kOne, 24 * kOne, 160 * kOne, 51},
+    {"CO", 0, 340 * kOne, 30 * kOne, 140 * kOne, 0},
+    {"IN", 0, 420 * kOne, 16 * kOne, 100 * kOne, 30},
+    {"UK", 0, 360 * kOne, 22 * kOne, 180 * kOne, 1},
+}};
+
+constexpr std::array<const char*, 14> kCarCodes = {"KES", "LUM", "BRE", "TRI", "TR3", "MK2", "SOR",
+                                                   "KV",  "VLC", "KAI", "TUN", "VOL", "M4R", "ZEP"};
+
+template <typename T>
+std::vector<std::uint8_t> RecordBytes(std::span<const T> records)
+{
+    std::vector<std::uint8_t> bytes(records.size_bytes());
+    if (!bytes.empty())
+        std::memcpy(bytes.data(), records.data(), bytes.size());
+    return bytes;
+}
+
+std::int32_t ToFixed(double value)
+{
+    return static_cast<std::int32_t>(std::lround(value * kOne));
+}
+
+double ToDouble(std::int32_t fixed)
+{
+    return static_cast<double>(fixed) / kOne;
+}
+
+std::int32_t GridCentreX()
+{
+    return (kGridColumns - 1) * kBlockSize / 2;
+}
+
+// The demo track's ground, as the track model shapes it: it rises by 1/8 of x + z.
+std::int32_t GroundHeight(std::int32_t x, std::int32_t z)
+{
+    return static_cast<std::int32_t>((static_cast<std::int64_t>(x) + z) / 8);
+}
+
+double RoadX(const DemoStageShape& shape, double z)
+{
+    const double phase = 2.0 * std::numbers::pi * z / ToDouble(shape.wavelength);
+    return ToDouble(GridCentreX()) + ToDouble(shape.amplitude) * std::sin(phase);
+}
+
+double RoadSlope(const DemoStageShape& shape, double z)
+{
+    const double k = 2.0 * std::numbers::pi / ToDouble(shape.wavelength);
+    return ToDouble(shape.amplitude) * k * std::cos(k * z);
+}
+
+int GridRows(const DemoStageShape& shape)
+{
+    return (kRoadStartZ + shape.length) / kBlockSize + 2;
+}
+
+bool Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    if (WriteBytes(path.string(), bytes))
+        return true;
+    std::fprintf(stderr, "mkdata: can't write %s\n", path.c_str());
+    return false;
+}
+
+std::vector<WallLineSpec> MakeDemoWallLines(const std::vector<CATS_EYE>& markers)
+{
+    std::vector<WallLineSpec> lines;
+    auto sidePoint = [&](const CATS_EYE& m, std::int32_t offset, std::int32_t rise) {
+        const QV_VECTOR side = {m.nDirZ, 0, -m.nDirX};
+        const std::int32_t x = m.nX + static_cast<std::int32_t>((static_cast<std::int64_t>(side.x) * offset) >> 16);
+        const std::int32_t z = m.nZ + static_cast<std::int32_t>((static_cast<std::int64_t>(side.z) * offset) >> 16);
+        return QV_VECTOR{x, GroundHeight(x, z) + rise, z};
+    };
+    for (std::size_t i = 0; i + 1 < markers.size(); ++i) {
+        const std::int8_t kind = i % 4 == 3 ? kWallSoundBarrier : kWallBarrier;
+        // End 0 -> end 1 is laid so that the plane's front faces the road.
+        lines.push_back({sidePoint(markers[i + 1], kBarrierOffset, -kOne), sidePoint(markers[i], kBarrierOffset, 3 * kOne),
+                         0, 0, kind, 0});
+        lines.push_back({sidePoint(markers[i], -kBarrierOffset, -kOne), sidePoint(markers[i + 1], -kBarrierOffset, 3 * kOne),
+                         0, 0, kind, 0});
+    }
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        if (markers[i].uSplit == 0)
+            continue;
+        lines.push_back({sidePoint(markers[i], -kBarrierOffset, -kOne), sidePoint(markers[i], kBarrierOffset, 3 * kOne),
+                         static_cast<std::int32_t>(i), 0, kWallSplitLine, 0});
+    }
+    const CATS_EYE& call = markers[std::min<std::size_t>(2, markers.size() - 1)];
+    lines.push_back({sidePoint(call, -kBarrierOffset, -kOne), sidePoint(call, kBarrierOffset, 3 * kOne), 1, 0,
+                     kWallCoDriverCall, 0});
+    return lines;
+}
+
+std::vector<TRACK_CAMERA> MakeDemoCameras(const std::vector<CATS_EYE>& markers)
+{
+    std::vector<TRACK_CAMERA> cameras;
+    for (std::size_t i = 2; i < markers.size(); i += 5) {
+        const CATS_EYE& m = markers[i];
+        const std::int32_t x = m.nX + 14 * kOne * (i % 2 == 0 ? 1 : -1);
+        cameras.push_back({x, GroundHeight(x, m.nZ) + 4 * kOne, m.nZ, static_cast<std::uint8_t>(i % 3), 0, -1});
+    }
+    return cameras;
+}
+
+C3dModelSpec MakeDemoScenery(const std::vector<CATS_EYE>& markers)
+{
+    C3dModelSpec model;
+    const std::uint8_t post[4] = {200, 200, 40, 255};
+    const std::uint8_t bale[4] = {180, 150, 60, 255};
+    model.shapes.push_back(MakeC3dBox("sign", {kOne / 4, 2 * kOne, kOne / 4}, -1, post));
+    model.shapes.push_back(MakeC3dBox("bale", {kOne, kOne / 2, kOne}, -1, bale));
+    for (std::size_t i = 3; i < markers.size(); i += 4) {
+        const CATS_EYE& m = markers[i];
+        const bool knockable = i % 8 == 3;
+        const std::int32_t x = m.nX + (knockable ? 7 : -12) * kOne;
+        C3dObjectSpec object;
+        object.matrix = C3dPlacement(x, GroundHeight(x, m.nZ), m.nZ);
+        object.id = knockable ? kKnockableClass : kNeverMovable;
+        object.levels = {static_cast<std::uint16_t>(knockable ? 1 : 0)};
+        model.objects.push_back(object);
+    }
+    return model;
+}
+
+HpcImage MakeDemoHeights(const DemoStageShape& shape)
+{
+    const int cellsX = kGridColumns * kBlockSize / kCellSize;
+    const int cellsZ = GridRows(shape) * kBlockSize / kCellSize;
+    const HpcMesh mesh = HpcGridMesh(
+        kGridStart, kGridStart, cellsX, cellsZ, kCellSize, GroundHeight, [&](int column, int row) {
+            const double x = ToDouble(kGridStart + column * kCellSize + kCellSize / 2);
+            const double z = ToDouble(kGridStart + row * kCellSize + kCellSize / 2);
+            const bool road = std::fabs(x - RoadX(shape, z)) < ToDouble(kRoadHalfWidth);
+            return static_cast<std::int16_t>(road ? shape.surface : kGrassSurface);
+        });
+    return HpcBuild(mesh);
+}
+
+// The two cars side by side on the road, six units behind the first marker of the direction.
+CAR_START_SET MakeStartSet(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, bool reversed)
+{
+    const CATS_EYE& start = reversed ? markers.back() : markers.front();
+    const std::int32_t z = start.nZ + (reversed ? 6 * kOne : -6 * kOne);
+    const double roadX = RoadX(shape, ToDouble(z));
+    CAR_START_SET set{};
+    for (int car = 0; car < 2; ++car) {
+        const std::int32_t x = ToFixed(roadX + (car == 0 ? -1.5 : 1.5));
+        set.avPosition[car] = {x, GroundHeight(x, z) + kOne, z};
+        set.aAngles[car] = {0, static_cast<std::int16_t>(reversed ? 1024 : kStartHeading), 0, 0};
+    }
+    return set;
+}
+
+bool WriteCars(const std::filesystem::path& dataFolder)
+{
+    const std::filesystem::path folder = dataFolder / "objects" / "cars";
+    const std::vector<std::uint8_t> car = WriteC3d(MakeCarC3d());
+    for (const char* code : kCarCodes) {
+        for (const char* variant : {"DAY.c3d", "DAYmed.c3d", "NIGHT.c3d"}) {
+            if (!Write(folder / (std::string(code) + variant), car))
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> MakeSurfaceFile(std::span<const std::uint8_t> surfaces)
+{
+    return {surfaces.begin(), surfaces.end()};
+}
+
+std::vector<std::uint8_t> MakeSunFile(const std::uint8_t colour[3], double azimuth, double downward)
+{
+    std::vector<std::uint8_t> bytes(44, 0);
+    std::memcpy(bytes.data() + 4, colour, 3);
+    std::memcpy(bytes.data() + 28, &azimuth, sizeof azimuth);
+    std::memcpy(bytes.data() + 36, &downward, sizeof downward);
+    return bytes;
+}
+
+std::vector<std::uint8_t> MakeWallLineFile(std::span<const WallLineSpec> lines)
+{
+    std::vector<std::uint8_t> bytes(lines.size() * kWallLineSize, 0);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const WallLineSpec& line = lines[i];
+        const QV_VECTOR along = {line.end1.x - line.end0.x, 0, line.end1.z - line.end0.z};
+        const double length = std::hypot(ToDouble(along.x), ToDouble(along.z));
+        const std::int32_t normal[3] = {length > 0 ? ToFixed(-ToDouble(along.z) / length) : 0, 0,
+                                        length > 0 ? ToFixed(ToDouble(along.x) / length) : 0};
+        std::uint8_t* record = bytes.data() + i * kWallLineSize;
+        std::memcpy(record + 0, &line.end0, 12);
+        std::memcpy(record + 12, &line.end1, 12);
+        std::memcpy(record + 24, normal, 12);
+        std::memcpy(record + 36, &line.parameter, 4);
+        std::memcpy(record + 40, &line.block, 4);
+        record[44] = static_cast<std::uint8_t>(line.kind);
+        record[45] = static_cast<std::uint8_t>(line.twoSided);
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> MakeHorizonSettingsFile(const HORIZON_SETTINGS& settings)
+{
+    return RecordBytes(std::span(&settings, 1));
+}
+
+std::vector<std::uint8_t> MakeAnimationFile(std::span<const std::string> names)
+{
+    std::vector<std::uint8_t> bytes(names.size() * kAnimationRecordSize, 0);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        std::memcpy(bytes.data() + i * kAnimationRecordSize, names[i].data(),
+                    std::min(names[i].size(), kAnimationRecordSize - 1));
+    return bytes;
+}
+
+std::vector<std::uint8_t> MakeTrackCameraFile(std::span<const TRACK_CAMERA> cameras)
+{
+    return RecordBytes(cameras);
+}
+
+std::vector<std::uint8_t> MakeStartPositionFile(std::span<const CAR_START_SET> sets)
+{
+    return RecordBytes(sets);
+}
+
+std::vector<std::uint8_t> MakeCatsEyeFile(std::span<const CATS_EYE> markers)
+{
+    return RecordBytes(markers);
+}
+
+std::vector<std::uint8_t> MakeSplitTargetFile(const SPLIT_TARGETS& targets)
+{
+    return RecordBytes(std::span(&targets, 1));
+}
+
+std::vector<std::uint8_t> MakeReplayFile(const REPLAY_HEADER& header, std::span<const REPLAY_FRAME_STATESAVE> frames,
+                                         std::span<const std::int16_t> frameCounts)
+{
+    const std::int64_t size = ReplayBlockSize(header.nMaxScenes, header.nMaxFrames);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size > 64 ? size : 64), 0);
+    auto* block = reinterpret_cast<REPLAY_HEADER*>(bytes.data());
+    *block = header;
+    // A header without room for a scene (the tests' malformed files) gets no body.
+    if (header.nMaxScenes <= 0 || header.nMaxFrames <= 0)
+        return bytes;
+    ReplayFixPointers(block);
+    const std::size_t frameRoom = static_cast<std::size_t>(header.nMaxScenes) * header.nMaxFrames;
+    if (!frames.empty())
+        std::memcpy(ReplayFrame(block, 0), frames.data(),
+                    std::min(frames.size(), frameRoom) * sizeof(REPLAY_FRAME_STATESAVE));
+    if (!frameCounts.empty())
+        std::memcpy(ReplayFrameCounts(block), frameCounts.data(),
+                    std::min<std::size_t>(frameCounts.size(), header.nMaxScenes) * sizeof(std::int16_t));
+    return bytes;
+}
+
+std::string DemoStageBase(const DemoStageShape& shape)
+{
+    return std::string(shape.country) + "/" + std::to_string(shape.stage) + "/" + shape.country +
+           std::to_string(shape.stage);
+}
+
+std::vector<CATS_EYE> MakeDemoMarkers(const DemoStageShape& shape)
+{
+    const int count = shape.length / (kDemoMarkerSpacing * kOne) + 1;
+    std::vector<CATS_EYE> markers(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double z = ToDouble(kRoadStartZ) + i * kDemoMarkerSpacing;
+        const double x = RoadX(shape, z);
+        const double slope = RoadSlope(shape, z);
+        const double norm = std::hypot(slope, 1.0);
+        CATS_EYE& m = markers[static_cast<std::size_t>(i)];
+        m.nX = ToFixed(x);
+        m.nZ = ToFixed(z);
+        m.nY = GroundHeight(m.nX, m.nZ);
+        m.nDirX = ToFixed(slope / norm);
+        m.nDirZ = ToFixed(1.0 / norm);
+        m.uNumber = static_cast<std::uint16_t>(i);
+    }
+    for (int split = 0; split < kDemoSplitMarkers; ++split)
+        markers[static_cast<std::size_t>(split * (count - 1) / (kDemoSplitMarkers - 1))].uSplit = 1;
+    markers[1].uNoReset = 1;
+    return markers;
+}
+
+bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
+{
+    const std::filesystem::path base = std::filesystem::path(dataFolder) / DemoStageBase(shape);
+    std::error_code error;
+    std::filesystem::create_directories(base.parent_path(), error);
+    if (error) {
+        std::fprintf(stderr, "mkdata: can't make %s\n", base.parent_path().c_str());
+        return false;
+    }
+    auto file = [&](const char* extension) { return std::filesystem::path(base.string() + extension); };
+    const std::vector<CATS_EYE> markers = MakeDemoMarkers(shape);
+    const std::vector<WallLineSpec> walls = MakeDemoWallLines(markers);
+    const std::vector<TRACK_CAMERA> cameras = MakeDemoCameras(markers);
+    const CAR_START_SET sets[2] = {MakeStartSet(shape, markers, false), MakeStartSet(shape, markers, true)};
+    const std::uint8_t surfaces[] = {shape.surface, kGrassSurface};
+    const std::uint8_t sun[3] = {255, 240, 200};
+    const HORIZON_SETTINGS horizon = {GroundHeight(kGridStart, kGridStart) - 5 * kOne, 150 * kOne, 200 * kOne,
+                                      100 * kOne};
+    SPLIT_TARGETS targets{};
+    const std::uint32_t finish = static_cast<std::uint32_t>(shape.length / kOne) * 6;
+    targets.uFastest = finish;
+    targets.uSlowest = finish * 2;
+    targets.uMiddle = finish * 3 / 2;
+    for (int split = 0; split < kDemoSplitMarkers; ++split)
+        targets.auSplit[split] = finish * static_cast<std::uint32_t>(split) / (kDemoSplitMarkers - 1);
+    const std::string animations[] = {"water"};
+    const bool ok = WriteC3dFile(file(".c3d").c_str(), MakeTrackC3d(kGridColumns, GridRows(shape), kBlockSize)) &&
+                    HpcWriteFile(file(".hpc").string(), MakeDemoHeights(shape)) &&
+                    Write(file(".srf"), MakeSurfaceFile(surfaces)) && Write(file(".shp"), MakeSunFile(sun, 0.8, 2.4)) &&
+                    Write(file(".dat"), MakeWallLineFile(walls)) &&
+                    WriteC3dFile(file(".obj").c_str(), MakeDemoScenery(markers)) &&
+                    Write(file(".ars"), MakeHorizonSettingsFile(horizon)) &&
+                    WriteC3dFile(file(".hzn").c_str(), MakeHorizonC3d()) &&
+                    Write(file(".tsc"), MakeTrackCameraFile(cameras)) &&
+                    Write(file(".csp"), MakeStartPositionFile(sets)) && Write(file(".cat"), MakeCatsEyeFile(markers)) &&
+                    Write(file("n.cjp"), MakeSplitTargetFile(targets)) &&
+                    Write(file("i.cjp"), MakeSplitTargetFile(targets)) &&
+                    Write(file("e.cjp"), MakeSplitTargetFile(targets)) &&
+                    Write(file(".anm"), MakeAnimationFile(animations));
+    if (!ok)
+        std::fprintf(stderr, "mkdata: stage %s not written whole\n", base.c_str());
+    return ok;
+}
+
+std::span<const DemoStageShape> DemoStageShapes()
+{
+    return kShapes;
+}
+
+bool WriteDemoStages(const std::string& dataFolder)
+{
+    for (const DemoStageShape& shape : kShapes) {
+        if (!WriteDemoStage(dataFolder, shape))
+            return false;
+    }
+    return WriteCars(dataFolder);
+}
+
+}  // namespace mkdata

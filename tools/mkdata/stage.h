@@ -1,0 +1,70 @@
+// Writers of a stage's own files (surfaces, sun, wall lines, horizon settings, animations, track
+// cameras, start positions, track markers, split targets, replays) and the demo stages built
+// from them: one per country folder, each a road of its own shape and surface.
+#pragma once
+
+#include "game/flow/replay.h"
+#include "game/flow/stagefiles.h"
+#include "game/flow/trackcams.h"
+#include "game/hud/catseyes.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace mkdata {
+
+struct WallLineSpec {
+    QV_VECTOR end0;
+    QV_VECTOR end1;
+    std::int32_t parameter = 0;
+    std::int32_t block = 0;
+    std::int8_t kind = 2;
+    std::int8_t twoSided = 0;
+};
+
+constexpr std::int8_t kWallCoDriverCall = 0;
+constexpr std::int8_t kWallSplitLine = 1;
+constexpr std::int8_t kWallBarrier = 2;
+constexpr std::int8_t kWallSoundBarrier = 12;
+
+std::vector<std::uint8_t> MakeSurfaceFile(std::span<const std::uint8_t> surfaces);
+std::vector<std::uint8_t> MakeSunFile(const std::uint8_t colour[3], double azimuth, double downward);
+// Each line's plane normal is the horizontal unit vector to the left of end 0 -> end 1.
+std::vector<std::uint8_t> MakeWallLineFile(std::span<const WallLineSpec> lines);
+std::vector<std::uint8_t> MakeHorizonSettingsFile(const HORIZON_SETTINGS& settings);
+std::vector<std::uint8_t> MakeAnimationFile(std::span<const std::string> names);
+std::vector<std::uint8_t> MakeTrackCameraFile(std::span<const TRACK_CAMERA> cameras);
+std::vector<std::uint8_t> MakeStartPositionFile(std::span<const CAR_START_SET> sets);
+std::vector<std::uint8_t> MakeCatsEyeFile(std::span<const CATS_EYE> markers);
+std::vector<std::uint8_t> MakeSplitTargetFile(const SPLIT_TARGETS& targets);
+
+// A replay image of n scenes of m frames: the header as given (addresses rebuilt), the
+// snapshots zeroed, the frames and the frame counts as given (missing ones zero).
+std::vector<std::uint8_t> MakeReplayFile(const REPLAY_HEADER& header, std::span<const REPLAY_FRAME_STATESAVE> frames,
+                                         std::span<const std::int16_t> frameCounts);
+
+// The shape of a demo road: it runs along +z from the start, swinging sideways by amplitude
+// (16.16) over each wavelength, and is driven on one surface.
+struct DemoStageShape {
+    const char* country;
+    int stage;
+    std::int32_t length;
+    std::int32_t amplitude;
+    std::int32_t wavelength;
+    std::uint8_t surface;
+};
+
+constexpr int kDemoMarkerSpacing = 20;
+constexpr int kDemoSplitMarkers = 9;
+// The stage base path under the data folder, e.g. "NZ/0/NZ0".
+std::string DemoStageBase(const DemoStageShape& shape);
+std::vector<CATS_EYE> MakeDemoMarkers(const DemoStageShape& shape);
+// Writes every file of one stage under dataFolder; false with a message when one fails.
+bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape);
+// One stage per country folder and the demo car for every car code.
+bool WriteDemoStages(const std::string& dataFolder);
+std::span<const DemoStageShape> DemoStageShapes();
+
+}  // namespace mkdata
