@@ -1,8 +1,8 @@
 // The renderer's whole frame at 640x480 in 16 bits through the Direct3D stand-in: a synthetic
 // stage of coloured geometry (a 32 x 32 ground grid, a horizon ring, 300 scenery boxes), free
 // triangles, lines and an overlay of 2D triangles, seen from a fixed camera.
-#include "engine/sys/displaycaps.h"
 #include "common/engine_services.h"
+#include "engine/sys/displaycaps.h"
 #include "engine/3d/2dtri.h"
 #include "engine/3d/3dinit.h"
 #include "engine/3d/actor.h"

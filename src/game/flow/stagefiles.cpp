@@ -1,6 +1,7 @@
 #include "game/flow/stagefiles.h"
 
 #include "common/engine_services.h"
+#include "engine/sys/displaycaps.h"
 #include "common/gamedata.h"
 #include "engine/3d/c3d.h"
 #include "engine/3d/tblk.h"

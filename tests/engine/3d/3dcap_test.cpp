@@ -1,6 +1,6 @@
-#include "engine/sys/displaycaps.h"
 #include "engine/3d/3dcap.h"
 #include "engine/3d/device_fixture.h"
+#include "engine/sys/displaycaps.h"
 #include "support/temp_home.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "engine/3d/rendr.h"
 #include "engine/sys/displaycaps.h"
 
 #include "common/engine_services.h"
+#include "engine/3d/rendr.h"
 #include "host/ddraw/ddraw_fixture.h"
 #include "support/report_capture.h"
 

@@ -1,6 +1,7 @@
 // The stage file loaders on generated files, short and missing ones included.
 #include "game/flow/stagefiles.h"
 
+#include "engine/sys/displaycaps.h"
 #include "game/car/heightdata.h"
 #include "mkdata/stage.h"
 #include "stagefixture.h"
