@@ -11,6 +11,7 @@
 #include "host/win32/keyboard.h"
 #include "host/win32/output.h"
 #include "host/win32/path.h"
+#include "host/win32/window.h"
 
 #include <zlib.h>
 
@@ -66,12 +67,17 @@ void* AllocateFor(std::string_view fullPath, DWORD size)
 // Blocks until the disc is present or the player presses Escape, which gives up every CD load
 // for the rest of the run and quits the program. No messages are handled meanwhile, but the
 // keyboard goes on reaching the key table, as the system's input does while a program is busy.
+// Without the quit check below a program asked to end while it waited here never ended.
 void WaitForGameCD()
 {
     while (!QvIsGameCDPresent() && !gCDAborted) {
         ShowInsertCdPrompt();
         HostBackendPump();
-        if (GetAsyncKeyState(VK_ESCAPE) & 0x8000) {
+        // A quit asked for from outside (Ctrl+C, SIGTERM, the script's quit) gives up the wait as
+        // Escape does; the quit message stays queued for the message loop to end on.
+        MSG quit;
+        const bool quitWaiting = PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
+        if (quitWaiting || (GetAsyncKeyState(VK_ESCAPE) & 0x8000)) {
             gCDAborted = true;
             QvQuit();
         } else {

@@ -9,6 +9,7 @@
 #include "host/win32/file.h"
 #include "host/win32/keyboard.h"
 #include "host/win32/registry.h"
+#include "host/win32/window.h"
 #include "mkdata/qvpr.h"
 #include "support/temp_home.h"
 
@@ -181,6 +182,22 @@ TEST_F(FileLayer, EscapeAtTheDiscPromptGivesUpEveryCDLoad)
     EXPECT_EQ(QvMallocLoadFile("data.txt", QV_PATH_CD), nullptr);
     EXPECT_FALSE(output.Has("PLEASE INSERT")) << "no second wait";
     EXPECT_EQ(Loaded("d:\\game\\data.txt", QV_PATH_FULL), BytesOf("on the disc")) << "other kinds still load";
+}
+
+TEST_F(FileLayer, AQuitMessageAtTheDiscPromptGivesUpTheWaitAndStaysQueued)
+{
+    home.Write(kRegistryFileName, "CDPath = d:\\\n");
+    QvSetCDPath("d:\\game");
+    PostQuitMessage(3);
+    {
+        ReportCapture output;
+        EXPECT_EQ(QvMallocLoadFile("data.txt", QV_PATH_CD), nullptr);
+    }
+    EXPECT_NE(gfQuitProgram.load(), 0);
+    MSG message;
+    ASSERT_NE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE), 0);
+    EXPECT_EQ(message.message, WM_QUIT);
+    EXPECT_EQ(message.wParam, 3u);
 }
 
 TEST_F(FileLayer, SaveWritesTheWholeFileAndReplacesTheOld)
