@@ -302,6 +302,20 @@ void LoadFromSource(QV_TEXTURE* texture)
     }
 }
 
+// Gives the texture the device surface that the source is loaded into: a surface of its own
+// when one can be made, else the source itself, which then serves as the texture unloaded.
+void LoadIntoDestination(QV_TEXTURE* texture, QV_SURFACE* source, int width, int height, int depth)
+{
+    texture->pSurface = QvCreateNewSurface(width, height, depth, QVCS_DEST_TEXTURE);
+    if (texture->pSurface == nullptr) {
+        texture->pSurface = source;
+    } else {
+        texture->lpTexture = TextureInterfaceOf(texture->pSurface);
+    }
+    texture->lpTexture2 = TextureInterfaceOf(source);
+    LoadFromSource(texture);
+}
+
 } // namespace
 
 QV_TEXTURE* QvImageToTexture(const void* image, DWORD size, DWORD flags)
@@ -337,14 +351,7 @@ QV_TEXTURE* QvTimToTexture(const void* image, DWORD size, DWORD flags)
         return texture;
     }
     FillTimSource(source, tim);
-    texture->pSurface = QvCreateNewSurface(width, tim.height, depth, QVCS_DEST_TEXTURE);
-    if (texture->pSurface == nullptr) {
-        texture->pSurface = source;
-    } else {
-        texture->lpTexture = TextureInterfaceOf(texture->pSurface);
-    }
-    texture->lpTexture2 = TextureInterfaceOf(source);
-    LoadFromSource(texture);
+    LoadIntoDestination(texture, source, width, tim.height, depth);
     if (depth == 8) {
         std::memcpy(texture->pSurface->Palette, source->Palette, sizeof(source->Palette));
         AttachOwnPalette(texture->pSurface);
@@ -396,17 +403,12 @@ QV_TEXTURE* QvBmpToTexture(const void* image, DWORD size, DWORD flags)
     source->ExtraHeight = extraHeight;
     FillSource(source, bmp, flags);
 
-    texture->pSurface = source;
     if (hardware) {
-        texture->pSurface = QvCreateNewSurface(width, height, depth, QVCS_DEST_TEXTURE);
-        if (texture->pSurface == nullptr) {
-            texture->pSurface = source;
-        } else {
-            texture->lpTexture = TextureInterfaceOf(texture->pSurface);
-        }
+        LoadIntoDestination(texture, source, width, height, depth);
+    } else {
+        texture->pSurface = source;
+        texture->lpTexture2 = TextureInterfaceOf(source);
     }
-    texture->lpTexture2 = TextureInterfaceOf(source);
-    LoadFromSource(texture);
     if (depth == 8) {
         AttachPalette(texture, *source);
     }
