@@ -10,6 +10,7 @@ using LONG = std::int32_t;
 using ULONG = std::uint32_t;
 using UINT = std::uint32_t;
 using BOOL = std::int32_t;
+using SHORT = std::int16_t;
 using HRESULT = std::int32_t;
 using LPVOID = void*;
 using LPSTR = char*;
@@ -17,6 +18,7 @@ using LPCSTR = const char*;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
+using DWORD_PTR = std::uintptr_t;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -28,6 +30,18 @@ using HWND = HWND__*;
 using HINSTANCE = HINSTANCE__*;
 using HDC = HDC__*;
 using HANDLE = void*;
+
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    };
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    std::int64_t QuadPart;
+};
 
 struct RECT {
     LONG left, top, right, bottom;

@@ -1,0 +1,110 @@
+#include "host/backend/backend.h"
+
+#include "host/backend/headless.h"
+#include "host/backend/present.h"
+#include "host/backend/sdl.h"
+#include "host/win32/output.h"
+#include "host/win32/window.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+std::atomic<bool> gQuitRequested{false};
+
+extern "C" void RequestQuit(int)
+{
+    gQuitRequested = true;
+}
+
+// SIGINT and SIGTERM end the program through its normal shut-down: the pump turns them into a
+// WM_QUIT on the main thread.
+void InstallQuitSignals()
+{
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_handler = RequestQuit;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace
+
+bool HostIsHeadless()
+{
+    static const bool headless = [] {
+        const char* value = std::getenv("QV_HEADLESS");
+        return value && std::strcmp(value, "1") == 0;
+    }();
+    return headless;
+}
+
+bool HostBackendOpenWindow(const char* title)
+{
+    InstallQuitSignals();
+    return HostIsHeadless() ? HeadlessOpenWindow() : SdlOpenWindow(title);
+}
+
+void HostBackendCloseWindow()
+{
+    if (!HostIsHeadless())
+        SdlCloseWindow();
+}
+
+void HostBackendShowWindow(bool visible)
+{
+    if (!HostIsHeadless())
+        SdlShowWindow(visible);
+}
+
+void HostBackendSetCursorVisible(bool visible)
+{
+    if (!HostIsHeadless())
+        SdlSetCursorVisible(visible);
+}
+
+void HostBackendPump()
+{
+    if (gQuitRequested.exchange(false))
+        PostQuitMessage(0);
+    if (HostIsHeadless())
+        HeadlessPump();
+    else
+        SdlPump();
+}
+
+void HostBackendIdle()
+{
+    if (HostIsHeadless())
+        HeadlessIdle();
+}
+
+void HostBackendWait()
+{
+    if (HostIsHeadless())
+        HeadlessIdle();
+    else
+        SdlWait();
+}
+
+void HostPresentFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
+                      const PALETTEENTRY* palette)
+{
+    HostFrame frame;
+    if (!HostConvertFrame(pixels, pitchBytes, width, height, bitsPerPixel, palette, &frame)) {
+        OutputDebugString("HostPresentFrame: frame refused (bad size, depth or palette)\n");
+        return;
+    }
+    if (HostIsHeadless())
+        HeadlessKeepFrame(std::move(frame));
+    else
+        SdlShowFrame(frame);
+}

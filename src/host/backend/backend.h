@@ -1,0 +1,17 @@
+// What the window and message layer asks of the backend: one game window, input turned into
+// messages and key states, and time passing while the program waits. QV_HEADLESS=1 selects the
+// headless backend (no window, virtual clock, scripted input); otherwise SDL.
+#pragma once
+
+bool HostIsHeadless();
+
+bool HostBackendOpenWindow(const char* title);
+void HostBackendCloseWindow();
+void HostBackendShowWindow(bool visible);
+void HostBackendSetCursorVisible(bool visible);
+// Main thread: turns pending input, focus changes and quit requests into messages.
+void HostBackendPump();
+// Main thread, when a look at the queue found nothing: the smallest step of time.
+void HostBackendIdle();
+// Main thread, while waiting for a message: lets time pass until something may have arrived.
+void HostBackendWait();

@@ -1,0 +1,32 @@
+// A presented frame in 32-bit 0x00RRGGBB pixels, the placement of a 4:3 picture in a window,
+// and the 24-bit BMP file the headless frame dumps are written as.
+#pragma once
+
+#include "host/win32/windef.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HostFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+constexpr int kHostMaxFrameSide = 4096;
+
+// Refuses (false) a missing buffer, a size outside 1..4096, a pitch shorter than a row, a depth
+// other than 8 or 16, and an 8-bit frame without a palette.
+bool HostConvertFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
+                      const PALETTEENTRY* palette, HostFrame* out);
+
+struct HostViewRect {
+    int x, y, width, height;
+};
+
+// The largest 4:3 rectangle centred in the window; with integer scaling, the frame enlarged by
+// the largest whole factor that fits (at least 1).
+HostViewRect HostLetterbox(int windowWidth, int windowHeight, int frameWidth, int frameHeight, bool integerScale);
+
+bool HostWriteBmp(const std::string& path, const HostFrame& frame);

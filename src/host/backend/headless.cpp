@@ -1,0 +1,154 @@
+#include "host/backend/headless.h"
+
+#include "host/win32/clock.h"
+#include "host/win32/output.h"
+#include "host/win32/window.h"
+#include "host/winmm/timer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr std::int64_t kNanosPerMilli = 1000000;
+constexpr int kKeyCount = 256;
+
+std::vector<ScriptCommand> gScript;
+size_t gNextCommand = 0;
+bool gScriptLoaded = false;
+HostFrame gLastFrame;
+
+void Warn(const std::string& text)
+{
+    OutputDebugString((text + "\n").c_str());
+}
+
+void LoadScriptFromEnvironment()
+{
+    gScriptLoaded = true;
+    const char* path = std::getenv("QV_SCRIPT");
+    if (!path || !*path)
+        return;
+    std::ifstream in(path);
+    if (!in) {
+        Warn(std::string("QV_SCRIPT: cannot read ") + path);
+        return;
+    }
+    std::vector<ScriptCommand> commands;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        ScriptCommand command;
+        ScriptLine kind = HeadlessParseScriptLine(line, &command);
+        if (kind == ScriptLine::Command)
+            commands.push_back(command);
+        else if (kind == ScriptLine::Bad)
+            Warn("QV_SCRIPT line " + std::to_string(number) + " ignored: " + line);
+    }
+    HeadlessSetScript(std::move(commands));
+}
+
+void Run(const ScriptCommand& command)
+{
+    switch (command.action) {
+    case ScriptAction::KeyDown:
+    case ScriptAction::KeyUp:
+        HostPostKey(command.virtualKey, command.action == ScriptAction::KeyDown);
+        break;
+    case ScriptAction::Dump:
+        if (gLastFrame.pixels.empty())
+            Warn("QV_SCRIPT dump " + command.file + ": no frame has been presented yet");
+        else if (!HostWriteBmp(command.file, gLastFrame))
+            Warn("QV_SCRIPT dump " + command.file + ": cannot write the file");
+        break;
+    case ScriptAction::Quit:
+        PostQuitMessage(0);
+        break;
+    }
+}
+
+bool ParseWhole(const std::string& word, std::int64_t* value)
+{
+    if (word.empty() || word.size() > 15 || !std::all_of(word.begin(), word.end(), ::isdigit))
+        return false;
+    *value = std::stoll(word);
+    return true;
+}
+
+}  // namespace
+
+ScriptLine HeadlessParseScriptLine(const std::string& line, ScriptCommand* out)
+{
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string time;
+    std::string verb;
+    if (!(words >> time))
+        return ScriptLine::Blank;
+    ScriptCommand command{};
+    std::string extra;
+    if (!ParseWhole(time, &command.milliseconds) || !(words >> verb))
+        return ScriptLine::Bad;
+    if (verb == "key") {
+        std::string key;
+        std::string direction;
+        std::int64_t code;
+        if (!(words >> key >> direction) || !ParseWhole(key, &code) || code >= kKeyCount)
+            return ScriptLine::Bad;
+        if (direction != "down" && direction != "up")
+            return ScriptLine::Bad;
+        command.action = direction == "down" ? ScriptAction::KeyDown : ScriptAction::KeyUp;
+        command.virtualKey = static_cast<int>(code);
+    } else if (verb == "dump") {
+        if (!(words >> command.file))
+            return ScriptLine::Bad;
+        command.action = ScriptAction::Dump;
+    } else if (verb == "quit") {
+        command.action = ScriptAction::Quit;
+    } else {
+        return ScriptLine::Bad;
+    }
+    if (words >> extra)
+        return ScriptLine::Bad;
+    *out = command;
+    return ScriptLine::Command;
+}
+
+void HeadlessSetScript(std::vector<ScriptCommand> commands)
+{
+    std::stable_sort(commands.begin(), commands.end(), [](const ScriptCommand& a, const ScriptCommand& b) {
+        return a.milliseconds < b.milliseconds;
+    });
+    gScript = std::move(commands);
+    gNextCommand = 0;
+    gScriptLoaded = true;
+}
+
+bool HeadlessOpenWindow()
+{
+    return true;
+}
+
+void HeadlessPump()
+{
+    if (!gScriptLoaded)
+        LoadScriptFromEnvironment();
+    std::int64_t now = HostClockNanoseconds() / kNanosPerMilli;
+    while (gNextCommand < gScript.size() && gScript[gNextCommand].milliseconds <= now)
+        Run(gScript[gNextCommand++]);
+}
+
+void HeadlessIdle()
+{
+    HostAdvanceVirtualClock(1);
+}
+
+void HeadlessKeepFrame(HostFrame frame)
+{
+    gLastFrame = std::move(frame);
+}
+
+const HostFrame& HeadlessLastFrame()
+{
+    return gLastFrame;
+}

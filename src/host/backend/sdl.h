@@ -1,0 +1,16 @@
+// The SDL backend: one resizable window showing the presented frame letterboxed at 4:3 (whole
+// multiples with QV_SCALE=int), Alt+Enter between the window and desktop full screen, and the
+// window's events turned into messages on the main thread.
+#pragma once
+
+#include "host/backend/frame.h"
+
+bool SdlOpenWindow(const char* title);
+void SdlCloseWindow();
+void SdlShowWindow(bool visible);
+void SdlSetCursorVisible(bool visible);
+void SdlPump();
+void SdlWait();
+void SdlShowFrame(const HostFrame& frame);
+// The virtual-key code of an SDL scancode, 0 for keys the game has no code for.
+int SdlScancodeToVirtualKey(int scancode);

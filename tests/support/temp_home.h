@@ -1,0 +1,20 @@
+// A fresh, empty QV_HOME for one test, removed afterwards.
+#pragma once
+
+#include <string>
+
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Creates a file (and its folders) under the home, given a path relative to it.
+    void Write(const std::string& relative, const std::string& content = "") const;
+    std::string Read(const std::string& relative) const;
+
+private:
+    std::string path_;
+};
