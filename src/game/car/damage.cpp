@@ -1,0 +1,3 @@
+#include "game/car/damage.h"
+
+DAMAGE gaDamage[kMaxCars];

@@ -1,0 +1,86 @@
+// A car on generated flat ground, with an in-game data block of the test's own, stepped as the
+// mechanics tick steps it.
+#pragma once
+
+#include "engine/3d/matrixop.h"
+#include "game/car/cartypes.h"
+#include "game/car/damage.h"
+#include "game/car/damageeffects.h"
+#include "game/car/drawnbody.h"
+#include "game/car/dynamics.h"
+#include "game/car/gamebits.h"
+#include "game/car/groundcontact.h"
+#include "game/car/heightdata.h"
+#include "game/car/physicsrate.h"
+#include "game/car/surfaces.h"
+#include "mkdata/hpc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+class CarFixture : public testing::Test {
+protected:
+    static constexpr std::int32_t kOne = mkdata::kHpcOne;
+
+    void SetUp() override
+    {
+        std::memset(m_gameData, 0, sizeof(m_gameData));
+        gpCarGameData = m_gameData;
+        gnNumViewports = 2;  // no engine start-up sweep
+        gboFiftyHertz = 0;
+        gboInRallySchool = 0;
+        SetPhysicsRate(25 * kOne);
+        LoadGround(DRY_TARMAC);
+        ClearAllCarRecords();
+        std::memset(gaDamage, 0, sizeof(gaDamage));
+    }
+
+    void TearDown() override
+    {
+        HeightData_Destroy();
+        gpfnProcessCarControls = nullptr;
+        gpCarGameData = nullptr;
+        gnNumViewports = 1;
+    }
+
+    // 4 x 4 level-0 boxes of flat ground at height 1.0, in 16-unit cells.
+    void LoadGround(std::int16_t surface)
+    {
+        mkdata::HpcMesh mesh = mkdata::HpcGridMesh(
+            -512 * kOne, -512 * kOne, 64, 64, 16 * kOne, [](std::int32_t, std::int32_t) { return kOne; },
+            [surface](int, int) { return surface; });
+        m_ground = mkdata::HpcBytes(mkdata::HpcBuild(mesh, 64));
+        ASSERT_EQ(HeightData_Init(m_ground.data(), m_ground.size()), 1);
+    }
+
+    std::uint8_t& PlayerByte(int slot, int offset)
+    {
+        return m_gameData[kGameDataPlayerInfo + slot * kPlayerInfoSize + offset];
+    }
+
+    void PlaceCar(int slot = 0, int carType = 0, QV_VECTOR position = QV_VECTOR{-400 * kOne, 2 * kOne, 0})
+    {
+        QV_MATRIX start;
+        MatrixIdentity(&start);
+        InitialiseCar(&gaCarDynamics[slot], &gaCarMechanics[slot], &start, carType, &position, slot);
+        gaDamage[slot].BrakeEfficiency = kOne;
+        UpdateDamagePenalties(&gaDamage[slot], slot);
+    }
+
+    void Tick(int cars = 1)
+    {
+        std::int16_t order[kMaxCars] = {0, 1, 2, 3, 4, 5, 6, 7};
+        StepCarDynamics(gaCarMechanics, gaCarDynamics, order, static_cast<std::int16_t>(cars));
+        for (int k = cars - 1; k >= 0; --k) {
+            UpdateWheelRotation(&gaCarDynamics[k], &gaCarMechanics[k]);
+            ResolveCarGroundContact(&gaCarDynamics[k], &gaCarMechanics[k]);
+            UpdateCarBodyVisual(&gaCarDynamics[k], &gaCarMechanics[k]);
+        }
+    }
+
+    std::uint8_t m_gameData[kGameDataSize];
+    std::vector<std::uint8_t> m_ground;
+};
