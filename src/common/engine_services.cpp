@@ -58,9 +58,6 @@ int ActionBitIndex(int action)
 
 }  // namespace
 
-BOOL boThisIsPodiumStage = FALSE;
-BOOL gboInRallySchool = FALSE;
-
 int QvGetKeyBinding(int action, int keyboard)
 {
     if (keyboard < 0 || keyboard >= kKeyboards) {

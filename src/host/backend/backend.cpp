@@ -95,8 +95,9 @@ void HostBackendWait()
         SdlWait();
 }
 
-void HostPresentFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
-                      const PALETTEENTRY* palette)
+// Weak so that a test program may keep its own recording presenter in its place.
+__attribute__((weak)) void HostPresentFrame(const void* pixels, int pitchBytes, int width, int height,
+                                            int bitsPerPixel, const PALETTEENTRY* palette)
 {
     HostFrame frame;
     if (!HostConvertFrame(pixels, pitchBytes, width, height, bitsPerPixel, palette, &frame)) {
