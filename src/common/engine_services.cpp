@@ -113,21 +113,6 @@ int QvGetHardwareClass()
     return gnHardwareClass;
 }
 
-int QvReadHardwareSetting()
-{
-    return 0;
-}
-
-int QvReadLanguageSetting()
-{
-    return 0;
-}
-
-DWORD QvGetCpuClockSpeed()
-{
-    return 200000000;
-}
-
 const char* QvGetText(int text)
 {
     if (text < 0 || text >= kStandInTexts)

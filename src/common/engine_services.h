@@ -21,13 +21,6 @@ void QvSetDisplayDevice(int device);
 void QvSetHardwareClass(int hardwareClass);
 int QvGetHardwareClass();
 
-// Settings key of the registry.
-int QvReadHardwareSetting();
-int QvReadLanguageSetting();
-
-// Processor clock in Hz.
-DWORD QvGetCpuClockSpeed();
-
 // Language texts by number.
 const char* QvGetText(int text);
 

@@ -1,6 +1,8 @@
 #include "common/gameinfo.h"
 
 #include "common/engine_services.h"
+#include "engine/sys/qtime.h"
+#include "engine/sys/regsettings.h"
 #include "common/rand.h"
 #include "engine/sys/debug.h"
 #include "host/win32/computer.h"

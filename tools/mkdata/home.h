@@ -1,0 +1,18 @@
+// The demo home: the registry file, the hard-disk folder for settings and saves, and the CD
+// folder holding the game data, laid out the way the host maps drive letters.
+#pragma once
+
+#include <string>
+
+namespace mkdata {
+
+constexpr const char* kDemoHardDrivePath = "c:\\qvrally\\";
+constexpr const char* kDemoCDPath = "d:\\";
+// The car model whose presence tells the game that its data are at the data path.
+constexpr const char* kDiscProbeFile = "d/game/objects/cars/kestra.c3d";
+
+// Writes the demo home into folder (created when missing); false with a message on the error
+// stream when something could not be written.
+bool WriteDemoHome(const std::string& folder);
+
+}  // namespace mkdata

@@ -1,0 +1,13 @@
+// mkdata: writes the demo home, the game's registry file and data folders, into one folder.
+#include "mkdata/home.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: mkdata <folder>\n");
+        return 2;
+    }
+    return mkdata::WriteDemoHome(argv[1]) ? 0 : 1;
+}
