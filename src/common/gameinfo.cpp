@@ -5,6 +5,10 @@
 #include "engine/sys/regsettings.h"
 #include "common/rand.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/displaycaps.h"
+#include "engine/sys/language.h"
+#include "engine/sys/qtime.h"
+#include "engine/sys/regsettings.h"
 #include "host/win32/computer.h"
 
 #include <cstdio>

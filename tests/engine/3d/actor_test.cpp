@@ -3,7 +3,7 @@
 #include "engine/3d/cameras.h"
 #include "engine/3d/matrixop.h"
 #include "engine/3d/model.h"
-#include "engine/3d/reports.h"
+#include "support/report_capture.h"
 #include "engine/3d/scene.h"
 
 #include <gtest/gtest.h>
@@ -335,7 +335,7 @@ TEST_F(Actors, NullActorsAreReportedAndLeftAlone)
         ReportCapture capture;
         c.call(v, angles);
         const std::string text = capture.Text();
-        EXPECT_EQ(ReportCapture::Count(text), 1) << c.message;
+        EXPECT_EQ(capture.Count(), 1) << c.message;
         EXPECT_EQ(ReportCapture::Count(text, c.message), 1) << c.message;
     }
 }
@@ -447,7 +447,7 @@ TEST_F(Actors, PointingAimsTheZAxisAtTheTarget)
     const QV_VECTOR from{kOne, 0, 0}, to{11 * kOne, 0, 0};
     ReportCapture capture;
     QvPointActor(actor, &from, &to);
-    EXPECT_EQ(ReportCapture::Count(capture.Text()), 1);
+    EXPECT_EQ(capture.Count(), 1);
     EXPECT_EQ(actor->Angles.y, 1024);
     EXPECT_EQ(actor->Angles.x, 0);
     ExpectNear(Row(actor->LocalMatrix, 2), kOne, 0, 0, 0);

@@ -1,7 +1,7 @@
 #include "engine/3d/cameras.h"
 
 #include "engine/3d/matrixop.h"
-#include "engine/3d/reports.h"
+#include "support/report_capture.h"
 #include "engine/3d/scene.h"
 
 #include <gtest/gtest.h>

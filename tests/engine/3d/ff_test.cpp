@@ -1,6 +1,6 @@
 #include "engine/3d/ff.h"
 
-#include "engine/3d/reports.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +104,7 @@ TEST(FixedArithmetic, DivideByZeroReportsOnceAndGivesMinusOne)
         ReportCapture capture;
         EXPECT_EQ(QvFixedDiv(a, 0), -1);
         const std::string text = capture.Text();
-        EXPECT_EQ(ReportCapture::Count(text), 1);
+        EXPECT_EQ(capture.Count(), 1);
         EXPECT_EQ(ReportCapture::Count(text, "DIVIDE BY ZERO"), 1);
         EXPECT_NE(text.find("Line 173, in qv_ff"), std::string::npos);
     }
@@ -221,7 +221,7 @@ TEST_F(FixedPoint, DivideByZeroReportsAndGivesTheZeroVector)
     QV_VECTOR out{1, 2, 3};
     ReportCapture capture;
     QvVecDivide(&out, &v, 0);
-    EXPECT_EQ(ReportCapture::Count(capture.Text()), 1);
+    EXPECT_EQ(capture.Count(), 1);
     EXPECT_EQ(out.x, 0);
     EXPECT_EQ(out.y, 0);
     EXPECT_EQ(out.z, 0);

@@ -1,6 +1,6 @@
 #include "engine/3d/matrixop.h"
 
-#include "engine/3d/reports.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +123,7 @@ TEST_F(Matrices, InverseOfASingularMatrixIsTheIdentityWithoutAReport)
     QV_MATRIX out;
     ReportCapture capture;
     QvInvertMatrix(&out, &flat);
-    EXPECT_EQ(ReportCapture::Count(capture.Text()), 0);
+    EXPECT_EQ(capture.Count(), 0);
     ExpectMatrix(out, Identity());
 
     QV_MATRIX doubled = Identity();

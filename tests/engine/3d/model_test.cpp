@@ -1,6 +1,6 @@
 #include "engine/3d/model.h"
 
-#include "engine/3d/reports.h"
+#include "support/report_capture.h"
 #include "engine/3d/scene.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +101,7 @@ TEST_F(Models, FixedModelsOwnAPrivateModel)
     ReportCapture capture;
     QvDeleteFixedModel(fixedModel);
     const std::string text = capture.Text();
-    EXPECT_EQ(ReportCapture::Count(text), 0);  // a miss goes to the debugger output only
+    EXPECT_EQ(capture.Count(), 0);  // a miss goes to the debugger output only
     EXPECT_NE(text.find("ERROR(QvDeleteFixedModel): Cannot find model - started around 20/04/98\n"), std::string::npos);
 }
 

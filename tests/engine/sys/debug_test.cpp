@@ -1,6 +1,6 @@
 #include "engine/sys/debug.h"
 
-#include "engine/sys/report_capture.h"
+#include "support/report_capture.h"
 #include "host/d3d/d3derror.h"
 #include "host/ddraw/dderror.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
-#include "engine/sys/report_capture.h"
+#include "support/report_capture.h"
 #include "host/backend/headless.h"
 #include "host/win32/clock.h"
 #include "host/win32/file.h"

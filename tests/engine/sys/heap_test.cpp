@@ -1,7 +1,7 @@
 #include "engine/sys/heap.h"
 
 #include "engine/sys/destruct.h"
-#include "engine/sys/report_capture.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
-#include "engine/sys/report_capture.h"
+#include "support/report_capture.h"
 #include "mkdata/pal.h"
 #include "mkdata/qvpr.h"
 #include "support/temp_home.h"

@@ -1,7 +1,7 @@
 #include "engine/sys/qtime.h"
 
 #include "engine/sys/destruct.h"
-#include "engine/sys/report_capture.h"
+#include "support/report_capture.h"
 #include "host/win32/clock.h"
 
 #include <gtest/gtest.h>

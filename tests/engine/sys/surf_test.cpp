@@ -1,7 +1,6 @@
 #include "engine/sys/surf.h"
 
 #include "engine/sys/display2d.h"
-#include "host/backend/present.h"
 #include "host/ddraw/ddraw_fixture.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// Stand-in for the backend's presenter, which this test program does not link.
-void HostPresentFrame(const void*, int, int, int, int, const PALETTEENTRY*) {}
 
 namespace {
 

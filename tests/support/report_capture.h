@@ -22,10 +22,12 @@ public:
     }
     int Count() { return Occurrences("ASSERT() failed!\n"); }
     bool Has(const std::string& part) { return Text().find(part) != std::string::npos; }
-    int Occurrences(const std::string& part)
+    int Occurrences(const std::string& part) { return Count(Text(), part); }
+
+    static int Count(const std::string& text, const std::string& part)
     {
         int n = 0;
-        for (auto at = Text().find(part); at != std::string::npos; at = mText.find(part, at + 1))
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
             ++n;
         return n;
     }
