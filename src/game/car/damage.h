@@ -4,6 +4,7 @@
 // are 32-bit handles.
 #pragma once
 
+#include "common/player.h"
 #include "game/car/carrecords.h"
 
 #include <cstddef>
@@ -11,7 +12,6 @@
 
 constexpr int kDamageParts = 30;
 constexpr int kShellVertices = 100;
-constexpr int kDamageLevels = 13;
 
 enum DAMAGE_LEVEL {
     WHEEL_0 = 0,
