@@ -47,6 +47,12 @@ protected:
         gTimerStarts.clear();
         gLoadCarsCalls = 0;
         gLoadCarsFails = false;
+        gboInRallySchool = FALSE;
+        gboFiftyHertz = FALSE;
+        gnNumViewports = 1;
+        GameHandler_SetInited(0);
+        HighLevelTimerProcDestructor();
+        ResetStageEndFlags();
     }
 
     void StartTimeTrial()

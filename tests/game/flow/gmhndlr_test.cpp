@@ -30,8 +30,11 @@ public:
     {
         for (int frame = 0; frame < kFrameLimit && !gboInFrontend; ++frame) {
             GameHandler_Frame();
+            // The first frame runs the game's start itself, without a tick.
+            if (frame == 0)
+                continue;
             const GAME_STATE state = GetGameState();
-            if (state != GAME_STATE_IDLE && (states.empty() || states.back() != state)) {
+            if (states.empty() || states.back() != state) {
                 states.push_back(state);
                 if (state == mStopState && ++mEntries == mStopAtEntry)
                     return;
