@@ -227,7 +227,7 @@ void SwitchToPlayerTwo()
     SetCameraTarget(0, 0, 0, 0);
     SetCameraMode(0, kAlternatePlayerCameraKind, 0, 0);
     std::swap(gnStoredStageTime[0], gnStoredStageTime[1]);
-    for (int i = 0; i < kSplitTimes; ++i)
+    for (int i = 0; i < kSplitTimeEntries; ++i)
         std::swap(gSplitTimeTable[0][i], gSplitTimeTable[1][i]);
     CoDriver_RestoreVolume();
     gboPlayerSwitch = FALSE;

@@ -18,7 +18,7 @@ bool IsPlayer(int player)
 }  // namespace
 
 QV_STAND_IN std::int32_t gnStoredStageTime[2] = {};
-QV_STAND_IN std::int32_t gSplitTimeTable[2][kSplitTimes] = {};
+QV_STAND_IN std::int32_t gSplitTimeTable[2][kSplitTimeEntries] = {};
 
 QV_STAND_IN void StartTimer(int player)
 {

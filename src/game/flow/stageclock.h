@@ -3,10 +3,10 @@
 
 #include "host/win32/windef.h"
 
-constexpr int kSplitTimes = 9;
+constexpr int kSplitTimeEntries = 9;
 
 extern std::int32_t gnStoredStageTime[2];
-extern std::int32_t gSplitTimeTable[2][kSplitTimes];
+extern std::int32_t gSplitTimeTable[2][kSplitTimeEntries];
 
 void StartTimer(int player);
 void StopTimer(int player);

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "common/gamedata.h"
+#include "common/gameinfo.h"
+#include "engine/sys/cmd_line.h"
 #include "frontend/frontend.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gmhndlr.h"
+#include "game/flow/stagestart.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +56,11 @@ protected:
         GameHandler_SetInited(0);
         HighLevelTimerProcDestructor();
         ResetStageEndFlags();
+        StageData_Destructor();
+        FreeCommandLine();
     }
+
+    void TearDown() override { FreeCommandLine(); }
 
     void StartTimeTrial()
     {
