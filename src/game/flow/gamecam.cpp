@@ -15,16 +15,6 @@ bool IsPlayer(int player)
     return player == 0 || player == 1;
 }
 
-std::int32_t Blend(std::int32_t a, std::int32_t b, std::int32_t t)
-{
-    return a + static_cast<std::int32_t>((static_cast<std::int64_t>(b) - a) * t >> 16);
-}
-
-std::int32_t FixedMul(std::int32_t a, std::int32_t b)
-{
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(a) * b >> 16);
-}
-
 std::uint64_t IntegerSquareRoot(std::uint64_t value)
 {
     std::uint64_t root = 0;
@@ -58,9 +48,9 @@ void Normalise(std::int32_t v[3])
 
 void Cross(std::int32_t out[3], const std::int32_t a[3], const std::int32_t b[3])
 {
-    const std::int32_t x = FixedMul(a[1], b[2]) - FixedMul(a[2], b[1]);
-    const std::int32_t y = FixedMul(a[2], b[0]) - FixedMul(a[0], b[2]);
-    const std::int32_t z = FixedMul(a[0], b[1]) - FixedMul(a[1], b[0]);
+    const std::int32_t x = QvFixedMul(a[1], b[2]) - QvFixedMul(a[2], b[1]);
+    const std::int32_t y = QvFixedMul(a[2], b[0]) - QvFixedMul(a[0], b[2]);
+    const std::int32_t z = QvFixedMul(a[0], b[1]) - QvFixedMul(a[1], b[0]);
     out[0] = x;
     out[1] = y;
     out[2] = z;
@@ -69,6 +59,11 @@ void Cross(std::int32_t out[3], const std::int32_t a[3], const std::int32_t b[3]
 }  // namespace
 
 QV_STAND_IN QV_ACTOR* gpCameraActor[2] = {};
+
+std::int32_t BlendFixed(std::int32_t a, std::int32_t b, std::int32_t t)
+{
+    return a + static_cast<std::int32_t>((static_cast<std::int64_t>(b) - a) * t >> 16);
+}
 
 QV_STAND_IN void InitCameras()
 {
@@ -110,23 +105,23 @@ QV_STAND_IN int GetCameraView(int player)
     return IsPlayer(player) ? gaTarget[player] : 0;
 }
 
-QV_STAND_IN void InterpolateMatrix(QV_MATRIX* out, const QV_MATRIX* a, const QV_MATRIX* b, std::int32_t tX,
+void InterpolateMatrix(QV_MATRIX* out, const QV_MATRIX* a, const QV_MATRIX* b, std::int32_t tX,
                                    std::int32_t tYZ, std::int32_t tPos, int mode)
 {
     std::int32_t x[3], y[3], z[3], position[3];
     for (int i = 0; i < 3; ++i) {
-        x[i] = Blend(a->m[0][i], b->m[0][i], tX);
-        position[i] = Blend(a->m[3][i], b->m[3][i], tPos);
+        x[i] = BlendFixed(a->m[0][i], b->m[0][i], tX);
+        position[i] = BlendFixed(a->m[3][i], b->m[3][i], tPos);
     }
     if (mode == 0) {
         for (int i = 0; i < 3; ++i)
-            y[i] = Blend(a->m[1][i], b->m[1][i], tYZ);
+            y[i] = BlendFixed(a->m[1][i], b->m[1][i], tYZ);
         Normalise(y);
         Cross(z, x, y);
         Normalise(z);
     } else {
         for (int i = 0; i < 3; ++i)
-            z[i] = Blend(a->m[2][i], b->m[2][i], tYZ);
+            z[i] = BlendFixed(a->m[2][i], b->m[2][i], tYZ);
         Normalise(z);
         Cross(y, z, x);
         Normalise(y);

@@ -23,6 +23,9 @@ void InterpolateCamera(int player, std::int32_t fraction);
 void CameraFieldOfView(int player);
 int GetCameraView(int player);
 
+// a + (b - a) * t in 16.16.
+std::int32_t BlendFixed(std::int32_t a, std::int32_t b, std::int32_t t);
+
 // out = a blended toward b: row 0 by tX, row 1 (mode 0) or row 2 (mode 1) by tYZ and made
 // orthonormal, the position by tPos. out may be a or b.
 void InterpolateMatrix(QV_MATRIX* out, const QV_MATRIX* a, const QV_MATRIX* b, std::int32_t tX,

@@ -35,11 +35,6 @@ namespace {
 constexpr int kSchoolFrontendDone = 6;
 constexpr int kWinningCountry = 7;
 
-bool DisplayIsSetUp()
-{
-    return d2d != nullptr && d2d->PrimarySurface.lpSurface != nullptr && d2d->BackSurface.lpSurface != nullptr;
-}
-
 void TakeSnapshot()
 {
     QvEnterCriticalSection();
@@ -71,6 +66,11 @@ void DrawStageOverlays(int viewport)
 }  // namespace
 
 QV_RECT gaViewportRect[2] = {};
+
+BOOL IsDisplaySetUp()
+{
+    return d2d != nullptr && d2d->PrimarySurface.lpSurface != nullptr && d2d->BackSurface.lpSurface != nullptr;
+}
 BOOL gboPlayerTwoDisplay = FALSE;
 
 const QV_RECT& ViewportRectFor(int viewport, int viewports)
@@ -97,7 +97,7 @@ void DispWelcomeScreen()
         return;
     }
     RunSchoolFrontend();
-    if (DisplayIsSetUp())
+    if (IsDisplaySetUp())
         QvPresentFrame();
     if (SchoolFrontendFinished() || (gpGame_Data->uSchoolState & 0x07) == kSchoolFrontendDone) {
         CloseSchoolFrontend();
@@ -173,7 +173,7 @@ void DispLeaveGame()
 {
     if (IsFadeFinished()) {
         OutputDebugString("/n/n *******leaving the game********\n");
-        if (DisplayIsSetUp()) {
+        if (IsDisplaySetUp()) {
             QvResetAll();
             gboDeactivatePause = FALSE;
             gboReactivated = TRUE;

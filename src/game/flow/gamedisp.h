@@ -7,6 +7,8 @@
 extern QV_RECT gaViewportRect[2];
 extern BOOL gboPlayerTwoDisplay;
 
+// The display's primary and back surfaces exist: the screen reset has not run yet.
+BOOL IsDisplaySetUp();
 void DispNullFunction();
 void DispInitGame();
 void DispWelcomeScreen();

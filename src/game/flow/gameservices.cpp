@@ -75,6 +75,11 @@ DWORD ReadPlayerInput()
 char gszGamePath[kGamePathSize] = {};
 REPLAY_HEADER* gpreplGhost = nullptr;
 
+int IsDemoGame()
+{
+    return (gpGame_Data->uFlags & GAME_FLAG_DEMO) != 0;
+}
+
 int IsTwoPlayerGame()
 {
     const int arrangement = TwoPlayerArrangement();

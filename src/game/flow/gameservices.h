@@ -15,6 +15,8 @@ constexpr int kGamePathSize = 260;
 extern char gszGamePath[kGamePathSize];
 extern REPLAY_HEADER* gpreplGhost;
 
+// The demo replay runs instead of a game.
+int IsDemoGame();
 int IsTwoPlayerGame();
 int IsTwoPlayerAlternate();
 int IsTwoPlayerHeadToHead();

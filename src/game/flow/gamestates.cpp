@@ -110,11 +110,6 @@ void SetRallyStageCount(int count)
     gpGame_Data->StageSet.uStageCount = static_cast<BYTE>((gpGame_Data->StageSet.uStageCount & 0xF0) | (count & 0x0F));
 }
 
-bool IsDemo()
-{
-    return gpGame_Data->uFlags & GAME_FLAG_DEMO;
-}
-
 void ClearDriverTotals()
 {
     for (CHAMPIONSHIP_ENTRANT& row : gpGame_Data->aEntrants)
@@ -233,11 +228,6 @@ void SwitchToPlayerTwo()
     gboPlayerSwitch = FALSE;
 }
 
-bool DisplayIsSetUp()
-{
-    return d2d != nullptr && d2d->PrimarySurface.lpSurface != nullptr && d2d->BackSurface.lpSurface != nullptr;
-}
-
 }  // namespace
 
 BOOL gboResetCarDamage = TRUE;
@@ -264,7 +254,7 @@ GAME_STATE InitGame()
         SetStageCounter(0);
         gboRestartRequested = FALSE;
     } else {
-        if (!IsDemo()) {
+        if (!IsDemoGame()) {
             if (gpGame_Data->uMode & MODE_CONTINUED) {
                 gpGame_Data->uMode &= static_cast<BYTE>(~MODE_CONTINUED);
                 QvLog("Calling step onto next stage from init game...");
@@ -315,7 +305,7 @@ GAME_STATE InitStage()
     NetPlay_ActivateJoined();
     PlayerControls_Reset();
     const bool special = !gboInRallySchool && IsSuperSpecialStage();
-    SetInGameOptionFlags(IsDemo(), gboInRallySchool, special, GameKind());
+    SetInGameOptionFlags(IsDemoGame(), gboInRallySchool, special, GameKind());
     InitialiseStageLights();
     gboFiftyHertz = !gboInRallySchool && !IsTwoPlayerGame() && GetStageTimeOfDay() != kTimeOfDayNight &&
                     IsBonusBit(38, 2);
@@ -335,7 +325,7 @@ GAME_STATE InitStage()
     OutputDebugString("Initialising the game\n");
     SetGameCDPath();
     LoadLanguageText();
-    if (!gboInRallySchool && !IsDemo() && gboNetworkGame) {
+    if (!gboInRallySchool && !IsDemoGame() && gboNetworkGame) {
         NetPlay_InitStage();
         gnNetSendCountdown = gnNetSendInterval;
     }
@@ -358,7 +348,7 @@ GAME_STATE InitStage()
         return GAME_STATE_SCHOOL;
     if (boThisIsPodiumStage)
         return GAME_STATE_FINALE;
-    return IsDemo() ? GAME_STATE_END_STAGE : GAME_STATE_RACE;
+    return IsDemoGame() ? GAME_STATE_END_STAGE : GAME_STATE_RACE;
 }
 
 GAME_STATE PauseGame()
@@ -409,7 +399,7 @@ GAME_STATE LeaveGameState()
     if (!gboInRallySchool && IsSuperSpecialStage())
         ReplayStopPlayback(gpreplSuperCPU);
     gboStageOver = FALSE;
-    if (DisplayIsSetUp()) {
+    if (IsDisplaySetUp()) {
         QvLog("Leaving game, not ready to go onto next state though");
         QvSetRenderBusy(1);
         return GAME_STATE_LEAVE;
@@ -427,7 +417,7 @@ GAME_STATE LeaveGameState()
         SwitchToPlayerTwo();
         return GAME_STATE_RACE;
     } else {
-        quit = IsDemo() || PauseQuitChosen() || !StepOntoNextStage() || CreditsRunning();
+        quit = IsDemoGame() || PauseQuitChosen() || !StepOntoNextStage() || CreditsRunning();
     }
     if (quit) {
         gboResetCarDamage = TRUE;

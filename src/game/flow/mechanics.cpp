@@ -51,19 +51,9 @@ constexpr std::array<std::int32_t, 14> kWheelOffsetByCarType = {
 
 BOOL gaboRepositioned[kDisplayCarSlots] = {};
 
-std::int32_t Blend(std::int32_t a, std::int32_t b, std::int32_t f)
-{
-    return a + static_cast<std::int32_t>((static_cast<std::int64_t>(b) - a) * f >> 16);
-}
-
-std::int32_t FixedMul(std::int32_t a, std::int32_t b)
-{
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(a) * b >> 16);
-}
-
 QV_VECTOR BlendVector(const QV_VECTOR& a, const QV_VECTOR& b, std::int32_t f)
 {
-    return {Blend(a.x, b.x, f), Blend(a.y, b.y, f), Blend(a.z, b.z, f)};
+    return {BlendFixed(a.x, b.x, f), BlendFixed(a.y, b.y, f), BlendFixed(a.z, b.z, f)};
 }
 
 QV_VECTOR MatrixRow(const QV_MATRIX& m, int row)
@@ -104,7 +94,7 @@ void ScaleAxes(QV_ACTOR* actor, std::int32_t scale)
         return;
     for (int row = 0; row < 3; ++row)
         for (int i = 0; i < 3; ++i)
-            actor->WorldMatrix.m[row][i] = FixedMul(actor->WorldMatrix.m[row][i], scale);
+            actor->WorldMatrix.m[row][i] = QvFixedMul(actor->WorldMatrix.m[row][i], scale);
 }
 
 void CopyCurrentToPrevious(int k)
@@ -209,25 +199,25 @@ void PlaceCar(int k, std::int32_t f)
     if (third != nullptr)
         InterpolateMatrix(&third->WorldMatrix, &gaThirdMatrix[k][0], &gaThirdMatrix[k][1], f, f, f, 0);
 
-    const std::int32_t height = Blend(gaBodyHeightOffset[k][0], gaBodyHeightOffset[k][1], f);
+    const std::int32_t height = BlendFixed(gaBodyHeightOffset[k][0], gaBodyHeightOffset[k][1], f);
     if (height > 0) {
         RaiseActor(body, height);
         RaiseActor(second, height);
     }
     if (GameDataBit(38, 1) && body != nullptr && second != nullptr && third != nullptr) {
-        RaiseActor(second, Blend(gaSuspensionOffset[k][0], gaSuspensionOffset[k][1], f));
+        RaiseActor(second, BlendFixed(gaSuspensionOffset[k][0], gaSuspensionOffset[k][1], f));
         QV_MATRIX combined;
         MatrixMultiply(&combined, &third->WorldMatrix, &body->WorldMatrix);
         MatrixMultiply(&second->WorldMatrix, &second->WorldMatrix, &combined);
     }
     if (NightRecoveryRunning(dynamics)) {
-        const std::int32_t night = Blend(gaNightRecoveryOffset[k][0], gaNightRecoveryOffset[k][1], f);
+        const std::int32_t night = BlendFixed(gaNightRecoveryOffset[k][0], gaNightRecoveryOffset[k][1], f);
         RaiseActor(body, night);
         RaiseActor(second, night);
     }
     if (GameDataBit(37, 2) && k < 2) {
-        const std::int32_t scale = kHalf + FixedMul(kHalf, gnStartFraction[k]);
-        const std::int32_t lift = FixedMul(dynamics.vHalfBox.y * 2, scale - kHalf);
+        const std::int32_t scale = kHalf + QvFixedMul(kHalf, gnStartFraction[k]);
+        const std::int32_t lift = QvFixedMul(dynamics.vHalfBox.y * 2, scale - kHalf);
         for (QV_ACTOR* actor : {body, second}) {
             ScaleAxes(actor, scale);
             RaiseActor(actor, lift);
@@ -235,7 +225,7 @@ void PlaceCar(int k, std::int32_t f)
     }
     if (second != nullptr)
         QvMarkActorDirty(second);
-    guCarDisplayByte[k] = static_cast<std::uint8_t>(Blend(gaTintByte[k][0], gaTintByte[k][1], f));
+    guCarDisplayByte[k] = static_cast<std::uint8_t>(BlendFixed(gaTintByte[k][0], gaTintByte[k][1], f));
 }
 
 void PlaceWheels(int k)
@@ -265,7 +255,7 @@ void PlaceWheels(int k)
         position.y += dynamics.anWheelOffset[w];
         if (dynamics.nTyreType == kTyreTypeNarrow && dynamics.nCarType >= 0 && dynamics.nCarType < 14) {
             for (int i = 0; i < 3; ++i)
-                wheel->LocalMatrix.m[2][i] = FixedMul(wheel->LocalMatrix.m[2][i], kHalf);
+                wheel->LocalMatrix.m[2][i] = QvFixedMul(wheel->LocalMatrix.m[2][i], kHalf);
             const std::int32_t shift = kWheelOffsetByCarType[dynamics.nCarType] / 2;
             position.z += (w == 1 || w == 3) ? -shift : shift;
         }

@@ -92,11 +92,6 @@ bool IsPlayer(int player)
     return player == 0 || player == 1;
 }
 
-bool IsDemo()
-{
-    return gpGame_Data->uFlags & GAME_FLAG_DEMO;
-}
-
 bool HalfSizeCars()
 {
     return IsBonusBit(37, 2);
@@ -460,7 +455,7 @@ void InitPlayerStageState(int player)
     gnCountdownNumber[player] = 0;
     gnEndCountdown[player] = kEndCountdownStart;
     gnStartFraction[player] = QV_FIXED_ONE;
-    const bool noStart = boThisIsPodiumStage || (gboInRallySchool && SchoolTask() <= 1) || IsDemo();
+    const bool noStart = boThisIsPodiumStage || (gboInRallySchool && SchoolTask() <= 1) || IsDemoGame();
     if (noStart) {
         PutInFirstGear(player);
         return;
@@ -703,7 +698,7 @@ GAME_STATE EndStageState()
         return GAME_STATE_END_STAGE;
     }
     bool done = false;
-    if (IsDemo())
+    if (IsDemoGame())
         done = DemoLogo_Update();
     else
         UpdateEndStage();
@@ -727,7 +722,7 @@ GAME_STATE EndStageState()
     RunMechanics();
     UpdateAllEffects();
     EndStageSounds();
-    if (!IsDemo())
+    if (!IsDemoGame())
         done = !EndStageActive();
     if (!done)
         return GAME_STATE_END_STAGE;

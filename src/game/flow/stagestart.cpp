@@ -68,16 +68,6 @@ void Steps(int count)
         Step();
 }
 
-bool DisplayIsSetUp()
-{
-    return d2d != nullptr && d2d->PrimarySurface.lpSurface != nullptr && d2d->BackSurface.lpSurface != nullptr;
-}
-
-bool IsDemo()
-{
-    return gpGame_Data->uFlags & GAME_FLAG_DEMO;
-}
-
 // The base path: the command line's stage word with "xxx" for its extension, or the data path
 // and the stage folder. FALSE, with a report, when the path does not fit.
 bool BuildStageBasePath()
@@ -106,7 +96,7 @@ void LoadStageReplays(int extensionPosition)
     if (gboInRallySchool) {
         LoadSchoolControlsImage();
         CreateViewportReplays();
-    } else if (IsDemo()) {
+    } else if (IsDemoGame()) {
         if (SetStageExtension(gszStageBasePath, extensionPosition, ".REP"))
             gpreplViewport[0] = LoadReplayFile(gszStageBasePath);
     } else if (boThisIsPodiumStage) {
@@ -277,7 +267,7 @@ void DispInitStage()
     QvLog("\n********************************");
     QvLog("** FUNCTION : DispInitStage() **");
     QvLog("********************************\n");
-    if (DisplayIsSetUp())
+    if (IsDisplaySetUp())
         return;
     gboStageLoadFailed = FALSE;
     gnNetPlayers = NetPlay_CountPlayers(0);
@@ -371,7 +361,7 @@ void DispInitStage()
     while (!IsFadeFinished())
         StepFade();
     gboStageDataLoaded = TRUE;
-    if (!IsDemo())
+    if (!IsDemoGame())
         StartForceFeedback();
     if (boThisIsPodiumStage)
         StartFrontEndMusic();
