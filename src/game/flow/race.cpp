@@ -409,6 +409,13 @@ void EndStageSounds()
     }
 }
 
+GAME_STATE LeaveEndStage()
+{
+    ResetCreditsTicker();
+    FadeOverHalfASecond(true);
+    return GAME_STATE_LEAVE;
+}
+
 }  // namespace
 
 std::int32_t gnEndCountdown[2] = {kEndCountdownStart, kEndCountdownStart};
@@ -692,10 +699,10 @@ GAME_STATE RallySchoolState()
 GAME_STATE EndStageState()
 {
     if (gboInRallySchool)
-        return GAME_STATE_END_STAGE;
+        return LeaveEndStage();
     if (boThisIsPodiumStage) {
         gboFinaleDue = FALSE;
-        return GAME_STATE_END_STAGE;
+        return LeaveEndStage();
     }
     bool done = false;
     if (IsDemoGame())
@@ -724,11 +731,7 @@ GAME_STATE EndStageState()
     EndStageSounds();
     if (!IsDemoGame())
         done = !EndStageActive();
-    if (!done)
-        return GAME_STATE_END_STAGE;
-    ResetCreditsTicker();
-    FadeOverHalfASecond(true);
-    return GAME_STATE_LEAVE;
+    return done ? LeaveEndStage() : GAME_STATE_END_STAGE;
 }
 
 GAME_STATE RallyExitPanState()

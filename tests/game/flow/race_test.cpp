@@ -3,6 +3,7 @@
 #include "game/flow/gamestates.h"
 #include "game/flow/stageclock.h"
 #include "game/flow/stagestart.h"
+#include "game/hud/endstage.h"
 
 #include "flow_fixture.h"
 
@@ -98,6 +99,18 @@ TEST_F(FlowTest, NoCountdownInTheDemoOrTheFirstSchoolTasks)
     gpGame_Data->uSchoolState = 1 << 5;
     InitPlayerStageState(0);
     EXPECT_FALSE(PlayerStartPending(0) || PlayerCountingDown(0));
+}
+
+TEST_F(FlowTest, TheEndOfAStageInTheSchoolOrOnThePodiumLeavesAtOnce)
+{
+    gboInRallySchool = TRUE;
+    EXPECT_EQ(EndStageState(), GAME_STATE_LEAVE);
+    gboInRallySchool = FALSE;
+    boThisIsPodiumStage = TRUE;
+    gboFinaleDue = TRUE;
+    EXPECT_EQ(EndStageState(), GAME_STATE_LEAVE);
+    EXPECT_FALSE(gboFinaleDue);
+    boThisIsPodiumStage = FALSE;
 }
 
 TEST_F(FlowTest, FinishingOutsideAOnePlayerRaceStoresNoTime)
