@@ -3,6 +3,7 @@
 #include "engine/sys/file.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/gmhndlr.h"
+#include "host/win32/keyboard.h"
 
 #include "flow_fixture.h"
 #include "support/report_capture.h"
@@ -106,6 +107,32 @@ TEST_F(FlowTest, GhostNeverStartsWithoutAGhostFile)
     EXPECT_EQ(LoadGhost("d:\\x.fuz"), 0);
     EXPECT_EQ(StartGhost(2), 0);
     EXPECT_FALSE(GhostActive());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MenuKeys, AHeldKeyIsReportedOnce)
+{
+    HostReleaseAllKeys();
+    ReadMenuKeys(0);
+    HostSetKeyState(VK_UP, true);
+    EXPECT_EQ(ReadMenuKeys(0), 4u);
+    EXPECT_EQ(ReadMenuKeys(0), 0u) << "still held";
+    HostSetKeyState(VK_RETURN, true);
+    EXPECT_EQ(ReadMenuKeys(1), 0x15u) << "a new set of keys, with the pad's flag";
+    HostReleaseAllKeys();
+}
+
+TEST_F(FlowTest, TheDemoEndsOnceThirtySecondsOfTicksHaveRun)
+{
+    DemoLogo_Init();
+    EXPECT_EQ(DemoLogo_Update(), 0) << "the first call only remembers the input";
+    // A tick is 1/25 second truncated to 16.16, so 30.0 seconds take one tick more than 750.
+    for (int tick = 1; tick <= 750; ++tick)
+        ASSERT_EQ(DemoLogo_Update(), 0) << tick;
+    EXPECT_EQ(DemoLogo_Update(), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "game/flow/stagefolders.h"
 #include "game/hud/endstage.h"
+#include "host/win32/keyboard.h"
 
 #include "flow_fixture.h"
 
@@ -115,6 +116,19 @@ TEST_F(Progress, TheAlternatePlayersTurnFollowsThePlayerOnesWithoutSteppingOn)
     EXPECT_EQ(guCurrentPlayer, 1);
     EXPECT_EQ(gpGame_Data->uStageCounter & STAGE_COUNTER_MASK, 0);
     EXPECT_EQ(LeaveGameState(), GAME_STATE_BACK_TO_FRONTEND) << "after player two's turn the one-stage trial ends";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FlowTest, ShiftAndQLeaveThePauseAtOnce)
+{
+    HostReleaseAllKeys();
+    HostSetKeyState(VK_SHIFT, true);
+    HostSetKeyState('Q', true);
+    EXPECT_EQ(PauseGame(), GAME_STATE_LEAVE);
+    HostReleaseAllKeys();
 }
 
 }  // namespace
