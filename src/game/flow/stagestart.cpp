@@ -9,6 +9,7 @@
 #include "engine/sys/display2d.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/file.h"
+#include "engine/sys/pal.h"
 #include "frontend/frontend.h"
 #include "game/car/carrecords.h"
 #include "game/car/forcefeedback.h"
@@ -45,6 +46,7 @@
 #include "game/hud/osd.h"
 #include "game/hud/standings.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -56,6 +58,24 @@ constexpr DWORD kLowVideoMemoryBytes = 1536000;
 constexpr int kReplayFramesPerTick = 300;
 constexpr int kExtensionLength = 4;
 constexpr int kCloseSteps = 6;
+constexpr int kSoftwareHardwareClass = 6;
+constexpr int kCarPaletteColours = 64;
+constexpr BYTE kPaletteReadOnly = 0x40;
+constexpr BYTE kPaletteReadOnlyKept = 0x44;
+
+constexpr std::array<const char*, 13> kCarPalettes = {
+    "\\palettes\\cars\\kes64.pal", "\\palettes\\cars\\lum64.pal", "\\palettes\\cars\\bre64.pal",
+    "\\palettes\\cars\\tri64.pal", "\\palettes\\cars\\tr364.pal", "\\palettes\\cars\\mk264.pal",
+    "\\palettes\\cars\\sor64.pal", "\\palettes\\cars\\kv64.pal",  "\\palettes\\cars\\vlc64.pal",
+    "\\palettes\\cars\\cvn64.pal", "\\palettes\\cars\\tun64.pal", "\\palettes\\cars\\vol64.pal",
+    "\\palettes\\cars\\m4r64.pal",
+};
+constexpr const char* kSharedCarPalette = "\\palettes\\cars\\cars64.pal";
+constexpr std::array<const char*, 8> kCountryPalettes = {
+    "\\palettes\\countries\\nz.pal",  "\\palettes\\countries\\gre.pal", "\\palettes\\countries\\mon.pal",
+    "\\palettes\\countries\\aus.pal", "\\palettes\\countries\\swe.pal", "\\palettes\\countries\\cor.pal",
+    "\\palettes\\countries\\ind.pal", "\\palettes\\countries\\uk.pal",
+};
 
 void Step()
 {
@@ -142,6 +162,24 @@ void LoadStageSounds()
         LoadEndStageSpeech();
 }
 
+// Every car shows its own colours only when one player's car is the only one in view.
+const char* CarPaletteFile()
+{
+    const int arrangement = (gpGame_Data->uMode & MODE_ARRANGEMENT_MASK) >> MODE_ARRANGEMENT_SHIFT;
+    const int carType = gpGame_Data->aPlayers[0].uCarType & 0x0F;
+    const bool shared = (arrangement != 0 && arrangement != 2) || (gpGame_Data->uMode & MODE_SUPER_SPECIAL_EVENT) ||
+                        boThisIsPodiumStage;
+    if (shared || carType >= static_cast<int>(kCarPalettes.size()))
+        return kSharedCarPalette;
+    return kCarPalettes[carType];
+}
+
+const char* CountryPaletteFile()
+{
+    const int country = RallyOf(gpGame_Data->uRallyStage);
+    return kCountryPalettes[country < static_cast<int>(kCountryPalettes.size()) ? country : 0];
+}
+
 void AbandonStage(const char* message)
 {
     QvTryBoolFailed(message, __LINE__, kSource);
@@ -160,6 +198,21 @@ BOOL gboStageLoadFailed = FALSE;
 char gszStageBasePath[kStageBasePathSize] = {};
 char gszStageFolder[kStageFolderSize] = {};
 QV_RECT gaViewportRects[kViewportRects] = {};
+PALETTEENTRY gaStagePalette[kPaletteEntries] = {};
+
+void BuildStagePalette()
+{
+    PALETTEENTRY carPalette[kPaletteEntries] = {};
+    QvLoadPalette(CarPaletteFile(), carPalette, QV_PATH_CD);
+    QvLoadPalette(CountryPaletteFile(), gaStagePalette, QV_PATH_CD);
+    for (int i = 0; i < kCarPaletteColours; ++i) {
+        gaStagePalette[i].peRed = carPalette[i].peRed;
+        gaStagePalette[i].peGreen = carPalette[i].peGreen;
+        gaStagePalette[i].peBlue = carPalette[i].peBlue;
+    }
+    for (int i = 0; i < kPaletteEntries; ++i)
+        gaStagePalette[i].peFlags = (i == 0 || i == kPaletteEntries - 1) ? kPaletteReadOnly : kPaletteReadOnlyKept;
+}
 
 BOOL SetStageExtension(char* basePath, int extensionPosition, const char* extension)
 {
@@ -280,6 +333,8 @@ void DispInitStage()
     Osd_SetTrackName(gszStageFolder);
     QvLog(QvFormatString("\nUsing %s for path in game\n", gszStageBasePath));
     Loading_Begin(gszStageBasePath, kStageLoadingSteps);
+    if (QvGetHardwareClass() == kSoftwareHardwareClass)
+        BuildStagePalette();
 
     gboLowVideoMemory = QvGetDeviceVRAM(gpGame_Data->Options.Graphics.uDisplayDevice) < kLowVideoMemoryBytes;
     gboSplitScreenHorizontal = !(gpGame_Data->Options.Graphics.uDisplayBits & GRAPHICS_SPLIT_SIDE_BY_SIDE);

@@ -20,6 +20,9 @@ extern BOOL gboStageLoadFailed;
 extern char gszStageBasePath[kStageBasePathSize];
 extern char gszStageFolder[kStageFolderSize];
 extern QV_RECT gaViewportRects[kViewportRects];
+// The stage's palette on the software 8-bit display: the car palette's first 64 colours over the
+// country's palette.
+extern PALETTEENTRY gaStagePalette[256];
 
 void DispInitStage();
 void LoadStageData(char* basePath, int extensionPosition);
@@ -32,3 +35,4 @@ void CreateViewportReplays();
 BOOL SetStageExtension(char* basePath, int extensionPosition, const char* extension);
 // The five viewport rectangles of a screen: whole, top and bottom halves, left and right halves.
 void FillViewportRects(int width, int height);
+void BuildStagePalette();
