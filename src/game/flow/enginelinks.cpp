@@ -2,12 +2,11 @@
 
 #include "common/standin.h"
 
-QV_STAND_IN BOOL gfIsActive = TRUE;
-QV_STAND_IN BOOL gboDeactivatePause = FALSE;
-QV_STAND_IN BOOL gboStageInitialised = FALSE;
-QV_STAND_IN BOOL gboReactivated = FALSE;
+QV_STAND_IN int gfIsActive = TRUE;
+QV_STAND_IN std::atomic<int> gboDeactivatePause{FALSE};
+QV_STAND_IN int gboStageInitialised = FALSE;
 
-QV_STAND_IN BOOL QvStartTimerprocedure(UINT uInterruptPeriod, void (*pFunc)(), int rate)
+QV_STAND_IN BOOL QvStartTimerprocedure(UINT uInterruptPeriod, void (*pFunc)(), UINT rate)
 {
     return FALSE;
 }

@@ -5,17 +5,18 @@
 
 #include "host/win32/windef.h"
 
+#include <atomic>
+
 // Timer interrupt and the no-interrupt section.
-BOOL QvStartTimerprocedure(UINT uInterruptPeriod, void (*pFunc)(), int rate);
+BOOL QvStartTimerprocedure(UINT uInterruptPeriod, void (*pFunc)(), UINT rate);
 void QvEnterCriticalSection();
 int QvExitCriticalSection();
 int QvGetTimerFraction();
 
 // Window: activation and the pause it asks for.
-extern BOOL gfIsActive;
-extern BOOL gboDeactivatePause;
-extern BOOL gboStageInitialised;
-extern BOOL gboReactivated;
+extern int gfIsActive;
+extern std::atomic<int> gboDeactivatePause;
+extern int gboStageInitialised;
 int QvSetActivateDispatch(int dispatch);
 
 // Controllers and keyboard.

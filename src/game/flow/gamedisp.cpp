@@ -176,7 +176,6 @@ void DispLeaveGame()
         if (IsDisplaySetUp()) {
             QvResetAll();
             gboDeactivatePause = FALSE;
-            gboReactivated = TRUE;
         }
         return;
     }

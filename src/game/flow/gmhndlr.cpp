@@ -97,7 +97,7 @@ void RunGatedDisplay()
 void StartGameTimer()
 {
     QvLog("starting interrupt");
-    QvStartTimerprocedure(kGameTimerFirstDelayMs, QvTimedGameFns, TicksPerSecond());
+    QvStartTimerprocedure(kGameTimerFirstDelayMs, QvTimedGameFns, static_cast<UINT>(TicksPerSecond()));
     QvAddDestructor(HighLevelTimerProcDestructor, "HighLevelTimerProcDestructor");
     gboTimerStarted = 1;
 }

@@ -102,8 +102,8 @@ void PreSnd_Play(int number, int player)
     gCountdownSamples.push_back({number, player});
 }
 
-BOOL QvStartTimerprocedure(UINT uInterruptPeriod, void (*pFunc)(), int rate)
+BOOL QvStartTimerprocedure(UINT uInterruptPeriod, void (*pFunc)(), UINT rate)
 {
-    gTimerStarts.push_back({uInterruptPeriod, rate});
+    gTimerStarts.push_back({uInterruptPeriod, static_cast<int>(rate)});
     return TRUE;
 }
