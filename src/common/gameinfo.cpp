@@ -1,7 +1,6 @@
 #include "common/gameinfo.h"
 
 #include "common/engine_services.h"
-#include "engine/sys/input.h"
 #include "common/rand.h"
 #include "engine/3d/3dbmp.h"
 #include "engine/3d/rendr.h"
@@ -9,6 +8,7 @@
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
+#include "engine/sys/input.h"
 #include "engine/sys/language.h"
 #include "engine/sys/qtime.h"
 #include "engine/sys/regsettings.h"

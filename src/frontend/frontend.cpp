@@ -1,29 +1,18 @@
 #include "frontend/frontend.h"
 
-#include "engine/sys/display.h"
+#include "common/engine_services.h"
+#include "common/gamedata.h"
 #include "engine/sys/file.h"
-#include "engine/sys/image.h"
-#include "engine/sys/pal.h"
 #include "engine/sys/regsettings.h"
-#include "engine/sys/text.h"
+#include "game/car/gamebits.h"
+#include "game/flow/gmhndlr.h"
+#include "host/win32/window.h"
 
 #include <string>
 
 namespace {
 
-constexpr int kResolution640x480 = 2;
-constexpr int kFontFlags = 0x80;
-constexpr int kCentredTop = 0x12;
-constexpr int kTextX = 320;
-constexpr int kTextY = 440;
-constexpr const char* kStartupPalette = "ini\\legal.pal";
-constexpr const char* kTitleFont = "FONTS\\TITLE.FON";
-constexpr const char* kPictureLanguages[] = {"ENGLISH", "FRENCH", "GERMAN", "SPANISH", "ITALIAN"};
-constexpr const char* kStartupLine = "QUORVEL RALLY";
-
-PALETTEENTRY gPalette[kPaletteEntries];
-QV_FONT* gpTitleFont = nullptr;
-bool gboSetUp = false;
+BOOL gboGameHandedOver = FALSE;
 
 std::string RegistryPath(const char* value)
 {
@@ -42,54 +31,37 @@ void SetupPathsFromRegistry()
     QvSetHardDrivePath(hd.empty() ? "c:\\ostrevan\\zevurud" : hd.c_str());
 }
 
-// Without the data disc the font is left out rather than waiting at the insert-disc prompt.
-void LoadTitleFont()
-{
-    if (!QvIsGameCDPresent()) {
-        return;
-    }
-    void* data = QvMallocLoadFile(kTitleFont, QV_PATH_CD);
-    if (data != nullptr) {
-        gpTitleFont = QvCreateFont(data, QvGetLastFileSize(), kFontFlags);
-    }
-}
-
-// The picture goes to the primary and the back surface at once; a missing one shows nothing.
-void ShowStartupPicture()
-{
-    const WORD language = QvReadLanguageSetting();
-    const std::string path = RegistryPath("HDPath") + "\\ini\\" +
-                             kPictureLanguages[language < std::size(kPictureLanguages) ? language : 0] +
-                             "\\legal.bmp";
-    void* data = QvMallocLoadFile(path.c_str(), QV_PATH_FULL);
-    if (data == nullptr) {
-        return;
-    }
-    QV_SURFACE* picture = QvImageToSurface(nullptr, data, QvGetLastFileSize(), ITS_CREATE_SURFACE);
-    if (picture == nullptr) {
-        return;
-    }
-    QV_RECT rect = picture->Rect;
-    QvBlitPC(picture, &rect, &d2d->PrimarySurface, &rect, 0, 0, FALSE, 0);
-    QvBlitPC(picture, &rect, &d2d->BackSurface, &rect, 0, 0, FALSE, 0);
-    QvDestroySurface(picture, __FILE__, __LINE__);
-}
-
 }  // namespace
 
-// Until the menus exist, the front end is its first screen: the start-up picture with one line
-// of text, presented every frame.
+BOOL gboInFrontend = TRUE;
+BOOL gboGoIntoGame = FALSE;
+
+void SetUpFirstStageTimeTrial()
+{
+    GAME_DATA& data = *gpGame_Data;
+    data.uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
+    data.uMode = GAME_MODE_TIME_TRIAL;
+    data.uStageCounter &= static_cast<BYTE>(~STAGE_COUNTER_MASK);
+    data.uRallyStage = 0;
+    data.StageSet.uStageMask = 1;
+    data.StageSet.uStageCount = static_cast<BYTE>((data.StageSet.uStageCount & 0xF0) | 1);
+}
+
 int FrontendFrame()
 {
-    if (!gboSetUp) {
-        SetupPathsFromRegistry();
-        QvInitialiseDisplay(gPalette, kResolution640x480, kStartupPalette, QVID_8BIT, QV_PATH_HARD_DRIVE);
-        QvInitialiseFonts(1);
-        LoadTitleFont();
-        ShowStartupPicture();
-        gboSetUp = true;
+    if (!gboInFrontend) {
+        GameHandler_Frame();
+        return 0;
     }
-    QvPrintText(kTextX, kTextY, kStartupLine, gpTitleFont, &d2d->BackSurface, nullptr, kCentredTop);
-    QvPresentFrame();
+    if (gboGameHandedOver) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    SetupPathsFromRegistry();
+    SetUpFirstStageTimeTrial();
+    gboInRallySchool = FALSE;
+    gboGoIntoGame = TRUE;
+    gboInFrontend = FALSE;
+    gboGameHandedOver = TRUE;
     return 0;
 }

@@ -2,6 +2,8 @@
 #include "engine/sys/input.h"
 
 #include "common/engine_services.h"
+#include "engine/sys/qtime.h"
+#include "engine/sys/regsettings.h"
 #include "common/rand.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/language.h"

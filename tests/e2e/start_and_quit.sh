@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# A headless start with the log switched on, ended by the script's quit: the program exits with
-# 0, the frame dumped on the way is the front end's 640 x 480 screen, and the log ends with the
-# three closing lines.
+# A headless start with the log switched on and without the data disc, ended by the script's
+# quit while the program waits for the disc: it exits with 0, it asked for the disc, and the log
+# ends with the three closing lines.
 set -euo pipefail
 game=$1
 home=$(mktemp -d)
@@ -10,14 +10,13 @@ cd "$home"
 
 cat >script.txt <<SCRIPT
 # the processor-clock measurement takes the first second
-1200 dump $home/frame.bmp
 1500 quit
 SCRIPT
 QV_HOME=$home QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/script.txt timeout 60 "$game" 2>stderr.txt || {
     echo "Game exited with $?"; cat stderr.txt; exit 1
 }
 
-[ "$(stat -c %s frame.bmp 2>/dev/null)" = $((54 + 640 * 480 * 3)) ] || { echo "no 640 x 480 frame dumped"; cat stderr.txt; exit 1; }
+grep -q 'PLEASE INSERT QUORVEL RALLY CD-ROM' stderr.txt || { echo "no insert-disc prompt"; cat stderr.txt; exit 1; }
 
 log=$home/c/error.txt
 [ -f "$log" ] || { echo "no log at $log"; ls -la "$home"; exit 1; }

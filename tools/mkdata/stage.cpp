@@ -295,8 +295,8 @@ std::vector<std::uint8_t> MakeReplayFile(const REPLAY_HEADER& header, std::span<
 
 std::string DemoStageBase(const DemoStageShape& shape)
 {
-    return std::string(shape.country) + "/" + std::to_string(shape.stage) + "/" + shape.country +
-           std::to_string(shape.stage);
+    const std::string number = std::to_string(shape.stage + 1);
+    return std::string(shape.country) + "/" + number + "/" + shape.country + number;
 }
 
 std::vector<CATS_EYE> MakeDemoMarkers(const DemoStageShape& shape)

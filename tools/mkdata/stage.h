@@ -49,7 +49,7 @@ std::vector<std::uint8_t> MakeReplayFile(const REPLAY_HEADER& header, std::span<
 // (16.16) over each wavelength, and is driven on one surface.
 struct DemoStageShape {
     const char* country;
-    int stage;
+    int stage;  // the index within the country
     std::int32_t length;
     std::int32_t amplitude;
     std::int32_t wavelength;
@@ -58,7 +58,7 @@ struct DemoStageShape {
 
 constexpr int kDemoMarkerSpacing = 20;
 constexpr int kDemoSplitMarkers = 9;
-// The stage base path under the data folder, e.g. "NZ/0/NZ0".
+// The stage base path under the data folder: the stage number is the index + 1, e.g. "NZ/1/NZ1".
 std::string DemoStageBase(const DemoStageShape& shape);
 std::vector<CATS_EYE> MakeDemoMarkers(const DemoStageShape& shape);
 // Writes every file of one stage under dataFolder; false with a message when one fails.

@@ -5,7 +5,12 @@
 #include "engine/3d/ff.h"
 #include "engine/sys/debug.h"
 #include "game/car/carmaths.h"
-#include "game/car/controllinks.h"
+#include "game/flow/gamecam.h"
+#include "game/flow/gameservices.h"
+#include "game/flow/gmhndlr.h"
+#include "game/flow/pause.h"
+#include "game/flow/podium.h"
+#include "game/flow/race.h"
 #include "game/car/damage.h"
 #include "game/car/dynamics.h"
 #include "game/car/gamebits.h"
@@ -247,6 +252,12 @@ void SetSteeringSensitivity()
         out[LEAST_KEY_DEFLECTION] = rates.nLeastKeyDeflection;
         QvLog(QvFormatString("Sensitivity %d for player %d", choice, k));
     }
+}
+
+void SetDriveTorqueSplit(CAR_MECHANICS* mechanics)
+{
+    mechanics->uPendingGear = static_cast<std::uint8_t>(mechanics->nGear);
+    mechanics->boGearChange = 1;
 }
 
 void NeutraliseCarControls(CAR_DYNAMICS* dynamics, CAR_MECHANICS* mechanics)

@@ -6,7 +6,12 @@
 #include "engine/sys/debug.h"
 #include "engine/sys/input.h"
 #include "game/car/carcontrols.h"
-#include "game/car/controllinks.h"
+#include "game/flow/gamecam.h"
+#include "game/flow/gameservices.h"
+#include "game/flow/gmhndlr.h"
+#include "game/flow/pause.h"
+#include "game/flow/podium.h"
+#include "game/flow/race.h"
 #include "game/car/gamebits.h"
 #include "host/win32/keyboard.h"
 
@@ -187,6 +192,11 @@ void ReadPedals(CAR_MECHANICS* mech, PLAYER_READ_STATE& state, const QV_CONTROLL
 }
 
 }  // namespace
+
+int PlayerControls_IsAnalogue(int player)
+{
+    return player >= 0 && player < kPlayers ? gaPlayerRead[player].boAnalogDevice : FALSE;
+}
 
 void PlayerControls_Reset()
 {

@@ -13,3 +13,5 @@ void PlayerControls_Reset();
 // The control player's control block and controller drive the car's inputs.
 void PlayerControls_Read(CAR_MECHANICS* mechanics, int controlPlayer, int car);
 void PodiumSkipKey_Check();
+// Whether the player drives with an analogue device; 0 for a player beyond the two.
+int PlayerControls_IsAnalogue(int player);

@@ -10,7 +10,9 @@
 #include "game/car/cartypes.h"
 #include "game/car/damageparts.h"
 #include "game/car/gamebits.h"
+#include "game/flow/gameservices.h"
 #include "game/flow/sstest.h"
+#include "game/flow/stagefolders.h"
 #include "game/flow/trackcams.h"
 #include "host/win32/output.h"
 
@@ -111,9 +113,7 @@ void ParkUndrivenCars()
 CAR_SLOT gaCarSlots[kMaxCars] = {};
 int nNumCarsToLoad = 0;
 BOOL gboDoInterior = FALSE;
-
-int SetPlayerCarTypes(int carSlot, char* folder, int folderSize, char* prefix, int prefixSize) __attribute__((weak));
-int GhostAvailable() __attribute__((weak));
+std::int32_t gnCarLoadPlayer = 0;
 
 void PreStageInitHook() {}
 
@@ -126,7 +126,7 @@ bool MediumDetailWanted()
 CAR_COUNTS ChooseCarCounts()
 {
     CAR_COUNTS counts{gnNumViewports, gnNumViewports};
-    const bool ghost = GhostAvailable != nullptr && GhostAvailable();
+    const bool ghost = GhostAvailable();
     if (gboInRallySchool || gboNetworkGame)
         return {1, 1};
     if (boThisIsPodiumStage)
@@ -173,7 +173,7 @@ void InitialiseCarMechanicsData(QV_ACTOR* model, QV_ACTOR* body, int car, int ca
 int LoadSingleCar(int car)
 {
     QvLog(QvFormatString("LoadSingleCar (int nCarNumber %d)", car));
-    if (car < 0 || car >= kMaxCars || SetPlayerCarTypes == nullptr)
+    if (car < 0 || car >= kMaxCars)
         return 0;
     char folder[kCarPathSize];
     char prefix[kCarPathSize];

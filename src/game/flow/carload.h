@@ -29,6 +29,8 @@ constexpr int kCarPathSize = 64;
 extern CAR_SLOT gaCarSlots[kMaxCars];
 extern int nNumCarsToLoad;
 extern BOOL gboDoInterior;
+// The player (0 or 1) whose cars the loading is for; alternate play switches it.
+extern std::int32_t gnCarLoadPlayer;
 
 void PreStageInitHook();
 // 1 when every car loaded, 0 when a car model file was missing.

@@ -93,7 +93,7 @@ void PlaceOffsetCamera(CAMERA_RECORD* camera, const QV_MATRIX* target)
 }  // namespace
 
 // The super-special stage's: the side of the course the filmed car drives on.
-std::uint8_t gaboSuperSpecialSide[kMaxCars] __attribute__((weak)) = {};
+std::uint8_t gaboSuperSpecialSide[kMaxCars] = {};
 
 const RANDOM_SHOT_KIND RANDOM_SHOT_KINDS[kRandomShotKinds] = {
     {0, 0, -4 * kOne, 27852, {45875, 45875, 45875, 45875}},

@@ -8,6 +8,9 @@
 #include "game/car/cartypes.h"
 #include "game/car/gamebits.h"
 #include "game/car/heightdata.h"
+#include "game/car/playercontrols.h"
+#include "game/flow/gmhndlr.h"
+#include "game/flow/race.h"
 #include "game/flow/trackcams.h"
 #include "game/hud/catseyes.h"
 
@@ -28,7 +31,6 @@ constexpr std::int32_t kOpenSceneDistance = 35 << 16;
 constexpr int kControlSettingsOffset = 16;
 constexpr int kTyreTypes = 4;
 constexpr int kTouchSlots = 5;
-constexpr std::int32_t kEndCountdownStart = 100;
 
 // Fields of the car records that hold this run's addresses or identity, kept on restore.
 constexpr std::size_t kMechanicsKept = 2 * sizeof(std::uint32_t);
@@ -235,9 +237,7 @@ REPLAY_HEADER* gapReplayPlaybackSlots[REPLAY_PLAYBACK_SLOTS] = {};
 int gnReplayRecordSlots = 0;
 int gnReplayPlaybackSlots = 0;
 
-BOOL gboRenderHold __attribute__((weak)) = FALSE;
-void ResetStageEndFlags() __attribute__((weak));
-int PlayerControls_IsAnalogue(int player) __attribute__((weak));
+BOOL gboRenderHold = FALSE;
 
 std::int64_t ReplayBlockSize(std::int64_t scenes, std::int64_t frames)
 {
@@ -416,7 +416,7 @@ int ReplayUnpackInput(const REPLAY_FRAME_STATESAVE* frame, REPLAY_INPUTS* inputs
 void ReplayPackCarInput(REPLAY_FRAME_STATESAVE* frame, int slot)
 {
     const std::uint8_t settings = GetPlayerInfoByte(slot, kControlSettingsOffset);
-    const int analogue = PlayerControls_IsAnalogue != nullptr ? PlayerControls_IsAnalogue(slot) : 0;
+    const int analogue = PlayerControls_IsAnalogue(slot);
     ReplayPackInput(InputsOf(gaCarMechanics[slot]), frame, analogue, (settings >> 2) & 1, (settings >> 1) & 1,
                     settings & 1);
 }
@@ -514,6 +514,11 @@ int ReplayStartPlayback(REPLAY_HEADER* block, int scene, int hold, int slot)
     return restored;
 }
 
+// Position samples are kept only in network games, which are not built yet.
+void ReplayRecordPositions() {}
+
+void ReplayCorrectPositions() {}
+
 void ReplayPlayFrames()
 {
     for (REPLAY_HEADER* block : gapReplayRecordSlots)
@@ -579,7 +584,7 @@ void ReplaySaveScene(REPLAY_GAME_STATESAVE* snapshot, int slot)
         snapshot->nLastCatsEye = progress.nCurrent;
         snapshot->aLap[0] = static_cast<std::uint8_t>(progress.nLapsLeft);
         snapshot->nNearestCatsEye = progress.nStartOffset;
-        snapshot->nEndCountdown = gaEndCountdown[slot];
+        snapshot->nEndCountdown = gnEndCountdown[slot];
     }
 }
 
@@ -605,9 +610,8 @@ int ReplayRestoreScene(const REPLAY_GAME_STATESAVE* snapshot, int slot)
         progress.nCurrent = snapshot->nLastCatsEye;
         progress.nLapsLeft = static_cast<std::int8_t>(snapshot->aLap[0]);
         progress.nStartOffset = snapshot->nNearestCatsEye;
-        gaEndCountdown[slot] = snapshot->nEndCountdown;
+        gnEndCountdown[slot] = snapshot->nEndCountdown;
     }
-    if (ResetStageEndFlags != nullptr)
-        ResetStageEndFlags();
+    ResetStageEndFlags();
     return 1;
 }

@@ -122,6 +122,9 @@ void ReplayRecordFrame();
 int ReplayStopRecording(REPLAY_HEADER* block);
 int ReplayStartPlayback(REPLAY_HEADER* block, int scene, int hold, int carSlot);
 void ReplayPlayFrames();
+// Network games only; nothing outside them.
+void ReplayRecordPositions();
+void ReplayCorrectPositions();
 void ReplayPlayBlock(REPLAY_HEADER* block);
 int ReplayStopPlayback(REPLAY_HEADER* block);
 

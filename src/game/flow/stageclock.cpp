@@ -2,8 +2,11 @@
 
 #include "common/engine_services.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/display2d.h"
 #include "engine/sys/file.h"
+#include "engine/sys/text.h"
 #include "game/car/gamebits.h"
+#include "game/flow/gmhndlr.h"
 #include "game/hud/catseyes.h"
 
 #include <cstddef>
@@ -132,12 +135,6 @@ std::int32_t GetTimerHundredths(int, int timer)
     return whole * 100 + ((fraction * 100) >> 16);
 }
 
-BOOL PlayerStageFinished(int player) __attribute__((weak));
-BOOL PlayerStageFinished(int)
-{
-    return FALSE;
-}
-
 void StoreStageTimes()
 {
     for (int player = 0; player < gnNumViewports && player < kTimers; ++player) {
@@ -179,6 +176,22 @@ void DrawSplitTimes(int player, int showSplit, int notPaused)
         display.nSplit = -1;
     }
 }
+
+QV_FONT* gpTimeDigitFont = nullptr;
+
+void LoadTimeDigitFont()
+{
+    const DWORD width = d2d != nullptr ? d2d->Width : 640;
+    const char* name = width == 320   ? "fonts\\320x240\\timenum.fon"
+                       : width == 512 ? "fonts\\512x384\\timenum.fon"
+                       : width == 800 ? "fonts\\800x600\\timenum.fon"
+                                      : "fonts\\640x480\\timenum.fon";
+    void* data = QvMallocLoadFile(name, QV_PATH_CD);
+    gpTimeDigitFont = data != nullptr ? QvCreateFont(data, QvGetLastFileSize(), 0) : nullptr;
+}
+
+// The sound mixer is not built yet: there are no split sounds to load.
+void LoadSplitTimeSounds() {}
 
 int AbsTimeDifference(std::uint32_t* out, std::uint32_t a, std::uint32_t b)
 {

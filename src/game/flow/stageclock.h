@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct QV_FONT;
+
 constexpr int kSplitTimeEntries = 9;
 constexpr std::int32_t kStageClockLimit = 3600 << 16;
 constexpr int kSplitShowFrames = 120;
@@ -39,6 +41,10 @@ std::int32_t GetTimerHundredths(int unused, int player);
 void StoreStageTimes();
 void ResetSplitTimes();
 void EnableSplitTimes(const char* path);
+// The stage-time digit font of the screen width, once loaded.
+extern QV_FONT* gpTimeDigitFont;
+void LoadTimeDigitFont();
+void LoadSplitTimeSounds();
 // Advances the player's split display by one frame; the best time at each split comes from the
 // track markers.
 void DrawSplitTimes(int player, int showSplit, int notPaused);

@@ -3,6 +3,7 @@
 #include "common/engine_services.h"
 #include "engine/sys/displaycaps.h"
 #include "common/gamedata.h"
+#include "engine/3d/animtex.h"
 #include "engine/3d/c3d.h"
 #include "engine/3d/tblk.h"
 #include "engine/sys/debug.h"
@@ -10,6 +11,7 @@
 #include "engine/sys/heap.h"
 #include "game/car/gamebits.h"
 #include "game/car/heightdata.h"
+#include "game/flow/stagestart.h"
 #include "host/win32/output.h"
 
 #include <cstring>
@@ -73,7 +75,6 @@ void LoadObjectModels(char* path, int loadType)
 
 BOOL gboHorizonModel = FALSE;
 BOOL gboPlainBackground = FALSE;
-BOOL gboSmallVideoMemory __attribute__((weak)) = FALSE;  // the stage display set-up's
 HORIZON_SETTINGS gHorizonSettings = {0, 150 * kOne, 200 * kOne, 100 * kOne};
 std::int32_t gnObjectClipCeiling = 150 * kOne;
 std::int32_t gnSecondViewCeiling = 100 * kOne;
@@ -82,7 +83,6 @@ std::uint32_t gnNumStageWallLines = 0;
 
 void SetTrackSurfaceEffects(const std::uint8_t* surfaces, std::uint32_t size) __attribute__((weak));
 void SetSunLight(const void* image) __attribute__((weak));
-void QvStartTextureAnimation(const char* name, int flags) __attribute__((weak));
 
 void LoadTrackAndHeightData(char* path)
 {
@@ -165,7 +165,7 @@ void LoadHorizon(char* path)
 
 BOOL IsPlainBackgroundStage()
 {
-    if (QvGetHardwareClass() != kPlainBackgroundHardware || !gboSmallVideoMemory)
+    if (QvGetHardwareClass() != kPlainBackgroundHardware || !gboLowVideoMemory)
         return FALSE;
     const int rally = gpGame_Data->uRallyStage & 0x0F;
     const int stage = gpGame_Data->uRallyStage >> 4;
@@ -185,7 +185,6 @@ void LoadAnimationFile(char* path)
     for (std::uint32_t i = 0; i < count; ++i) {
         char name[kAnimationRecordSize + 1] = {};
         std::memcpy(name, records + i * kAnimationRecordSize, kAnimationRecordSize);
-        if (QvStartTextureAnimation != nullptr)
-            QvStartTextureAnimation(name, 0);
+        QvStartTextureAnimation(name, 0);
     }
 }

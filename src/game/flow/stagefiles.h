@@ -22,7 +22,6 @@ constexpr std::size_t kWallLineSize = 48;
 
 extern BOOL gboHorizonModel;
 extern BOOL gboPlainBackground;
-extern BOOL gboSmallVideoMemory;
 extern HORIZON_SETTINGS gHorizonSettings;
 extern std::int32_t gnObjectClipCeiling;
 extern std::int32_t gnSecondViewCeiling;

@@ -137,6 +137,9 @@ void InitialiseTrackObjects()
     QvLog("InitialiseTrackObjects - end");
 }
 
+// Knock-able objects are not built yet: no object leaves the static scenery.
+void InitialiseMovableObjects() {}
+
 void ResetObjectFlags()
 {
     for (std::uint32_t i = 0; i < guNumActors && i < MAXACTORS; ++i) {

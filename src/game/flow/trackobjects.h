@@ -39,5 +39,6 @@ extern QV_VECTOR gaSpectatorPoints[kMaxSpectatorPoints];
 extern int gnNumSpectatorPoints;
 
 void InitialiseTrackObjects();
+void InitialiseMovableObjects();
 void ResetObjectFlags();
 void ObjectSetUpHook();

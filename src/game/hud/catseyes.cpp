@@ -9,6 +9,9 @@
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
 #include "game/car/recovery.h"
+#include "game/flow/gameservices.h"
+#include "game/flow/gmhndlr.h"
+#include "game/flow/race.h"
 #include "game/flow/sstest.h"
 #include "game/flow/stageclock.h"
 
@@ -24,7 +27,6 @@ constexpr std::int32_t kFarComponent = 100 * kOne;
 constexpr std::int32_t kFarDivisor = 512;
 constexpr std::int32_t kNearMarker = 5 * kOne;
 constexpr std::int32_t kNearestLimit = 10000;
-constexpr std::int32_t kEndCountdownStart = 100;
 constexpr std::uint32_t kDefaultFastest = 6000;
 constexpr std::uint32_t kDefaultSlowest = 12000;
 constexpr std::uint32_t kDefaultMiddle = 8000;
@@ -268,21 +270,7 @@ std::int32_t gnLeadStampTime = 0;
 BOOL gboLeadFinishStamped = FALSE;
 std::int32_t gnPlayerDriverRow[2] = {};
 
-BOOL PlayerStageFinished(int player);
-void FinishPlayerStage(int player) __attribute__((weak));
-void FinishPlayerStage(int) {}
-int IsTwoPlayerAlternate() __attribute__((weak));
-int IsTwoPlayerAlternate()
-{
-    return 0;
-}
-int IsTwoPlayerHeadToHead() __attribute__((weak));
-int IsTwoPlayerHeadToHead()
-{
-    return 0;
-}
-std::uint8_t gnAlternateTurn __attribute__((weak)) = 0;  // the game handler's
-std::int32_t gaEndCountdown[2] __attribute__((weak)) = {100, 100};
+std::uint8_t gnAlternateTurn = 0;
 
 void LoadCatsEyes(char* path)
 {
@@ -419,7 +407,7 @@ void ReturnCarToCatsEye(int car)
     if (car < 0 || car > 1)
         return;
     CAR_DYNAMICS& dynamics = gaCarDynamics[car];
-    if (!dynamics.boRecoveryRequest || (!gboInRallySchool && gaEndCountdown[car] != kEndCountdownStart))
+    if (!dynamics.boRecoveryRequest || (!gboInRallySchool && gnEndCountdown[car] != kEndCountdownStart))
         return;
     CATS_EYE_PLAYER& state = gaCatsEyePlayer[car];
     if (gnNumCatsEyes == 0) {

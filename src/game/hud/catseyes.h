@@ -77,7 +77,6 @@ extern BOOL gboLeadFinishStamped;
 extern std::int32_t gnPlayerDriverRow[2];
 // The game handler's: whose turn it is in alternating play, and each player's end countdown.
 extern std::uint8_t gnAlternateTurn;
-extern std::int32_t gaEndCountdown[2];
 
 void LoadCatsEyes(char* path);
 int CatsEye_Destructor();

@@ -1,5 +1,8 @@
 #include "host/win32/output.h"
 
+#include "host/win32/window.h"
+#include "host/winmm/timer.h"
+
 #include <array>
 #include <cstdio>
 
@@ -23,6 +26,19 @@ constexpr std::array<ButtonSet, 6> kButtonSets{{
     {{IDRETRY, IDCANCEL, 0}, 2},
 }};
 
+// A message box runs its own loop while it is up, which dispatches what reaches the thread's
+// windows meanwhile; the quit message stays queued for the caller's loop. Only the main thread
+// has windows.
+void DispatchWhileShown()
+{
+    if (HostIsTimerThread())
+        return;
+    MSG message;
+    while (PeekMessage(&message, nullptr, 1, WM_QUIT - 1, PM_REMOVE) ||
+           PeekMessage(&message, nullptr, WM_QUIT + 1, ~0u, PM_REMOVE))
+        DispatchMessage(&message);
+}
+
 }  // namespace
 
 void OutputDebugString(LPCSTR text)
@@ -34,6 +50,7 @@ void OutputDebugString(LPCSTR text)
 int MessageBox(HWND, LPCSTR text, LPCSTR caption, UINT type)
 {
     std::fprintf(stderr, "[%s] %s\n", caption ? caption : "Error", text ? text : "");
+    DispatchWhileShown();
     UINT kind = type & kButtonMask;
     const ButtonSet& set = kButtonSets[kind < kButtonSets.size() ? kind : 0];
     int wanted = static_cast<int>((type & kDefaultMask) >> kDefaultShift);

@@ -142,34 +142,21 @@ void DeactivateFromTheTimer(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
     PostMessage(HostMainWindow(), WM_ACTIVATEAPP, FALSE, 0);
 }
 
-struct RunCase {
-    int dispatchActivation;
-    int activeAtTheEnd;
-};
-
-class WholeRun : public testing::TestWithParam<RunCase> {};
-
-// The timer thread posts a loss of focus during the run; the script quits later. With the
-// activation dispatch off the loss is dropped; with it on the program is inactive when the quit
-// comes, and the quit taken in the inactive wait must still end the loop.
-TEST_P(WholeRun, FocusLossAndQuitWhileRunning)
+// Without the data disc the run waits at the insert-disc prompt. The timer thread posts a loss
+// of focus during the wait, which the prompt's own loop takes as a message box's loop does; the
+// script's quit then ends the wait and the program normally.
+TEST(WholeRun, FocusLossAndQuitWhileWaitingForTheDisc)
 {
     TempHome home;
     ASSERT_EQ(::chdir(home.path().c_str()), 0);
-    QvSetActivateDispatch(GetParam().dispatchActivation);
     timeSetEvent(1200, 0, DeactivateFromTheTimer, 0, TIME_ONESHOT);
     HeadlessSetScript({{1500, ScriptAction::Quit, 0, ""}});
     char commandLine[] = "";
     EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
-    EXPECT_EQ(gfIsActive, GetParam().activeAtTheEnd);
+    EXPECT_EQ(gfIsActive, 0);
     EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), NORMAL_PRIORITY_CLASS);
     EXPECT_GE(timeGetTime(), 1500u);
     EXPECT_EQ(ghMainWindow, nullptr) << "the clean-up destroyed the window";
 }
-
-INSTANTIATE_TEST_SUITE_P(Dispatch, WholeRun, testing::Values(RunCase{1, 0}, RunCase{0, 1}),
-                         [](const testing::TestParamInfo<RunCase>& info) {
-                             return info.param.dispatchActivation ? std::string("Dispatched") : std::string("Dropped");
-                         });
 
 }  // namespace

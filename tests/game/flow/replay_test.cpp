@@ -8,6 +8,7 @@
 #include "engine/sys/heap.h"
 #include "game/hud/catseyes.h"
 #include "mkdata/qvpr.h"
+#include "game/flow/race.h"
 #include "game/flow/trackcams.h"
 #include "mkdata/stage.h"
 #include "support/report_capture.h"
@@ -232,7 +233,7 @@ protected:
         gpfnProcessCarControls = InputControls;
         gnNumCatsEyes = 0;
         CatsEyes_ResetPlayers();
-        gaEndCountdown[0] = 100;
+        gnEndCountdown[0] = 100;
     }
     static void Script(int tick)
     {

@@ -3,6 +3,7 @@
 
 #include "engine/sys/displaycaps.h"
 #include "game/car/heightdata.h"
+#include "game/flow/stagestart.h"
 #include "mkdata/stage.h"
 #include "stagefixture.h"
 #include "support/report_capture.h"
@@ -81,13 +82,13 @@ TEST_F(StageFiles, PlainBackgroundStagesNeedTheSmallDevice)
     QvSetHardwareClass(2);
     for (const Case& c : cases) {
         m_gameData.uRallyStage = static_cast<BYTE>(c.rally | (c.stage << 4));
-        gboSmallVideoMemory = c.small;
+        gboLowVideoMemory = c.small;
         EXPECT_EQ(IsPlainBackgroundStage() != 0, c.plain) << c.rally << "/" << c.stage;
     }
     QvSetHardwareClass(0);
     m_gameData.uRallyStage = 3 | (1 << 4);
     EXPECT_FALSE(IsPlainBackgroundStage());
-    gboSmallVideoMemory = FALSE;
+    gboLowVideoMemory = FALSE;
 }
 
 }  // namespace

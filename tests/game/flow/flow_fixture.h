@@ -1,0 +1,87 @@
+// A game with a fresh in-game block, a home with the registry's data path and the first
+// stage's track file, and a record of the stage loaders as they are called.
+#pragma once
+
+#include "common/gamedata.h"
+#include "common/gameinfo.h"
+#include "engine/sys/cmd_line.h"
+#include "engine/sys/main.h"
+#include "frontend/frontend.h"
+#include "game/car/gamebits.h"
+#include "game/flow/gmhndlr.h"
+#include "game/flow/stagestart.h"
+#include "mkdata/language.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace flow_fixture {
+
+// What the recording loaders saw: a file's extension, or the name of a step without a file.
+inline std::vector<std::string> gLoaderCalls;
+inline int gLoadCarsCalls = 0;
+inline bool gLoadCarsFails = false;
+struct SAMPLE_PLAYED {
+    int number;
+    int player;
+};
+inline std::vector<SAMPLE_PLAYED> gCountdownSamples;
+
+// Puts the recording loaders in the stage loading's place.
+void InstallRecordingLoaders();
+
+constexpr const char* kFirstStageTrack = "d/game/NZ/1/NZ1.c3d";
+
+class FlowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        mHome.Write("registry.ini", "CDPath = d:\\\n");
+        mHome.Write(kFirstStageTrack, "track");
+        mHome.Write("d/game/language/english.txt", mkdata::MakeLanguageText(mkdata::GameTexts()));
+        mHome.Write("d/game/objects/cars/kestra.c3d", "disc");
+        ClearInGameData(gpGame_Data);
+        gpGame_Data->Options.uLanguageSkill = 1 << OPTIONS_SKILL_SHIFT;
+        gLoaderCalls.clear();
+        gCountdownSamples.clear();
+        gfIsActive = TRUE;
+        gLoadCarsCalls = 0;
+        gLoadCarsFails = false;
+        InstallRecordingLoaders();
+        gboInRallySchool = FALSE;
+        gboFiftyHertz = FALSE;
+        gnNumViewports = 1;
+        GameHandler_SetInited(0);
+        HighLevelTimerProcDestructor();
+        ResetStageEndFlags();
+        StageData_Destructor();
+        FreeCommandLine();
+    }
+
+    void TearDown() override
+    {
+        FreeCommandLine();
+        HighLevelTimerProcDestructor();
+        gStageLoaders = kStageLoaders;
+    }
+
+    void StartTimeTrial()
+    {
+        SetUpFirstStageTimeTrial();
+        gboInFrontend = FALSE;
+    }
+
+    void StartChampionship()
+    {
+        gpGame_Data->uMode = GAME_MODE_CHAMPIONSHIP;
+        gpGame_Data->StageSet.uStageCount = 6;
+        gboInFrontend = FALSE;
+    }
+
+    TempHome mHome;
+};
+
+}  // namespace flow_fixture

@@ -1,0 +1,50 @@
+// Recording forms of the services the game flow calls: the stage loaders note the file they were
+// handed, the car loading notes its calls, the count-down notes its samples.
+#include "game/fx/stagesounds.h"
+
+#include "flow_fixture.h"
+
+#include <cstring>
+
+using namespace flow_fixture;
+
+namespace {
+
+void Record(char* path)
+{
+    const std::size_t length = std::strlen(path);
+    gLoaderCalls.emplace_back(length >= 4 ? path + length - 4 : path);
+}
+
+STAGE_LOADERS RecordingLoaders()
+{
+    STAGE_LOADERS loaders = kStageLoaders;
+    for (auto* load : {&loaders.pLoadTrackAndHeightData, &loaders.pLoadWallLines, &loaders.pLoadObjectFile,
+                       &loaders.pMovingScenery_Load, &loaders.pLoadShtFile, &loaders.pLoadHorizonSettings,
+                       &loaders.pLoadHorizon, &loaders.pLoadTrackCameras, &loaders.pLoadCarStartPositions,
+                       &loaders.pLoadCatsEyes, &loaders.pLoadAnimationFile})
+        *load = Record;
+    loaders.pReverseWallLines = [] { gLoaderCalls.emplace_back("reverse"); };
+    loaders.pLinkTrackCameras = [] { gLoaderCalls.emplace_back("link"); };
+    loaders.pLoadCars = [](int) {
+        ++gLoadCarsCalls;
+        return gLoadCarsFails ? 0 : 1;
+    };
+    return loaders;
+}
+
+}  // namespace
+
+namespace flow_fixture {
+
+void InstallRecordingLoaders()
+{
+    gStageLoaders = RecordingLoaders();
+}
+
+}  // namespace flow_fixture
+
+void PreSnd_Play(int number, int player)
+{
+    gCountdownSamples.push_back({number, player});
+}
