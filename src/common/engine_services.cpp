@@ -12,8 +12,6 @@ constexpr const char* kSource = "common/engine_services";
 constexpr int kKeyboards = 2;
 constexpr int kActionBits = 16;
 constexpr int kControllers = 18;
-constexpr int kHardwareClassLimit = 7;
-constexpr int kSoftwareHardwareClass = 6;
 
 std::array<std::array<BYTE, kActionBits>, kKeyboards> gaKeyBindings{};
 std::array<int, kControllers> gaControllerTypes = [] {
@@ -22,32 +20,9 @@ std::array<int, kControllers> gaControllerTypes = [] {
     types[0] = types[1] = 1;
     return types;
 }();
-int gnDisplayDevice = 0;
-int gnHardwareClass = 0;
 BYTE guObjectDetailLimit = 3;
 int gnLowTextureDetail = 0;
 int gn3DBitmapsEnabled = 1;
-
-// Until the language files are loaded, text n reads "Tn".
-constexpr int kStandInTexts = 512;
-struct STAND_IN_TEXTS {
-    char aszText[kStandInTexts][8];
-};
-constexpr STAND_IN_TEXTS BuildStandInTexts()
-{
-    STAND_IN_TEXTS texts{};
-    for (int n = 0; n < kStandInTexts; ++n) {
-        char digits[4] = {};
-        int count = 0;
-        for (int v = n; count == 0 || v > 0; v /= 10)
-            digits[count++] = static_cast<char>('0' + v % 10);
-        texts.aszText[n][0] = 'T';
-        for (int i = 0; i < count; ++i)
-            texts.aszText[n][1 + i] = digits[count - 1 - i];
-    }
-    return texts;
-}
-constexpr STAND_IN_TEXTS kStandInTextTable = BuildStandInTexts();
 
 int ActionBitIndex(int action)
 {
@@ -101,28 +76,6 @@ void QvSetControllerType(int controller, int type)
     gaControllerTypes[controller] = type;
 }
 
-void QvSetDisplayDevice(int device)
-{
-    gnDisplayDevice = device;
-}
-
-void QvSetHardwareClass(int hardwareClass)
-{
-    gnHardwareClass = hardwareClass > kHardwareClassLimit ? kSoftwareHardwareClass : hardwareClass;
-}
-
-int QvGetHardwareClass()
-{
-    return gnHardwareClass;
-}
-
-const char* QvGetText(int text)
-{
-    if (text < 0 || text >= kStandInTexts)
-        return "INVALID TEXT STRING";
-    return kStandInTextTable.aszText[text];
-}
-
 int QvPrintTextScaled(int x, int y, const char* text, QV_FONT* font, QV_SURFACE* destination,
                       const BYTE* colour, int flags)
 {
@@ -146,7 +99,12 @@ BYTE QvGetObjectDetailLimit()
 
 void QvSetLowTextureDetail(int low)
 {
-    gnLowTextureDetail = low;
+    gnLowTextureDetail = low != 0 ? 1 : 0;
+}
+
+int QvGetLowTextureDetail()
+{
+    return gnLowTextureDetail;
 }
 
 void QvSet3DBitmapsEnabled(int enabled)

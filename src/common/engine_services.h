@@ -18,15 +18,6 @@ void QvSetKeyBinding(int keyboard, int action, int key);
 int QvGetControllerType(int controller);
 void QvSetControllerType(int controller, int type);
 
-// Display device and hardware class.
-void QvSetDisplayDevice(int device);
-void QvSetHardwareClass(int hardwareClass);
-int QvGetHardwareClass();
-
-
-// Language texts by number.
-const char* QvGetText(int text);
-
 // Text printing at 16.16 fractions of the screen; returns the next line's y.
 int QvPrintTextScaled(int x, int y, const char* text, QV_FONT* font, QV_SURFACE* destination,
                       const BYTE* colour, int flags);
@@ -37,6 +28,7 @@ QV_SURFACE* QvGetBackSurface();
 void QvSetObjectDetailLimit(int level);
 BYTE QvGetObjectDetailLimit();
 void QvSetLowTextureDetail(int low);
+int QvGetLowTextureDetail();
 void QvSet3DBitmapsEnabled(int enabled);
 int QvGet3DBitmapsEnabled();
 

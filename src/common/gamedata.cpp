@@ -4,6 +4,7 @@
 #include "common/gameinfo.h"
 #include "common/rand.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/displaycaps.h"
 
 #include <cstring>
 #include <ctime>

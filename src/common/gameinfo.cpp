@@ -3,8 +3,12 @@
 #include "common/engine_services.h"
 #include "common/rand.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/displaycaps.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
+#include "engine/sys/language.h"
+#include "engine/sys/qtime.h"
+#include "engine/sys/regsettings.h"
 #include "host/win32/computer.h"
 
 #include <cstdio>

@@ -1,7 +1,14 @@
 #include "common/gameinfo.h"
 
 #include "common/engine_services.h"
+#include "engine/sys/qtime.h"
+#include "engine/sys/regsettings.h"
 #include "common/rand.h"
+#include "engine/sys/displaycaps.h"
+#include "engine/sys/language.h"
+#include "support/numbered_texts.h"
+#include "engine/sys/qtime.h"
+#include "engine/sys/regsettings.h"
 #include "game_record_fixture.h"
 #include "mkdata/settings.h"
 
@@ -113,6 +120,7 @@ TEST_F(GameRecordTest, LoadHandsDisplayAndDetailOptionsToTheEngine)
 
 TEST_F(GameRecordTest, DefaultsOfAFreshRecord)
 {
+    UseNumberedTexts();
     QvSrand(7);
     const DWORD a = QvRand(), b = QvRand(), c = QvRand();
     const DWORD expectedKey = ((a << 20) ^ (b << 10) ^ c) | 0xAA000000u;

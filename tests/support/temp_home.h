@@ -11,6 +11,7 @@ public:
     TempHome& operator=(const TempHome&) = delete;
 
     const std::string& path() const { return path_; }
+    const std::string& Path() const { return path_; }
     // Creates a file (and its folders) under the home, given a path relative to it.
     void Write(const std::string& relative, const std::string& content = "") const;
     std::string Read(const std::string& relative) const;

@@ -4,6 +4,7 @@
 #include "common/gamedata.h"
 #include "common/records.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/language.h"
 #include "game/flow/sstest.h"
 
 #include <cstdarg>

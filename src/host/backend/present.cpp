@@ -7,7 +7,8 @@
 
 #include <utility>
 
-void HostPresentFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
+// Weak so that a test program may keep its own recording presenter in its place.
+__attribute__((weak)) void HostPresentFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
                       const PALETTEENTRY* palette)
 {
     HostFrame frame;

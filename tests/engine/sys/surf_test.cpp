@@ -1,7 +1,6 @@
 #include "engine/sys/surf.h"
 
 #include "engine/sys/display2d.h"
-#include "host/backend/present.h"
 #include "host/ddraw/ddraw_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "common/engine_services.h"
 #include "common/gamedata.h"
 #include "common/gameinfo.h"
+#include "support/numbered_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ protected:
         gpGame_Data = &gGameInfo.GameData;
         gboInRallySchool = FALSE;
         boThisIsPodiumStage = FALSE;
+        UseNumberedTexts();
     }
 
     static void SetBonus(BONUS_BIT b) { gpGame_Data->auBonus[b.byte - 35] |= static_cast<BYTE>(1 << b.bit); }

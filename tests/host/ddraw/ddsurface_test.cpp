@@ -1,9 +1,11 @@
 #include "ddraw_fixture.h"
 
+#include "host/backend/headless.h"
 #include "host/backend/present.h"
 
 #include <array>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -22,8 +24,9 @@ using Rows = std::vector<std::vector<DWORD>>;
 
 } // namespace
 
-// Stand-in for the backend's presenter, which this test program does not link: it keeps a copy
-// of the last frame handed over.
+// Takes the backend's presenter's place in this test program: it keeps a copy of the last frame
+// handed over, then keeps it for the headless backend as the presenter does, for the host tests
+// that read it back.
 void HostPresentFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
                       const PALETTEENTRY* palette)
 {
@@ -36,7 +39,11 @@ void HostPresentFrame(const void* pixels, int pitchBytes, int width, int height,
         const BYTE* row = static_cast<const BYTE*>(pixels) + y * pitchBytes;
         gPresented.rows.emplace_back(row, row + width * bitsPerPixel / 8);
     }
-    std::copy(palette, palette + 256, gPresented.palette.begin());
+    if (palette != nullptr)
+        std::copy(palette, palette + 256, gPresented.palette.begin());
+    HostFrame frame;
+    if (HostConvertFrame(pixels, pitchBytes, width, height, bitsPerPixel, palette, &frame))
+        HeadlessKeepFrame(std::move(frame));
 }
 
 class SurfaceTest : public DirectDrawTest {

@@ -1,0 +1,5 @@
+#include "game/car/carrieddamage.h"
+
+#include "common/standin.h"
+
+QV_STAND_IN void StoreCarriedDamage() {}

@@ -1,0 +1,4 @@
+// The damage each driven car carries into the next stage.
+#pragma once
+
+void StoreCarriedDamage();

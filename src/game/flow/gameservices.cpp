@@ -1,0 +1,233 @@
+#include "game/flow/gameservices.h"
+
+#include "common/gamedata.h"
+#include "engine/sys/debug.h"
+#include "engine/sys/file.h"
+#include "engine/sys/image.h"
+#include "engine/sys/language.h"
+#include "engine/sys/regsettings.h"
+#include "game/car/gamebits.h"
+#include "game/flow/enginelinks.h"
+#include "game/flow/gmhndlr.h"
+#include "game/flow/race.h"
+#include "game/flow/replay.h"
+#include "host/win32/keyboard.h"
+#include "host/win32/output.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSource = "Game/C_Files/GameServices";
+
+constexpr int kArrangementSplitScreen = 1;
+constexpr int kArrangementAlternate = 2;
+constexpr int kArrangementHeadToHead = 3;
+
+constexpr std::array<const char*, 5> kLanguageFiles = {
+    "language\\english.txt", "language\\french.txt", "language\\german.txt", "language\\spanish.txt",
+    "language\\italian.txt",
+};
+constexpr int kGameTextStrings = 0x142;
+
+constexpr const char* kDefaultGamePath = "Q:\\Game";
+
+struct MENU_KEY {
+    int key;
+    DWORD flag;
+};
+constexpr std::array<MENU_KEY, 6> kMenuKeys = {{
+    {VK_ESCAPE, 0x20}, {VK_UP, 4}, {VK_DOWN, 8}, {VK_LEFT, 1}, {VK_RIGHT, 2}, {VK_RETURN, 0x10},
+}};
+
+constexpr std::int32_t kDemoLength = 30 << 16;
+constexpr int kDemoBlinkFrames = 26;
+constexpr int kDemoPromptFrames = 16;
+
+DWORD guLastMenuKeys = 0;
+
+std::int32_t gnDemoElapsed = 0;
+int gnDemoBlink = 0;
+DWORD guDemoLastInput = 0;
+BOOL gboDemoFirstCall = FALSE;
+
+BOOL gboGhostActive = FALSE;
+BOOL gboGhostAvailable = FALSE;
+int gnGhostSlot = 0;
+
+int TwoPlayerArrangement()
+{
+    if (gboInRallySchool)
+        return 0;
+    return (gpGame_Data->uMode & MODE_ARRANGEMENT_MASK) >> MODE_ARRANGEMENT_SHIFT;
+}
+
+DWORD ReadPlayerInput()
+{
+    const int key = QvGetPressedKey(nullptr);
+    return static_cast<DWORD>(key < 0 ? 0 : key) | QvGetControllerButtons();
+}
+
+}  // namespace
+
+char gszGamePath[kGamePathSize] = {};
+REPLAY_HEADER* gpreplGhost = nullptr;
+
+int IsDemoGame()
+{
+    return (gpGame_Data->uFlags & GAME_FLAG_DEMO) != 0;
+}
+
+int IsTwoPlayerGame()
+{
+    const int arrangement = TwoPlayerArrangement();
+    return arrangement == kArrangementSplitScreen || arrangement == kArrangementHeadToHead;
+}
+
+int IsTwoPlayerAlternate()
+{
+    return TwoPlayerArrangement() == kArrangementAlternate;
+}
+
+int IsTwoPlayerHeadToHead()
+{
+    return TwoPlayerArrangement() == kArrangementHeadToHead;
+}
+
+void SetGameCDPath()
+{
+    const char* value = QvReadRegistryString("CDPath");
+    char root[kGamePathSize] = {};
+    if (value != nullptr && std::strlen(value) < sizeof root)
+        std::strcpy(root, value);
+    else if (value != nullptr)
+        QvTryBoolFailed("CDPath is too long for the game's data path", __LINE__, kSource);
+    const std::size_t length = std::strlen(root);
+    if (length > 0 && root[length - 1] == '\\')
+        root[length - 1] = '\0';
+    if (root[0] == '\0') {
+        std::snprintf(gszGamePath, sizeof gszGamePath, "%s", kDefaultGamePath);
+    } else if (std::snprintf(gszGamePath, sizeof gszGamePath, "%s\\game", root) >= kGamePathSize) {
+        QvTryBoolFailed("CDPath is too long for the game's data path", __LINE__, kSource);
+        std::snprintf(gszGamePath, sizeof gszGamePath, "%s", kDefaultGamePath);
+    }
+    QvSetCDPath(gszGamePath);
+}
+
+void LoadLanguageText()
+{
+    const int language = gpGame_Data->Options.uLanguageSkill & OPTIONS_LANGUAGE_MASK;
+    if (language >= static_cast<int>(kLanguageFiles.size())) {
+        QvTryBoolFailed(QvFormatString("Invalid language %d", language), __LINE__, kSource);
+        return;
+    }
+    void* block = QvMallocLoadFile(kLanguageFiles[language], QV_PATH_CD);
+    if (block == nullptr)
+        return;
+    char* blocks[1] = {static_cast<char*>(block)};
+    const DWORD sizes[1] = {QvGetLastFileSize()};
+    QvInitialiseLanguageText(1, kGameTextStrings, blocks, sizes);
+}
+
+DWORD ReadMenuKeys(DWORD padFlags)
+{
+    DWORD flags = padFlags;
+    for (const MENU_KEY& entry : kMenuKeys) {
+        if ((GetAsyncKeyState(entry.key) >> 8) != 0)
+            flags |= entry.flag;
+    }
+    if (flags == guLastMenuKeys)
+        return 0;
+    guLastMenuKeys = flags;
+    return flags;
+}
+
+void DemoLogo_Init()
+{
+    gnDemoElapsed = 0;
+    gnDemoBlink = 0;
+    gboDemoFirstCall = TRUE;
+}
+
+int DemoLogo_Draw()
+{
+    gnDemoBlink = (gnDemoBlink + 1) % kDemoBlinkFrames;
+    return gnDemoElapsed >= kDemoLength;
+}
+
+int DemoLogo_Update()
+{
+    const DWORD input = ReadPlayerInput();
+    if (gboDemoFirstCall) {
+        gboDemoFirstCall = FALSE;
+        guDemoLastInput = input;
+        return 0;
+    }
+    const bool changed = input != guDemoLastInput;
+    guDemoLastInput = input;
+    gnDemoElapsed += TickLength();
+    if (input != 0 && changed)
+        return 1;
+    const REPLAY_HEADER* replay = gpreplViewport[0];
+    return gnDemoElapsed >= kDemoLength && (replay == nullptr || replay->boPlaying == 0);
+}
+
+QV_SURFACE* LoadImageToSurface(QV_SURFACE* surface, const char* path, int create, int createKind, int pathKind)
+{
+    void* data = QvMallocLoadFile(path, pathKind);
+    if (data == nullptr) {
+        OutputDebugString("file data is NULL\n");
+        return nullptr;
+    }
+    const DWORD size = QvGetLastFileSize();
+    if (create) {
+        OutputDebugString(QvFormatString("CREATED and loaded to surface the file: %s\n", path));
+        return QvImageToSurface(nullptr, data, size, createKind ? 1 : 5);
+    }
+    OutputDebugString("loaded to surface\n");
+    return QvImageToSurface(surface, data, size, 0);
+}
+
+void TextureLoadedHook(QV_TEXTURE* texture) {}
+
+int InitGhost()
+{
+    gboGhostActive = FALSE;
+    gboGhostAvailable = FALSE;
+    return 1;
+}
+
+int StartGhost(int carSlot)
+{
+    if (!gboGhostAvailable || gboGhostActive)
+        return 0;
+    gboGhostActive = TRUE;
+    gnGhostSlot = carSlot;
+    return ReplayStartPlayback(gpreplGhost, 0, 0, carSlot);
+}
+
+int StopGhost()
+{
+    if (!gboGhostActive)
+        return 0;
+    gboGhostActive = FALSE;
+    ReplayStopPlayback(gpreplGhost);
+    return 1;
+}
+
+int LoadGhost(const char* basePath)
+{
+    return 0;
+}
+
+BOOL GhostActive()
+{
+    return gboGhostActive;
+}
+
+BOOL GhostAvailable()
+{
+    return gboGhostAvailable;
+}

@@ -1,0 +1,39 @@
+// Small services of the game that many modules call: the two-player predicates, the game's data
+// path and language texts, the menu keys, the demo logo, loading an image into a surface, the
+// texture hook and the ghost car.
+#pragma once
+
+#include "host/win32/windef.h"
+
+struct QV_SURFACE;
+struct QV_TEXTURE;
+struct REPLAY_HEADER;
+
+constexpr int kGamePathSize = 260;
+
+// The game's data path, also scratch space for file names.
+extern char gszGamePath[kGamePathSize];
+extern REPLAY_HEADER* gpreplGhost;
+
+// The demo replay runs instead of a game.
+int IsDemoGame();
+int IsTwoPlayerGame();
+int IsTwoPlayerAlternate();
+int IsTwoPlayerHeadToHead();
+void SetGameCDPath();
+void LoadLanguageText();
+DWORD ReadMenuKeys(DWORD padFlags);
+
+void DemoLogo_Init();
+int DemoLogo_Draw();
+int DemoLogo_Update();
+
+QV_SURFACE* LoadImageToSurface(QV_SURFACE* surface, const char* path, int create, int createKind, int pathKind);
+void TextureLoadedHook(QV_TEXTURE* texture);
+
+int InitGhost();
+int StartGhost(int carSlot);
+int StopGhost();
+int LoadGhost(const char* basePath);
+BOOL GhostActive();
+BOOL GhostAvailable();

@@ -1,0 +1,565 @@
+#include "game/flow/gamestates.h"
+
+#include "common/gamedata.h"
+#include "common/rand.h"
+#include "engine/3d/actor.h"
+#include "engine/3d/ff.h"
+#include "engine/sys/debug.h"
+#include "engine/sys/display2d.h"
+#include "game/car/carcontrols.h"
+#include "game/car/carrecords.h"
+#include "game/car/carrieddamage.h"
+#include "game/car/collide.h"
+#include "game/car/damage.h"
+#include "game/car/forcefeedback.h"
+#include "game/car/gamebits.h"
+#include "game/car/physicsrate.h"
+#include "game/car/playercontrols.h"
+#include "game/car/recovery.h"
+#include "game/flow/carload.h"
+#include "game/flow/enginelinks.h"
+#include "game/flow/gamecam.h"
+#include "game/flow/gamedisp.h"
+#include "game/flow/gameservices.h"
+#include "game/flow/mechanics.h"
+#include "game/flow/netplay.h"
+#include "game/flow/pause.h"
+#include "game/flow/podium.h"
+#include "game/flow/race.h"
+#include "game/flow/replay.h"
+#include "game/flow/school.h"
+#include "game/flow/sstest.h"
+#include "game/flow/stageclock.h"
+#include "game/flow/stagecond.h"
+#include "game/flow/stagefolders.h"
+#include "game/flow/stagestart.h"
+#include "game/flow/welcome.h"
+#include "game/fx/effects.h"
+#include "game/fx/stagesounds.h"
+#include "game/hud/credits.h"
+#include "game/hud/endstage.h"
+#include "game/hud/osd.h"
+#include "game/hud/setuprepair.h"
+#include "frontend/frontend.h"
+#include "host/win32/keyboard.h"
+#include "host/win32/output.h"
+
+#include <ctime>
+#include <utility>
+
+namespace {
+
+constexpr const char* kSource = "Game/C_Files/GameStates";
+
+constexpr int kLowestSkillStages = 3;
+constexpr int kLowestSkillLastCountry = 5;
+constexpr int kLastCountry = 7;
+constexpr int kSuperSpecialStageIndex = 6;
+constexpr int kSecretCountry = 8;
+constexpr int kSuperSpecialSeriesLength = 4;
+constexpr BYTE kDriverOut = 0xFF;
+constexpr BYTE kPlayerRowFlag = 0x10;
+constexpr int kSchoolFrontendDone = 6;
+constexpr int kStageCountWithSuperSpecial = 7;
+constexpr int kStageCount = 6;
+constexpr int kAlternatePlayerCameraKind = 6;
+
+int Skill()
+{
+    return (gpGame_Data->Options.uLanguageSkill & OPTIONS_SKILL_MASK) >> OPTIONS_SKILL_SHIFT;
+}
+
+int GameKind()
+{
+    return gpGame_Data->uMode & MODE_GAME_MASK;
+}
+
+int Country()
+{
+    return RallyOf(gpGame_Data->uRallyStage);
+}
+
+int StageIndex()
+{
+    return StageOf(gpGame_Data->uRallyStage);
+}
+
+void SetCountryAndStage(int country, int stage)
+{
+    gpGame_Data->uRallyStage = static_cast<BYTE>((country & 0x0F) | ((stage & 0x0F) << 4));
+}
+
+int StageCounter()
+{
+    return gpGame_Data->uStageCounter & STAGE_COUNTER_MASK;
+}
+
+void SetStageCounter(int counter)
+{
+    gpGame_Data->uStageCounter =
+        static_cast<BYTE>((gpGame_Data->uStageCounter & ~STAGE_COUNTER_MASK) | (counter & STAGE_COUNTER_MASK));
+}
+
+int RallyStageCount()
+{
+    return gpGame_Data->StageSet.uStageCount & 0x0F;
+}
+
+void SetRallyStageCount(int count)
+{
+    gpGame_Data->StageSet.uStageCount = static_cast<BYTE>((gpGame_Data->StageSet.uStageCount & 0xF0) | (count & 0x0F));
+}
+
+void ClearDriverTotals()
+{
+    for (CHAMPIONSHIP_ENTRANT& row : gpGame_Data->aEntrants)
+        row.uTotal = 0;
+}
+
+void ResetDriverRows()
+{
+    for (int i = 0; i < kChampionshipEntrants; ++i) {
+        CHAMPIONSHIP_ENTRANT& row = gpGame_Data->aEntrants[i];
+        row.uTotal = 0;
+        for (BYTE& points : row.auPoints)
+            points = 0;
+        row.uIndexFlags = static_cast<BYTE>((row.uIndexFlags & ~(0x0F | kPlayerRowFlag)) | i);
+        row.nTieBreak = 0;
+    }
+}
+
+void MarkLowestSkillDriversOut()
+{
+    for (int i = 0; i < kChampionshipEntrants; ++i) {
+        const int carType = DriverTable[i][0];
+        if (carType == 0 || carType == 6 || carType == 9 || carType == 10)
+            gpGame_Data->aEntrants[i].nTieBreak = static_cast<signed char>(kDriverOut);
+    }
+}
+
+void StartNewGame()
+{
+    switch (GameKind()) {
+    case GAME_MODE_CHAMPIONSHIP:
+        SetCountryAndStage(0, 0);
+        break;
+    case GAME_MODE_SINGLE_RALLY:
+        if (gpGame_Data->uMode & MODE_SUPER_SPECIAL_EVENT)
+            SetCountryAndStage(SuperSpecialUnlockTable[0], kSuperSpecialStageIndex);
+        else
+            SetCountryAndStage(Country(), 0);
+        break;
+    default:
+        SelectTimeTrialStage();
+        break;
+    }
+    ResetDriverRows();
+}
+
+void RewindProgressForRestart()
+{
+    switch (GameKind()) {
+    case GAME_MODE_CHAMPIONSHIP:
+        SetStageCounter(StageCounter() - StageIndex());
+        SetCountryAndStage(Country(), 0);
+        break;
+    case GAME_MODE_SINGLE_RALLY:
+        SetStageCounter(0);
+        if (gpGame_Data->uMode & MODE_SUPER_SPECIAL_EVENT)
+            SetCountryAndStage(SuperSpecialUnlockTable[0], StageIndex());
+        else
+            SetCountryAndStage(Country(), 0);
+        break;
+    default:
+        break;
+    }
+    ClearDriverTotals();
+}
+
+void FadeOutHalfASecond()
+{
+    FadeOut(TicksPerSecond() / 2);
+}
+
+void SetViewports()
+{
+    if (IsTwoPlayerGame()) {
+        gnNumViewports = 2;
+        gboPlayerActive[0] = gboPlayerActive[1] = TRUE;
+        QvLog("Two Player Game Started");
+    } else if (gboInRallySchool) {
+        gnNumViewports = 1;
+        gboPlayerActive[0] = TRUE;
+        QvLog("\nONE PLAYER SCHOOL STARTED\n");
+    } else {
+        gnNumViewports = 1;
+        gboPlayerActive[0] = gboPlayerActive[1] = TRUE;
+        QvLog("\nONE PLAYER GAME STARTED\n");
+    }
+}
+
+void SilenceStageSounds()
+{
+    CarSound_SetLevel(0, 0);
+    CarSound_SetLevel(0, 1);
+    SurfaceNoise_StopAll();
+    CoDriver_Mute();
+    WeatherNoise_Stop();
+}
+
+void SwitchToPlayerTwo()
+{
+    QvLog("About to switch to Player2");
+    gboPlayerSwitch = TRUE;
+    gnCarLoadPlayer = 1;
+    gboPlayerTwoDisplay = TRUE;
+    InitStage();
+    DispInitStage();
+    SilenceStageSounds();
+    SwapTwoPlayerAlternateCars();
+    ResetStageEndFlags();
+    InitPlayerStageState(0);
+    SetCameraTarget(0, 0, 0, 0);
+    SetCameraMode(0, kAlternatePlayerCameraKind, 0, 0);
+    std::swap(gnStoredStageTime[0], gnStoredStageTime[1]);
+    for (int i = 0; i < kSplitTimeEntries; ++i)
+        std::swap(gSplitTimeTable[0][i], gSplitTimeTable[1][i]);
+    CoDriver_RestoreVolume();
+    gboPlayerSwitch = FALSE;
+}
+
+}  // namespace
+
+BOOL gboResetCarDamage = TRUE;
+std::uint8_t guCurrentPlayer = 0;
+BOOL gboPlayerSwitch = FALSE;
+
+GAME_STATE NullFunction()
+{
+    OutputDebugString("*******GAME_STATE NullFunction*********");
+    return GAME_STATE_IDLE;
+}
+
+GAME_STATE InitGame()
+{
+    gnCarLoadPlayer = 0;
+    SetGameCDPath();
+    LoadLanguageText();
+    ResetPauseState();
+    if (gboInRallySchool)
+        return GAME_STATE_WELCOME;
+    if (gboRestartRequested) {
+        QvLog("Restart: initgame");
+        SetCountryAndStage(Country(), 0);
+        SetStageCounter(0);
+        gboRestartRequested = FALSE;
+    } else {
+        if (!IsDemoGame()) {
+            if (gpGame_Data->uMode & MODE_CONTINUED) {
+                gpGame_Data->uMode &= static_cast<BYTE>(~MODE_CONTINUED);
+                QvLog("Calling step onto next stage from init game...");
+                StepOntoNextStage();
+                gboResetCarDamage = FALSE;
+            } else if (StageCounter() == 0) {
+                StartNewGame();
+            }
+        }
+        if (Skill() == 0)
+            MarkLowestSkillDriversOut();
+    }
+    gboSuperCPUStarted = FALSE;
+    return WelcomeScreenWanted() ? GAME_STATE_WELCOME : GAME_STATE_SETUP_REPAIR;
+}
+
+GAME_STATE WelcomeScreenState()
+{
+    if (!gboInRallySchool)
+        return StepWelcomeScreen() ? GAME_STATE_SETUP_REPAIR : GAME_STATE_WELCOME;
+    QvSetActivateDispatch(0);
+    if (!UpdateSchoolFrontend())
+        return GAME_STATE_WELCOME;
+    if (SchoolFrontendFinished() || (gpGame_Data->uSchoolState & 0x07) == kSchoolFrontendDone) {
+        QvSetActivateDispatch(1);
+        return GAME_STATE_BACK_TO_FRONTEND;
+    }
+    return GAME_STATE_SETUP_REPAIR;
+}
+
+GAME_STATE SetupRepairState()
+{
+    gnCarLoadPlayer = 0;
+    if (!IsServiceDue())
+        return GAME_STATE_INIT_STAGE;
+    return SetupRepairUpdate() ? GAME_STATE_INIT_STAGE : GAME_STATE_SETUP_REPAIR;
+}
+
+GAME_STATE InitStage()
+{
+    QvLog("\n****************************");
+    QvLog("** FUNCTION : InitStage() **");
+    QvLog("****************************\n");
+    gboEndStageInitialised = FALSE;
+    gboCleanCarStored = FALSE;
+    gnEndStagePageState = 0;
+    gnNetPlayers = NetPlay_CountPlayers(0);
+    NetPlay_ActivateJoined();
+    PlayerControls_Reset();
+    const bool special = !gboInRallySchool && IsSuperSpecialStage();
+    SetInGameOptionFlags(IsDemoGame(), gboInRallySchool, special, GameKind());
+    InitialiseStageLights();
+    gboFiftyHertz = !gboInRallySchool && !IsTwoPlayerGame() && GetStageTimeOfDay() != kTimeOfDayNight &&
+                    IsBonusBit(38, 2);
+    ResetStageClock();
+    ResetRaceStageState();
+    if (!gboInRallySchool) {
+        gboSuperSpecialOpponentHit = FALSE;
+        gboRestartRequested = FALSE;
+        boThisIsPodiumStage = gboFinaleDue;
+        if (gboFinaleDue)
+            InitPodiumData();
+    } else {
+        InitSchoolCarSetup();
+    }
+    gaSnapCameraRequest[0] = gaSnapCameraRequest[1] = 0;
+    gboBrakeAfterFinish = TRUE;
+    OutputDebugString("Initialising the game\n");
+    SetGameCDPath();
+    LoadLanguageText();
+    if (!gboInRallySchool && !IsDemoGame() && gboNetworkGame) {
+        NetPlay_InitStage();
+        gnNetSendCountdown = gnNetSendInterval;
+    }
+    InitPlayerStageState(0);
+    InitPlayerStageState(1);
+    SetViewports();
+    gboStageEndMessage[0] = gboStageEndMessage[1] = FALSE;
+    guCurrentPlayer = 0;
+    QvBuildTrigTables();
+    ResetCredits();
+    SetPhysicsRate(TicksPerSecond() << 16);
+    ClearAllCarRecords();
+    gboFirstTick = TRUE;
+    gboInitialShadow = FALSE;
+    gboFirstTickDone = FALSE;
+    SetSteeringSensitivity();
+    InitStageForceFeedback();
+    QvSrand(static_cast<unsigned int>(std::time(nullptr)));
+    if (gboInRallySchool)
+        return GAME_STATE_SCHOOL;
+    if (boThisIsPodiumStage)
+        return GAME_STATE_FINALE;
+    return IsDemoGame() ? GAME_STATE_END_STAGE : GAME_STATE_RACE;
+}
+
+GAME_STATE PauseGame()
+{
+    ResetForceFeedback();
+    if (gboNetworkGame)
+        NetPause_KeepAlive();
+    PausePollInput();
+    if ((GetAsyncKeyState(VK_SHIFT) >> 8) != 0 && (GetAsyncKeyState('Q') >> 8) != 0)
+        return GAME_STATE_LEAVE;
+    if (PauseQuitChosen()) {
+        QvLog("Leaving from PauseGame ####~~~~####~~~~####~~~~####~~~~####~~~~####~~~~####~~~~####~~~~####~~~~####~~~~");
+        FadeOutHalfASecond();
+        return GAME_STATE_LEAVE;
+    }
+    if (!gboInRallySchool && PauseRestartChosen()) {
+        gboRestartRequested = TRUE;
+        FadeOutHalfASecond();
+        return GAME_STATE_LEAVE;
+    }
+    if (PauseSchoolAbortChosen()) {
+        if (gboInRallySchool)
+            return GAME_STATE_EXIT_PAN;
+        StoreCarriedDamage();
+        PlayFrontEndMusic();
+        return GAME_STATE_END_STAGE;
+    }
+    if (PauseResumed()) {
+        if (gboInRallySchool && gnPauseReturnState == GAME_STATE_SCHOOL) {
+            gnPauseReturnState = 0;
+            return GAME_STATE_SCHOOL;
+        }
+        return GAME_STATE_RACE;
+    }
+    return GAME_STATE_PAUSE;
+}
+
+GAME_STATE LeaveGameState()
+{
+    if (!IsFadeFinished()) {
+        CarSound_SetLevel(0, 0);
+        CarSound_SetLevel(0, 1);
+        SurfaceNoise_StopAll();
+        return GAME_STATE_LEAVE;
+    }
+    for (int v = 0; v < gnNumViewports && v < kMaxViewports; ++v)
+        ReplayStopPlayback(gpreplViewport[v]);
+    if (!gboInRallySchool && IsSuperSpecialStage())
+        ReplayStopPlayback(gpreplSuperCPU);
+    gboStageOver = FALSE;
+    if (IsDisplaySetUp()) {
+        QvLog("Leaving game, not ready to go onto next state though");
+        QvSetRenderBusy(1);
+        return GAME_STATE_LEAVE;
+    }
+    QvLog("Before quit check...");
+    bool quit;
+    if (gboStageLoadFailed) {
+        quit = true;
+    } else if (gboInRallySchool) {
+        quit = PauseQuitChosen();
+    } else if (gboRestartRequested) {
+        quit = false;
+        RewindProgressForRestart();
+    } else if (IsTwoPlayerAlternate() && !PauseQuitChosen() && guCurrentPlayer == 0) {
+        SwitchToPlayerTwo();
+        return GAME_STATE_RACE;
+    } else {
+        quit = IsDemoGame() || PauseQuitChosen() || !StepOntoNextStage() || CreditsRunning();
+    }
+    if (quit) {
+        gboResetCarDamage = TRUE;
+        ReturnToFrontEnd();
+        GameHandler_SetInited(0);
+        return GAME_STATE_BACK_TO_FRONTEND;
+    }
+    if (gboInRallySchool)
+        return GAME_STATE_WELCOME;
+    return WelcomeScreenWanted() ? GAME_STATE_WELCOME : GAME_STATE_SETUP_REPAIR;
+}
+
+int StepOntoNextStage()
+{
+    if (!gboInRallySchool) {
+        if (IsTwoPlayerAlternate() && guCurrentPlayer == 1) {
+            if (!gboAdvanceToNextStage)
+                return 0;
+        } else {
+            if (gboFinaleDue || gboRestartRequested)
+                return 1;
+            if (!gboAdvanceToNextStage)
+                return 0;
+        }
+    }
+    SetStageCounter(StageCounter() + 1);
+    switch (GameKind()) {
+    case GAME_MODE_SINGLE_RALLY:
+        return StepOntoNextRallyStage();
+    case GAME_MODE_TIME_TRIAL:
+        return SelectTimeTrialStage();
+    case GAME_MODE_CHAMPIONSHIP:
+        break;
+    default:
+        return 0;
+    }
+    const int stage = (StageIndex() + 1) & 0x0F;
+    SetCountryAndStage(Country(), stage);
+    const int last = Skill() == 0 ? kLowestSkillStages : RallyStageCount();
+    if (stage >= last)
+        return StepOntoNextChampionshipCountry();
+    return 1;
+}
+
+int StepOntoNextRallyStage()
+{
+    if (gpGame_Data->uMode & MODE_SUPER_SPECIAL_EVENT) {
+        const int counter = StageCounter();
+        if (counter >= kSuperSpecialSeriesLength)
+            return 0;
+        SetCountryAndStage(SuperSpecialUnlockTable[counter], kSuperSpecialStageIndex);
+        return 1;
+    }
+    const int stage = (StageIndex() + 1) & 0x0F;
+    SetCountryAndStage(Country(), stage);
+    if (Skill() == 0)
+        return stage < kLowestSkillStages;
+    return stage < RallyStageCount();
+}
+
+int StepOntoNextChampionshipCountry()
+{
+    ClearDriverTotals();
+    QvLog("StepOntoNextChampionshipCountry");
+    if (gboInRallySchool)
+        return 0;
+    const int lastCountry = Skill() == 0 ? kLowestSkillLastCountry : kLastCountry;
+    if (Country() >= lastCountry || !gboAdvanceToNextStage)
+        return 0;
+    const int country = Country() + 1;
+    SetCountryAndStage(country, 0);
+    SetRallyStageCount(HasSuperSpecialStage(country) ? kStageCountWithSuperSpecial : kStageCount);
+    return 1;
+}
+
+int SelectTimeTrialStage()
+{
+    const int mask = gpGame_Data->StageSet.uStageMask;
+    int chosen = 0;
+    for (int j = 0; j < RallyStageCount(); ++j) {
+        if (!(mask & (1 << j)))
+            continue;
+        if (gboNetworkGame) {
+            SetStageCounter(0);
+            SetCountryAndStage(Country(), j);
+            return 1;
+        }
+        if (chosen == StageCounter()) {
+            const BYTE mode = gpGame_Data->uMode;
+            if (!(mode & MODE_SUPER_SPECIAL_EVENT))
+                SetCountryAndStage(Country(), j);
+            else if (mode & MODE_SECRET_STAGE_EVENT)
+                SetCountryAndStage(kSecretCountry, j);
+            else if (j < static_cast<int>(kSuperSpecialCountries))
+                SetCountryAndStage(SuperSpecialUnlockTable[j], kSuperSpecialStageIndex);
+            else
+                return 0;
+            return 1;
+        }
+        ++chosen;
+    }
+    return 0;
+}
+
+void SwapTwoPlayerAlternateCars()
+{
+    QvLog("SwapTwoPlayerAlternateCars");
+    if (!(IsSuperSpecialStage() && !gboInRallySchool)) {
+        std::swap(gaCarMechanics[0], gaCarMechanics[1]);
+        std::swap(gaCarDynamics[0], gaCarDynamics[1]);
+        std::swap(gaDamage[0], gaDamage[1]);
+        gaCarDynamics[0].nSlot = 0;
+        gaCarDynamics[1].nSlot = 1;
+    }
+    guCurrentPlayer ^= 1;
+}
+
+void ReturnToFrontEnd()
+{
+    gboGoIntoGame = FALSE;
+    gboInRallySchool = FALSE;
+    gboInFrontend = TRUE;
+}
+
+void NetPause_KeepAlive()
+{
+    NetPause_ShiftPoses();
+    NetPlay_SendCarState(1);
+    NetPlay_Update();
+    NetPause_SettleMovedCars();
+}
+
+void NetPause_ShiftPoses()
+{
+    for (int i = kNetPlayers - 1; i >= 0; --i) {
+        if (gpGame_Data->NetPlayers.aPlayers[i].uActive != 0)
+            ShiftBodyPoseHistory(i + 1);
+    }
+}
+
+void NetPause_SettleMovedCars()
+{
+    for (int i = 0; i < kNetPlayers; ++i)
+        SettleRepositionedBodyPose(i + 1);
+}

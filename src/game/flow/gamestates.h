@@ -1,0 +1,29 @@
+// The game states from the start of a game to the start of each stage, the pause and the
+// leaving of a stage, with the stepping of the game's progress from stage to stage.
+#pragma once
+
+#include "game/flow/gmhndlr.h"
+
+extern BOOL gboResetCarDamage;
+// The player whose turn it is in alternate two-player play.
+extern std::uint8_t guCurrentPlayer;
+extern BOOL gboPlayerSwitch;
+
+GAME_STATE NullFunction();
+GAME_STATE InitGame();
+GAME_STATE WelcomeScreenState();
+GAME_STATE SetupRepairState();
+GAME_STATE InitStage();
+GAME_STATE PauseGame();
+GAME_STATE LeaveGameState();
+
+int StepOntoNextStage();
+int StepOntoNextRallyStage();
+int StepOntoNextChampionshipCountry();
+int SelectTimeTrialStage();
+void SwapTwoPlayerAlternateCars();
+void ReturnToFrontEnd();
+
+void NetPause_KeepAlive();
+void NetPause_ShiftPoses();
+void NetPause_SettleMovedCars();

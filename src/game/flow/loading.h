@@ -1,0 +1,18 @@
+// The loading screen: the stage's picture with a progress bar that grows a step for each piece
+// loaded, or the congratulations screen before the podium stage.
+#pragma once
+
+#include "host/win32/windef.h"
+
+extern BOOL gboLoadingPictureShown;
+extern BOOL gboLoadingScreenUp;
+
+void Loading_Begin(const char* basePath, int steps);
+void Loading_Step();
+void Loading_End();
+int Loading_IsShown();
+void Loading_DrawBar(int step);
+void CongratsScreen();
+// The bar's drawn width on a screen of this width at this step: 213/640 of the screen at step 26.
+int LoadingBarWidth(int screenWidth, int step);
+int LoadingStep();

@@ -1,0 +1,471 @@
+#include "game/flow/mechanics.h"
+
+#include "common/gamedata.h"
+#include "engine/3d/actor.h"
+#include "engine/3d/matrixop.h"
+#include "engine/sys/debug.h"
+#include "game/car/carcontrols.h"
+#include "game/car/carrecords.h"
+#include "game/car/collide.h"
+#include "game/car/damage.h"
+#include "game/car/drawnbody.h"
+#include "game/car/dynamics.h"
+#include "game/car/forcefeedback.h"
+#include "game/car/gamebits.h"
+#include "game/car/groundcontact.h"
+#include "game/car/knockobjects.h"
+#include "game/car/movingscenery.h"
+#include "game/car/recovery.h"
+#include "game/car/walllines.h"
+#include "game/flow/gamecam.h"
+#include "game/flow/gameservices.h"
+#include "game/flow/gmhndlr.h"
+#include "game/flow/gamestates.h"
+#include "game/flow/netplay.h"
+#include "game/flow/race.h"
+#include "game/flow/replay.h"
+#include "game/flow/sstest.h"
+#include "game/fx/effects.h"
+#include "game/hud/catseyes.h"
+#include "game/hud/credits.h"
+#include "game/hud/endstage.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace {
+
+constexpr std::int32_t kHalfSpin = 0x8000;
+constexpr double kRadiansToAngle = 0.009947183943243459;
+constexpr std::int32_t kNightRecoveryFactor = 0x51E;
+constexpr int kNightRecoverySeconds = 6;
+constexpr std::int32_t kBrakeBalanceFront = 0;
+constexpr std::int32_t kBrakeBalanceRear = QV_FIXED_ONE;
+constexpr int kTyreTypeNarrow = 3;
+constexpr int kCamberDegreesAtFullDamage = 5;
+constexpr std::int32_t kHalf = 0x8000;
+
+constexpr std::array<std::int32_t, 14> kWheelOffsetByCarType = {
+    0x2666, 0x251e, 0x2147, 0x1c28, 0x220c, 0x21c8, 0x2666, 0x1d70, 0x23d7, 0x2147, 0x2666, 0x2666, 0x2e14, 0x2560,
+};
+
+BOOL gaboRepositioned[kDisplayCarSlots] = {};
+
+QV_VECTOR BlendVector(const QV_VECTOR& a, const QV_VECTOR& b, std::int32_t f)
+{
+    return {BlendFixed(a.x, b.x, f), BlendFixed(a.y, b.y, f), BlendFixed(a.z, b.z, f)};
+}
+
+QV_VECTOR MatrixRow(const QV_MATRIX& m, int row)
+{
+    return {m.m[row][0], m.m[row][1], m.m[row][2]};
+}
+
+QV_ACTOR* ActorOf(QvRef ref)
+{
+    return ref < MAXACTORS ? gpActors[ref] : nullptr;
+}
+
+int NumCars()
+{
+    return gnNumMechCars == 2 ? 2 : 1;
+}
+
+bool GameDataBit(int byte, int bit)
+{
+    return IsBonusBit(byte, bit);
+}
+
+// The night counter in ticks below which the car is being put back after the night event.
+bool NightRecoveryRunning(const CAR_DYNAMICS& dynamics)
+{
+    return dynamics.nNightEvent < -kNightRecoverySeconds * TicksPerSecond();
+}
+
+void RaiseActor(QV_ACTOR* actor, std::int32_t height)
+{
+    if (actor != nullptr)
+        actor->WorldMatrix.m[3][1] += height;
+}
+
+void ScaleAxes(QV_ACTOR* actor, std::int32_t scale)
+{
+    if (actor == nullptr)
+        return;
+    for (int row = 0; row < 3; ++row)
+        for (int i = 0; i < 3; ++i)
+            actor->WorldMatrix.m[row][i] = QvFixedMul(actor->WorldMatrix.m[row][i], scale);
+}
+
+void CopyCurrentToPrevious(int k)
+{
+    gaBodyPose[k][kPosePrevious] = gaBodyPose[k][kPoseCurrent];
+    gaSecondMatrix[k][kPosePrevious] = gaSecondMatrix[k][kPoseCurrent];
+    gaThirdMatrix[k][kPosePrevious] = gaThirdMatrix[k][kPoseCurrent];
+    gaBodyHeightOffset[k][kPosePrevious] = gaBodyHeightOffset[k][kPoseCurrent];
+    gaGroundNormal[k][kPosePrevious] = gaGroundNormal[k][kPoseCurrent];
+    gaTintByte[k][kPosePrevious] = gaTintByte[k][kPoseCurrent];
+}
+
+void AgeDisplayValues(int k)
+{
+    CopyCurrentToPrevious(k);
+    gaSuspensionOffset[k][kPosePrevious] = gaSuspensionOffset[k][kPoseCurrent];
+    gaNightRecoveryOffset[k][kPosePrevious] = gaNightRecoveryOffset[k][kPoseCurrent];
+}
+
+void CaptureDisplayValues(int k)
+{
+    const CAR_DYNAMICS& dynamics = gaCarDynamics[k];
+    const CAR_MECHANICS& mechanics = gaCarMechanics[k];
+    gaBodyPose[k][kPoseCurrent] = dynamics.mCar;
+    gaSecondMatrix[k][kPoseCurrent] = mechanics.mSway;
+    gaThirdMatrix[k][kPoseCurrent] = mechanics.mSway2;
+    gaBodyHeightOffset[k][kPoseCurrent] = mechanics.nSwayHeight;
+    gaSuspensionOffset[k][kPoseCurrent] = mechanics.anSwayWheelHeight[0];
+    if (NightRecoveryRunning(dynamics)) {
+        const std::int32_t ticks = dynamics.nNightEvent + kNightRecoverySeconds * TicksPerSecond();
+        gaNightRecoveryOffset[k][kPoseCurrent] = -ticks * kNightRecoveryFactor;
+    }
+    gaGroundNormal[k][kPoseCurrent] = dynamics.vGroundNormal;
+    gaTintByte[k][kPoseCurrent] = mechanics.uRecoveryFade;
+}
+
+bool WheelRolls(const CAR_DYNAMICS& dynamics, const CAR_MECHANICS& mechanics, int wheel)
+{
+    const bool rear = wheel >= 2;
+    bool rolling = true;
+    if (mechanics.nHandbrakeIn != 0 && rear)
+        rolling = false;
+    if (mechanics.nBrakeIn != 0) {
+        if (mechanics.nBrakeBalance == kBrakeBalanceFront)
+            rolling = rolling && rear;
+        else if (mechanics.nBrakeBalance == kBrakeBalanceRear)
+            rolling = rolling && !rear;
+        else
+            rolling = false;
+    }
+    if (rolling)
+        return true;
+    const std::int32_t drive = dynamics.anWheelTorque[wheel];
+    const std::int32_t spin = mechanics.anSpin[wheel];
+    return drive != 0 && (drive > 0) == (spin > 0);
+}
+
+void StepDrawnWheelSpin(int k)
+{
+    const CAR_MECHANICS& mechanics = gaCarMechanics[k];
+    for (int w = 0; w < 4; ++w) {
+        const std::int32_t spin = WheelRolls(gaCarDynamics[k], mechanics, w) ? mechanics.anSpin[w] : 0;
+        gaWheelSpinAngle[k][w] = static_cast<std::int16_t>(gaWheelSpinAngle[k][w] - WheelAngleStep(spin));
+        const bool fast = std::abs(spin) > kHalfSpin;
+        gaboWheelSpin[k][w] = (w == 0 || w == 2) ? fast : !fast;
+    }
+}
+
+void CollideStep(int k)
+{
+    CAR_DYNAMICS* dynamics = &gaCarDynamics[k];
+    GrowCarBoundingCorners(dynamics);
+    CollideCarWithObjects(dynamics);
+    CollideCarWithMovingObjects(dynamics);
+}
+
+void WallLineStep(int k)
+{
+    CAR_DYNAMICS* dynamics = &gaCarDynamics[k];
+    TestCarAgainstWallLines(dynamics, &gaCarMechanics[k], k);
+    for (int c = 0; c < kCarCorners; ++c)
+        dynamics->avWallCorner[c] = dynamics->avCorner[c];
+    ShrinkCarBoundingCorners(dynamics);
+}
+
+void PlaceCar(int k, std::int32_t f)
+{
+    CAR_DYNAMICS& dynamics = gaCarDynamics[k];
+    QV_ACTOR* body = ActorOf(dynamics.uBodyDummyActor);
+    QV_ACTOR* second = ActorOf(dynamics.uBodyActor);
+    QV_ACTOR* third = ActorOf(dynamics.uCarActor);
+
+    dynamics.vPrevNormal = BlendVector(gaGroundNormal[k][0], gaGroundNormal[k][1], f);
+    if (body != nullptr) {
+        InterpolateMatrix(&body->WorldMatrix, &gaBodyPose[k][kPosePrevious], &gaBodyPose[k][kPoseCurrent], f, f, f, 0);
+        for (int row = 0; row < 3; ++row)
+            dynamics.avPrevRow[row] = MatrixRow(body->WorldMatrix, row);
+        dynamics.vPrevPosition = MatrixRow(body->WorldMatrix, 3);
+    }
+    if (second != nullptr)
+        InterpolateMatrix(&second->WorldMatrix, &gaSecondMatrix[k][0], &gaSecondMatrix[k][1], f, f, f, 0);
+    if (third != nullptr)
+        InterpolateMatrix(&third->WorldMatrix, &gaThirdMatrix[k][0], &gaThirdMatrix[k][1], f, f, f, 0);
+
+    const std::int32_t height = BlendFixed(gaBodyHeightOffset[k][0], gaBodyHeightOffset[k][1], f);
+    if (height > 0) {
+        RaiseActor(body, height);
+        RaiseActor(second, height);
+    }
+    if (GameDataBit(38, 1) && body != nullptr && second != nullptr && third != nullptr) {
+        RaiseActor(second, BlendFixed(gaSuspensionOffset[k][0], gaSuspensionOffset[k][1], f));
+        QV_MATRIX combined;
+        MatrixMultiply(&combined, &third->WorldMatrix, &body->WorldMatrix);
+        MatrixMultiply(&second->WorldMatrix, &second->WorldMatrix, &combined);
+    }
+    if (NightRecoveryRunning(dynamics)) {
+        const std::int32_t night = BlendFixed(gaNightRecoveryOffset[k][0], gaNightRecoveryOffset[k][1], f);
+        RaiseActor(body, night);
+        RaiseActor(second, night);
+    }
+    if (GameDataBit(37, 2) && k < 2) {
+        const std::int32_t scale = kHalf + QvFixedMul(kHalf, gnStartFraction[k]);
+        const std::int32_t lift = QvFixedMul(dynamics.vHalfBox.y * 2, scale - kHalf);
+        for (QV_ACTOR* actor : {body, second}) {
+            ScaleAxes(actor, scale);
+            RaiseActor(actor, lift);
+        }
+    }
+    if (second != nullptr)
+        QvMarkActorDirty(second);
+    guCarDisplayByte[k] = static_cast<std::uint8_t>(BlendFixed(gaTintByte[k][0], gaTintByte[k][1], f));
+}
+
+void PlaceWheels(int k)
+{
+    const CAR_DYNAMICS& dynamics = gaCarDynamics[k];
+    const CAR_MECHANICS& mechanics = gaCarMechanics[k];
+    const std::int16_t steering = mechanics.nDrawnSteerAngle;
+    const bool rearSteer = GameDataBit(37, 4);
+    for (int w = 3; w >= 0; --w) {
+        QV_ACTOR* wheel = ActorOf(dynamics.auWheelActor[w]);
+        if (wheel == nullptr)
+            continue;
+        const std::int32_t damage = gaDamage[k].DamageLevel[w];
+        const std::int16_t camber =
+            static_cast<std::int16_t>((static_cast<std::int64_t>(damage) * kCamberDegreesAtFullDamage * 4096 / 360) >> 16);
+        const bool steered = rearSteer ? w >= 2 : w < 2;
+        const std::int16_t steer = steered ? steering : 0;
+        const std::int16_t spin = gaWheelSpinAngle[k][w];
+        QV_ANGLES angles;
+        if (!gaboWheelSpin[k][w])
+            angles = {camber, steer, spin, 0};
+        else
+            angles = {static_cast<std::int16_t>(-camber), static_cast<std::int16_t>(steer + 0x800),
+                      static_cast<std::int16_t>(-spin), 0};
+        QvSetActorRotation(wheel, &angles);
+        QV_VECTOR position = dynamics.avWheelRest[w];
+        position.y += dynamics.anWheelOffset[w];
+        if (dynamics.nTyreType == kTyreTypeNarrow && dynamics.nCarType >= 0 && dynamics.nCarType < 14) {
+            for (int i = 0; i < 3; ++i)
+                wheel->LocalMatrix.m[2][i] = QvFixedMul(wheel->LocalMatrix.m[2][i], kHalf);
+            const std::int32_t shift = kWheelOffsetByCarType[dynamics.nCarType] / 2;
+            position.z += (w == 1 || w == 3) ? -shift : shift;
+        }
+        QvSetActorPosition(wheel, &position);
+        QvMarkActorDirty(wheel);
+    }
+}
+
+void SetInitialShadow()
+{
+    QvLog("Setting initial shadow position");
+    for (int k = 0; k < kMaxCars; ++k) {
+        CAR_DYNAMICS& dynamics = gaCarDynamics[k];
+        dynamics.vPrevNormal = dynamics.vGroundNormal;
+        dynamics.vPrevPosition = dynamics.vPosition;
+        for (int row = 0; row < 3; ++row)
+            dynamics.avPrevRow[row] = dynamics.avRow[row];
+        for (int c = 0; c < kCarCorners; ++c)
+            dynamics.avPrevCorner[c] = dynamics.avCorner[c];
+    }
+    gboInitialShadow = TRUE;
+}
+
+}  // namespace
+
+QV_MATRIX gaBodyPose[kDisplayCarSlots][3] = {};
+QV_MATRIX gaSecondMatrix[kDisplayCarSlots][2] = {};
+QV_MATRIX gaThirdMatrix[kDisplayCarSlots][2] = {};
+std::int32_t gaBodyHeightOffset[kDisplayCarSlots][2] = {};
+std::int32_t gaSuspensionOffset[kDisplayCarSlots][2] = {};
+std::int32_t gaNightRecoveryOffset[kDisplayCarSlots][2] = {};
+QV_VECTOR gaGroundNormal[kDisplayCarSlots][2] = {};
+std::uint8_t gaTintByte[kDisplayCarSlots][2] = {};
+std::uint8_t guCarDisplayByte[kDisplayCarSlots] = {};
+std::int16_t gaWheelSpinAngle[kDisplayCarSlots][4] = {};
+BOOL gaboWheelSpin[kDisplayCarSlots][4] = {};
+
+BOOL gboFirstTick = FALSE;
+BOOL gboFirstTickDone = FALSE;
+BOOL gboInitialShadow = FALSE;
+BOOL gboMechanicsRunning = FALSE;
+std::uint32_t guMechanicsTicks = 0;
+std::int32_t gnNetSendCountdown = 0;
+
+std::int16_t WheelAngleStep(std::int32_t spin)
+{
+    return static_cast<std::int16_t>(static_cast<std::int32_t>(spin * kRadiansToAngle));
+}
+
+void FlagCarRepositioned(int carSlot)
+{
+    if (carSlot >= 0 && carSlot < kDisplayCarSlots)
+        gaboRepositioned[carSlot] = TRUE;
+}
+
+void ShiftBodyPoseHistory(int carSlot)
+{
+    if (carSlot < 0 || carSlot >= kDisplayCarSlots)
+        return;
+    gaBodyPose[carSlot][kPoseOlder] = gaBodyPose[carSlot][kPosePrevious];
+    gaBodyPose[carSlot][kPosePrevious] = gaBodyPose[carSlot][kPoseCurrent];
+}
+
+void SettleRepositionedBodyPose(int carSlot)
+{
+    if (carSlot < 0 || carSlot >= kDisplayCarSlots || !gaboRepositioned[carSlot])
+        return;
+    gaboRepositioned[carSlot] = FALSE;
+    gaBodyPose[carSlot][kPosePrevious] = gaBodyPose[carSlot][kPoseCurrent];
+}
+
+int RunMechanics()
+{
+    const int n = NumCars();
+    gboMechanicsRunning = TRUE;
+    if (gboFirstTick)
+        gboFirstTick = FALSE;
+    ReplayRecordFrame();
+    ReplayPlayFrames();
+    std::int16_t order[kMaxCars] = {};
+    for (int k = n - 1; k >= 0; --k) {
+        if (!gboInRallySchool && PlayerStageFinished(k) && gnEndCountdown[k] > 0)
+            --gnEndCountdown[k];
+        PrepareCarControls(&gaCarMechanics[k], &gaCarDynamics[k], k);
+        order[k] = static_cast<std::int16_t>(k);
+    }
+    if (!gboInRallySchool && n == 2 && IsSuperSpecialStage()) {
+        NeutraliseCarControls(&gaCarDynamics[0], &gaCarMechanics[0]);
+        NeutraliseCarControls(&gaCarDynamics[1], &gaCarMechanics[1]);
+    }
+    for (int k = n - 1; k >= 0; --k)
+        AgeDisplayValues(k);
+    if (gboNetworkGame)
+        NetPause_ShiftPoses();
+    StepCarDynamics(gaCarMechanics, gaCarDynamics, order, static_cast<std::int16_t>(n));
+    if (gboNetworkGame) {
+        if (gnNetSendCountdown <= 0) {
+            if (GetGameState() != GAME_STATE_END_STAGE)
+                NetPlay_SendCarState(0);
+            gnNetSendCountdown = gnNetSendInterval;
+        } else {
+            --gnNetSendCountdown;
+        }
+        NetPlay_Update();
+    }
+    UpdateMovingObjectBlocks();
+    CollideStep(0);
+    if (n == 2) {
+        CollideStep(1);
+        if (!gboInRallySchool && (IsSuperSpecialStage() || IsTwoPlayerHeadToHead()))
+            CollideCars(&gaCarDynamics[0], &gaCarDynamics[1]);
+    }
+    WallLineStep(0);
+    if (n == 2)
+        WallLineStep(1);
+    UpdateMovingObjects();
+    MovingScenery_Step(0);
+    if (gnNumViewports == 2)
+        MovingScenery_Step(1);
+    for (int k = 0; k < n; ++k)
+        StepDrawnWheelSpin(k);
+    for (int k = n - 1; k >= 0; --k) {
+        UpdateWheelRotation(&gaCarDynamics[k], &gaCarMechanics[k]);
+        ResolveCarGroundContact(&gaCarDynamics[k], &gaCarMechanics[k]);
+        UpdateCarBodyVisual(&gaCarDynamics[k], &gaCarMechanics[k]);
+        ReturnCarToCatsEye(k);
+    }
+    TickStageEffects();
+    for (int k = n - 1; k >= 0; --k)
+        CaptureDisplayValues(k);
+    for (int k = n - 1; k >= 0; --k) {
+        if (!gaboRepositioned[k])
+            continue;
+        gaboRepositioned[k] = FALSE;
+        CopyCurrentToPrevious(k);
+    }
+    if (gboNetworkGame)
+        NetPause_SettleMovedCars();
+    ReplayRecordPositions();
+    ReplayCorrectPositions();
+    for (int v = 0; v < gnNumViewports && v < 2; ++v) {
+        if (gaSnapCameraRequest[v]) {
+            SnapCamera(v);
+            gaSnapCameraRequest[v] = 0;
+        }
+    }
+    UpdateCamera(0);
+    if (gnNumViewports == 2)
+        UpdateCamera(1);
+    for (int k = 0; k < n; ++k) {
+        gaCarDynamics[k].vImpactPoint = {};
+        gnCarJolt[k] = 0;
+    }
+    const bool lapped = !gboInRallySchool && IsSuperSpecialStage();
+    for (int k = n - 1; k >= 0; --k) {
+        if (lapped)
+            CatsEyes_AdvanceLapped(k);
+        else
+            CatsEyes_Advance(k);
+    }
+    UpdateForceFeedback(0);
+    if (gnNumViewports == 2)
+        UpdateForceFeedback(1);
+    gboFirstTickDone = TRUE;
+    ++guMechanicsTicks;
+    gboMechanicsRunning = FALSE;
+    return 1;
+}
+
+void PlaceActorsForDisplay(std::int32_t fraction)
+{
+    const int n = NumCars();
+    for (int k = n - 1; k >= 0; --k)
+        PlaceCar(k, fraction);
+    for (int k = 0; k < n; ++k) {
+        if (QV_ACTOR* body = ActorOf(gaCarDynamics[k].uBodyDummyActor))
+            QvMarkActorDirty(body);
+    }
+    if (!GameDataBit(38, 1)) {
+        for (int k = 0; k < n; ++k)
+            PlaceWheels(k);
+    }
+    InterpolateCamera(0, fraction);
+    if (gnNumViewports == 2)
+        InterpolateCamera(1, fraction);
+    MovingScenery_Update(0, fraction);
+    if (gnNumViewports == 2)
+        MovingScenery_Update(1, fraction);
+    if (GetGameState() == GAME_STATE_END_STAGE)
+        SetResultsScrollBlend(fraction);
+    if (gpGame_Data->uFlags & GAME_FLAG_DEMO)
+        SetCreditsTickerBlend(fraction);
+    if (GameDataBit(37, 7))
+        InterpolateSkyState(fraction);
+    if (!gboInitialShadow && gboFirstTickDone)
+        SetInitialShadow();
+}
+
+void PlaceRemoteCarsForDisplay(std::int32_t fraction) {}
+
+void PlaceActorsFromPhysics()
+{
+    for (int k = 0; k < kMaxCars; ++k) {
+        if (QV_ACTOR* body = ActorOf(gaCarDynamics[k].uBodyDummyActor)) {
+            body->WorldMatrix = gaCarDynamics[k].mCar;
+            QvMarkActorDirty(body);
+        }
+        if (QV_ACTOR* second = ActorOf(gaCarDynamics[k].uBodyActor))
+            second->WorldMatrix = gaCarMechanics[k].mSway;
+        if (QV_ACTOR* third = ActorOf(gaCarDynamics[k].uCarActor))
+            third->WorldMatrix = gaCarMechanics[k].mSway2;
+    }
+}

@@ -1,0 +1,45 @@
+// The mechanics step of every game tick, and the placement of the moving actors for display
+// between the last two ticks.
+#pragma once
+
+#include "engine/3d/ff.h"
+#include "host/win32/windef.h"
+
+constexpr int kDisplayCarSlots = 8;
+constexpr int kPosePrevious = 0;
+constexpr int kPoseCurrent = 1;
+constexpr int kPoseOlder = 2;
+
+// Per car slot: the body pose of the previous tick, the current tick and the tick before the
+// previous (remote network cars only).
+extern QV_MATRIX gaBodyPose[kDisplayCarSlots][3];
+extern QV_MATRIX gaSecondMatrix[kDisplayCarSlots][2];
+extern QV_MATRIX gaThirdMatrix[kDisplayCarSlots][2];
+extern std::int32_t gaBodyHeightOffset[kDisplayCarSlots][2];
+extern std::int32_t gaSuspensionOffset[kDisplayCarSlots][2];
+extern std::int32_t gaNightRecoveryOffset[kDisplayCarSlots][2];
+extern QV_VECTOR gaGroundNormal[kDisplayCarSlots][2];
+extern std::uint8_t gaTintByte[kDisplayCarSlots][2];
+extern std::uint8_t guCarDisplayByte[kDisplayCarSlots];
+extern std::int16_t gaWheelSpinAngle[kDisplayCarSlots][4];
+extern BOOL gaboWheelSpin[kDisplayCarSlots][4];
+
+extern BOOL gboFirstTick;
+extern BOOL gboFirstTickDone;
+extern BOOL gboInitialShadow;
+extern BOOL gboMechanicsRunning;
+extern std::uint32_t guMechanicsTicks;
+extern std::int32_t gnNetSendCountdown;
+
+int RunMechanics();
+void PlaceActorsForDisplay(std::int32_t fraction);
+void PlaceRemoteCarsForDisplay(std::int32_t fraction);
+void PlaceActorsFromPhysics();
+void FlagCarRepositioned(int carSlot);
+
+// The history of one slot's body pose moves on one tick: older <- previous <- current.
+void ShiftBodyPoseHistory(int carSlot);
+// A slot moved by a reset or a replay restart stops blending from where it was.
+void SettleRepositionedBodyPose(int carSlot);
+// The wheel's drawn-angle step from a spin value (16.16 radians) and its spin flag.
+std::int16_t WheelAngleStep(std::int32_t spin);

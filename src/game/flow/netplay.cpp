@@ -1,0 +1,24 @@
+#include "game/flow/netplay.h"
+
+#include "common/standin.h"
+
+QV_STAND_IN std::int32_t gnNetPlayers = 0;
+QV_STAND_IN std::int32_t gnNetSendInterval = 0;
+QV_STAND_IN BOOL gboNetRaceStarted = FALSE;
+QV_STAND_IN BOOL gboNetworkGame = FALSE;
+QV_STAND_IN BOOL gboNetHost = FALSE;
+
+QV_STAND_IN int NetPlay_CountPlayers(int flag)
+{
+    return 0;
+}
+
+QV_STAND_IN void NetPlay_ActivateJoined() {}
+
+QV_STAND_IN void NetPlay_InitStage() {}
+
+QV_STAND_IN void NetPlay_SendCarState(int paused) {}
+
+QV_STAND_IN void NetPlay_Update() {}
+
+QV_STAND_IN void NetPlay_LoadRemoteCars() {}

@@ -1,0 +1,793 @@
+#include "game/flow/race.h"
+
+#include "common/gamedata.h"
+#include "common/rand.h"
+#include "engine/sys/debug.h"
+#include "game/car/carcontrols.h"
+#include "game/car/carrecords.h"
+#include "game/car/carrieddamage.h"
+#include "game/car/collide.h"
+#include "game/car/forcefeedback.h"
+#include "game/car/gamebits.h"
+#include "game/car/playercontrols.h"
+#include "game/flow/enginelinks.h"
+#include "game/flow/gamecam.h"
+#include "game/flow/gamestates.h"
+#include "game/flow/gameservices.h"
+#include "game/flow/mechanics.h"
+#include "game/flow/netplay.h"
+#include "game/flow/pause.h"
+#include "game/flow/podium.h"
+#include "game/flow/replay.h"
+#include "game/flow/school.h"
+#include "game/flow/sstest.h"
+#include "game/flow/stageclock.h"
+#include "game/flow/stagestart.h"
+#include "game/flow/welcome.h"
+#include "game/fx/effects.h"
+#include "game/fx/stagesounds.h"
+#include "game/hud/catseyes.h"
+#include "game/hud/credits.h"
+#include "game/hud/endstage.h"
+#include "game/hud/standings.h"
+
+namespace {
+
+constexpr const char* kSource = "Game/C_Files/Race";
+
+constexpr std::int32_t kCountdownLength = 4 << 16;
+constexpr std::int32_t kSchoolCountdownLength = 0x28000;
+constexpr int kCountdownStart = 5;
+constexpr int kSchoolCountdownStart = 3;
+constexpr std::int32_t kStartSignFrames = 19;
+constexpr int kStartWaitSeconds = 3;
+constexpr int kReadyQueryTicks = 51;
+constexpr int kStartCameraKind = 8;
+constexpr int kHalfSizeStartCameraKind = 7;
+constexpr int kEndStageCameraKind = 9;
+constexpr int kGhostSlot = 2;
+constexpr int kOpponentSlot = 1;
+constexpr int kFinaleHoldTicks = 250;
+constexpr std::int32_t kFollowSwitchSeconds = 10 << 16;
+constexpr int kWinningCountry = 7;
+constexpr int kWinningPosition = 6;
+
+struct PLAYER_START {
+    BOOL boStartPending;
+    BOOL boWaiting;
+    BOOL boBeforeCountdown;
+    BOOL boCountingDown;
+    BOOL boShowingGo;
+    BOOL boNumberShown;
+    std::int16_t nWaitCounter;
+    std::int16_t nPreCountdown;
+    std::int32_t nElapsed;
+    std::int32_t nStepFrames;
+    std::int32_t nStartSignFrames;
+};
+
+PLAYER_START gaStart[2] = {};
+int gnReadyQueryCounter = 0;
+BOOL gboReadyAnswered = FALSE;
+BOOL gboStartMessageArrived = FALSE;
+std::int16_t gnSuperCPUStartFrame = 0;
+
+std::uint8_t guFollowedPlayer = 0;
+std::int32_t gnFollowSwitchTimer = 0;
+BOOL gboReplayScreenBlack = FALSE;
+
+int gnFinaleStep = 0;
+int gnFinaleHoldTicks = 0;
+DWORD guFinaleSkipInput = 0;
+BOOL gboFinaleInputKnown = FALSE;
+
+BOOL gboIntroSpeechStarted = FALSE;
+BOOL gboIntroDone = FALSE;
+BOOL gboExitPanRunning = FALSE;
+BOOL gboExitPanDone = FALSE;
+BOOL gboVerdictStarted = FALSE;
+
+bool IsPlayer(int player)
+{
+    return player == 0 || player == 1;
+}
+
+bool HalfSizeCars()
+{
+    return IsBonusBit(37, 2);
+}
+
+int SchoolTask()
+{
+    return gpGame_Data->uSchoolState >> 5;
+}
+
+CAR_MECHANICS* Mechanics(int car)
+{
+    return &gaCarMechanics[car];
+}
+
+void HoldCar(int player)
+{
+    CAR_MECHANICS* mechanics = Mechanics(player);
+    mechanics->nSteerLeftIn = 0;
+    mechanics->nSteerRightIn = 0;
+    mechanics->nBrakeIn = 0;
+    mechanics->nHandbrakeIn = 1;
+}
+
+void PutInFirstGear(int car)
+{
+    Mechanics(car)->nGear = 1;
+    SetDriveTorqueSplit(Mechanics(car));
+}
+
+void FadeOverHalfASecond(bool out)
+{
+    const int steps = TicksPerSecond() / 2;
+    if (out)
+        FadeOut(steps);
+    else
+        FadeIn(steps);
+}
+
+int ControlPlayer()
+{
+    return IsTwoPlayerAlternate() ? guCurrentPlayer : 0;
+}
+
+void StartSuperCPUReplay()
+{
+    const std::int32_t fraction = static_cast<std::int32_t>(static_cast<std::int64_t>(QvRand()) * 65536 / 32767);
+    gnSuperCPUStartFrame = static_cast<std::int16_t>((fraction * TicksPerSecond()) >> 16);
+    if (ReplayStartPlayback(gpreplSuperCPU, 0, gnSuperCPUStartFrame, kOpponentSlot)) {
+        gboSuperCPUStarted = TRUE;
+        QvLog("Started gpreplSuperCPU");
+    } else {
+        QvLog("Could not start gpreplSuperCPU");
+    }
+}
+
+void StartSignal(int player)
+{
+    PLAYER_START& start = gaStart[player];
+    PutInFirstGear(player);
+    start.boCountingDown = FALSE;
+    start.boShowingGo = TRUE;
+    StartTimer(player);
+    if (player == 0 && !gboStartSoundPlayed) {
+        PreSnd_Play(0, player);
+        gboStartSoundPlayed = TRUE;
+    }
+    if (HalfSizeCars())
+        SetCameraMode(player, kHalfSizeStartCameraKind, 1, 0);
+    gnCountdownNumber[player] = static_cast<std::int16_t>(CountdownStart());
+    start.boNumberShown = FALSE;
+    REPLAY_HEADER* replay = player < kMaxViewports ? gpreplViewport[player] : nullptr;
+    if (replay != nullptr) {
+        QvLog("\nReplay constructed...");
+        QvLog(ReplayStartRecording(replay, 0, player) ? "Started recording successfully" : "Recording unsuccessful");
+    } else {
+        QvLog("Replay not constructed...");
+    }
+    if (!gboInRallySchool && IsSuperSpecialStage() && gnNumViewports == 1)
+        StartSuperCPUReplay();
+}
+
+// One tick of a player's start phase; a driving player's controls are read.
+void StepPlayerPhase(int player, int controlPlayer)
+{
+    CAR_MECHANICS* mechanics = Mechanics(player);
+    if (PlayerStartPending(player)) {
+        BeginStartWait(player);
+        return;
+    }
+    if (PlayerWaitingToStart(player)) {
+        PlayerControls_Read(mechanics, controlPlayer, player);
+        UpdateStartWait(player);
+    } else if (PlayerBeforeCountdown(player)) {
+        PlayerControls_Read(mechanics, controlPlayer, player);
+        UpdateBeforeCountdown(player);
+    } else if (PlayerCountingDown(player)) {
+        PlayerControls_Read(mechanics, controlPlayer, player);
+        UpdateStartCountdown(player);
+    } else if (PlayerShowingGo(player)) {
+        PlayerControls_Read(mechanics, controlPlayer, player);
+        UpdateShowingGo(player);
+    } else if (!gboInRallySchool) {
+        if (player == 0 && gboSuperSpecialOpponentHit && IsSuperSpecialStage())
+            FinishPlayerStage(0);
+        if (player == 0 && GhostAvailable() && !GhostActive() && !gboGhostStarted)
+            gboGhostStarted = StartGhost(kGhostSlot) || GhostActive();
+        PlayerControls_Read(mechanics, controlPlayer, player);
+    } else if (gboSchoolRunEnded) {
+        RallySchoolCheckFinish();
+    } else {
+        PlayerControls_Read(mechanics, controlPlayer, player);
+    }
+}
+
+void StageSoundsOneViewport()
+{
+    UpdateCarSoundPositions(0);
+    CarSound_Update(0);
+    SurfaceNoise_Update();
+    PrangSnd_Update();
+    WeatherSounds();
+    CrowdNoise_Update();
+}
+
+void SilenceStage(int cars)
+{
+    for (int car = 0; car < cars; ++car)
+        CarSound_SetLevel(0, car);
+    SurfaceNoise_StopAll();
+    CoDriver_Mute();
+    WeatherNoise_Stop();
+}
+
+GAME_STATE EndRaceStage(int cars)
+{
+    SilenceStage(cars);
+    StoreCarriedDamage();
+    PlayFrontEndMusic();
+    return GAME_STATE_END_STAGE;
+}
+
+bool PausePending()
+{
+    if (!StartPauseMenu())
+        return false;
+    ResetPauseState();
+    return true;
+}
+
+void RunTickMechanics()
+{
+    RunMechanics();
+    UpdateAllEffects();
+}
+
+GAME_STATE RaceOneViewport()
+{
+    StoreStageTimes();
+    StepPlayerPhase(0, ControlPlayer());
+    if (PausePending())
+        return GAME_STATE_PAUSE;
+    RunMechanics();
+    if (gboInRallySchool && !PlayerCountingDown(0))
+        RallySchoolUpdate();
+    UpdateAllEffects();
+    StageSoundsOneViewport();
+    if (gboStageOver && !gboInRallySchool && !EndStageDeferred())
+        return EndRaceStage(1);
+    if (gboInRallySchool && gboSchoolRunEnded) {
+        CAR_MECHANICS* mechanics = Mechanics(0);
+        mechanics->nAccelIn = 0;
+        mechanics->nBrakeIn = 0;
+        gaCarDynamics[0].nEngineTorque = 0;
+        mechanics->nGear = 0;
+        mechanics->nHandbrakeIn = 1;
+        return GAME_STATE_EXIT_PAN;
+    }
+    return GAME_STATE_RACE;
+}
+
+GAME_STATE RaceTwoViewports()
+{
+    StoreStageTimes();
+    StepPlayerPhase(0, 0);
+    StepPlayerPhase(1, 1);
+    if (gnEndCountdown[1] != kEndCountdownStart) {
+        CAR_MECHANICS* mechanics = Mechanics(1);
+        mechanics->nAccelIn = 0;
+        mechanics->nSteerLeftIn = 0;
+        mechanics->nSteerRightIn = 0;
+        mechanics->nBrakeIn = 0;
+    }
+    if (PausePending())
+        return GAME_STATE_PAUSE;
+    RunTickMechanics();
+    for (int car = 0; car < 2; ++car) {
+        UpdateCarSoundPositions(car);
+        CarSound_Update(car);
+    }
+    if (gboStageOver) {
+        QvLog("Entering End stage");
+        return EndRaceStage(2);
+    }
+    return GAME_STATE_RACE;
+}
+
+bool FinaleSkipPressed()
+{
+    const int key = QvGetPressedKey(nullptr);
+    const DWORD input = static_cast<DWORD>(key < 0 ? 0 : key) | QvGetControllerButtons();
+    if (!gboFinaleInputKnown) {
+        gboFinaleInputKnown = TRUE;
+        guFinaleSkipInput = input;
+        return false;
+    }
+    const bool pressed = input != guFinaleSkipInput && input != 0;
+    guFinaleSkipInput = input;
+    return pressed;
+}
+
+bool ChampionshipWon()
+{
+    return RallyOf(gpGame_Data->uRallyStage) == kWinningCountry &&
+           ChampionshipPosition(gnPlayerDriverRow[0]) <= kWinningPosition;
+}
+
+void StartFinaleReplays()
+{
+    static constexpr int kSlots[3] = {2, 1, 0};
+    if (gnFinaleStep >= 3)
+        return;
+    if (gnFinaleStep > 0 && gpreplViewport[0] != nullptr && gpreplViewport[0]->boPlaying)
+        return;
+    const int slot = kSlots[gnFinaleStep];
+    gaboFinaleReplayStarted[gnFinaleStep] = TRUE;
+    SetCameraTarget(1, 1, 0, slot);
+    if (gnFinaleStep > 0)
+        SnapCamera(0);
+    ++gnFinaleStep;
+}
+
+void HoldFinaleCar()
+{
+    CAR_MECHANICS* mechanics = Mechanics(0);
+    mechanics->nSteerLeftIn = 0;
+    mechanics->nSteerRightIn = 0;
+    mechanics->nAccelIn = 0;
+    mechanics->nBrakeIn = 0;
+    mechanics->nHandbrakeIn = 0;
+    if (gboPodiumSkipRequested || ++gnFinaleHoldTicks >= kFinaleHoldTicks)
+        gboStageOver = TRUE;
+    UpdateCamera(0);
+}
+
+void SwitchFollowedPlayer()
+{
+    CarSound_SetLevel(0, guFollowedPlayer);
+    guFollowedPlayer ^= 1;
+    for (int v = 0; v < gnNumViewports; ++v) {
+        SetCameraTarget(1, 0, v, guFollowedPlayer);
+        SetCameraMode(v, kEndStageCameraKind, 0, 0);
+        SnapCamera(v);
+    }
+}
+
+bool EndStageReplaysStopped()
+{
+    auto stopped = [](const REPLAY_HEADER* replay) { return replay == nullptr || !replay->boPlaying; };
+    if (!stopped(gpreplViewport[0]))
+        return false;
+    if (gnNumViewports == 2 && IsTwoPlayerGame())
+        return stopped(gpreplViewport[1]);
+    if (IsSuperSpecialStage())
+        return stopped(gpreplSuperCPU);
+    return true;
+}
+
+void RestartEndStageReplay()
+{
+    gnFollowSwitchTimer = 0;
+    StopForceFeedback();
+    for (int v = 0; v < gnNumViewports && v < kMaxViewports; ++v) {
+        SetCameraTarget(1, 0, v, guFollowedPlayer);
+        SetCameraMode(v, kEndStageCameraKind, 0, 0);
+        SnapCamera(v);
+        ReplayStartPlayback(gpreplViewport[v], 0, 0, v);
+        FlagCarRepositioned(v);
+    }
+    if (IsSuperSpecialStage() && gnNumViewports == 1) {
+        ReplayStartPlayback(gpreplSuperCPU, 0, gnSuperCPUStartFrame, kOpponentSlot);
+        FlagCarRepositioned(kOpponentSlot);
+    }
+    EndStageHook(0);
+}
+
+void EndStageSounds()
+{
+    if (IsTwoPlayerGame()) {
+        UpdateCarSoundPositions(guFollowedPlayer);
+        CarSound_Update(guFollowedPlayer);
+        return;
+    }
+    UpdateCarSoundPositions(0);
+    if (gnNumViewports == 2 || IsSuperSpecialStage())
+        UpdateCarSoundPositions(1);
+    CarSound_Update(0);
+    if (gnNumViewports == 2)
+        CarSound_Update(1);
+    if (gnNumViewports == 1) {
+        SurfaceNoise_Update();
+        PrangSnd_Update();
+        WeatherSounds();
+        CrowdNoise_Update();
+    }
+}
+
+GAME_STATE LeaveEndStage()
+{
+    ResetCreditsTicker();
+    FadeOverHalfASecond(true);
+    return GAME_STATE_LEAVE;
+}
+
+}  // namespace
+
+std::int32_t gnEndCountdown[2] = {kEndCountdownStart, kEndCountdownStart};
+BOOL gboStageOver = FALSE;
+std::int16_t gnCountdownNumber[2] = {};
+std::int32_t gnStartFraction[2] = {QV_FIXED_ONE, QV_FIXED_ONE};
+BOOL gboStartSoundPlayed = FALSE;
+BOOL gboSuperCPUStarted = FALSE;
+BOOL gboGhostStarted = FALSE;
+BOOL gaboFinaleReplayStarted[3] = {};
+GAME_STATE gnPauseReturnState = 0;
+
+std::int32_t TicksPerSecond()
+{
+    return gboFiftyHertz ? 50 : 25;
+}
+
+std::int32_t TickLength()
+{
+    return QV_FIXED_ONE / TicksPerSecond();
+}
+
+std::int32_t CountdownLength()
+{
+    return gboInRallySchool ? kSchoolCountdownLength : kCountdownLength;
+}
+
+int CountdownStart()
+{
+    return gboInRallySchool ? kSchoolCountdownStart : kCountdownStart;
+}
+
+int CountdownStepFrames()
+{
+    return ((CountdownLength() * TicksPerSecond() / CountdownStart()) >> 16) - 1;
+}
+
+void InitPlayerStageState(int player)
+{
+    if (!IsPlayer(player))
+        return;
+    PLAYER_START& start = gaStart[player];
+    start = {};
+    gnCountdownNumber[player] = 0;
+    gnEndCountdown[player] = kEndCountdownStart;
+    gnStartFraction[player] = QV_FIXED_ONE;
+    const bool noStart = boThisIsPodiumStage || (gboInRallySchool && SchoolTask() <= 1) || IsDemoGame();
+    if (noStart) {
+        PutInFirstGear(player);
+        return;
+    }
+    start.nStepFrames = CountdownStepFrames();
+    start.nStartSignFrames = kStartSignFrames;
+    start.boStartPending = !gboInRallySchool;
+    start.boCountingDown = gboInRallySchool;
+    start.nWaitCounter = static_cast<std::int16_t>(kStartWaitSeconds * TicksPerSecond());
+    gnCountdownNumber[player] = static_cast<std::int16_t>(CountdownStart());
+}
+
+int BeginStartWait(int player)
+{
+    gaStart[player].boStartPending = FALSE;
+    gaStart[player].boWaiting = TRUE;
+    SetCameraMode(player, kStartCameraKind, 0, 0);
+    return 0;
+}
+
+int UpdateStartWait(int player)
+{
+    PLAYER_START& start = gaStart[player];
+    if (start.nWaitCounter != 0) {
+        --start.nWaitCounter;
+        HoldCar(player);
+        return 1;
+    }
+    if (gboNetworkGame) {
+        if (!gboReadyAnswered && !gboNetHost) {
+            if (gnReadyQueryCounter == 0 && !gboStageOver)
+                NetPlay_SendCarState(0);
+            gnReadyQueryCounter = (gnReadyQueryCounter + 1) % kReadyQueryTicks;
+        }
+        if (!gboStartMessageArrived) {
+            NetPlay_Update();
+            HoldCar(player);
+            return 1;
+        }
+    }
+    start.boWaiting = FALSE;
+    start.boBeforeCountdown = TRUE;
+    SetCameraForCarState(player, 1);
+    return 0;
+}
+
+int UpdateBeforeCountdown(int player)
+{
+    PLAYER_START& start = gaStart[player];
+    if (start.nPreCountdown != 0) {
+        --start.nPreCountdown;
+        HoldCar(player);
+        return 1;
+    }
+    start.boBeforeCountdown = FALSE;
+    start.boCountingDown = TRUE;
+    return 0;
+}
+
+int UpdateStartCountdown(int player)
+{
+    PLAYER_START& start = gaStart[player];
+    std::int16_t& number = gnCountdownNumber[player];
+    if (number < 0) {
+        StartSignal(player);
+        return 0;
+    }
+    if (gnEndCountdown[player] != kEndCountdownStart)
+        HoldCar(player);
+    if (!start.boNumberShown) {
+        if (player == 0) {
+            PreSnd_Play(number, player);
+            gboStartSoundPlayed = FALSE;
+        }
+        --number;
+        start.boNumberShown = TRUE;
+    }
+    if (start.nStepFrames > 0)
+        --start.nStepFrames;
+    const std::int32_t stepLength = CountdownLength() / CountdownStart();
+    start.nElapsed += TickLength();
+    if (start.nElapsed > stepLength) {
+        if (player == 0 && number > 0)
+            PreSnd_Play(number, player);
+        start.nElapsed = 0;
+        --number;
+        start.nStepFrames = CountdownStepFrames();
+    }
+    if (HalfSizeCars() && number >= 0) {
+        const std::int64_t first = CountdownStart();
+        const std::int64_t remaining = QV_FIXED_ONE - (static_cast<std::int64_t>(start.nElapsed) << 16) / stepLength;
+        std::int64_t fraction = remaining / first + (static_cast<std::int64_t>(number) << 16) / first;
+        if (fraction < 0)
+            fraction = 0;
+        if (fraction > QV_FIXED_ONE)
+            fraction = QV_FIXED_ONE;
+        gnStartFraction[player] = static_cast<std::int32_t>(fraction);
+    }
+    return 1;
+}
+
+int UpdateShowingGo(int player)
+{
+    PLAYER_START& start = gaStart[player];
+    if (start.nStartSignFrames > 0) {
+        --start.nStartSignFrames;
+        return 1;
+    }
+    start.boShowingGo = FALSE;
+    if (gboNetworkGame)
+        gboNetRaceStarted = TRUE;
+    return 0;
+}
+
+BOOL PlayerStartPending(int player)
+{
+    return IsPlayer(player) && gaStart[player].boStartPending;
+}
+
+BOOL PlayerWaitingToStart(int player)
+{
+    return IsPlayer(player) && gaStart[player].boWaiting;
+}
+
+BOOL PlayerBeforeCountdown(int player)
+{
+    return IsPlayer(player) && gaStart[player].boBeforeCountdown;
+}
+
+BOOL PlayerCountingDown(int player)
+{
+    return IsPlayer(player) && gaStart[player].boCountingDown;
+}
+
+BOOL PlayerShowingGo(int player)
+{
+    return IsPlayer(player) && gaStart[player].boShowingGo;
+}
+
+BOOL PlayerCountdownNumberShown(int player)
+{
+    return IsPlayer(player) && gaStart[player].boNumberShown;
+}
+
+std::int32_t PlayerCountdownStepFrames(int player)
+{
+    return IsPlayer(player) ? gaStart[player].nStepFrames : 0;
+}
+
+std::int32_t PlayerStartSignFrames(int player)
+{
+    return IsPlayer(player) ? gaStart[player].nStartSignFrames : 0;
+}
+
+std::int16_t PlayerStartWaitCounter(int player)
+{
+    return IsPlayer(player) ? gaStart[player].nWaitCounter : 0;
+}
+
+GAME_STATE RaceState()
+{
+    AdvanceStageClock(TickLength());
+    if (!IsStageDataLoaded())
+        return gboStageLoadFailed ? GAME_STATE_LEAVE : GAME_STATE_RACE;
+    CoDriver_Update();
+    return gnNumViewports == 2 ? RaceTwoViewports() : RaceOneViewport();
+}
+
+GAME_STATE ChampionshipFinaleState()
+{
+    if (gboInRallySchool)
+        return GAME_STATE_LEAVE;
+    AdvanceStageClock(TickLength());
+    if (!IsStageDataLoaded())
+        return gboStageLoadFailed ? GAME_STATE_LEAVE : GAME_STATE_FINALE;
+    if (FinaleSkipPressed()) {
+        if (ChampionshipWon())
+            UnlockAfterChampionshipWin();
+        return GAME_STATE_END_STAGE;
+    }
+    if (!CreditsRunning()) {
+        StartFinaleReplays();
+        if (gnFinaleStep >= 3 && IsPodiumReplayOver())
+            HoldFinaleCar();
+        else
+            RunMechanics();
+        PauseKey_Check(Mechanics(0), 0, 0);
+    }
+    UpdateAllEffects();
+    StageSoundsOneViewport();
+    if (gboStageOver && !CreditsRunning()) {
+        if (ChampionshipWon()) {
+            StartCredits();
+        } else {
+            SilenceStage(1);
+            return GAME_STATE_END_STAGE;
+        }
+    }
+    if (CreditsRunning()) {
+        PlayDonutReplay();
+        return UpdateCredits() ? GAME_STATE_LEAVE : GAME_STATE_FINALE;
+    }
+    return GAME_STATE_FINALE;
+}
+
+GAME_STATE RallySchoolState()
+{
+    if (PausePending()) {
+        gnPauseReturnState = GAME_STATE_SCHOOL;
+        return GAME_STATE_PAUSE;
+    }
+    if (!gboInRallySchool)
+        return GAME_STATE_RACE;
+    if (!IsStageDataLoaded())
+        return gboStageLoadFailed ? GAME_STATE_LEAVE : GAME_STATE_SCHOOL;
+    if (gboIntroDone)
+        return GAME_STATE_RACE;
+    RunTickMechanics();
+    StageSoundsOneViewport();
+    if (gboSchoolIntroPan && PlaySchoolIntroPan())
+        return GAME_STATE_SCHOOL;
+    if (!gboIntroSpeechStarted) {
+        PlaySchoolIntroSpeech();
+        gboIntroSpeechStarted = TRUE;
+        return GAME_STATE_SCHOOL;
+    }
+    if (gboSchoolIntroPan && SchoolTask() <= 1)
+        PutInFirstGear(0);
+    gboIntroSpeechStarted = FALSE;
+    gboIntroDone = gboSchoolIntroPan;
+    return GAME_STATE_RACE;
+}
+
+GAME_STATE EndStageState()
+{
+    if (gboInRallySchool)
+        return LeaveEndStage();
+    if (boThisIsPodiumStage) {
+        gboFinaleDue = FALSE;
+        return LeaveEndStage();
+    }
+    bool done = false;
+    if (IsDemoGame())
+        done = DemoLogo_Update();
+    else
+        UpdateEndStage();
+    if (IsTwoPlayerGame() && !PlayerStageFinished(guFollowedPlayer ^ 1)) {
+        gnFollowSwitchTimer += TickLength();
+        if (gnFollowSwitchTimer >= kFollowSwitchSeconds) {
+            gnFollowSwitchTimer = 0;
+            SwitchFollowedPlayer();
+        }
+    }
+    if (IsFadeFinished() && EndStageReplaysStopped()) {
+        if (gboReplayScreenBlack) {
+            RestartEndStageReplay();
+            FadeOverHalfASecond(false);
+            gboReplayScreenBlack = FALSE;
+        } else {
+            FadeOverHalfASecond(true);
+            gboReplayScreenBlack = TRUE;
+        }
+    }
+    RunMechanics();
+    UpdateAllEffects();
+    EndStageSounds();
+    if (!IsDemoGame())
+        done = !EndStageActive();
+    return done ? LeaveEndStage() : GAME_STATE_END_STAGE;
+}
+
+GAME_STATE RallyExitPanState()
+{
+    if (PausePending())
+        return GAME_STATE_PAUSE;
+    RunTickMechanics();
+    StageSoundsOneViewport();
+    bool finish = !gboInRallySchool;
+    if (gboInRallySchool) {
+        if (!gboExitPanRunning && !gboExitPanDone && IsFadeFinished()) {
+            StopForceFeedback();
+            QvLog("rally exit pan initialised");
+            FadeOverHalfASecond(false);
+            gboExitPanRunning = TRUE;
+        } else if (gboExitPanRunning) {
+            if (!gboVerdictStarted) {
+                PlaySchoolVerdictSpeech();
+                PutInFirstGear(0);
+                gboVerdictStarted = TRUE;
+            } else if (!PlaySchoolExitPan()) {
+                gboExitPanRunning = FALSE;
+                gboExitPanDone = TRUE;
+                gpGame_Data->uSchoolState = static_cast<BYTE>((gpGame_Data->uSchoolState & ~0x07) | 4);
+            }
+        }
+        finish = gboExitPanDone;
+    }
+    if (!finish)
+        return GAME_STATE_EXIT_PAN;
+    ResetStageClock();
+    return GAME_STATE_LEAVE;
+}
+
+void EndStageHook(int restart) {}
+
+void ResetRaceStageState()
+{
+    gboStageOver = FALSE;
+    gboStartSoundPlayed = FALSE;
+    gboSuperCPUStarted = FALSE;
+    gboGhostStarted = FALSE;
+    gaboFinaleReplayStarted[0] = gaboFinaleReplayStarted[1] = gaboFinaleReplayStarted[2] = FALSE;
+    gnEndCountdown[0] = gnEndCountdown[1] = kEndCountdownStart;
+    gnReadyQueryCounter = 0;
+    gboReadyAnswered = FALSE;
+    gboStartMessageArrived = FALSE;
+    guFollowedPlayer = 0;
+    gnFollowSwitchTimer = 0;
+    gboReplayScreenBlack = FALSE;
+    gnFinaleStep = 0;
+    gnFinaleHoldTicks = 0;
+    gboFinaleInputKnown = FALSE;
+    gboIntroSpeechStarted = FALSE;
+    gboIntroDone = FALSE;
+    gboExitPanRunning = FALSE;
+    gboExitPanDone = FALSE;
+    gboVerdictStarted = FALSE;
+}

@@ -1,0 +1,27 @@
+// The rally school's lessons and its front-end screens, as the game flow drives them.
+#pragma once
+
+#include "host/win32/windef.h"
+
+extern BOOL gboSchoolIntroPan;
+extern BOOL gboSchoolIntroPanStarted;
+extern BOOL gboSchoolRunEnded;
+extern BOOL gboSchoolFrontendStepDone[2];
+
+int InitRallySchool(char* basePath);
+int PlaySchoolIntroPan();
+int PlaySchoolExitPan();
+void LoadSchoolControlsImage();
+void RallySchoolUpdate();
+void RallySchoolCheckFinish();
+void DrawSchoolMessage();
+void DrawSchoolLoopsLeft();
+void RestoreSchoolCar();
+void InitSchoolCarSetup();
+void PlaySchoolIntroSpeech();
+void PlaySchoolVerdictSpeech();
+int GetSchoolSpeechChannel();
+void RunSchoolFrontend();
+int UpdateSchoolFrontend();
+int SchoolFrontendFinished();
+void CloseSchoolFrontend();

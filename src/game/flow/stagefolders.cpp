@@ -1,0 +1,241 @@
+#include "game/flow/stagefolders.h"
+
+#include "common/gamedata.h"
+#include "engine/sys/cmd_line.h"
+#include "engine/sys/debug.h"
+#include "game/flow/gameservices.h"
+#include "game/flow/sstest.h"
+#include "game/flow/stagecond.h"
+#include "game/hud/catseyes.h"
+#include "game/hud/standings.h"
+#include "game/car/gamebits.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSource = "Game/C_Files/StageFolders";
+
+constexpr int kCountries = 8;
+constexpr int kPodiumStageNumber = 8;
+constexpr int kSchoolLevels = 3;
+constexpr int kSecretStages = 4;
+constexpr int kCommandLineStageNumbers = 12;
+constexpr int kChampionship = GAME_MODE_CHAMPIONSHIP;
+constexpr int kTimeTrial = GAME_MODE_TIME_TRIAL;
+constexpr int kSchoolCarType = 2;
+
+constexpr std::array<const char*, kCountries> kCountryFolders = {"NZ", "GR", "MC", "AU", "SW", "CO", "IN", "UK"};
+constexpr std::array<const char*, kSchoolLevels> kSchoolLevelNames = {"EASY", "MEDIUM", "HARD"};
+constexpr std::array<const char*, kSecretStages> kSecretStagePaths = {
+    "SECRET\\DANGER\\DANGER", "SECRET\\MILEHIGH\\MILEHIGH", "SECRET\\KORVAL\\KORVAL", "SECRET\\TROUT\\TROUT",
+};
+constexpr std::array<const char*, kCarTypes> kCarCodes = {
+    "KES", "LUM", "BRE", "TRI", "TR3", "MK2", "SOR", "KV", "VLC", "KAI", "TUN", "VOL", "M4R", "ZEP",
+};
+constexpr const char* kCarFolderName = "";
+
+bool CommandLineNamesStage()
+{
+    if (gnNumCommandLineParams < 1)
+        return false;
+    const char* word = GetCommandLineParameter(0);
+    if (word == nullptr)
+        return false;
+    for (int n = 0; n < kCommandLineStageNumbers; ++n) {
+        char number[4];
+        std::snprintf(number, sizeof number, "%d", n);
+        if (std::strcmp(word, number) == 0)
+            return false;
+    }
+    const std::size_t length = std::strlen(word);
+    if (length < kMinCommandLineStageLength || length >= kStageBasePathSize) {
+        QvTryBoolFailed(QvFormatString("Command-line stage path refused: %d characters", static_cast<int>(length)),
+                        __LINE__, kSource);
+        return false;
+    }
+    return true;
+}
+
+// Writes the text and returns true, or reports and leaves the buffer as it was when the text
+// does not fit.
+bool WriteBounded(char* buffer, int size, const char* text)
+{
+    if (buffer == nullptr || size <= 0 || std::strlen(text) >= static_cast<std::size_t>(size)) {
+        QvTryBoolFailed("Path does not fit its buffer", __LINE__, kSource);
+        return false;
+    }
+    std::strcpy(buffer, text);
+    return true;
+}
+
+bool CountryStagePath(char* text, int size, int country, int stageNumber)
+{
+    if (country < 0 || country >= kCountries) {
+        QvTryBoolFailed(QvFormatString("Invalid country %d", country), __LINE__, kSource);
+        return false;
+    }
+    const char* code = kCountryFolders[country];
+    std::snprintf(text, static_cast<std::size_t>(size), "%s\\%d\\%s%d", code, stageNumber, code, stageNumber);
+    return true;
+}
+
+int ValidCarType(int carType)
+{
+    if (carType >= 0 && carType < kCarTypes)
+        return carType;
+    QvTryBoolFailed(QvFormatString("Invalid car type %d", carType), __LINE__, kSource);
+    return 0;
+}
+
+int LocalPlayerCar(int player)
+{
+    if (player < 0 || player > 1)
+        return 0;
+    return ValidCarType(gpGame_Data->aPlayers[player].uCarType & 0x0F);
+}
+
+int DriverCar(int driverRow)
+{
+    if (driverRow < 0 || driverRow >= kDriverRows)
+        return 0;
+    return ValidCarType(DriverTable[driverRow][0]);
+}
+
+int PodiumCar(int carSlot)
+{
+    if (carSlot > 2)
+        return 0;
+    const int place = carSlot + 1;
+    if (RallyOf(gpGame_Data->uRallyStage) >= 7) {
+        if (ChampionshipPosition(gnPlayerDriverRow[0]) == place)
+            return LocalPlayerCar(0);
+        return DriverCar(DriverAtChampionshipPosition(place));
+    }
+    if (DriverPositionByTotal(gnPlayerDriverRow[0]) == place)
+        return LocalPlayerCar(0);
+    if (gnNumViewports == 2 && DriverPositionByTotal(gnPlayerDriverRow[1]) == place)
+        return LocalPlayerCar(1);
+    const int row = DriverAtTotalPosition(place);
+    const int carType = DriverCar(row);
+    QvLog(QvFormatString("Doing player %d...  car type set to %d, player index: %d", carSlot + 1, carType, row));
+    return carType;
+}
+
+int SuperSpecialUnlockCar()
+{
+    const int country = RallyOf(gpGame_Data->uRallyStage);
+    for (int i = 0; i < kSuperSpecialCountries; ++i) {
+        if (SuperSpecialUnlockTable[i] == country)
+            return SuperSpecialUnlockTable[kSuperSpecialCountries + i];
+    }
+    return 0;
+}
+
+int OpponentCar(int player)
+{
+    const int e = DriverPositionByTotal(gnPlayerDriverRow[player]) - 1;
+    int p = e % 2 == 0 ? e + 1 : e - 1;
+    if (IsTwoPlayerAlternate()) {
+        const int other = DriverPositionByTotal(gnPlayerDriverRow[player ^ 1]) - 1;
+        if (other / 2 == e / 2)
+            p = e / 2 == 7 ? e - 2 : e + 2;
+    }
+    const int row = DriverAtTotalPosition(p + 1);
+    guOpponentDriverRow[player] = static_cast<std::uint8_t>(row < 0 ? 0 : row);
+    return DriverCar(row);
+}
+
+int CarTypeForSlot(int carSlot)
+{
+    if (boThisIsPodiumStage && !gboInRallySchool)
+        return PodiumCar(carSlot);
+    if (gboInRallySchool)
+        return kSchoolCarType;
+    const int kind = gpGame_Data->uMode & MODE_GAME_MASK;
+    if (kind == kChampionship && carSlot >= 2 && IsSuperSpecialStage())
+        return SuperSpecialUnlockCar();
+    if (IsSuperSpecialStage() && !IsTwoPlayerGame()) {
+        const int player = carSlot / 2;
+        if (IsTwoPlayerAlternate() && kind == kTimeTrial)
+            return LocalPlayerCar(carSlot);
+        if (carSlot % 2 == 0)
+            return LocalPlayerCar(player);
+        return OpponentCar(player);
+    }
+    return LocalPlayerCar(carSlot);
+}
+
+bool WriteCarPaths(int carType, const char* lighting, char* folder, int folderSize, char* prefix, int prefixSize)
+{
+    char text[kCarFolderSize];
+    std::snprintf(text, sizeof text, "OBJECTS\\CARS\\%s", kCarFolderName);
+    if (!WriteBounded(folder, folderSize, text))
+        return false;
+    std::snprintf(text, sizeof text, "%s%s", kCarCodes[carType], lighting);
+    return WriteBounded(prefix, prefixSize, text);
+}
+
+}  // namespace
+
+// Eight of the sixteen drivers drive the cars that sit out the lowest skill level.
+const BYTE DriverTable[kDriverRows][kDriverRowSize] = {
+    {0}, {1}, {6}, {2}, {9}, {3}, {10}, {4}, {0}, {5}, {6}, {7}, {9}, {8}, {10}, {11},
+};
+const BYTE SuperSpecialUnlockTable[2 * kSuperSpecialCountries] = {1, 3, 5, 7, 5, 4, 8, 3};
+std::uint8_t guOpponentDriverRow[2] = {};
+
+int GetStageFolderName(char* buffer, int size)
+{
+    if (CommandLineNamesStage()) {
+        QvLog("GETTING IN HERE !!!!!!!!!!!!!!!!!!!!!!!!!!!");
+        return 1;
+    }
+    char text[kStageFolderSize];
+    const int country = RallyOf(gpGame_Data->uRallyStage);
+    const int stage = StageOf(gpGame_Data->uRallyStage);
+    if (boThisIsPodiumStage) {
+        if (!CountryStagePath(text, sizeof text, country, kPodiumStageNumber))
+            return 0;
+        QvLog(QvFormatString("\nPodium filename : %s\n", text));
+    } else if (gboInRallySchool) {
+        int level = (gpGame_Data->uSchoolState >> 3) & 3;
+        if (level >= kSchoolLevels) {
+            QvTryBoolFailed(QvFormatString("Invalid rally-school level %d", level), __LINE__, kSource);
+            level = 0;
+        }
+        const int task = (gpGame_Data->uSchoolState >> 5) + 1;
+        std::snprintf(text, sizeof text, "RALLSCHL\\TRACKS\\%s\\TASK%d\\TASK%d", kSchoolLevelNames[level], task, task);
+    } else if (gpGame_Data->uMode & MODE_SECRET_STAGE_EVENT) {
+        if (stage >= kSecretStages) {
+            QvTryBoolFailed(QvFormatString("Invalid secret stage %d", stage), __LINE__, kSource);
+            return 0;
+        }
+        std::snprintf(text, sizeof text, "%s", kSecretStagePaths[stage]);
+    } else if (!CountryStagePath(text, sizeof text, country, stage + 1)) {
+        return 0;
+    }
+    WriteBounded(buffer, size, text);
+    return 0;
+}
+
+int SetPlayerCarTypes(int carSlot, char* folder, int folderSize, char* prefix, int prefixSize)
+{
+    const char* lighting = GetStageTimeOfDay() == kTimeOfDayNight ? "NIGHT" : "DAY";
+    const int carType = ValidCarType(CarTypeForSlot(carSlot));
+    WriteCarPaths(carType, lighting, folder, folderSize, prefix, prefixSize);
+    return carType;
+}
+
+int GetCarObjectPaths(int netPlayer, char* folder, int folderSize, char* prefix, int prefixSize)
+{
+    if (netPlayer < 0 || netPlayer >= kNetPlayers) {
+        QvTryBoolFailed(QvFormatString("Invalid network player %d", netPlayer), __LINE__, kSource);
+        netPlayer = 0;
+    }
+    const int carType = ValidCarType(gpGame_Data->NetPlayers.aPlayers[netPlayer].uCarType & 0x0F);
+    WriteCarPaths(carType, "DAY", folder, folderSize, prefix, prefixSize);
+    return carType;
+}

@@ -1,0 +1,31 @@
+// Stage folders and car model paths: the base path of a stage's files, and each car slot's car
+// type, model folder and file prefix.
+#pragma once
+
+#include "host/win32/windef.h"
+
+constexpr int kCarTypes = 14;
+constexpr int kDriverRows = 16;
+constexpr int kDriverRowSize = 20;
+constexpr int kSuperSpecialCountries = 4;
+constexpr int kStageFolderSize = 64;
+// A stage's base path with its four-character extension.
+constexpr int kStageBasePathSize = 260;
+// A stage path on the command line: the four characters of its extension, at least one before.
+constexpr int kMinCommandLineStageLength = 5;
+constexpr int kCarFolderSize = 32;
+constexpr int kCarPrefixSize = 16;
+
+// Rows of the sixteen drivers of the standings; the first byte of a row is the driver's car.
+extern const BYTE DriverTable[kDriverRows][kDriverRowSize];
+// Four countries with a super-special stage, then the car a win in each unlocks.
+extern const BYTE SuperSpecialUnlockTable[2 * kSuperSpecialCountries];
+extern std::uint8_t guOpponentDriverRow[2];
+
+// Writes the stage's base path relative to the data folder and returns 0; returns 1, writing
+// nothing, when the command line names a stage of its own. A command-line stage path too short
+// to hold an extension, or too long for the base path, is refused with a report and the chosen
+// stage is written.
+int GetStageFolderName(char* buffer, int size);
+int SetPlayerCarTypes(int carSlot, char* folder, int folderSize, char* prefix, int prefixSize);
+int GetCarObjectPaths(int netPlayer, char* folder, int folderSize, char* prefix, int prefixSize);

@@ -1,0 +1,369 @@
+#include "game/flow/stagestart.h"
+
+#include "common/gamedata.h"
+#include "common/engine_services.h"
+#include "engine/3d/actor.h"
+#include "engine/sys/cmd_line.h"
+#include "engine/sys/debug.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/display2d.h"
+#include "engine/sys/displaycaps.h"
+#include "engine/sys/file.h"
+#include "frontend/frontend.h"
+#include "game/car/carrecords.h"
+#include "game/car/forcefeedback.h"
+#include "game/car/gamebits.h"
+#include "game/car/knockobjects.h"
+#include "game/car/movingscenery.h"
+#include "game/car/walllines.h"
+#include "game/flow/carload.h"
+#include "game/flow/enginelinks.h"
+#include "game/flow/gamecam.h"
+#include "game/flow/gamedisp.h"
+#include "game/flow/gameservices.h"
+#include "game/flow/gamestates.h"
+#include "game/flow/loading.h"
+#include "game/flow/netplay.h"
+#include "game/flow/pause.h"
+#include "game/flow/podium.h"
+#include "game/flow/race.h"
+#include "game/flow/replay.h"
+#include "game/flow/school.h"
+#include "game/flow/sstest.h"
+#include "game/flow/stageclock.h"
+#include "game/flow/stagecond.h"
+#include "game/flow/stagefiles.h"
+#include "game/flow/superspecial.h"
+#include "game/flow/trackcams.h"
+#include "game/flow/trackobjects.h"
+#include "game/flow/welcome.h"
+#include "game/fx/effects.h"
+#include "game/fx/stagesounds.h"
+#include "game/hud/catseyes.h"
+#include "game/hud/credits.h"
+#include "game/hud/endstage.h"
+#include "game/hud/osd.h"
+#include "game/hud/standings.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSource = "Game/C_Files/StageStart";
+
+constexpr DWORD kLowVideoMemoryBytes = 1536000;
+constexpr int kReplayFramesPerTick = 300;
+constexpr int kExtensionLength = 4;
+constexpr int kCloseSteps = 6;
+
+void Step()
+{
+    Loading_Step();
+}
+
+void Steps(int count)
+{
+    for (int i = 0; i < count; ++i)
+        Step();
+}
+
+// The base path: the command line's stage word with "xxx" for its extension, or the data path
+// and the stage folder. FALSE, with a report, when the path does not fit.
+bool BuildStageBasePath()
+{
+    gszStageFolder[0] = '\0';
+    gboCommandLineStage = GetStageFolderName(gszStageFolder, sizeof gszStageFolder);
+    if (gboCommandLineStage) {
+        const char* word = GetCommandLineParameter(0);
+        const std::size_t length = std::strlen(word);
+        std::snprintf(gszStageBasePath, sizeof gszStageBasePath, "%.*sxxx", static_cast<int>(length - 3), word);
+        return true;
+    }
+    const char* data = QvGetCDPath();
+    const int written =
+        std::snprintf(gszStageBasePath, sizeof gszStageBasePath, "%s%s", data != nullptr ? data : "", gszStageFolder);
+    if (written < 0 || written + kExtensionLength >= kStageBasePathSize) {
+        QvTryBoolFailed("The stage's base path does not fit its buffer", __LINE__, kSource);
+        gszStageBasePath[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+void LoadStageReplays(int extensionPosition)
+{
+    if (gboInRallySchool) {
+        LoadSchoolControlsImage();
+        CreateViewportReplays();
+    } else if (IsDemoGame()) {
+        if (SetStageExtension(gszStageBasePath, extensionPosition, ".REP"))
+            gpreplViewport[0] = LoadReplayFile(gszStageBasePath);
+    } else if (boThisIsPodiumStage) {
+        LoadPodiumReplays(gszStageBasePath, extensionPosition);
+        if (RallyOf(gpGame_Data->uRallyStage) == 7) {
+            LoadDonutReplay(gszStageFolder);
+            BuildCreditsList(ChampionshipPosition(gnPlayerDriverRow[0]) == 1 ? 1 : 0);
+        }
+    } else {
+        if (!gboNetworkGame && IsSuperSpecialStage()) {
+            if (!IsTwoPlayerGame())
+                LoadSuperSpecialReplay(gszStageFolder, 0);
+            if (IsTwoPlayerAlternate())
+                LoadSuperSpecialReplay(gszStageFolder, 1);
+        }
+        CreateViewportReplays();
+    }
+}
+
+void StoreCleanCarOnce()
+{
+    if (gboCleanCarStored)
+        return;
+    if (QvGetHardwareClass() != 6 && QvGet3DBitmapsEnabled() && !gboCarDirtBlocked[0] && !gboCarDirtBlocked[1])
+        StoreCleanCar(IsTwoPlayerAlternate() ? guCurrentPlayer : 0);
+    gboCleanCarStored = TRUE;
+}
+
+void LoadStageSounds()
+{
+    LoadPauseSounds();
+    CarSound_LoadSamples();
+    PrangSnd_Load();
+    CoDriver_LoadSamples();
+    PreSnd_Load();
+    if (gnNumViewports == 1) {
+        SurfaceNoise_Load(gszStageBasePath);
+        WeatherNoise_Load();
+        CrowdNoise_Load();
+    }
+    LoadSplitTimeSounds();
+    if (gnNumViewports == 1)
+        LoadEndStageSpeech();
+}
+
+void AbandonStage(const char* message)
+{
+    QvTryBoolFailed(message, __LINE__, kSource);
+    gboStageLoadFailed = TRUE;
+}
+
+}  // namespace
+
+BOOL gboStageDataLoaded = FALSE;
+BOOL gboCommandLineStage = FALSE;
+BOOL gboSplitScreenHorizontal = FALSE;
+BOOL gboLowVideoMemory = FALSE;
+BOOL gboEffectsEnabled = FALSE;
+BOOL gboCleanCarStored = FALSE;
+BOOL gboStageLoadFailed = FALSE;
+char gszStageBasePath[kStageBasePathSize] = {};
+char gszStageFolder[kStageFolderSize] = {};
+QV_RECT gaViewportRects[kViewportRects] = {};
+
+BOOL SetStageExtension(char* basePath, int extensionPosition, const char* extension)
+{
+    if (basePath == nullptr || extensionPosition < 0 || std::strlen(extension) != kExtensionLength ||
+        static_cast<std::size_t>(extensionPosition) + kExtensionLength > std::strlen(basePath)) {
+        QvTryBoolFailed("No room for the stage file's extension", __LINE__, kSource);
+        return FALSE;
+    }
+    std::memcpy(basePath + extensionPosition, extension, kExtensionLength);
+    return TRUE;
+}
+
+void FillViewportRects(int width, int height)
+{
+    const auto w = static_cast<std::int16_t>(width);
+    const auto h = static_cast<std::int16_t>(height);
+    const auto halfW = static_cast<std::int16_t>(width / 2);
+    const auto halfH = static_cast<std::int16_t>(height / 2);
+    gaViewportRects[0] = {0, 0, w, h};
+    gaViewportRects[1] = {0, 0, w, halfH};
+    gaViewportRects[2] = {0, halfH, w, halfH};
+    gaViewportRects[3] = {0, 0, halfW, h};
+    gaViewportRects[4] = {halfW, 0, halfW, h};
+    gaViewportRect[0] = gaViewportRects[0];
+}
+
+BOOL IsStageDataLoaded()
+{
+    return gboStageDataLoaded;
+}
+
+BOOL IsCommandLineStage()
+{
+    return gboCommandLineStage;
+}
+
+int StageData_Destructor()
+{
+    gboStageDataLoaded = FALSE;
+    return 1;
+}
+
+void CreateViewportReplays()
+{
+    const int frames = kReplayFramesPerTick * TicksPerSecond();
+    for (int v = 0; v < gnNumViewports && v < kMaxViewports; ++v)
+        gpreplViewport[v] = ReplayCreate(1, frames);
+}
+
+void LoadStageData(char* basePath, int extensionPosition)
+{
+    auto load = [&](const char* extension, void (*loader)(char*)) {
+        if (SetStageExtension(basePath, extensionPosition, extension))
+            loader(basePath);
+    };
+    QvAddDestructor(StageData_Destructor, "Stage Data Destructor");
+    if (SetStageExtension(basePath, extensionPosition, ".c3d") && QvGetFileSize(basePath, QV_PATH_FULL) == 0)
+        AbandonStage(QvFormatString("Stage track could not be loaded: %s", basePath));
+    load(".c3d", LoadTrackAndHeightData);
+    Step();
+    load(".dat", LoadWallLines);
+    const std::uint32_t firstObject = guNumActors;
+    load(".obj", LoadObjectFile);
+    const std::uint32_t endObject = guNumActors;
+    Step();
+    QvLog(QvFormatString("Object actors range: %d to %d", static_cast<int>(firstObject), static_cast<int>(endObject)));
+    load(".moj", MovingScenery_Load);
+    Step();
+    load(".sht", LoadShtFile);
+    load(".ars", LoadHorizonSettings);
+    Step();
+    load(".hzn", LoadHorizon);
+    Step();
+    load(".tsc", LoadTrackCameras);
+    load(".csp", LoadCarStartPositions);
+    Step();
+    load(".cat", LoadCatsEyes);
+    if (!gboInRallySchool && IsBonusBit(37, 3) && !IsSuperSpecialStage())
+        ReverseWallLines();
+    LinkTrackCameras();
+    Step();
+    if (SetStageExtension(basePath, extensionPosition, ".spl"))
+        EnableSplitTimes(basePath);
+    ResetSplitTimes();
+    Step();
+    load(".anm", LoadAnimationFile);
+    if (gboInRallySchool && SetStageExtension(basePath, extensionPosition, ".rsf")) {
+        if (InitRallySchool(basePath)) {
+            gboInRallySchool = TRUE;
+        } else {
+            QvLog("\nFailed to init rally school - NOT IN RALLY SCHOOL\n");
+            gboInRallySchool = FALSE;
+        }
+    }
+    InitGhost();
+    if (!gboInRallySchool && !IsTwoPlayerGame() && SetStageExtension(basePath, extensionPosition, ".fuz")) {
+        InitGhost();
+        LoadGhost(basePath);
+    }
+    Step();
+}
+
+void DispInitStage()
+{
+    QvLog("\n********************************");
+    QvLog("** FUNCTION : DispInitStage() **");
+    QvLog("********************************\n");
+    if (IsDisplaySetUp())
+        return;
+    gboStageLoadFailed = FALSE;
+    gnNetPlayers = NetPlay_CountPlayers(0);
+    NetPlay_ActivateJoined();
+    SetGameCDPath();
+    if (!BuildStageBasePath()) {
+        AbandonStage("The stage's path could not be built");
+        return;
+    }
+    Osd_SetTrackName(gszStageFolder);
+    QvLog(QvFormatString("\nUsing %s for path in game\n", gszStageBasePath));
+    Loading_Begin(gszStageBasePath, kStageLoadingSteps);
+
+    gboLowVideoMemory = QvGetDeviceVRAM(gpGame_Data->Options.Graphics.uDisplayDevice) < kLowVideoMemoryBytes;
+    gboSplitScreenHorizontal = !(gpGame_Data->Options.Graphics.uDisplayBits & GRAPHICS_SPLIT_SIDE_BY_SIDE);
+    QvInitQSound();
+    if (!gboCommandLineStage)
+        std::strcat(gszStageBasePath, ".BFP");
+    const int extensionPosition = static_cast<int>(std::strlen(gszStageBasePath)) - kExtensionLength;
+
+    Steps(2);
+    QvCreateWorldActor();
+    Step();
+    CreateSceneLight();
+    Step();
+    Osd_Initialise();
+    PreStageInitHook();
+    SetGlowEffectsEnabled();
+    LoadHeadGlowTextures();
+    if (gboGoIntoGame)
+        LoadResultLogos();
+    Step();
+    InitReplays();
+
+    LoadStageData(gszStageBasePath, extensionPosition);
+    if (gboStageLoadFailed)
+        return;
+
+    QvLog("\n Loading Fonts..");
+    LoadTimeDigitFont();
+    LoadResultFonts();
+    QvLog("Fonts Loaded\n");
+    LoadStageReplays(extensionPosition);
+
+    if (!LoadCars(1)) {
+        AbandonStage("The stage's cars could not be loaded");
+        return;
+    }
+    if (QvGet3DBitmapsEnabled() == 1 && !IsBonusBit(38, 1)) {
+        gboEffectsEnabled = TRUE;
+        QvLog("Have 3D Hardware which can do 3D Bitmaps so doing effects");
+    } else {
+        gboEffectsEnabled = FALSE;
+        QvLog("No 3D Hardware or does not support 3D Bitmaps so No effects");
+        QvLog("Or its a secret mode");
+    }
+    StoreCleanCarOnce();
+    if (gboNetworkGame)
+        NetPlay_LoadRemoteCars();
+    if (boThisIsPodiumStage)
+        InitPodiumActors();
+    if (!gboInRallySchool && IsSuperSpecialStage())
+        PositionSuperSpecialCars(0);
+    Step();
+    LoadStageSounds();
+    Step();
+
+    Step();
+    InitialiseTrackObjects();
+    InitialiseMovableObjects();
+    MovingScenery_Check();
+    ResetObjectFlags();
+    Step();
+    InitMovingObjects();
+    Step();
+    InitCameras();
+    Step();
+    FillViewportRects(d2d != nullptr ? static_cast<int>(d2d->Width) : 0, d2d != nullptr ? static_cast<int>(d2d->Height) : 0);
+    Step();
+    SetCurrentCar(&gaCarDynamics[0], &gaCarMechanics[0]);
+    QvAddDestructor(ObjectsDestructor, "ObjectsDestructor");
+    Steps(2);
+    InitialiseStageEffects(GetStageWeather());
+    Step();
+    QvDumpDestructors();
+    ResetStageEndFlags();
+    Steps(kCloseSteps);
+    Loading_End();
+
+    FadeOut(1);
+    while (!IsFadeFinished())
+        StepFade();
+    gboStageDataLoaded = TRUE;
+    if (!IsDemoGame())
+        StartForceFeedback();
+    if (boThisIsPodiumStage)
+        StartFrontEndMusic();
+    gboStageInitialised = TRUE;
+}

@@ -1,0 +1,34 @@
+// Stage start-up: the display set-up of a stage, the loading of its files in their fixed order
+// of extensions, the cars and sounds, and the layout of the viewports.
+#pragma once
+
+#include "engine/sys/surf.h"
+#include "game/flow/stagefolders.h"
+
+constexpr int kStageLoadingSteps = 26;
+constexpr int kViewportRects = 5;
+
+extern BOOL gboStageDataLoaded;
+extern BOOL gboCommandLineStage;
+extern BOOL gboSplitScreenHorizontal;
+extern BOOL gboLowVideoMemory;
+extern BOOL gboEffectsEnabled;
+extern BOOL gboCleanCarStored;
+// Set when the stage's track or cars could not be loaded: the stage states then leave the game
+// instead of waiting for a stage that will not come.
+extern BOOL gboStageLoadFailed;
+extern char gszStageBasePath[kStageBasePathSize];
+extern char gszStageFolder[kStageFolderSize];
+extern QV_RECT gaViewportRects[kViewportRects];
+
+void DispInitStage();
+void LoadStageData(char* basePath, int extensionPosition);
+BOOL IsStageDataLoaded();
+BOOL IsCommandLineStage();
+int StageData_Destructor();
+void CreateViewportReplays();
+// Writes the extension (a dot and three characters) over the four characters at the position;
+// FALSE, leaving the path as it was, when they would not lie inside it.
+BOOL SetStageExtension(char* basePath, int extensionPosition, const char* extension);
+// The five viewport rectangles of a screen: whole, top and bottom halves, left and right halves.
+void FillViewportRects(int width, int height);

@@ -1,0 +1,33 @@
+#include "game/fx/effects.h"
+
+#include "common/standin.h"
+
+QV_STAND_IN BOOL gboCarDirtBlocked[2] = {};
+
+QV_STAND_IN void InitialiseStageLights() {}
+
+QV_STAND_IN void CreateSceneLight() {}
+
+QV_STAND_IN void LoadHeadGlowTextures() {}
+
+QV_STAND_IN void SetGlowEffectsEnabled() {}
+
+QV_STAND_IN void InitialiseStageEffects(int weather) {}
+
+QV_STAND_IN void TickStageEffects() {}
+
+QV_STAND_IN void UpdateStageEffects() {}
+
+QV_STAND_IN void DrawSkyEffects(QV_ACTOR* camera, int viewport) {}
+
+QV_STAND_IN void DrawSceneEffects(int viewport) {}
+
+QV_STAND_IN void DrawScreenTint(CAR_DYNAMICS* dynamics, CAR_MECHANICS* mechanics, QV_RECT* rect) {}
+
+QV_STAND_IN void InterpolateSkyState(std::int32_t fraction) {}
+
+QV_STAND_IN void UpdateAllEffects() {}
+
+QV_STAND_IN void InterpolateEffectParticles(int car, std::int32_t fraction) {}
+
+QV_STAND_IN void StoreCleanCar(int player) {}

@@ -1,0 +1,25 @@
+// The stage's sounds as the game flow drives them: co-driver, count-down, collisions, engines,
+// surfaces, weather and crowd.
+#pragma once
+
+void CoDriver_LoadSamples();
+void CoDriver_Update();
+void CoDriver_Mute();
+void CoDriver_RestoreVolume();
+void PreSnd_Load();
+// Count-down sample n (0 the start sample) on the co-driver's channel.
+void PreSnd_Play(int number, int player);
+void PrangSnd_Load();
+void PrangSnd_Update();
+void CarSound_LoadSamples();
+void CarSound_Update(int car);
+void CarSound_SetLevel(int level, int car);
+void UpdateCarSoundPositions(int player);
+void SurfaceNoise_Load(const char* basePath);
+void SurfaceNoise_Update();
+void SurfaceNoise_StopAll();
+void WeatherNoise_Load();
+void WeatherSounds();
+void WeatherNoise_Stop();
+void CrowdNoise_Load();
+void CrowdNoise_Update();

@@ -1,0 +1,16 @@
+#include "game/hud/osd.h"
+
+#include "common/standin.h"
+
+QV_STAND_IN BOOL gboPlayerActive[2] = {};
+QV_STAND_IN BOOL gboOsdDebug = FALSE;
+
+QV_STAND_IN void Osd_Initialise() {}
+
+QV_STAND_IN void Osd_SetTrackName(const char* path) {}
+
+QV_STAND_IN void Osd_ResetTimers() {}
+
+QV_STAND_IN void Osd_UpdateGauges(int viewport) {}
+
+QV_STAND_IN void Osd_DrawPlayer(int viewport) {}

@@ -1,0 +1,138 @@
+#include "game/flow/gameservices.h"
+
+#include "engine/sys/file.h"
+#include "game/flow/gamecam.h"
+#include "game/flow/gmhndlr.h"
+#include "host/win32/keyboard.h"
+
+#include "flow_fixture.h"
+#include "support/report_capture.h"
+
+#include <string>
+
+using namespace flow_fixture;
+
+namespace {
+
+struct ARRANGEMENT_CASE {
+    int arrangement;
+    bool school;
+    int game;
+    int alternate;
+    int headToHead;
+};
+
+class TwoPlayerModes : public FlowTest, public testing::WithParamInterface<ARRANGEMENT_CASE> {};
+
+TEST_P(TwoPlayerModes, FollowTheArrangementOutsideTheSchool)
+{
+    const ARRANGEMENT_CASE& c = GetParam();
+    gpGame_Data->uMode = static_cast<BYTE>(c.arrangement << MODE_ARRANGEMENT_SHIFT);
+    gboInRallySchool = c.school;
+    EXPECT_EQ(IsTwoPlayerGame(), c.game);
+    EXPECT_EQ(IsTwoPlayerAlternate(), c.alternate);
+    EXPECT_EQ(IsTwoPlayerHeadToHead(), c.headToHead);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrangements, TwoPlayerModes,
+                         testing::Values(ARRANGEMENT_CASE{0, false, 0, 0, 0}, ARRANGEMENT_CASE{1, false, 1, 0, 0},
+                                         ARRANGEMENT_CASE{2, false, 0, 1, 0}, ARRANGEMENT_CASE{3, false, 1, 0, 1},
+                                         ARRANGEMENT_CASE{1, true, 0, 0, 0}, ARRANGEMENT_CASE{2, true, 0, 0, 0},
+                                         ARRANGEMENT_CASE{3, true, 0, 0, 0}));
+
+struct CD_PATH_CASE {
+    const char* registry;
+    const char* path;
+};
+
+class GameDataPath : public FlowTest, public testing::WithParamInterface<CD_PATH_CASE> {};
+
+TEST_P(GameDataPath, IsTheRegistryFolderAndGame)
+{
+    mHome.Write("registry.ini", std::string("CDPath = ") + GetParam().registry + "\n");
+    SetGameCDPath();
+    EXPECT_STREQ(gszGamePath, GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, GameDataPath,
+                         testing::Values(CD_PATH_CASE{"d:\\", "d:\\game"}, CD_PATH_CASE{"e:\\rally", "e:\\rally\\game"},
+                                         CD_PATH_CASE{"", "Q:\\Game"}));
+
+TEST_F(FlowTest, ALanguageBeyondTheFiveIsRefused)
+{
+    gpGame_Data->Options.uLanguageSkill = 7;
+    ReportCapture report;
+    LoadLanguageText();
+    EXPECT_TRUE(report.Has("Invalid language 7"));
+}
+
+struct MUSIC_CASE {
+    const char* wavPath;
+    const char* music;
+};
+
+class MusicPath : public testing::TestWithParam<MUSIC_CASE> {};
+
+TEST_P(MusicPath, HasOneBackslashBeforeTheFrontEndFolder)
+{
+    char path[64];
+    ASSERT_TRUE(BuildFrontEndMusicPath(GetParam().wavPath, path, sizeof path));
+    EXPECT_STREQ(path, GetParam().music);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, MusicPath,
+                         testing::Values(MUSIC_CASE{"d:\\", "d:\\new_fe\\sounds\\music\\frontend.wav"},
+                                         MUSIC_CASE{"d:\\wav", "d:\\wav\\new_fe\\sounds\\music\\frontend.wav"},
+                                         MUSIC_CASE{"d:\\wav\\", "d:\\wav\\new_fe\\sounds\\music\\frontend.wav"},
+                                         MUSIC_CASE{nullptr, "\\new_fe\\sounds\\music\\frontend.wav"}));
+
+TEST(MusicPathBounds, AFolderTooLongLeavesNoPath)
+{
+    char path[40];
+    EXPECT_FALSE(BuildFrontEndMusicPath("d:\\a\\long\\folder", path, sizeof path));
+    EXPECT_STREQ(path, "");
+}
+
+TEST(CameraKinds, ATrackCameraKindWithoutATrackCameraTakesTheRandomOffsetView)
+{
+    SetCameraMode(0, kCameraKindTrack, 0, -1);
+    EXPECT_EQ(SetCameraMode(0, 5, 0, 0), kCameraKindOffsetRandom);
+    SetCameraMode(0, kCameraKindTrack, 0, 3);
+    EXPECT_EQ(SetCameraMode(0, 5, 0, 0), kCameraKindTrack);
+}
+
+TEST_F(FlowTest, GhostNeverStartsWithoutAGhostFile)
+{
+    EXPECT_EQ(InitGhost(), 1);
+    EXPECT_EQ(LoadGhost("d:\\x.fuz"), 0);
+    EXPECT_EQ(StartGhost(2), 0);
+    EXPECT_FALSE(GhostActive());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MenuKeys, AHeldKeyIsReportedOnce)
+{
+    HostReleaseAllKeys();
+    ReadMenuKeys(0);
+    HostSetKeyState(VK_UP, true);
+    EXPECT_EQ(ReadMenuKeys(0), 4u);
+    EXPECT_EQ(ReadMenuKeys(0), 0u) << "still held";
+    HostSetKeyState(VK_RETURN, true);
+    EXPECT_EQ(ReadMenuKeys(1), 0x15u) << "a new set of keys, with the pad's flag";
+    HostReleaseAllKeys();
+}
+
+TEST_F(FlowTest, TheDemoEndsOnceThirtySecondsOfTicksHaveRun)
+{
+    DemoLogo_Init();
+    EXPECT_EQ(DemoLogo_Update(), 0) << "the first call only remembers the input";
+    // A tick is 1/25 second truncated to 16.16, so 30.0 seconds take one tick more than 750.
+    for (int tick = 1; tick <= 750; ++tick)
+        ASSERT_EQ(DemoLogo_Update(), 0) << tick;
+    EXPECT_EQ(DemoLogo_Update(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include "game/flow/gmhndlr.h"
+
+#include "common/gameinfo.h"
+#include "game/flow/gamestates.h"
+#include "game/flow/race.h"
+#include "game/flow/stagestart.h"
+#include "host/winmm/timer.h"
+
+#include "flow_fixture.h"
+#include "support/report_capture.h"
+
+#include <vector>
+
+using namespace flow_fixture;
+
+namespace {
+
+constexpr int kFrameLimit = 5000;
+
+// Runs frames until the game hands back to the front end or the limit, noting each state that
+// ticked in its order (a state once per stretch) and finishing player 0's stage once he drives.
+class GameRun {
+public:
+    explicit GameRun(int stopAtEntry = 0, GAME_STATE stopState = -1)
+        : mStopAtEntry(stopAtEntry), mStopState(stopState)
+    {
+    }
+
+    void Run()
+    {
+        for (int frame = 0; frame < kFrameLimit && !gboInFrontend; ++frame) {
+            GameHandler_Frame();
+            // The first frame runs the game's start itself, without a tick.
+            if (frame == 0)
+                continue;
+            const GAME_STATE state = GetGameState();
+            if (states.empty() || states.back() != state) {
+                states.push_back(state);
+                if (state == mStopState && ++mEntries == mStopAtEntry)
+                    return;
+            }
+            const bool driving = state == GAME_STATE_RACE && !PlayerCountingDown(0) && !PlayerShowingGo(0) &&
+                                 !PlayerWaitingToStart(0) && !PlayerStartPending(0);
+            if (driving && !PlayerStageFinished(0))
+                FinishPlayerStage(0);
+        }
+    }
+
+    std::vector<GAME_STATE> states;
+
+private:
+    int mStopAtEntry;
+    GAME_STATE mStopState;
+    int mEntries = 0;
+};
+
+class GameHandlerTest : public FlowTest {};
+
+TEST_F(GameHandlerTest, TimeTrialRunsFromSetUpToTheFrontEndOnOptimisedPacing)
+{
+    StartTimeTrial();
+    gpGame_Data->Options.GAME_PACING_OPTION = 1;
+    GameRun run;
+    run.Run();
+    EXPECT_EQ(run.states, (std::vector<GAME_STATE>{3, 4, 5, 8, 11}));
+    EXPECT_TRUE(gboInFrontend) << "leaving the game returned state 12 and handed back";
+    EXPECT_EQ(gLoadCarsCalls, 1) << "the stage is loaded once, by the display of state 4";
+    EXPECT_TRUE(gTimerStarts.empty()) << "optimised pacing runs the ticks on the main thread";
+    EXPECT_FALSE(GameHandler_IsInited());
+}
+
+TEST_F(GameHandlerTest, ChampionshipStageStepsOntoTheNextStageWithoutWelcome)
+{
+    StartChampionship();
+    mHome.Write("d/game/NZ/2/NZ2.c3d", "track");
+    gpGame_Data->Options.GAME_PACING_OPTION = 1;
+    GameRun run(2, GAME_STATE_RACE);
+    run.Run();
+    EXPECT_EQ(run.states, (std::vector<GAME_STATE>{2, 3, 4, 5, 8, 11, 3, 4, 5}));
+    EXPECT_EQ(StageOf(gpGame_Data->uRallyStage), 1);
+    EXPECT_EQ(RallyOf(gpGame_Data->uRallyStage), 0);
+    EXPECT_EQ(gpGame_Data->uStageCounter & STAGE_COUNTER_MASK, 1);
+    EXPECT_EQ(gLoadCarsCalls, 2);
+}
+
+TEST_F(GameHandlerTest, ConventionalPacingStartsTheTimerOnceAndLoadsTheStageOnce)
+{
+    StartTimeTrial();
+    GameHandler_Frame();
+    GameHandler_Frame();
+    GameHandler_Frame();
+    ASSERT_EQ(GetGameState(), GAME_STATE_INIT_STAGE);
+    ASSERT_EQ(gLoadCarsCalls, 1);
+    ASSERT_TRUE(gTimerStarts.empty());
+
+    GameHandler_Frame();
+    ASSERT_EQ(gTimerStarts.size(), 1u);
+    EXPECT_EQ(gTimerStarts[0].period, 33u);
+    EXPECT_EQ(gTimerStarts[0].rate, 25);
+    EXPECT_EQ(GetGameState(), GAME_STATE_INIT_STAGE) << "the frame that starts the timer runs no tick";
+    EXPECT_EQ(gLoadCarsCalls, 1) << "and does not display state 4 again";
+
+    GameHandler_Frame();
+    EXPECT_EQ(gTimerStarts.size(), 1u);
+    QvTimedGameFns();
+    EXPECT_EQ(GetGameState(), GAME_STATE_RACE);
+    EXPECT_TRUE(IsStateEntered(GAME_STATE_RACE));
+    EXPECT_FALSE(IsStateEntered(GAME_STATE_INIT_STAGE));
+}
+
+TEST_F(GameHandlerTest, TheTimerRunsAtFiftyWhenTheStageAllowsIt)
+{
+    StartTimeTrial();
+    gGameInfo.auBonus[38 - 35] |= 1 << 2;
+    for (int frame = 0; frame < 4; ++frame)
+        GameHandler_Frame();
+    ASSERT_EQ(gTimerStarts.size(), 1u);
+    EXPECT_EQ(gTimerStarts[0].rate, 50);
+}
+
+TEST_F(GameHandlerTest, StatesOutsideTheTableAreReported)
+{
+    ReportCapture report;
+    EXPECT_EQ(GetStateGameFn(13), nullptr);
+    EXPECT_EQ(GetStateDisplayFn(-1), nullptr);
+    EXPECT_EQ(report.Occurrences("Invalid State"), 2);
+    EXPECT_NE(GetStateGameFn(12), nullptr);
+}
+
+TEST(GameTickSlots, CrossingIsByFortyMillisecondSlots)
+{
+    EXPECT_FALSE(GameTick_CrossesSlot(0, 39));
+    EXPECT_TRUE(GameTick_CrossesSlot(39, 40));
+    EXPECT_FALSE(GameTick_CrossesSlot(80, 119));
+    EXPECT_TRUE(GameTick_CrossesSlot(119, 200));
+}
+
+// The optimised pacing over a tick and a display that take the given virtual times.
+class SlotPacing : public testing::Test {
+protected:
+    static void Tick()
+    {
+        const DWORD cost = sTickCosts.empty() ? 0 : sTickCosts.front();
+        if (!sTickCosts.empty())
+            sTickCosts.erase(sTickCosts.begin());
+        sEvents.push_back('t');
+        HostAdvanceVirtualClock(cost);
+    }
+    static void Display()
+    {
+        sEvents.push_back('d');
+        HostAdvanceVirtualClock(sDisplayCost);
+    }
+    void SetUp() override
+    {
+        sEvents.clear();
+        sTickCosts.clear();
+        sDisplayCost = 0;
+        // Start each case at the beginning of a slot.
+        HostAdvanceVirtualClock(kGameTickSlotMs - timeGetTime() % kGameTickSlotMs);
+    }
+
+    static inline std::string sEvents;
+    static inline std::vector<DWORD> sTickCosts;
+    static inline DWORD sDisplayCost = 0;
+};
+
+TEST_F(SlotPacing, OneTickAndOneDisplayPerSlot)
+{
+    const DWORD start = timeGetTime();
+    GameTick_RunSlots(Tick, Display);
+    GameTick_RunSlots(Tick, Display);
+    EXPECT_EQ(sEvents, "tdtd");
+    EXPECT_EQ(timeGetTime() - start, 2 * kGameTickSlotMs);
+}
+
+TEST_F(SlotPacing, ATickOverrunningItsSlotIsCaughtUpBeforeTheDisplay)
+{
+    sTickCosts = {50, 5};
+    GameTick_RunSlots(Tick, Display);
+    EXPECT_EQ(sEvents, "ttd");
+}
+
+TEST_F(SlotPacing, ADisplayOverrunningItsSlotDropsTheNextDisplayOnly)
+{
+    sDisplayCost = 45;
+    GameTick_RunSlots(Tick, Display);
+    const DWORD afterOverrun = timeGetTime();
+    sDisplayCost = 0;
+    GameTick_RunSlots(Tick, Display);
+    EXPECT_EQ(sEvents, "tdt") << "the frame after an overrun shows nothing";
+    EXPECT_EQ(timeGetTime() / kGameTickSlotMs, afterOverrun / kGameTickSlotMs + 1) << "and waits for the next slot";
+    GameTick_RunSlots(Tick, Display);
+    EXPECT_EQ(sEvents, "tdttd");
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "game/flow/mechanics.h"
+
+#include "engine/3d/actor.h"
+#include "game/car/carcontrols.h"
+#include "game/car/carrecords.h"
+#include "game/flow/gamecam.h"
+
+#include "flow_fixture.h"
+
+using namespace flow_fixture;
+
+namespace {
+
+constexpr std::int32_t kOne = QV_FIXED_ONE;
+
+QV_MATRIX PoseAt(std::int32_t x, std::int32_t y, std::int32_t z)
+{
+    QV_MATRIX m{};
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = kOne;
+    m.m[3][0] = x;
+    m.m[3][1] = y;
+    m.m[3][2] = z;
+    return m;
+}
+
+QvRef SlotOf(const QV_ACTOR* actor)
+{
+    for (QvRef slot = 0; slot < MAXACTORS; ++slot) {
+        if (gpActors[slot] == actor)
+            return slot;
+    }
+    return kNoRef;
+}
+
+// Car 0 with its three actors, moving 10.0 along x and rising 2.0 between the last two ticks.
+class Placement : public FlowTest {
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        gnNumMechCars = 1;
+        ClearAllCarRecords();
+        mBody = QvCreateActor(nullptr);
+        mSecond = QvCreateActor(nullptr);
+        mThird = QvCreateActor(nullptr);
+        gaCarDynamics[0].uBodyDummyActor = SlotOf(mBody);
+        gaCarDynamics[0].uBodyActor = SlotOf(mSecond);
+        gaCarDynamics[0].uCarActor = SlotOf(mThird);
+        for (QvRef& wheel : gaCarDynamics[0].auWheelActor)
+            wheel = kNoRef;
+        gaBodyPose[0][kPosePrevious] = PoseAt(0, 0, 0);
+        gaBodyPose[0][kPoseCurrent] = PoseAt(10 * kOne, 2 * kOne, 0);
+        gaSecondMatrix[0][kPosePrevious] = PoseAt(0, 0, 0);
+        gaSecondMatrix[0][kPoseCurrent] = PoseAt(0, 0, 4 * kOne);
+        gaThirdMatrix[0][kPosePrevious] = PoseAt(kOne, kOne, kOne);
+        gaThirdMatrix[0][kPoseCurrent] = PoseAt(kOne, kOne, kOne);
+        gaTintByte[0][kPosePrevious] = 0;
+        gaTintByte[0][kPoseCurrent] = 200;
+    }
+
+    QV_ACTOR* mBody = nullptr;
+    QV_ACTOR* mSecond = nullptr;
+    QV_ACTOR* mThird = nullptr;
+};
+
+struct FRACTION_CASE {
+    std::int32_t fraction;
+    std::int32_t x;
+    std::int32_t y;
+    std::int32_t secondZ;
+    int tint;
+};
+
+class PlacementByFraction : public Placement, public testing::WithParamInterface<FRACTION_CASE> {};
+
+TEST_P(PlacementByFraction, BlendsTheLastTwoTicks)
+{
+    const FRACTION_CASE& c = GetParam();
+    PlaceActorsForDisplay(c.fraction);
+    EXPECT_EQ(mBody->WorldMatrix.m[3][0], c.x);
+    EXPECT_EQ(mBody->WorldMatrix.m[3][1], c.y);
+    EXPECT_EQ(mBody->WorldMatrix.m[0][0], kOne) << "an unturned car keeps its axes";
+    EXPECT_EQ(mBody->WorldMatrix.m[1][1], kOne);
+    EXPECT_EQ(mSecond->WorldMatrix.m[3][2], c.secondZ);
+    EXPECT_EQ(mThird->WorldMatrix.m[3][0], kOne);
+    EXPECT_EQ(guCarDisplayByte[0], c.tint);
+    EXPECT_EQ(gaCarDynamics[0].vPrevPosition.x, c.x) << "the display position is read back from the body";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fractions, PlacementByFraction,
+                         testing::Values(FRACTION_CASE{0, 0, 0, 0, 0},
+                                         FRACTION_CASE{kOne / 4, 10 * kOne / 4, kOne / 2, kOne, 50},
+                                         FRACTION_CASE{kOne / 2, 5 * kOne, kOne, 2 * kOne, 100},
+                                         FRACTION_CASE{kOne, 10 * kOne, 2 * kOne, 4 * kOne, 200}));
+
+TEST_F(Placement, ATurnIsBlendedAndStaysOrthonormal)
+{
+    QV_MATRIX turned = PoseAt(0, 0, 0);
+    turned.m[0][0] = 0;
+    turned.m[0][2] = -kOne;
+    turned.m[2][0] = kOne;
+    turned.m[2][2] = 0;
+    gaBodyPose[0][kPoseCurrent] = turned;
+    PlaceActorsForDisplay(kOne / 2);
+    const std::int32_t* x = mBody->WorldMatrix.m[0];
+    EXPECT_NEAR(x[0], 46341, 2) << "half of a quarter turn: cos 45";
+    EXPECT_NEAR(x[2], -46341, 2);
+    EXPECT_EQ(mBody->WorldMatrix.m[1][1], kOne);
+}
+
+TEST_F(Placement, TheFirstPlacementAfterTheFirstTickCopiesThePhysicsExactly)
+{
+    gaCarDynamics[0].vPosition = {3 * kOne, 4 * kOne, 5 * kOne};
+    gaCarDynamics[0].vGroundNormal = {0, kOne, 0};
+    gboFirstTickDone = TRUE;
+    gboInitialShadow = FALSE;
+    PlaceActorsForDisplay(kOne / 2);
+    EXPECT_TRUE(gboInitialShadow);
+    EXPECT_EQ(gaCarDynamics[0].vPrevPosition.x, 3 * kOne);
+    EXPECT_EQ(gaCarDynamics[0].vPrevPosition.z, 5 * kOne);
+    EXPECT_EQ(gaCarDynamics[0].vPrevNormal.y, kOne);
+}
+
+TEST_F(Placement, ARepositionedCarStopsBlendingFromWhereItWas)
+{
+    FlagCarRepositioned(3);
+    gaBodyPose[3][kPosePrevious] = PoseAt(0, 0, 0);
+    gaBodyPose[3][kPoseCurrent] = PoseAt(50 * kOne, 0, 0);
+    ShiftBodyPoseHistory(3);
+    EXPECT_EQ(gaBodyPose[3][kPoseOlder].m[3][0], 0);
+    EXPECT_EQ(gaBodyPose[3][kPosePrevious].m[3][0], 50 * kOne);
+    gaBodyPose[3][kPoseCurrent] = PoseAt(80 * kOne, 0, 0);
+    SettleRepositionedBodyPose(3);
+    EXPECT_EQ(gaBodyPose[3][kPosePrevious].m[3][0], 80 * kOne);
+    gaBodyPose[3][kPoseCurrent] = PoseAt(90 * kOne, 0, 0);
+    SettleRepositionedBodyPose(3);
+    EXPECT_EQ(gaBodyPose[3][kPosePrevious].m[3][0], 80 * kOne) << "the flag is used once";
+}
+
+TEST(WheelSpin, OneTurnOfSpinIsAFullTurnOfTheDrawnWheel)
+{
+    EXPECT_EQ(WheelAngleStep(411775), 4096);
+    EXPECT_EQ(WheelAngleStep(-411775), -4096);
+    EXPECT_EQ(WheelAngleStep(100), 0);
+}
+
+TEST(InterpolateMatrixModes, ModeOneKeepsTheBlendedForwardAxis)
+{
+    QV_MATRIX a = PoseAt(0, 0, 0);
+    QV_MATRIX out;
+    InterpolateMatrix(&out, &a, &a, kOne / 3, kOne / 3, kOne / 3, 1);
+    for (int row = 0; row < 3; ++row)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(out.m[row][i], row == i ? kOne : 0) << row << i;
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "game/flow/race.h"
+
+#include "game/flow/gamestates.h"
+#include "game/flow/stageclock.h"
+#include "game/flow/stagestart.h"
+#include "game/hud/endstage.h"
+
+#include "flow_fixture.h"
+
+#include <vector>
+
+using namespace flow_fixture;
+
+namespace {
+
+struct COUNTDOWN_CASE {
+    BOOL fiftyHertz;
+    int stepFrames;
+    std::vector<int> numberTicks;  // ticks of the count-down on which the number went down
+    int goTick;
+};
+
+class Countdown : public FlowTest, public testing::WithParamInterface<COUNTDOWN_CASE> {};
+
+// Runs the race state of a one-player stage from its first tick and returns the count-down's
+// events, counted from the count-down's first tick.
+TEST_P(Countdown, NumbersSamplesAndStartSignFallOnTheirTicks)
+{
+    const COUNTDOWN_CASE& c = GetParam();
+    StartTimeTrial();
+    gboFiftyHertz = c.fiftyHertz;
+    gnNumViewports = 1;
+    InitPlayerStageState(0);
+    gboStageDataLoaded = TRUE;
+    EXPECT_EQ(CountdownStepFrames(), c.stepFrames);
+    EXPECT_EQ(PlayerStartWaitCounter(0), 3 * TicksPerSecond());
+
+    int countdownTick = 0;
+    std::vector<int> numberTicks;
+    std::vector<int> sampleTicks;
+    int goTick = 0;
+    for (int tick = 0; tick < 1000 && goTick == 0; ++tick) {
+        const bool counting = PlayerCountingDown(0);
+        const int number = gnCountdownNumber[0];
+        const std::size_t samples = gCountdownSamples.size();
+        ASSERT_EQ(RaceState(), GAME_STATE_RACE);
+        if (!counting)
+            continue;
+        ++countdownTick;
+        if (gnCountdownNumber[0] < number)
+            numberTicks.push_back(countdownTick);
+        if (gCountdownSamples.size() > samples)
+            sampleTicks.push_back(countdownTick);
+        if (PlayerShowingGo(0))
+            goTick = countdownTick;
+    }
+    EXPECT_EQ(numberTicks, c.numberTicks);
+    EXPECT_EQ(goTick, c.goTick);
+    std::vector<int> expectedSamples(c.numberTicks.begin(), c.numberTicks.end() - 1);
+    expectedSamples.push_back(c.goTick);
+    EXPECT_EQ(sampleTicks, expectedSamples) << "the samples of 5 to 1, then the start sample";
+    ASSERT_EQ(gCountdownSamples.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(gCountdownSamples[i].number, i < 5 ? 5 - i : 0);
+
+    EXPECT_EQ(GetTimerHundredths(0, 0), 0) << "the stage timer starts at the start signal";
+    for (int tick = 0; tick < TicksPerSecond(); ++tick)
+        AdvanceStageClock(TickLength());
+    EXPECT_NEAR(GetTimerHundredths(0, 0), 100, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(TickRates, Countdown,
+                         testing::Values(COUNTDOWN_CASE{FALSE, 19, {1, 21, 42, 63, 84, 105}, 106},
+                                         COUNTDOWN_CASE{TRUE, 39, {1, 41, 82, 123, 164, 205}, 206}),
+                         [](const testing::TestParamInfo<COUNTDOWN_CASE>& info) {
+                             return info.param.fiftyHertz ? "FiftyTicks" : "TwentyFiveTicks";
+                         });
+
+TEST_F(FlowTest, RallySchoolCountsFromThreeWithoutAStartWait)
+{
+    gboInRallySchool = TRUE;
+    gpGame_Data->uSchoolState = 2 << 5;
+    InitPlayerStageState(0);
+    EXPECT_FALSE(PlayerStartPending(0));
+    EXPECT_TRUE(PlayerCountingDown(0));
+    EXPECT_EQ(gnCountdownNumber[0], 3);
+    EXPECT_EQ(CountdownStepFrames(), 19);
+    gboFiftyHertz = TRUE;
+    EXPECT_EQ(CountdownStepFrames(), 40);
+}
+
+TEST_F(FlowTest, NoCountdownInTheDemoOrTheFirstSchoolTasks)
+{
+    gpGame_Data->uFlags = GAME_FLAG_DEMO;
+    InitPlayerStageState(0);
+    EXPECT_FALSE(PlayerStartPending(0) || PlayerCountingDown(0));
+    gpGame_Data->uFlags = 0;
+    gboInRallySchool = TRUE;
+    gpGame_Data->uSchoolState = 1 << 5;
+    InitPlayerStageState(0);
+    EXPECT_FALSE(PlayerStartPending(0) || PlayerCountingDown(0));
+}
+
+TEST_F(FlowTest, TheEndOfAStageInTheSchoolOrOnThePodiumLeavesAtOnce)
+{
+    gboInRallySchool = TRUE;
+    EXPECT_EQ(EndStageState(), GAME_STATE_LEAVE);
+    gboInRallySchool = FALSE;
+    boThisIsPodiumStage = TRUE;
+    gboFinaleDue = TRUE;
+    EXPECT_EQ(EndStageState(), GAME_STATE_LEAVE);
+    EXPECT_FALSE(gboFinaleDue);
+    boThisIsPodiumStage = FALSE;
+}
+
+TEST_F(FlowTest, FinishingOutsideAOnePlayerRaceStoresNoTime)
+{
+    StartTimeTrial();
+    gpGame_Data->uMode |= 1 << MODE_ARRANGEMENT_SHIFT;
+    FinishPlayerStage(0);
+    EXPECT_TRUE(PlayerStageFinished(0));
+    EXPECT_EQ(gnStoredStageTime[0], 0);
+    ResetStageEndFlags();
+    EXPECT_FALSE(PlayerStageFinished(0));
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "game/flow/stagestart.h"
+
+#include "engine/sys/cmd_line.h"
+#include "frontend/frontend.h"
+#include "game/flow/gamestates.h"
+#include "game/flow/race.h"
+#include "game/flow/loading.h"
+
+#include "flow_fixture.h"
+#include "support/report_capture.h"
+
+#include <string>
+#include <vector>
+
+using namespace flow_fixture;
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const Calls kForwardOrder = {".c3d", ".dat", ".obj", ".moj", ".sht", ".ars", ".hzn",
+                             ".tsc", ".csp", ".cat", "link", ".anm"};
+
+struct ORDER_CASE {
+    const char* name;
+    bool reversedOption;
+    int stageIndex;
+    bool reversed;
+};
+
+class LoadingOrder : public FlowTest, public testing::WithParamInterface<ORDER_CASE> {};
+
+TEST_P(LoadingOrder, FilesLoadByExtensionInTheirFixedOrder)
+{
+    const ORDER_CASE& c = GetParam();
+    StartChampionship();
+    gpGame_Data->uRallyStage = static_cast<BYTE>(c.stageIndex << 4);
+    mHome.Write("d/game/NZ/" + std::to_string(c.stageIndex + 1) + "/NZ" + std::to_string(c.stageIndex + 1) + ".c3d",
+                "track");
+    if (c.reversedOption)
+        gGameInfo.auBonus[37 - 35] |= 1 << 3;
+    InitStage();
+    DispInitStage();
+    Calls expected = kForwardOrder;
+    if (c.reversed)
+        expected.insert(expected.begin() + 10, "reverse");
+    EXPECT_EQ(gLoaderCalls, expected);
+    EXPECT_TRUE(IsStageDataLoaded());
+    EXPECT_FALSE(IsCommandLineStage());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, LoadingOrder,
+                         testing::Values(ORDER_CASE{"Forward", false, 0, false},
+                                         ORDER_CASE{"Reversed", true, 0, true},
+                                         ORDER_CASE{"SuperSpecialNeverReversed", true, 6, false}),
+                         [](const testing::TestParamInfo<ORDER_CASE>& info) { return info.param.name; });
+
+TEST_F(FlowTest, EveryFileOfTheStageSharesTheStageFolderAndBaseName)
+{
+    StartTimeTrial();
+    InitStage();
+    DispInitStage();
+    const std::string path = gszStageBasePath;
+    ASSERT_GE(path.size(), 4u);
+    EXPECT_EQ(path.substr(path.size() - 4), ".fuz") << "the ghost's name is the last one formed";
+    EXPECT_NE(path.find("NZ\\1\\NZ1."), std::string::npos) << path;
+    EXPECT_EQ(LoadingStep(), 0) << "no loading picture: the bar does not move";
+}
+
+TEST_F(FlowTest, ACommandLineStageLoadsBesideTheNamedFile)
+{
+    ParseCommandLine("d:\\mine\\hill.c3d");
+    mHome.Write("d/mine/hill.c3d", "track");
+    StartTimeTrial();
+    InitStage();
+    DispInitStage();
+    EXPECT_TRUE(IsCommandLineStage());
+    EXPECT_EQ(std::string(gszStageBasePath), "d:\\mine\\hill.fuz");
+    EXPECT_EQ(gLoaderCalls.front(), ".c3d");
+    EXPECT_TRUE(IsStageDataLoaded());
+}
+
+// The stage leaves the game with a report instead of waiting for ever.
+struct FAILURE_CASE {
+    const char* name;
+    bool trackMissing;
+    bool carsFail;
+    const char* report;
+};
+
+class StageLoadFailure : public FlowTest, public testing::WithParamInterface<FAILURE_CASE> {};
+
+TEST_P(StageLoadFailure, GoesBackToTheFrontEnd)
+{
+    const FAILURE_CASE& c = GetParam();
+    StartTimeTrial();
+    if (c.trackMissing)
+        gpGame_Data->uRallyStage = 1 << 4;
+    gLoadCarsFails = c.carsFail;
+    ReportCapture report;
+    InitStage();
+    DispInitStage();
+    EXPECT_TRUE(report.Has(c.report)) << report.Text();
+    EXPECT_FALSE(IsStageDataLoaded());
+    EXPECT_EQ(RaceState(), GAME_STATE_LEAVE);
+    EXPECT_EQ(LeaveGameState(), GAME_STATE_BACK_TO_FRONTEND);
+    EXPECT_TRUE(gboInFrontend);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, StageLoadFailure,
+                         testing::Values(FAILURE_CASE{"TrackMissing", true, false, "Stage track could not be loaded"},
+                                         FAILURE_CASE{"CarsFail", false, true, "cars could not be loaded"}),
+                         [](const testing::TestParamInfo<FAILURE_CASE>& info) { return info.param.name; });
+
+TEST(StageExtension, IsWrittenOnlyInsideThePath)
+{
+    char path[16] = "abc.BFP";
+    EXPECT_TRUE(SetStageExtension(path, 3, ".c3d"));
+    EXPECT_STREQ(path, "abc.c3d");
+    ReportCapture report;
+    EXPECT_FALSE(SetStageExtension(path, 4, ".dat"));
+    EXPECT_FALSE(SetStageExtension(path, -1, ".dat"));
+    EXPECT_STREQ(path, "abc.c3d");
+    EXPECT_EQ(report.Count(), 2);
+}
+
+TEST(ViewportRects, SplitTheScreenInHalves)
+{
+    FillViewportRects(641, 481);
+    const QV_RECT expected[kViewportRects] = {
+        {0, 0, 641, 481}, {0, 0, 641, 240}, {0, 240, 641, 240}, {0, 0, 320, 481}, {320, 0, 320, 481},
+    };
+    for (int i = 0; i < kViewportRects; ++i) {
+        EXPECT_EQ(gaViewportRects[i].x, expected[i].x) << i;
+        EXPECT_EQ(gaViewportRects[i].y, expected[i].y) << i;
+        EXPECT_EQ(gaViewportRects[i].width, expected[i].width) << i;
+        EXPECT_EQ(gaViewportRects[i].height, expected[i].height) << i;
+    }
+}
+
+TEST(LoadingBar, ReachesItsFullLengthAtStepTwentySix)
+{
+    EXPECT_EQ(LoadingBarWidth(640, 26), 213);
+    EXPECT_EQ(LoadingBarWidth(640, 13), 106);
+    EXPECT_EQ(LoadingBarWidth(320, 26), 106);
+    EXPECT_EQ(LoadingBarWidth(800, 0), 0);
+}
+
+}  // namespace
