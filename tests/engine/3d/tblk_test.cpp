@@ -1,0 +1,333 @@
+#include "engine/3d/tblk.h"
+
+#include "engine/3d/c3d_fake.h"
+#include "engine/sys/destruct.h"
+#include "support/report_capture.h"
+#include "mkdata/c3d.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr std::int32_t kOne = QV_FIXED_ONE;
+// A mean distance of 32767.0 from the grid's nearest block (0, 0, 0): out of every block's reach.
+constexpr QV_VECTOR kBeyondReach{-32767 * kOne, 32767 * kOne, -32767 * kOne};
+
+class TrackBlocks : public C3dTest {
+protected:
+    // Blocks by hand: centres at x = 0, 10, 20 ... in rows from the highest z down, no models.
+    static void MakeGrid(int columns, int rows)
+    {
+        guNumTrackBlocks = 0;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                QV_TRACK_BLOCK& block = gTrackBlocks[guNumTrackBlocks++];
+                block = QV_TRACK_BLOCK{};
+                block.Centre = QV_VECTOR{c * 10 * kOne, 0, (rows - 1 - r) * 10 * kOne};
+            }
+    }
+
+    void LoadTrack(int columns, int rows)
+    {
+        Load(WriteC3d(MakeTrackC3d(columns, rows, 10 * kOne)), QV_C3D_TRACK_DAY, 0);
+    }
+
+    QV_ACTOR* CameraAt(std::int32_t x, std::int32_t z, QV_VECTOR forward)
+    {
+        QV_ACTOR* camera = QvCreateActor(root);
+        camera->uId = QV_CAMERA_ACTOR_ID;
+        camera->WorldMatrix.m[3][0] = x;
+        camera->WorldMatrix.m[3][2] = z;
+        camera->WorldMatrix.m[2][0] = forward.x;
+        camera->WorldMatrix.m[2][1] = forward.y;
+        camera->WorldMatrix.m[2][2] = forward.z;
+        return camera;
+    }
+
+    static std::set<int> VisibleSet()
+    {
+        return std::set<int>(gnVisibleTrackBlocks, gnVisibleTrackBlocks + guNumVisibleTrackBlocks);
+    }
+};
+
+TEST_F(TrackBlocks, AThreeByThreeGridFindsTheBlockOfAPoint)
+{
+    MakeGrid(3, 3);
+    QvInitialiseTrackBlocks();
+    EXPECT_EQ(gnTrackBlockSize, 10 * kOne);
+    EXPECT_EQ(gnHalfTrackBlockSize, 5 * kOne);
+    EXPECT_EQ(gnTrackBlocksPerRow, 3);
+    EXPECT_EQ(gnTrackBlockRows, 3);
+    struct Case {
+        double x, z;
+        int block;
+    };
+    const Case cases[] = {
+        {12.0, 14.0, 4},   // the middle
+        {-8.0, 14.0, 3},   // mirrored in from the left
+        {0.0, 20.0, 0},    {20.0, 0.0, 8},
+        {5.1, 14.0, 4},    // just over the edge into the next column
+        {12.0, -40.0, 0},  // beyond the last row
+        {1e4, 1e4, 0},     // far away: nothing wraps into the grid
+    };
+    for (const Case& c : cases) {
+        const QV_VECTOR p{static_cast<std::int32_t>(c.x * kOne), 0, static_cast<std::int32_t>(c.z * kOne)};
+        EXPECT_EQ(QvFindTrackBlockForPoint(&p), c.block) << c.x << ", " << c.z;
+    }
+}
+
+TEST_F(TrackBlocks, TheCleanUpEmptiesTheRecordsAndLeavesTheCount)
+{
+    MakeGrid(3, 3);
+    QvInitialiseTrackBlocks();
+    QvCallAllDestructors();
+    EXPECT_EQ(gTrackBlocks[8].Centre.x, 0);
+    EXPECT_EQ(guNumTrackBlocks, 9u);
+}
+
+TEST_F(TrackBlocks, OneBlockOrOneRowMakesAGridWithoutDividingByNothing)
+{
+    struct Case {
+        int columns, rows;
+        int perRow, numRows;
+        std::int32_t size;
+    };
+    const Case cases[] = {{1, 1, 1, 1, 32767 * kOne}, {4, 1, 4, 1, 10 * kOne}, {1, 3, 1, 3, 32767 * kOne}};
+    for (const Case& c : cases) {
+        MakeGrid(c.columns, c.rows);
+        ReportCapture capture;
+        QvInitialiseTrackBlocks();
+        const QV_VECTOR p{32 * kOne, 0, 0};
+        const int block = QvFindTrackBlockForPoint(&p);
+        EXPECT_EQ(capture.Count(), 0) << c.columns << "x" << c.rows;
+        EXPECT_EQ(gnTrackBlocksPerRow, c.perRow);
+        EXPECT_EQ(gnTrackBlockRows, c.numRows);
+        EXPECT_EQ(gnTrackBlockSize, c.size);
+        EXPECT_EQ(block, c.columns == 4 ? 3 : 0);
+    }
+}
+
+TEST_F(TrackBlocks, TheNearestBlockIsTheFirstWithTheLeastMeanDistance)
+{
+    MakeGrid(3, 3);
+    const QV_VECTOR between{5 * kOne, 0, 20 * kOne};  // as near block 0 as block 1
+    EXPECT_EQ(QvFindNearestTrackBlock(&between), 0);
+    const QV_VECTOR high{20 * kOne, 30 * kOne, 0};
+    EXPECT_EQ(QvFindNearestTrackBlock(&high), 8);
+    EXPECT_EQ(QvFindNearestTrackBlock(&kBeyondReach), QV_TRACK_BLOCK_NONE);
+}
+
+TEST_F(TrackBlocks, TheGridFilesActorsFixedModelsAndWallLines)
+{
+    MakeGrid(3, 3);
+    QV_ACTOR* near = QvCreateActor(root);
+    near->LocalMatrix.m[3][0] = 21 * kOne;  // block 2
+    near->LocalMatrix.m[3][2] = 19 * kOne;
+    QV_ACTOR* lost = QvCreateActor(root);
+    SetMatrixPos(&kBeyondReach, &lost->LocalMatrix);  // no block within reach: left unlinked
+    QV_ACTOR* camera = QvCreateActor(root);
+    camera->uId = QV_CAMERA_ACTOR_ID;
+    QV_FIXED_MODEL* fixed = QvCreateFixedModel();
+    fixed->Centre = QV_VECTOR{10 * kOne, 0, 0};  // block 7
+
+    std::uint8_t lines[4][QV_WALL_LINE_SIZE] = {};
+    const std::int32_t blocks[4] = {4, 4, 99, -1};
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(lines[i] + QV_WALL_LINE_BLOCK_OFFSET, &blocks[i], 4);
+    QvSetTrackWallLines(&lines[0][0], 4);
+
+    ReportCapture capture;
+    QvInitialiseTrackBlocks();
+    const std::string text = capture.Text();
+
+    EXPECT_EQ(gTrackBlocks[2].pFirstActor, near);
+    EXPECT_EQ(gTrackBlocks[2].pLastActor, near);
+    EXPECT_EQ(near->nTrackBlock, 2);
+    EXPECT_EQ(lost->nTrackBlock, QV_TRACK_BLOCK_NONE);
+    EXPECT_EQ(camera->nTrackBlock, QV_TRACK_BLOCK_NONE);
+    EXPECT_EQ(gTrackBlocks[7].pFirstFixedModel, fixed);
+    EXPECT_EQ(gTrackBlocks[7].nNumFixedModels, 1);
+
+    // The last line filed comes first; lines naming no block are reported and ignored.
+    EXPECT_EQ(gTrackBlocks[4].nNumWallLines, 2);
+    EXPECT_EQ(gTrackBlocks[4].nFirstWallLine, 1);
+    std::int32_t link;
+    std::memcpy(&link, lines[1] + QV_WALL_LINE_BLOCK_OFFSET, 4);
+    EXPECT_EQ(link, 0);
+    std::memcpy(&link, lines[0] + QV_WALL_LINE_BLOCK_OFFSET, 4);
+    EXPECT_EQ(link, QV_TRACK_BLOCK_NONE);
+    std::memcpy(&link, lines[2] + QV_WALL_LINE_BLOCK_OFFSET, 4);
+    EXPECT_EQ(link, QV_TRACK_BLOCK_NONE);
+    EXPECT_EQ(ReportCapture::Count(text, "names track block 99"), 1);
+    EXPECT_EQ(ReportCapture::Count(text, "names track block -1"), 1);
+}
+
+TEST_F(TrackBlocks, CornerHeightsAndBoundsComeFromTheLoadedTrack)
+{
+    LoadTrack(4, 3);
+    QvInitialiseTrackBlocks();
+    // The generated ground rises by (x + z) / 8; a grid vertex is the least nearby height + 1.0.
+    const QV_TRACK_BLOCK& block = gTrackBlocks[5];  // row 1, column 1: centre (10, 0, 10)
+    const std::int32_t expected[4][2] = {{5, 15}, {15, 15}, {15, 5}, {5, 5}};
+    for (int corner = 0; corner < 4; ++corner) {
+        EXPECT_EQ(block.Corners[corner].x, expected[corner][0] * kOne);
+        EXPECT_EQ(block.Corners[corner].z, expected[corner][1] * kOne);
+        EXPECT_EQ(block.Corners[corner].y, (expected[corner][0] + expected[corner][1]) * kOne / 8 + kOne) << corner;
+    }
+    EXPECT_EQ(block.BoundPoints[0][0], 5 * kOne);
+    EXPECT_EQ(block.BoundPoints[0][1], 15 * kOne);
+    EXPECT_EQ(block.BoundPoints[2][0], 15 * kOne);
+    EXPECT_EQ(block.BoundPoints[2][1], 5 * kOne);
+    // Outer grid vertices belong to one block only.
+    EXPECT_EQ(gTrackBlocks[0].Corners[0].y, (-5 + 25) * kOne / 8 + kOne);
+}
+
+TEST_F(TrackBlocks, CornerHeightQuestionsWithoutAnAnswerAreReported)
+{
+    LoadTrack(2, 2);
+    QvInitialiseTrackBlocks();
+    gTrackBlocks[1].pModel = nullptr;
+    struct Case {
+        int corner, block;
+        const char* report;
+    };
+    const Case cases[] = {
+        {0, 4, "QvCheckBlockHeight(): Block Index out of range!: 4"},
+        {0, -1, "QvCheckBlockHeight(): Block Index out of range!: -1"},
+        {0, 1, "QvCheckBlockHeight(): vertex Block doens't have a model!"},
+        {4, 0, "QvCheckBlockHeight(): Incorrect corner"},
+    };
+    for (const Case& c : cases) {
+        ReportCapture capture;
+        EXPECT_EQ(QvCheckBlockHeight(c.corner, c.block), 0);
+        EXPECT_EQ(ReportCapture::Count(capture.Text(), c.report), 1) << c.report;
+    }
+}
+
+TEST_F(TrackBlocks, TheCameraSeesItsNeighboursAndWhatLiesAhead)
+{
+    LoadTrack(20, 20);
+    QvInitialiseTrackBlocks();
+    gFarClipDistance = 100 * kOne;
+    // Row 10, column 10: centre (100, 0, 90), looking towards +z (lower rows).
+    QV_ACTOR* camera = CameraAt(100 * kOne, 90 * kOne, QV_VECTOR{0, 0, kOne});
+    QvComputeVisibleTrackBlocks(camera, 0);
+    const std::set<int> visible = VisibleSet();
+    const int c = 10 * 20 + 10;
+    for (int k : {c, c - 1, c + 1, c - 20, c + 20, c - 21, c - 19, c + 19, c + 21})
+        EXPECT_TRUE(visible.count(k)) << k;
+    EXPECT_TRUE(visible.count(5 * 20 + 10));   // 50 ahead
+    EXPECT_TRUE(visible.count(2 * 20 + 10));   // 80 ahead
+    EXPECT_FALSE(visible.count(15 * 20 + 10));  // behind
+    EXPECT_FALSE(visible.count(5 * 20 + 0));   // ahead but outside the right angle
+    EXPECT_TRUE(QvIsTrackBlockVisible(c));
+    EXPECT_FALSE(QvIsTrackBlockVisible(15 * 20 + 10));
+    for (int k : visible)
+        EXPECT_EQ(gTrackBlocks[k].nVisible, 1);
+
+    QvSortVisibleTrackBlocks();
+    for (std::uint32_t i = 0; i + 1 < guNumVisibleTrackBlocks; ++i)
+        EXPECT_GE(gTrackBlocks[gnVisibleTrackBlocks[i]].nDistanceKey,
+                  gTrackBlocks[gnVisibleTrackBlocks[i + 1]].nDistanceKey);
+}
+
+TEST_F(TrackBlocks, TheSortPutsTheFarthestFirstAndKeepsTiesInOrder)
+{
+    MakeGrid(3, 2);
+    const std::int32_t keys[6] = {5, 9, 5, 1, 9, 5};
+    for (int k = 0; k < 6; ++k) {
+        gTrackBlocks[k].nDistanceKey = keys[k];
+        gnVisibleTrackBlocks[k] = static_cast<std::int16_t>(k);
+    }
+    guNumVisibleTrackBlocks = 6;
+    QvSortVisibleTrackBlocks();
+    EXPECT_EQ(std::vector<int>(gnVisibleTrackBlocks, gnVisibleTrackBlocks + 6), (std::vector<int>{1, 4, 0, 2, 5, 3}));
+}
+
+TEST_F(TrackBlocks, ACameraLookingStraightDownSeesOnlyTheNineAroundIt)
+{
+    LoadTrack(20, 20);
+    QvInitialiseTrackBlocks();
+    gFarClipDistance = 100 * kOne;
+    QvComputeVisibleTrackBlocks(CameraAt(100 * kOne, 90 * kOne, QV_VECTOR{0, -kOne, 0}), 0);
+    EXPECT_EQ(VisibleSet(), (std::set<int>{189, 190, 191, 209, 210, 211, 229, 230, 231}));
+}
+
+TEST_F(TrackBlocks, AllVisibleTakesEveryBlockWithAModel)
+{
+    LoadTrack(3, 3);
+    QvInitialiseTrackBlocks();
+    gTrackBlocks[4].pModel = nullptr;
+    QvSetAllTrackBlocksVisible(2);  // changes nothing
+    QvSetAllTrackBlocksVisible(0x10001);
+    QvComputeVisibleTrackBlocks(CameraAt(0, 0, QV_VECTOR{0, 0, kOne}), 0);
+    EXPECT_EQ(guNumVisibleTrackBlocks, 8u);
+    EXPECT_FALSE(VisibleSet().count(4));
+    EXPECT_TRUE(QvIsTrackBlockVisible(4));
+}
+
+TEST_F(TrackBlocks, AnActorNearTheEdgesNamesItsNeighboursAndMovesBetweenLists)
+{
+    LoadTrack(3, 3);
+    QvInitialiseTrackBlocks();
+    QV_ACTOR* actor = QvCreateActor(root);
+    actor->WorldMatrix.m[3][0] = 7 * kOne;  // block 4 spans x 5..15 and z 5..15
+    actor->WorldMatrix.m[3][2] = 13 * kOne;
+    QvAddActorToTrackBlock(actor);
+    ASSERT_EQ(actor->nTrackBlock, 4);
+    QvUpdateActorTrackBlock(actor);
+    EXPECT_EQ(actor->nFurtherBlocks[0], 3);
+    EXPECT_EQ(actor->nFurtherBlocks[1], 1);
+    EXPECT_EQ(actor->nFurtherBlocks[2], 0);
+
+    std::int16_t further[3];
+    const QV_VECTOR point{7 * kOne, 0, 13 * kOne};
+    EXPECT_EQ(QvFindTrackBlocksForModel(&point, &further[0], &further[1], &further[2]), 4);
+    EXPECT_EQ(std::vector<int>(further, further + 3), (std::vector<int>{3, 1, 0}));
+
+    actor->WorldMatrix.m[3][0] = 20 * kOne;  // into block 5
+    actor->WorldMatrix.m[3][2] = 10 * kOne;
+    QvUpdateActorTrackBlock(actor);
+    EXPECT_EQ(actor->nTrackBlock, 5);
+    EXPECT_EQ(gTrackBlocks[4].nNumActors, 0);
+    EXPECT_EQ(gTrackBlocks[4].pFirstActor, nullptr);
+    EXPECT_EQ(gTrackBlocks[5].pFirstActor, actor);
+
+    EXPECT_EQ(QvRemoveActorFromTrackBlock(actor), actor);
+    EXPECT_EQ(actor->nTrackBlock, QV_TRACK_BLOCK_NONE);
+    EXPECT_EQ(gTrackBlocks[5].nNumActors, 0);
+    ReportCapture capture;
+    QvRemoveActorFromTrackBlock(actor);
+    EXPECT_EQ(ReportCapture::Count(capture.Text(), "TBlock Index out of range!: -1"), 1);
+}
+
+TEST_F(TrackBlocks, ASegmentCrossesABlockEnlargedByTwoAndAHalf)
+{
+    MakeGrid(3, 3);
+    QvInitialiseTrackBlocks();
+    // Block 4 reaches from 2.5 to 17.5 with the margin.
+    struct Case {
+        double x1, z1, x2, z2;
+        int crosses;
+    };
+    const Case cases[] = {
+        {10, 10, 50, 50, 1},    // starts inside
+        {-10, 10, 30, 10, 1},   // straight through
+        {-10, 30, -5, -10, 0},  // wholly to the left
+        {-10, 25, 30, 25, 0},   // above, one common side
+        {0, 30, 30, 0, 1},      // across a corner, through the top edge
+        {-5, 25, 5, 30, 0},     // outside both ways, misses
+    };
+    for (const Case& c : cases) {
+        const QV_VECTOR a{static_cast<std::int32_t>(c.x1 * kOne), 0, static_cast<std::int32_t>(c.z1 * kOne)};
+        const QV_VECTOR b{static_cast<std::int32_t>(c.x2 * kOne), 0, static_cast<std::int32_t>(c.z2 * kOne)};
+        EXPECT_EQ(QvSegmentCrossesTrackBlock(&a, &b, 4), c.crosses) << c.x1 << "," << c.z1 << " " << c.x2 << "," << c.z2;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "mkdata/c3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+template <typename T>
+T ReadAt(const std::vector<std::uint8_t>& image, std::size_t offset)
+{
+    T value;
+    std::memcpy(&value, image.data() + offset, sizeof value);
+    return value;
+}
+
+// Walks the records the way a reader does and checks that they tile the file exactly.
+TEST(C3dWriter, RecordsFollowOneAnotherFromTheHeaderOffsets)
+{
+    const C3dModelSpec spec = MakeCarC3d();
+    const std::vector<std::uint8_t> image = WriteC3d(spec);
+    const auto header = ReadAt<C3D_HEADER>(image, 0);
+    EXPECT_EQ(std::memcmp(header.Magic, "QV3D", 4), 0);
+    EXPECT_EQ(header.nVersion, QV_C3D_VERSION);
+    ASSERT_EQ(header.uNumTextures, spec.textures.size());
+    ASSERT_EQ(header.uNumShapes, spec.shapes.size());
+    ASSERT_EQ(header.uNumObjects, spec.objects.size());
+
+    std::size_t at = static_cast<std::size_t>(header.nTextureOffset);
+    for (const C3dTextureSpec& texture : spec.textures) {
+        const auto entry = ReadAt<C3D_TEXTURE_ENTRY>(image, at);
+        EXPECT_EQ(std::string(entry.Name, strnlen(entry.Name, QV_C3D_NAME_LENGTH)), texture.name);
+        EXPECT_EQ(static_cast<std::size_t>(entry.nSize), texture.data.size());
+        at += sizeof entry + texture.data.size();
+    }
+    EXPECT_EQ(at, static_cast<std::size_t>(header.nShapeOffset));
+    for (const C3dShapeSpec& shape : spec.shapes) {
+        const auto record = ReadAt<C3D_SHAPE>(image, at);
+        EXPECT_EQ(record.uNumVertices, shape.vertices.size());
+        EXPECT_EQ(record.uNumFaces, shape.faces.size());
+        EXPECT_EQ(static_cast<std::size_t>(record.nLength), 48 + 32 * shape.vertices.size() + 24 * shape.faces.size());
+        at += static_cast<std::size_t>(record.nLength);
+    }
+    EXPECT_EQ(at, static_cast<std::size_t>(header.nObjectOffset));
+    for (const C3dObjectSpec& object : spec.objects) {
+        const auto record = ReadAt<C3D_OBJECT>(image, at);
+        EXPECT_EQ(record.nParent, object.parent);
+        EXPECT_EQ(record.uId, object.id);
+        ASSERT_EQ(record.uNumLevels, object.levels.size());
+        for (std::size_t level = 0; level < object.levels.size(); ++level)
+            EXPECT_EQ(ReadAt<std::uint16_t>(image, at + 80 + 2 * level), object.levels[level]);
+        at += static_cast<std::size_t>(record.nLength);
+    }
+    EXPECT_EQ(at, image.size());
+}
+
+TEST(C3dWriter, GeneratedFacesNameTheirShapesVerticesAndTheFilesTextures)
+{
+    for (const C3dModelSpec& spec : {MakeTrackC3d(3, 2, 10 * QV_FIXED_ONE), MakeSceneryC3d(), MakeHorizonC3d(), MakeCarC3d()})
+        for (const C3dShapeSpec& shape : spec.shapes) {
+            EXPECT_LE(shape.name.size(), static_cast<std::size_t>(QV_C3D_NAME_LENGTH));
+            for (const C3D_FACE& face : shape.faces) {
+                for (std::uint16_t v : face.uVertex)
+                    EXPECT_LT(v, shape.vertices.size()) << shape.name;
+                EXPECT_GE(face.nTexture, -1);
+                EXPECT_LT(face.nTexture, static_cast<int>(spec.textures.size()));
+            }
+            for (const C3D_VERTEX& vertex : shape.vertices) {
+                EXPECT_GE(vertex.v, -QV_FIXED_ONE) << shape.name;
+                EXPECT_LE(vertex.v, 0) << shape.name;
+            }
+        }
+}
+
+TEST(C3dWriter, TheBmpAndTheAnimationCarryTheirSizes)
+{
+    const std::vector<std::uint8_t> bmp = MakeC3dBmp(6, 3, 1, 2);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(ReadAt<std::uint32_t>(bmp, 2), bmp.size());
+    EXPECT_EQ(ReadAt<std::int32_t>(bmp, 18), 6);
+    EXPECT_EQ(ReadAt<std::int32_t>(bmp, 22), 3);
+    EXPECT_EQ(ReadAt<std::uint16_t>(bmp, 28), 8);
+    EXPECT_EQ(bmp.size(), 14u + 40 + 1024 + 8 * 3);  // rows padded to 4 bytes
+
+    const std::vector<std::uint8_t> animation = MakeC3dAnimation({{0, 4}, {2, 8}});
+    ASSERT_EQ(animation.size(), 16u);
+    EXPECT_EQ(animation[0], 'A');
+    EXPECT_EQ(animation[4], 2);
+    EXPECT_EQ(ReadAt<std::uint16_t>(animation, 12), 2);
+    EXPECT_EQ(animation[14], 8);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// Writes `.c3d` model files from a simple description (textures, shapes with vertices and faces,
+// objects with their detail levels), and generates the demo models: a track of a full
+// rectangular grid of blocks, scenery, a horizon and a car.
+#pragma once
+
+#include "engine/3d/c3d.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct C3dTextureSpec {
+    std::string name;  // at most 12 characters
+    std::vector<std::uint8_t> data;  // a BMP or TIM image, or an animation (MakeC3dAnimation)
+};
+
+struct C3dShapeSpec {
+    std::string name;  // at most 12 characters
+    std::uint8_t renderFlags = 0;
+    QV_VECTOR centre{};
+    QV_VECTOR extent{};
+    std::vector<C3D_VERTEX> vertices;
+    std::vector<C3D_FACE> faces;
+};
+
+struct C3dObjectSpec {
+    std::int16_t parent = -1;
+    QV_MATRIX matrix{};
+    std::uint32_t id = 0;
+    std::uint8_t drawFlag = 0;
+    std::uint8_t detailClass = 0;
+    std::vector<std::uint16_t> levels;  // shape indices, QV_C3D_NO_SHAPE for none
+};
+
+struct C3dModelSpec {
+    std::vector<C3dTextureSpec> textures;
+    std::vector<C3dShapeSpec> shapes;
+    std::vector<C3dObjectSpec> objects;
+};
+
+struct C3dFrameSpec {
+    std::uint16_t texture;  // an earlier entry of the same file
+    std::uint8_t duration;
+};
+
+// The file image: header, texture entries, shapes, then objects.
+std::vector<std::uint8_t> WriteC3d(const C3dModelSpec& model);
+// Returns whether all bytes were written.
+bool WriteC3dFile(const char* path, const C3dModelSpec& model);
+
+// An 8-bit BMP of a two-colour check pattern with a grey-ramp palette.
+std::vector<std::uint8_t> MakeC3dBmp(int width, int height, std::uint8_t colourA, std::uint8_t colourB);
+std::vector<std::uint8_t> MakeC3dAnimation(const std::vector<C3dFrameSpec>& frames);
+
+QV_MATRIX C3dPlacement(std::int32_t x, std::int32_t y, std::int32_t z);
+// A box centred on the origin with the given half sizes (16.16): 8 vertices, 12 faces, every face
+// textured with the given texture entry (-1 = coloured with the colour).
+C3dShapeSpec MakeC3dBox(const std::string& name, QV_VECTOR half, std::int16_t texture, const std::uint8_t colour[4]);
+
+// The track: `columns` x `rows` blocks of `blockSize` (16.16), row by row from the highest z
+// down, each row from the lowest x up; block (row, column) is centred at
+// (column x size, 0, (rows - 1 - row) x size). Object 0 is the track's root; each block is one
+// object with one level. The ground rises by 1/8 of x + z.
+constexpr std::uint16_t kC3dTrackRoadValue = 0;
+constexpr std::uint16_t kC3dTrackGrassValue = 1;
+C3dModelSpec MakeTrackC3d(int columns, int rows, std::int32_t blockSize);
+
+// Scenery: two fixed models first (an object without levels places them), then actors from the
+// first object whose parent is -1: a sign post with a child board, and a second post that
+// shares the first one's shape by name.
+constexpr std::uint32_t kC3dSceneryPostId = 20;
+constexpr std::uint32_t kC3dSceneryBoardId = 21;
+C3dModelSpec MakeSceneryC3d();
+
+// The horizon: one actor whose single level is a ring of 16 upright quads.
+constexpr int kC3dHorizonQuads = 16;
+C3dModelSpec MakeHorizonC3d();
+
+// The car: a root, the body (id 5) whose children are the damageable parts (ids 6 to 16, each
+// with its drawn, fully damaged and undamaged shapes at levels 0, 1 and 2), and the four wheels
+// (ids 1 to 4) under the root.
+constexpr std::uint32_t kC3dCarBodyId = 5;
+constexpr std::uint32_t kC3dCarFirstPartId = 6;
+constexpr int kC3dCarParts = 11;
+constexpr int kC3dCarWheels = 4;
+C3dModelSpec MakeCarC3d();
