@@ -11,6 +11,8 @@
 #include "game/flow/stagestart.h"
 #include "support/temp_home.h"
 
+#include "game/car/walllines.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +22,10 @@ namespace flow_fixture {
 
 // What the recording loaders saw: a file's extension, or the name of a step without a file.
 inline std::vector<std::string> gLoaderCalls;
+// The stage's one split line, at the first marker as loaded; a reversed stage mirrors it to the
+// last of the markers, which load after it.
+inline WALL_LINE gLoadedSplitLine;
+constexpr std::int32_t kLoadedMarkers = 5;
 inline int gLoadCarsCalls = 0;
 inline bool gLoadCarsFails = false;
 struct SAMPLE_PLAYED {

@@ -1,6 +1,8 @@
 // Recording forms of the services the game flow calls, in place of their least bodies for this
 // test program: the stage loaders note the file they were handed, the car loading and the timer
 // start note their calls, the count-down notes its samples.
+#include "game/car/points.h"
+#include "game/car/wallcalls.h"
 #include "game/car/walllines.h"
 #include "game/car/movingscenery.h"
 #include "game/flow/carload.h"
@@ -34,6 +36,9 @@ void LoadTrackAndHeightData(char* path)
 void LoadWallLines(char* path)
 {
     Record(path);
+    gLoadedSplitLine = WALL_LINE{};
+    gLoadedSplitLine.nKind = WALL_SPLIT;
+    ResetStageLines(&gLoadedSplitLine, 1);
 }
 
 void LoadObjectFile(char* path)
@@ -74,11 +79,7 @@ void LoadCarStartPositions(char* path)
 void LoadCatsEyes(char* path)
 {
     Record(path);
-}
-
-void ReverseWallLines()
-{
-    gLoaderCalls.emplace_back("reverse");
+    gnNumCatsEyes = kLoadedMarkers;
 }
 
 void LinkTrackCameras()

@@ -41,10 +41,8 @@ TEST_P(LoadingOrder, FilesLoadByExtensionInTheirFixedOrder)
         gGameInfo.auBonus[37 - 35] |= 1 << 3;
     InitStage();
     DispInitStage();
-    Calls expected = kForwardOrder;
-    if (c.reversed)
-        expected.insert(expected.begin() + 10, "reverse");
-    EXPECT_EQ(gLoaderCalls, expected);
+    EXPECT_EQ(gLoaderCalls, kForwardOrder);
+    EXPECT_EQ(gLoadedSplitLine.nParameter, c.reversed ? kLoadedMarkers - 1 : 0);
     EXPECT_TRUE(IsStageDataLoaded());
     EXPECT_FALSE(IsCommandLineStage());
 }
