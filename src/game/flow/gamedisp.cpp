@@ -76,6 +76,7 @@ BOOL IsDisplaySetUp()
     return d2d != nullptr && d2d->PrimarySurface.lpSurface != nullptr && d2d->BackSurface.lpSurface != nullptr;
 }
 BOOL gboPlayerTwoDisplay = FALSE;
+std::int32_t gnTrackClipDistance = 250 * QV_FIXED_ONE;
 
 const QV_RECT& ViewportRectFor(int viewport, int viewports)
 {

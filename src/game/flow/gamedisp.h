@@ -6,6 +6,8 @@
 
 extern QV_RECT gaViewportRect[2];
 extern BOOL gboPlayerTwoDisplay;
+// The far plane of the track, which the zone lines shorten.
+extern std::int32_t gnTrackClipDistance;
 
 // The display's primary and back surfaces exist: the screen reset has not run yet.
 BOOL IsDisplaySetUp();

@@ -1,0 +1,348 @@
+#include "game/car/walllines.h"
+
+#include "common/gamedata.h"
+#include "engine/3d/tblk.h"
+#include "game/car/carrecords.h"
+#include "game/car/gamebits.h"
+#include "game/car/points.h"
+#include "game/car/wallcalls.h"
+#include "game/hud/catseyes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kOne = QV_FIXED_ONE;
+
+std::vector<std::pair<int, int>> gQueuedCalls;
+std::vector<std::int32_t> gWheelEffectValues;
+
+}  // namespace
+
+void CoDriver_QueueCall(int call, int player)
+{
+    gQueuedCalls.emplace_back(call, player);
+}
+
+void RequestWheelEffect(int, int, std::int32_t value)
+{
+    gWheelEffectValues.push_back(value);
+}
+
+namespace {
+
+// A vertical line along z at x = 5 from z = -10 to 10, its front toward -x, its band from
+// height -5 to 5 unless a case says otherwise.
+WALL_LINE LineAtFive(int kind, std::int32_t parameter = 0, std::int32_t low = -5 * kOne,
+                     std::int32_t high = 5 * kOne)
+{
+    WALL_LINE line{};
+    line.vEnd0 = {5 * kOne, low, -10 * kOne};
+    line.vEnd1 = {5 * kOne, high, 10 * kOne};
+    line.vNormal = {-kOne, 0, 0};
+    line.nParameter = parameter;
+    line.nKind = static_cast<std::int8_t>(kind);
+    return line;
+}
+
+class WallLineTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::memset(&mGameData, 0, sizeof(mGameData));
+        mSavedGameData = gpGame_Data;
+        gpGame_Data = &mGameData;
+        gboInRallySchool = 0;
+        gboFiftyHertz = 0;
+        gQueuedCalls.clear();
+        gWheelEffectValues.clear();
+        gnNumCatsEyes = 10;
+        gnLeadStampIndex = -1;
+        gboLeadFinishStamped = 0;
+        gaCatsEyePlayer[0].nCurrent = 0;
+        gaCatsEyePlayer[1].nCurrent = 0;
+        guNumTrackBlocks = 1;
+        gTrackBlocks[0] = QV_TRACK_BLOCK{};
+        mCar = CAR_DYNAMICS{};
+        mCar.nTrackBlock = 0;
+    }
+
+    void TearDown() override
+    {
+        gpGame_Data = mSavedGameData;
+        guNumTrackBlocks = 0;
+        gTrackBlocks[0] = QV_TRACK_BLOCK{};
+        ResetStageLines(nullptr, 0);
+    }
+
+    // Files the lines into block 0 as the track-block set-up does: each pushed onto the front.
+    void UseLines(std::vector<WALL_LINE> lines)
+    {
+        mLines = std::move(lines);
+        CountSplitLines(mLines.data(), static_cast<std::uint32_t>(mLines.size()));
+        ResetStageLines(mLines.data(), static_cast<std::uint32_t>(mLines.size()));
+        gTrackBlocks[0].nFirstWallLine = QV_TRACK_BLOCK_NONE;
+        for (std::size_t i = 0; i < mLines.size(); ++i) {
+            mLines[i].nBlock = gTrackBlocks[0].nFirstWallLine;
+            gTrackBlocks[0].nFirstWallLine = static_cast<std::int32_t>(i);
+        }
+    }
+
+    // Puts the car's box (2 long, 1 high, 1 wide, facing +x) at x on the last tick and x2 on
+    // this one, at height y.
+    void Drive(std::int32_t x, std::int32_t x2, std::int32_t y = 0, QV_VECTOR velocity = {kOne, 0, 0})
+    {
+        mCar.vBox = {2 * kOne, kOne, kOne};
+        mCar.vHalfBox = {kOne, kOne / 2, kOne / 2};
+        mCar.nRadius = 75000;
+        mCar.avRow[0] = {kOne, 0, 0};
+        mCar.avRow[1] = {0, kOne, 0};
+        mCar.avRow[2] = {0, 0, kOne};
+        mCar.mCar = QV_MATRIX{};
+        for (int i = 0; i < 4; ++i)
+            mCar.mCar.m[i][i] = kOne;
+        mCar.vPrevPosition = {x, y, 0};
+        mCar.vPosition = {x2, y, 0};
+        mCar.vVelocity = velocity;
+        PlaceCorners(mCar.avWallCorner, mCar.vPrevPosition);
+        PlaceCorners(mCar.avCorner, mCar.vPosition);
+    }
+
+    static void PlaceCorners(QV_VECTOR* corners, const QV_VECTOR& at)
+    {
+        for (int i = 0; i < kCarCorners; ++i) {
+            const std::int32_t dx = (i & 2) ? -kOne : kOne;
+            const std::int32_t dy = (i & 4) ? kOne / 2 : -kOne / 2;
+            const std::int32_t dz = (i & 1) ? -kOne / 2 : kOne / 2;
+            corners[i] = {at.x + dx, at.y + dy, at.z + dz};
+        }
+    }
+
+    void Test(int player = 0) { TestCarAgainstWallLines(&mCar, &mMechanics, player); }
+
+    GAME_DATA mGameData{};
+    GAME_DATA* mSavedGameData = nullptr;
+    CAR_DYNAMICS mCar{};
+    CAR_MECHANICS mMechanics{};
+    std::vector<WALL_LINE> mLines;
+};
+
+struct BARRIER_CASE {
+    const char* name;
+    WALL_LINE line;
+    std::int32_t fromX, toX, height;
+    QV_VECTOR velocity;
+    bool pushed;
+    std::int32_t endX;
+    std::int32_t endVelocityX;
+};
+
+class BarrierCase : public WallLineTest, public testing::WithParamInterface<BARRIER_CASE> {};
+
+TEST_P(BarrierCase, PushesBackOnlyACarThatEntersTheBandFromTheFront)
+{
+    const BARRIER_CASE& c = GetParam();
+    UseLines({c.line});
+    Drive(c.fromX, c.toX, c.height, c.velocity);
+    Test();
+    EXPECT_EQ(mCar.boTouchingBarrier != 0, c.pushed);
+    EXPECT_EQ(mCar.boTouchedBarrier, mCar.boTouchingBarrier) << "the touching flag rolls over";
+    EXPECT_EQ(mCar.vPosition.x, c.endX);
+    EXPECT_EQ(mCar.vVelocity.x, c.endVelocityX);
+    EXPECT_EQ(mCar.avCorner[0].x, mCar.vPosition.x + kOne) << "the corners move with the car";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Barriers, BarrierCase,
+    testing::Values(
+        // The nose 0.5 through the line: put back on it, the speed into it reversed and cut to a tenth.
+        BARRIER_CASE{"HeadOn", LineAtFive(WALL_BARRIER), 3 * kOne + kOne / 2, 4 * kOne + kOne / 2, 0, {kOne, 0, 0},
+                     true, 4 * kOne, -6553},
+        BARRIER_CASE{"SoundKindHeadOn", LineAtFive(13), 3 * kOne + kOne / 2, 4 * kOne + kOne / 2, 0, {kOne, 0, 0},
+                     true, 4 * kOne, -6553},
+        BARRIER_CASE{"UnknownKindIsABarrier", LineAtFive(40), 3 * kOne + kOne / 2, 4 * kOne + kOne / 2, 0,
+                     {kOne, 0, 0}, true, 4 * kOne, -6553},
+        // Sliding along it: only held on the plane.
+        BARRIER_CASE{"Sliding", LineAtFive(WALL_BARRIER), 4 * kOne + kOne / 2, 4 * kOne + kOne / 2, 0,
+                     {0, 0, kOne}, true, 4 * kOne, 0},
+        BARRIER_CASE{"FromBehindDrivesThrough", LineAtFive(WALL_BARRIER), 6 * kOne + kOne / 2, 5 * kOne + kOne / 2,
+                     0, {-kOne, 0, 0}, false, 5 * kOne + kOne / 2, -kOne},
+        BARRIER_CASE{"EqualHeightsNeverAct", LineAtFive(WALL_BARRIER, 0, kOne, kOne), 3 * kOne + kOne / 2,
+                     4 * kOne + kOne / 2, 0, {kOne, 0, 0}, false, 4 * kOne + kOne / 2, kOne},
+        BARRIER_CASE{"AboveTheBand", LineAtFive(WALL_BARRIER), 3 * kOne + kOne / 2, 4 * kOne + kOne / 2, 10 * kOne,
+                     {kOne, 0, 0}, false, 4 * kOne + kOne / 2, kOne}),
+    [](const testing::TestParamInfo<BARRIER_CASE>& info) { return info.param.name; });
+
+TEST_F(WallLineTest, ACarWithoutATrackBlockTestsNoLines)
+{
+    UseLines({LineAtFive(WALL_BARRIER)});
+    Drive(3 * kOne + kOne / 2, 4 * kOne + kOne / 2);
+    for (std::int16_t block : {std::int16_t{-1}, std::int16_t{1}}) {
+        mCar.nTrackBlock = block;
+        Test();
+        EXPECT_FALSE(mCar.boTouchingBarrier);
+        EXPECT_EQ(mCar.vPosition.x, 4 * kOne + kOne / 2);
+    }
+}
+
+TEST_F(WallLineTest, ScrapingAWheelEffectBarrierPassesTheScrapingSpeed)
+{
+    UseLines({LineAtFive(WALL_WHEEL_EFFECT_BARRIER)});
+    Drive(3 * kOne + kOne / 2, 4 * kOne + kOne / 2, 0, {kOne, 0, kOne / 4});
+    mCar.vPrevPosition.z = -kOne / 4;
+    mCar.boTouchedBarrier = 1;  // contact began on an earlier tick
+    Test();
+    ASSERT_EQ(gWheelEffectValues.size(), 1u);
+    EXPECT_NEAR(gWheelEffectValues[0], kOne / 4, 8) << "the motion along the wall";
+}
+
+struct CROSSING_CASE {
+    const char* name;
+    std::int32_t fromX, toX;
+    bool fires;
+};
+
+class EventLineCrossing : public WallLineTest, public testing::WithParamInterface<CROSSING_CASE> {};
+
+TEST_P(EventLineCrossing, FiresWhenStraddlingOrPassingWhollyFromBehind)
+{
+    const CROSSING_CASE& c = GetParam();
+    UseLines({LineAtFive(WALL_CODRIVER_CALL, 77)});
+    Drive(c.fromX, c.toX);
+    Test();
+    EXPECT_EQ(gQueuedCalls.size(), c.fires ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crossings, EventLineCrossing,
+    testing::Values(CROSSING_CASE{"StraddlingFromTheFront", 3 * kOne + kOne / 2, 4 * kOne + kOne / 2, true},
+                    CROSSING_CASE{"StraddlingFromBehind", 6 * kOne + kOne / 2, 5 * kOne + kOne / 2, true},
+                    CROSSING_CASE{"WhollyFromBehindToFront", 6 * kOne + kOne / 2, 3 * kOne + kOne / 2, true},
+                    CROSSING_CASE{"WhollyFromFrontToBehind", 3 * kOne + kOne / 2, 6 * kOne + kOne / 2, false},
+                    CROSSING_CASE{"StayingInFront", 2 * kOne, 3 * kOne, false}),
+    [](const testing::TestParamInfo<CROSSING_CASE>& info) { return info.param.name; });
+
+TEST_F(WallLineTest, ACoDriverCallFiresOncePerPlayerWithItsStackedCopies)
+{
+    UseLines({LineAtFive(WALL_CODRIVER_CALL, 77), LineAtFive(WALL_CODRIVER_CALL, 12)});
+    Drive(3 * kOne + kOne / 2, 4 * kOne + kOne / 2);
+    Test(0);
+    Test(0);
+    Test(1);
+    const std::vector<std::pair<int, int>> expected{{77, 0}, {77, 1}};
+    EXPECT_EQ(gQueuedCalls, expected) << "the copy took the first line's call at load";
+    EXPECT_EQ(mLines[0].uDoneMask, 3);
+    EXPECT_EQ(mLines[1].uDoneMask, 3);
+}
+
+TEST_F(WallLineTest, ARollingCarHearsNoCallButUsesTheLine)
+{
+    UseLines({LineAtFive(WALL_CODRIVER_CALL, 77)});
+    Drive(3 * kOne + kOne / 2, 4 * kOne + kOne / 2);
+    mCar.boRolling = 1;
+    Test();
+    EXPECT_TRUE(gQueuedCalls.empty());
+    EXPECT_EQ(mLines[0].uDoneMask, 1);
+}
+
+TEST_F(WallLineTest, ASplitLineRecordsEachPlayersMarkerAndStampsPlayerOneOnce)
+{
+    UseLines({LineAtFive(WALL_SPLIT, 3)});
+    Drive(3 * kOne + kOne / 2, 4 * kOne + kOne / 2);
+    Test(0);
+    EXPECT_EQ(gaCatsEyePlayer[0].nCurrent, 3);
+    EXPECT_EQ(gnLeadStampIndex, 3);
+    gnLeadStampTime = -5;
+    Test(0);
+    EXPECT_EQ(gnLeadStampTime, -5) << "the same marker is stamped once";
+    Test(1);
+    EXPECT_EQ(gaCatsEyePlayer[1].nCurrent, 3);
+    EXPECT_EQ(gnLeadStampTime, -5);
+    EXPECT_EQ(mLines[0].uDoneMask, 0) << "split lines are never marked done";
+}
+
+TEST_F(WallLineTest, ASplitLineNamingNoMarkerIsIgnored)
+{
+    UseLines({LineAtFive(WALL_SPLIT, 10), LineAtFive(WALL_SPLIT + 40, 0)});
+    mLines[1] = LineAtFive(WALL_SPLIT, -1);
+    mLines[1].vEnd0.z = -9 * kOne;
+    Drive(3 * kOne + kOne / 2, 4 * kOne + kOne / 2);
+    Test(0);
+    EXPECT_EQ(gaCatsEyePlayer[0].nCurrent, 0);
+    EXPECT_EQ(gnLeadStampIndex, -1);
+}
+
+TEST_F(WallLineTest, ReversingMirrorsOnlyTheSplitLinesByTheMarkerCount)
+{
+    UseLines({LineAtFive(WALL_SPLIT, 2), LineAtFive(WALL_CODRIVER_CALL, 2)});
+    mLines[1].vEnd0.z = -9 * kOne;
+    ReverseWallLines();
+    EXPECT_EQ(mLines[0].nParameter, 7);
+    EXPECT_EQ(mLines[1].nParameter, 2);
+}
+
+struct ZONE_CASE {
+    const char* name;
+    int kind;
+    std::int32_t fromX, toX;
+    std::int32_t distance;
+};
+
+class ZoneLine : public WallLineTest, public testing::WithParamInterface<ZONE_CASE> {};
+
+TEST_P(ZoneLine, SetsTheDrawDistanceWhenEnteredFromItsFront)
+{
+    const ZONE_CASE& c = GetParam();
+    gnZoneDistance = 0;
+    UseLines({LineAtFive(c.kind)});
+    Drive(c.fromX, c.toX);
+    Test();
+    EXPECT_EQ(gnZoneDistance, c.distance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, ZoneLine,
+    testing::Values(ZONE_CASE{"Nearest", 7, 3 * kOne + kOne / 2, 4 * kOne + kOne / 2, 50 * kOne},
+                    ZONE_CASE{"Farthest", 11, 3 * kOne + kOne / 2, 4 * kOne + kOne / 2, 250 * kOne},
+                    ZONE_CASE{"FromBehind", 9, 6 * kOne + kOne / 2, 5 * kOne + kOne / 2, 0}),
+    [](const testing::TestParamInfo<ZONE_CASE>& info) { return info.param.name; });
+
+TEST_F(WallLineTest, AnOffCourseLineAsksForRecovery)
+{
+    UseLines({LineAtFive(WALL_OFF_COURSE)});
+    Drive(3 * kOne + kOne / 2, 4 * kOne + kOne / 2);
+    Test();
+    EXPECT_EQ(mCar.boRecoveryRequest, 1);
+}
+
+TEST(StageLines, StackedRecordsCountAsOneSplitAndShareTheFirstParameter)
+{
+    std::vector<WALL_LINE> lines(5);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        lines[i].nParameter = static_cast<std::int32_t>(10 + i);
+        lines[i].uDoneMask = 0xFF;
+    }
+    lines[0].nKind = WALL_SPLIT;
+    lines[1].nKind = WALL_SPLIT;
+    lines[2].nKind = WALL_BARRIER;  // the same place: part of the first run
+    lines[3].vEnd1.x = kOne;        // a new place, of another kind
+    lines[3].nKind = WALL_BARRIER;
+    lines[4] = lines[3];
+    lines[4].nKind = WALL_SPLIT;    // follows another kind at its place: not counted
+    lines[4].nParameter = 99;
+    CountSplitLines(lines.data(), static_cast<std::uint32_t>(lines.size()));
+    EXPECT_EQ(GetSplitLineCount(), 1);
+    const std::int32_t expected[] = {10, 10, 10, 13, 13};
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].nParameter, expected[i]) << i;
+    ResetStageLines(lines.data(), static_cast<std::uint32_t>(lines.size()));
+    EXPECT_EQ(GetSplitLineCount(), 0);
+    for (const WALL_LINE& line : lines)
+        EXPECT_EQ(line.uDoneMask, 0);
+    ResetStageLines(nullptr, 0);
+}
+
+}  // namespace
