@@ -1,5 +1,7 @@
 #include "engine/sys/display.h"
 
+#include "engine/3d/3dinit.h"
+#include "engine/3d/animtex.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
@@ -30,6 +32,7 @@ DISPLAYCAPS gDisplayCaps;
 int gnDeviceInUse = kNoDevice;
 int gnDirectDrawDestructor = -1;
 int gnDisplayModeIndex = 0;
+int gboD3DDeviceFound = 0;
 // The platform has no system palette to read: the entries an 8-bit mode starts from are black.
 PALETTEENTRY gSavedSystemPalette[kPaletteEntries];
 DWORD guLastPacedPresent = 0;
@@ -104,6 +107,29 @@ DWORD ReportedVideoMemory(bool free)
     QvLog(QvFormatString("Reported Total VRAM (HW): %d bytes  %d K", static_cast<int>(caps.dwVidMemTotal),
                          static_cast<int>(caps.dwVidMemTotal >> 10)));
     return free ? caps.dwVidMemFree : caps.dwVidMemTotal;
+}
+
+void ReportD3DIfFailed(HRESULT result, int line)
+{
+    if (result != D3D_OK) {
+        QvTryD3DFailed(result, line, kSource);
+    }
+}
+
+// A device identity fits when its description has a 16-bit z-buffer; the software set-up also
+// wants the mono (ramp) colour model. Every identity seen is kept, so without a fit the last stays.
+HRESULT TakeDeviceIfFit(const GUID* guid, const D3DDEVICEDESC* description, bool needsMono)
+{
+    if (guid != nullptr) {
+        d3d->DeviceGuid = *guid;
+    }
+    const bool fits = description != nullptr && (description->dwDeviceZBufferBitDepth & DDBD_16) != 0 &&
+                      (!needsMono || (description->dcmColorModel & D3DCOLOR_MONO) != 0);
+    if (!fits) {
+        return D3DENUMRET_OK;
+    }
+    gboD3DDeviceFound = 1;
+    return D3DENUMRET_CANCEL;
 }
 
 void RestoreIfLost(QV_SURFACE& surface)
@@ -190,6 +216,8 @@ void QvRestoreSurfaces()
 
 BOOL QvInitialiseDisplay(PALETTEENTRY* palette, int option, const char* file, DWORD flags, int pathKind)
 {
+    QvClearAnimatedTextures();
+    gbo3DInitialised = 0;
     if (QvGetHardwareClass() == kSoftwareClass) {
         flags = QVID_8BIT;
     }
@@ -197,6 +225,7 @@ BOOL QvInitialiseDisplay(PALETTEENTRY* palette, int option, const char* file, DW
     gDisplay.PrimarySurface.lpSurface = nullptr;
     gDisplay.BackSurface.lpSurface = nullptr;
     std::fill(std::begin(gDisplay.SurfaceList), std::end(gDisplay.SurfaceList), nullptr);
+    gboD3DDeviceFound = 0;
     gDisplay.boVBlankFallback = FALSE;
 
     GetDisplayCapabilities(&gDisplayCaps, GameWindow());
@@ -213,6 +242,7 @@ BOOL QvInitialiseDisplay(PALETTEENTRY* palette, int option, const char* file, DW
         QvTryBoolFailed("No 16 bit modes", __LINE__, kSource);
     }
     InitialiseDirectDraw(&gDisplay, &gDisplayCaps, (flags & QVID_PRIMARY_DEVICE) != 0);
+    GetD3DInterface(&gDisplayCaps);
 
     const DEVICECAPS& device = gDisplayCaps.aDevices[gDisplayCaps.uChosenDisplayDevice];
     bool sixteen = (device.boTextureMapping && device.boZBuffer && device.boTexturesInVideo && device.uNum16BitModes > 0) ||
@@ -296,6 +326,44 @@ BOOL InitialiseDirectDraw(QV_2D_DEVICE* display, DISPLAYCAPS* caps, BOOL primary
         ReportIfFailed(display->lpDD2->SetCooperativeLevel(window, DDSCL_NORMAL), __LINE__);
     }
     return TRUE;
+}
+
+BOOL GetD3DInterface(DISPLAYCAPS* caps)
+{
+    IDirectDraw2* directDraw = d2d != nullptr ? d2d->lpDD2 : nullptr;
+    if (directDraw == nullptr) {
+        ReportD3DIfFailed(DDERR_INVALIDOBJECT, __LINE__);
+        return FALSE;
+    }
+    // The interfaces of an earlier set-up that no 3D set-up took over are given back first.
+    QvRelease3DObject(d3d->lpD3D2, "d3d->lpD3D2");
+    QvRelease3DObject(d3d->lpD3D, "d3d->lpD3D");
+    ReportD3DIfFailed(directDraw->QueryInterface(IID_IDirect3D, reinterpret_cast<LPVOID*>(&d3d->lpD3D)), __LINE__);
+    ReportD3DIfFailed(directDraw->QueryInterface(IID_IDirect3D2, reinterpret_cast<LPVOID*>(&d3d->lpD3D2)), __LINE__);
+    d3d->boHardware = caps->aDevices[ChosenDevice(*caps)].boTextureMapping ? 1 : 0;
+    const bool hardware = d3d->boHardware != 0 && d2d->boFullScreen;
+    d3d->boHardwareDevice = hardware ? 1 : 0;
+    if (d3d->lpD3D != nullptr) {
+        ReportD3DIfFailed(d3d->lpD3D->EnumDevices(hardware ? QvD3DDeviceEnumCallback : QvD3DDeviceEnumCallback2,
+                                                  nullptr),
+                          __LINE__);
+    }
+    if (!gboD3DDeviceFound) {
+        QvTryBoolFailed("GetD3DInterface() : No driver/GUID found", __LINE__, kSource);
+    }
+    return TRUE;
+}
+
+HRESULT QvD3DDeviceEnumCallback(GUID* guid, LPSTR description, LPSTR name, D3DDEVICEDESC* hardware,
+                                D3DDEVICEDESC* emulation, LPVOID context)
+{
+    return TakeDeviceIfFit(guid, hardware, false);
+}
+
+HRESULT QvD3DDeviceEnumCallback2(GUID* guid, LPSTR description, LPSTR name, D3DDEVICEDESC* hardware,
+                                 D3DDEVICEDESC* emulation, LPVOID context)
+{
+    return TakeDeviceIfFit(guid, emulation, true);
 }
 
 BOOL QvCreateDisplaySurfaces(QV_2D_DEVICE* display)
@@ -417,6 +485,9 @@ DWORD QvLogTotalVRAM()
 
 int DirectDrawDestructor()
 {
+    // Once the 3D set-up has run its own clean-up has given these back already.
+    QvRelease3DObject(d3d->lpD3D2, "d3d->lpD3D2");
+    QvRelease3DObject(d3d->lpD3D, "d3d->lpD3D");
     if (gDisplay.Depth == 8) {
         QvReleaseLogged(gDisplay.lpDDPal, "d2d->lpDDPal");
     }
