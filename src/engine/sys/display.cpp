@@ -109,6 +109,16 @@ DWORD ReportedVideoMemory(bool free)
     return free ? caps.dwVidMemFree : caps.dwVidMemTotal;
 }
 
+// A window holds the mode's picture in its client area, inside its caption, borders and edges.
+void SizeGameWindow(DWORD width, DWORD height)
+{
+    const int frameWidth = 2 * (GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXBORDER));
+    const int frameHeight =
+        GetSystemMetrics(SM_CYCAPTION) + 2 * (GetSystemMetrics(SM_CYEDGE) + GetSystemMetrics(SM_CYBORDER));
+    SetWindowPos(GameWindow(), HWND_NOTOPMOST, 0, 0, static_cast<int>(width) + frameWidth,
+                 static_cast<int>(height) + frameHeight, 0);
+}
+
 void ReportD3DIfFailed(HRESULT result, int line)
 {
     if (result != D3D_OK) {
@@ -270,6 +280,9 @@ BOOL QvInitialiseDisplay(PALETTEENTRY* palette, int option, const char* file, DW
                          static_cast<int>(gDisplay.Depth)));
     if (gDisplay.boFullScreen && gDisplay.lpDD2 != nullptr) {
         ReportIfFailed(gDisplay.lpDD2->SetDisplayMode(mode.Width, mode.Height, gDisplay.Depth, 0, 0), __LINE__);
+    } else if (!gDisplay.boFullScreen) {
+        // Sized here rather than with the cooperative level, where the mode is not yet chosen.
+        SizeGameWindow(mode.Width, mode.Height);
     }
     QvLog("Screen mode has just been set");
     QvCreateDisplaySurfaces(&gDisplay);

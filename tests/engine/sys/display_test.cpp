@@ -5,6 +5,7 @@
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
+#include "host/backend/headless.h"
 #include "mkdata/pal.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
@@ -193,4 +194,20 @@ TEST_F(DisplaySetUpTest, AResetWithoutA3DSetUpGivesBackTheDirect3DInterfaces)
     // The DirectDraw object is gone with them: a new one may take the screen exclusively.
     ASSERT_TRUE(QvInitialiseDisplay(nullptr, 1, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE));
     EXPECT_EQ(d2d->Width, 512u);
+}
+
+TEST_F(DisplaySetUpTest, AWindowedDisplaySizesTheWindowToTheMode)
+{
+    QvSetWindowed();
+    HeadlessSizeWindow(0, 0);
+    ASSERT_TRUE(QvInitialiseDisplay(nullptr, 1, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE));
+    EXPECT_EQ(HeadlessWindowSize().width, 512);
+    EXPECT_EQ(HeadlessWindowSize().height, 384);
+    QvReleaseDirectDrawOnReset();
+    QvResetDisplayDestructors();
+
+    QvSetFullScreen();
+    HeadlessSizeWindow(0, 0);
+    ASSERT_TRUE(QvInitialiseDisplay(nullptr, 2, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE));
+    EXPECT_EQ(HeadlessWindowSize().width, 0) << "a full screen leaves the window alone";
 }
