@@ -2,6 +2,8 @@
 
 #include "engine/3d/3dinit.h"
 #include "engine/3d/animtex.h"
+#include "engine/3d/mats.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
@@ -18,6 +20,7 @@ namespace {
 
 constexpr const char* kSource = "Lowlevel/Pc/display";
 constexpr int kSoftwareClass = 6;
+constexpr int kNoTextureReloadClass = 2;
 
 HWND* gpWindowHandle = nullptr;
 int gboReleaseDirectDraw = 0;
@@ -148,6 +151,18 @@ void RestoreIfLost(QV_SURFACE& surface)
         surface.lpSurface->Restore();
 }
 
+// Device textures in video memory lose their contents with the surfaces; each is loaded again
+// from its system-memory source.
+void ReloadHardwareTextures()
+{
+    for (QV_TEXTURE* texture : d3d->Textures) {
+        if (texture == nullptr || texture->lpTexture == nullptr || texture->lpTexture2 == nullptr) {
+            continue;
+        }
+        ReportIfFailed(texture->lpTexture->Load(texture->lpTexture2), __LINE__);
+    }
+}
+
 }  // namespace
 
 int gboFullScreen = 1;
@@ -221,6 +236,9 @@ void QvRestoreSurfaces()
     for (QV_SURFACE* surface : d2d->SurfaceList) {
         if (surface)
             RestoreIfLost(*surface);
+    }
+    if (d3d->boHardware && QvGetHardwareClass() != kNoTextureReloadClass) {
+        ReloadHardwareTextures();
     }
 }
 
@@ -420,6 +438,7 @@ BOOL QvPresentFrame()
         return FALSE;
     }
     if (d2d->boFullScreen) {
+        QvServePixelRequest();
         d2d->PrimarySurface.lpSurface->Flip(nullptr, DDFLIP_WAIT);
         return TRUE;
     }

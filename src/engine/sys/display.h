@@ -16,7 +16,8 @@ void QvSetFullScreen();
 // Makes the display's clean-up also release the DirectDraw objects and the cooperative level.
 void QvReleaseDirectDrawOnReset();
 // Restores the display's lost surfaces (primary, back, z-buffer and every created one) when the
-// program becomes active again.
+// program becomes active again, and on 3D hardware loads the device textures again (not on
+// hardware class 2).
 void QvRestoreSurfaces();
 
 // Flags of QvInitialiseDisplay.

@@ -2,6 +2,7 @@
 
 #include "engine/3d/3dcap.h"
 #include "engine/3d/3dinit.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
@@ -210,4 +211,19 @@ TEST_F(DisplaySetUpTest, AWindowedDisplaySizesTheWindowToTheMode)
     HeadlessSizeWindow(0, 0);
     ASSERT_TRUE(QvInitialiseDisplay(nullptr, 2, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE));
     EXPECT_EQ(HeadlessWindowSize().width, 0) << "a full screen leaves the window alone";
+}
+
+TEST_F(DisplaySetUpTest, AFullScreenPresentAnswersThePixelRequestBeforeTheFlip)
+{
+    ASSERT_TRUE(QvInitialiseDisplay(nullptr, 0, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE));
+    QvInit3D();
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = 0xF800;
+    ASSERT_EQ(d2d->BackSurface.lpSurface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    const std::uint32_t before = QvRequestPixelRead(5, 5);
+    EXPECT_TRUE(QvPresentFrame());
+    const std::uint32_t after = QvRequestPixelRead(5, 5);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after & 0xFF, 0xF8u) << "the red of the frame just shown";
 }
