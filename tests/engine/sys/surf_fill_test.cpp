@@ -2,9 +2,6 @@
 // fill by the blitter for the software class outside a stage.
 #include "engine/3d/device_fixture.h"
 #include "engine/3d/2dtri.h"
-#include "engine/3d/cameras.h"
-#include "engine/3d/model.h"
-#include "engine/3d/rendr.h"
 #include "engine/3d/renderdevice.h"
 #include "engine/sys/surf.h"
 #include "support/report_capture.h"
@@ -15,27 +12,23 @@ namespace {
 
 constexpr BYTE kWhite[4] = {255, 255, 255, 255};
 constexpr BYTE kRed[4] = {255, 0, 0, 255};
-constexpr DWORD kWhite565 = 0xFFFF;
 constexpr DWORD kRed565 = 0xF800;
 
 class FillTest : public DeviceTest {
 protected:
     void TearDown() override
     {
-        if (scene_) {
+        if (open_) {
             QvDestroy2DTriangles();
-            ObjectsDestructor();
         }
         DeviceTest::TearDown();
         QvSetHardwareClass(0);
     }
 
-    // A display with the 3D device and the 2D triangles set up, as a screen has them.
-    void OpenScene(DWORD bits, bool hardware, int hardwareClass)
+    // A display on a grey-ramp palette with the 3D device and the 2D triangles set up, as a
+    // screen has them.
+    void OpenScreen(DWORD bits, bool hardware, int hardwareClass)
     {
-        QvBuildTrigTables();
-        ObjectsDestructor();
-        gpHorizonActor = nullptr;
         OpenDisplay(bits, true, hardware, hardwareClass);
         for (int i = 0; i < 256; ++i) {
             display_->PrimarySurface.Palette[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
@@ -43,32 +36,32 @@ protected:
         QvInit3D();
         QvSetRenderDevice(nullptr);
         QvInitialised2DTriangles();
-        root_ = QvCreateWorldActor();
-        const QV_VECTOR at{0, 0, 0};
-        const QV_ANGLES angles{0, 0, 0, 0};
-        camera_ = QvCreateCamera(&at, &angles, nullptr, root_);
-        scene_ = true;
+        open_ = true;
     }
 
-    // One frame of an empty scene: the queued 2D layers are drawn over the cleared viewport.
-    void RenderFrame()
+    // The overlay of one frame on a black back surface: both 2D lists, the Z test off.
+    void DrawOverlay()
     {
-        QvClearViewport();
-        QvClearZBuffer();
-        QvRender3D(root_, camera_, &rect_, camera_, camera_, 0);
+        DDBLTFX fx{};
+        fx.dwSize = sizeof fx;
+        ASSERT_EQ(display_->BackSurface.lpSurface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx),
+                  DD_OK);
+        IDirect3DDevice2* device = d3d->lpD3DDevice2;
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+        QvProcess2DTriangles();
+        QvProcess2DTrianglesOnTop();
+        ASSERT_EQ(device->EndScene(), D3D_OK);
     }
 
     DWORD Pixel(int x, int y) { return Pixels(display_->BackSurface.lpSurface)[y][x]; }
 
-    QV_ACTOR* root_ = nullptr;
-    QV_ACTOR* camera_ = nullptr;
-    QV_VIEWPORT_RECT rect_{0, 0, 320, 240};
-    bool scene_ = false;
+    bool open_ = false;
 };
 
 TEST_F(FillTest, BothFillsQueueTwoTrianglesInTheirLayer)
 {
-    OpenScene(16, true, 1);
+    OpenScreen(16, true, 1);
     QV_RECT rect{10, 10, 20, 20};
     EXPECT_TRUE(QvFillPolyRect(nullptr, &rect, kWhite));
     EXPECT_EQ(QvCount2DTriangles(1), 2);
@@ -91,12 +84,11 @@ TEST_F(FillTest, AFilledRectangleCoversExactlyItsPixelsAndIsClippedAtTheScreenEd
         {"fill over the top left corner", QvFillRect, {-10, -10, 30, 30}, 0, 0, 20, 20},
         {"poly fill over the bottom right corner", QvFillPolyRect, {300, 220, 50, 50}, 319, 239, 299, 219},
     };
-    OpenScene(16, true, 1);
+    OpenScreen(16, true, 1);
     for (const Case& c : kCases) {
-        RenderFrame();
         QV_RECT rect = c.rect;
         ASSERT_TRUE(c.fill(nullptr, &rect, kRed)) << c.name;
-        RenderFrame();
+        DrawOverlay();
         EXPECT_EQ(Pixel(c.insideX, c.insideY), kRed565) << c.name;
         EXPECT_NE(Pixel(c.outsideX, c.outsideY), kRed565) << c.name;
         EXPECT_EQ(QvCount2DTriangles(0) + QvCount2DTriangles(1), 0) << c.name;
@@ -105,10 +97,10 @@ TEST_F(FillTest, AFilledRectangleCoversExactlyItsPixelsAndIsClippedAtTheScreenEd
 
 TEST_F(FillTest, TheRampDeviceFillsEightBitScreensWithTheNearestIndex)
 {
-    OpenScene(8, false, 5);
+    OpenScreen(8, false, 5);
     QV_RECT rect{-5, 200, 40, 60};
     ASSERT_TRUE(QvFillPolyRect(nullptr, &rect, kWhite));
-    RenderFrame();
+    DrawOverlay();
     const DWORD filled = Pixel(0, 239);
     EXPECT_EQ(Pixel(34, 200), filled);
     EXPECT_NE(Pixel(35, 200), filled);
@@ -118,7 +110,7 @@ TEST_F(FillTest, TheRampDeviceFillsEightBitScreensWithTheNearestIndex)
 
 TEST_F(FillTest, TheSoftwareClassFillsByTheBlitterOutsideAStage)
 {
-    OpenScene(8, false, 6);
+    OpenScreen(8, false, 6);
     QV_SURFACE back = display_->BackSurface;
     QV_RECT rect{310, -4, 20, 10};
     ASSERT_TRUE(QvFillRect(&back, &rect, kWhite));
@@ -136,7 +128,7 @@ TEST_F(FillTest, TheSoftwareClassFillsByTheBlitterOutsideAStage)
 
 TEST_F(FillTest, AMissingRectangleOrColourIsReportedAndNothingIsQueued)
 {
-    OpenScene(16, true, 1);
+    OpenScreen(16, true, 1);
     QV_RECT rect{0, 0, 4, 4};
     ReportCapture reports;
     EXPECT_FALSE(QvFillPolyRect(nullptr, nullptr, kWhite));
