@@ -307,6 +307,11 @@ std::int32_t QvUsePalettisedTextures()
     return gboFoundPalettised && QvIsZBufferlessHSR() == 0 && !classTakesRgb ? 1 : 0;
 }
 
+std::int32_t QvHasPalettisedTextureFormat()
+{
+    return gboFoundPalettised ? 1 : 0;
+}
+
 void QvSetViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
 {
     if (d3d->lpD3DViewport2 == nullptr) {

@@ -92,6 +92,8 @@ extern std::int32_t gFarClipDistance;
 
 void QvInit3D();
 std::int32_t QvUsePalettisedTextures();
+// Whether the last set-up's device offered an 8-bit palettised texture format.
+std::int32_t QvHasPalettisedTextureFormat();
 void QvSetViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 // 16.16 arguments; 0 keeps the value kept from the call before.
 void QvSetProjectionMatrix(std::int32_t xScale, std::int32_t yScale, std::int32_t farPlane, std::int32_t nearPlane);

@@ -1,5 +1,9 @@
 #include "engine/sys/display.h"
 
+#include "engine/3d/3dinit.h"
+#include "engine/3d/animtex.h"
+#include "engine/3d/mats.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
@@ -16,6 +20,7 @@ namespace {
 
 constexpr const char* kSource = "Lowlevel/Pc/display";
 constexpr int kSoftwareClass = 6;
+constexpr int kNoTextureReloadClass = 2;
 
 HWND* gpWindowHandle = nullptr;
 int gboReleaseDirectDraw = 0;
@@ -30,6 +35,7 @@ DISPLAYCAPS gDisplayCaps;
 int gnDeviceInUse = kNoDevice;
 int gnDirectDrawDestructor = -1;
 int gnDisplayModeIndex = 0;
+int gboD3DDeviceFound = 0;
 // The platform has no system palette to read: the entries an 8-bit mode starts from are black.
 PALETTEENTRY gSavedSystemPalette[kPaletteEntries];
 DWORD guLastPacedPresent = 0;
@@ -106,10 +112,55 @@ DWORD ReportedVideoMemory(bool free)
     return free ? caps.dwVidMemFree : caps.dwVidMemTotal;
 }
 
+// A window holds the mode's picture in its client area, inside its caption, borders and edges.
+void SizeGameWindow(DWORD width, DWORD height)
+{
+    const int frameWidth = 2 * (GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXBORDER));
+    const int frameHeight =
+        GetSystemMetrics(SM_CYCAPTION) + 2 * (GetSystemMetrics(SM_CYEDGE) + GetSystemMetrics(SM_CYBORDER));
+    SetWindowPos(GameWindow(), HWND_NOTOPMOST, 0, 0, static_cast<int>(width) + frameWidth,
+                 static_cast<int>(height) + frameHeight, 0);
+}
+
+void ReportD3DIfFailed(HRESULT result, int line)
+{
+    if (result != D3D_OK) {
+        QvTryD3DFailed(result, line, kSource);
+    }
+}
+
+// A device identity fits when its description has a 16-bit z-buffer; the software set-up also
+// wants the mono (ramp) colour model. Every identity seen is kept, so without a fit the last stays.
+HRESULT TakeDeviceIfFit(const GUID* guid, const D3DDEVICEDESC* description, bool needsMono)
+{
+    if (guid != nullptr) {
+        d3d->DeviceGuid = *guid;
+    }
+    const bool fits = description != nullptr && (description->dwDeviceZBufferBitDepth & DDBD_16) != 0 &&
+                      (!needsMono || (description->dcmColorModel & D3DCOLOR_MONO) != 0);
+    if (!fits) {
+        return D3DENUMRET_OK;
+    }
+    gboD3DDeviceFound = 1;
+    return D3DENUMRET_CANCEL;
+}
+
 void RestoreIfLost(QV_SURFACE& surface)
 {
     if (surface.lpSurface && surface.lpSurface->IsLost() == DDERR_SURFACELOST)
         surface.lpSurface->Restore();
+}
+
+// Device textures in video memory lose their contents with the surfaces; each is loaded again
+// from its system-memory source.
+void ReloadHardwareTextures()
+{
+    for (QV_TEXTURE* texture : d3d->Textures) {
+        if (texture == nullptr || texture->lpTexture == nullptr || texture->lpTexture2 == nullptr) {
+            continue;
+        }
+        ReportIfFailed(texture->lpTexture->Load(texture->lpTexture2), __LINE__);
+    }
 }
 
 }  // namespace
@@ -186,10 +237,15 @@ void QvRestoreSurfaces()
         if (surface)
             RestoreIfLost(*surface);
     }
+    if (d3d->boHardware && QvGetHardwareClass() != kNoTextureReloadClass) {
+        ReloadHardwareTextures();
+    }
 }
 
 BOOL QvInitialiseDisplay(PALETTEENTRY* palette, int option, const char* file, DWORD flags, int pathKind)
 {
+    QvClearAnimatedTextures();
+    gbo3DInitialised = 0;
     if (QvGetHardwareClass() == kSoftwareClass) {
         flags = QVID_8BIT;
     }
@@ -197,6 +253,7 @@ BOOL QvInitialiseDisplay(PALETTEENTRY* palette, int option, const char* file, DW
     gDisplay.PrimarySurface.lpSurface = nullptr;
     gDisplay.BackSurface.lpSurface = nullptr;
     std::fill(std::begin(gDisplay.SurfaceList), std::end(gDisplay.SurfaceList), nullptr);
+    gboD3DDeviceFound = 0;
     gDisplay.boVBlankFallback = FALSE;
 
     GetDisplayCapabilities(&gDisplayCaps, GameWindow());
@@ -213,6 +270,7 @@ BOOL QvInitialiseDisplay(PALETTEENTRY* palette, int option, const char* file, DW
         QvTryBoolFailed("No 16 bit modes", __LINE__, kSource);
     }
     InitialiseDirectDraw(&gDisplay, &gDisplayCaps, (flags & QVID_PRIMARY_DEVICE) != 0);
+    GetD3DInterface(&gDisplayCaps);
 
     const DEVICECAPS& device = gDisplayCaps.aDevices[gDisplayCaps.uChosenDisplayDevice];
     bool sixteen = (device.boTextureMapping && device.boZBuffer && device.boTexturesInVideo && device.uNum16BitModes > 0) ||
@@ -240,6 +298,9 @@ BOOL QvInitialiseDisplay(PALETTEENTRY* palette, int option, const char* file, DW
                          static_cast<int>(gDisplay.Depth)));
     if (gDisplay.boFullScreen && gDisplay.lpDD2 != nullptr) {
         ReportIfFailed(gDisplay.lpDD2->SetDisplayMode(mode.Width, mode.Height, gDisplay.Depth, 0, 0), __LINE__);
+    } else if (!gDisplay.boFullScreen) {
+        // Sized here rather than with the cooperative level, where the mode is not yet chosen.
+        SizeGameWindow(mode.Width, mode.Height);
     }
     QvLog("Screen mode has just been set");
     QvCreateDisplaySurfaces(&gDisplay);
@@ -298,6 +359,44 @@ BOOL InitialiseDirectDraw(QV_2D_DEVICE* display, DISPLAYCAPS* caps, BOOL primary
     return TRUE;
 }
 
+BOOL GetD3DInterface(DISPLAYCAPS* caps)
+{
+    IDirectDraw2* directDraw = d2d != nullptr ? d2d->lpDD2 : nullptr;
+    if (directDraw == nullptr) {
+        ReportD3DIfFailed(DDERR_INVALIDOBJECT, __LINE__);
+        return FALSE;
+    }
+    // The interfaces of an earlier set-up that no 3D set-up took over are given back first.
+    QvRelease3DObject(d3d->lpD3D2, "d3d->lpD3D2");
+    QvRelease3DObject(d3d->lpD3D, "d3d->lpD3D");
+    ReportD3DIfFailed(directDraw->QueryInterface(IID_IDirect3D, reinterpret_cast<LPVOID*>(&d3d->lpD3D)), __LINE__);
+    ReportD3DIfFailed(directDraw->QueryInterface(IID_IDirect3D2, reinterpret_cast<LPVOID*>(&d3d->lpD3D2)), __LINE__);
+    d3d->boHardware = caps->aDevices[ChosenDevice(*caps)].boTextureMapping ? 1 : 0;
+    const bool hardware = d3d->boHardware != 0 && d2d->boFullScreen;
+    d3d->boHardwareDevice = hardware ? 1 : 0;
+    if (d3d->lpD3D != nullptr) {
+        ReportD3DIfFailed(d3d->lpD3D->EnumDevices(hardware ? QvD3DDeviceEnumCallback : QvD3DDeviceEnumCallback2,
+                                                  nullptr),
+                          __LINE__);
+    }
+    if (!gboD3DDeviceFound) {
+        QvTryBoolFailed("GetD3DInterface() : No driver/GUID found", __LINE__, kSource);
+    }
+    return TRUE;
+}
+
+HRESULT QvD3DDeviceEnumCallback(GUID* guid, LPSTR description, LPSTR name, D3DDEVICEDESC* hardware,
+                                D3DDEVICEDESC* emulation, LPVOID context)
+{
+    return TakeDeviceIfFit(guid, hardware, false);
+}
+
+HRESULT QvD3DDeviceEnumCallback2(GUID* guid, LPSTR description, LPSTR name, D3DDEVICEDESC* hardware,
+                                 D3DDEVICEDESC* emulation, LPVOID context)
+{
+    return TakeDeviceIfFit(guid, emulation, true);
+}
+
 BOOL QvCreateDisplaySurfaces(QV_2D_DEVICE* display)
 {
     if (display->lpDD2 == nullptr) {
@@ -339,6 +438,7 @@ BOOL QvPresentFrame()
         return FALSE;
     }
     if (d2d->boFullScreen) {
+        QvServePixelRequest();
         d2d->PrimarySurface.lpSurface->Flip(nullptr, DDFLIP_WAIT);
         return TRUE;
     }
@@ -417,6 +517,9 @@ DWORD QvLogTotalVRAM()
 
 int DirectDrawDestructor()
 {
+    // Once the 3D set-up has run its own clean-up has given these back already.
+    QvRelease3DObject(d3d->lpD3D2, "d3d->lpD3D2");
+    QvRelease3DObject(d3d->lpD3D, "d3d->lpD3D");
     if (gDisplay.Depth == 8) {
         QvReleaseLogged(gDisplay.lpDDPal, "d2d->lpDDPal");
     }

@@ -16,7 +16,8 @@ void QvSetFullScreen();
 // Makes the display's clean-up also release the DirectDraw objects and the cooperative level.
 void QvReleaseDirectDrawOnReset();
 // Restores the display's lost surfaces (primary, back, z-buffer and every created one) when the
-// program becomes active again.
+// program becomes active again, and on 3D hardware loads the device textures again (not on
+// hardware class 2).
 void QvRestoreSurfaces();
 
 // Flags of QvInitialiseDisplay.
@@ -28,6 +29,13 @@ constexpr DWORD QVID_PRIMARY_DEVICE = 4;
 // and back surfaces and, in 8-bit modes, the palette read from the file into palette.
 BOOL QvInitialiseDisplay(PALETTEENTRY* palette, int option, const char* file, DWORD flags, int pathKind);
 BOOL InitialiseDirectDraw(QV_2D_DEVICE* display, DISPLAYCAPS* caps, BOOL primary);
+// Gets the Direct3D interfaces of the DirectDraw object into the Direct3D record, sets its
+// hardware flags from the chosen device and picks the Direct3D device identity to create.
+BOOL GetD3DInterface(DISPLAYCAPS* caps);
+HRESULT QvD3DDeviceEnumCallback(GUID* guid, LPSTR description, LPSTR name, D3DDEVICEDESC* hardware,
+                                D3DDEVICEDESC* emulation, LPVOID context);
+HRESULT QvD3DDeviceEnumCallback2(GUID* guid, LPSTR description, LPSTR name, D3DDEVICEDESC* hardware,
+                                 D3DDEVICEDESC* emulation, LPVOID context);
 BOOL QvCreateDisplaySurfaces(QV_2D_DEVICE* display);
 BOOL QvPresentFrame();
 // Presents no sooner than 35000 performance-counter counts after the last paced present.

@@ -1,6 +1,8 @@
 #include "engine/sys/displaycaps.h"
 
 #include "common/engine_services.h"
+#include "engine/3d/3dcap.h"
+#include "engine/3d/3dinit.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -25,12 +28,26 @@ constexpr DWORD kMinHeight = 240;
 constexpr DWORD kMaxHeight = 600;
 constexpr DWORD kGreenMask555 = 0x3E0;
 constexpr DWORD kGreenMask565 = 0x7E0;
+constexpr std::int64_t kAlphaMargin = 204800;
+constexpr std::int64_t kNoAlphaMargin = 868352;
+constexpr std::int64_t k8BitTextureEstimate = 1994752;
+constexpr std::int64_t k16BitTextureEstimate = 3989504;
+constexpr std::int64_t kDisplaySurfaceBytesPerPixel = 6;
 
 constexpr MODE_SLOT kResolutions[NUM_RESOLUTIONS] = {{320, 240}, {512, 384}, {640, 480}, {800, 600}};
 constexpr const char* kFound8Bit[NUM_RESOLUTIONS] = {"FOUND 320X240X8 OK", "FOUND 512X384X8 OK",
                                                      "FOUND 640X480X8 OK", "FOUND 800X600X8 OK"};
 constexpr const char* kFound16Bit[NUM_RESOLUTIONS] = {"FOUND 320X240X16 OK", "FOUND 512X384X16 OK",
                                                       "FOUND 640X480X16 OK", "FOUND 800X600X16 OK"};
+
+// The z-buffer depths a device is rated by, the smallest first.
+struct ZBufferDepth {
+    DWORD flag;
+    DWORD bits;
+    const char* text;
+};
+constexpr ZBufferDepth kZBufferDepths[] = {
+    {DDBD_16, 16, "16 bit z-buffer"}, {DDBD_24, 24, "24 bit z-buffer"}, {DDBD_32, 32, "32 bit z-buffer"}};
 
 struct MODE_LIST {
     int nCount;
@@ -46,6 +63,7 @@ int gnNumDisplayDevices = 0;
 int gbo3DHardware = 0;
 int gboZBufferless = 0;
 int gboFirstDeviceAlpha = 0;
+bool gboSeenTextureHardware = false;
 int gbo320x24016Bit = 1;
 DISPLAYCAPS gCachedCaps;
 bool gboCacheValid = false;
@@ -151,6 +169,7 @@ void ExamineDevice(DISPLAYCAPS* caps, int index, HWND window)
     if (result != DD_OK) {
         QvTryDDFailed(result, __LINE__, kSource);
     }
+    Get3dCapabilities(&device, directDraw2);
     DDSCAPS local = {DDSCAPS_LOCALVIDMEM};
     DDSCAPS textures = {DDSCAPS_TEXTURE};
     DWORD total = 0;
@@ -171,6 +190,68 @@ void ExamineDevice(DISPLAYCAPS* caps, int index, HWND window)
     QvLog(" ");
     QvReleaseLogged(directDraw2, "lpDD2");
     QvReleaseLogged(directDraw, "lpDD");
+}
+
+// Rates a Direct3D device that can point-sample textures: a point for texture mapping and one for
+// each of video-memory textures, bilinear filtering, mip-mapping, system-memory textures and a
+// z-buffer. Flags are only ever set, so a later device of the driver never clears them.
+DWORD RateTextureHardware(DEVICECAPS& device, const D3DDEVICEDESC& hardware)
+{
+    const D3DPRIMCAPS& triangles = hardware.dpcTriCaps;
+    QvDebugOutput("CARD HAS POINT-SAMPLE TEXTURE MAPPING");
+    device.boTextureMapping = TRUE;
+    gbo3DHardware = 1;
+    if ((triangles.dwRasterCaps & D3DPRASTERCAPS_ZBUFFERLESSHSR) != 0) {
+        QvLog("FOUND A TILE RENDERER in enum");
+        gboZBufferless = 1;
+    }
+    if (!gboSeenTextureHardware) {
+        gboSeenTextureHardware = true;
+        if ((triangles.dwTextureCaps & D3DPTEXTURECAPS_ALPHA) != 0) {
+            gboFirstDeviceAlpha = 1;
+        }
+    }
+    DWORD rating = 1;
+    QvDebugOutput("Can do textures in video memory");
+    device.boTexturesInVideo = TRUE;
+    ++rating;
+    if ((triangles.dwTextureFilterCaps & D3DPTFILTERCAPS_LINEAR) != 0) {
+        QvDebugOutput("CARD HAS BI-LINEAR FILTERING. Smokin'!");
+        device.boBilinear = TRUE;
+        ++rating;
+    }
+    if ((triangles.dwTextureFilterCaps & D3DPTFILTERCAPS_LINEARMIPLINEAR) != 0) {
+        QvDebugOutput("CARD HAS MIP-MAPPING");
+        ++rating;
+    }
+    if ((hardware.dwDevCaps & D3DDEVCAPS_TEXTURESYSTEMMEMORY) != 0) {
+        QvDebugOutput("Can do textures in system memory");
+        device.boTexturesInSystem = TRUE;
+        ++rating;
+    }
+    for (const ZBufferDepth& depth : kZBufferDepths) {
+        if ((hardware.dwDeviceZBufferBitDepth & depth.flag) != 0) {
+            QvDebugOutput(depth.text);
+            device.boZBuffer = TRUE;
+            device.uZBufferDepth = depth.bits;
+            return rating + 1;
+        }
+    }
+    QvTryBoolFailed("Boh? This 3d-card has no z-buffer.", __LINE__, kSource);
+    return rating;
+}
+
+std::int64_t LoggedKilobytes(std::int64_t bytes)
+{
+    return bytes >> 10;
+}
+
+void LogVramSizes(const char* kind, std::int64_t displayNeed, std::int64_t textureNeed, std::int64_t total)
+{
+    QvLog(kind);
+    QvLog(QvFormatString("DisplayVRAMNeeded = %dK", static_cast<int>(LoggedKilobytes(displayNeed))));
+    QvLog(QvFormatString("TextureVRAMNeeded = %dK", static_cast<int>(textureNeed / 1024)));
+    QvLog(QvFormatString("TotalVRAMAvailable = %dK", static_cast<int>(LoggedKilobytes(total))));
 }
 
 }  // namespace
@@ -322,6 +403,44 @@ HRESULT EnumModesCallback(DDSURFACEDESC* mode, LPVOID context)
     return DDENUMRET_OK;
 }
 
+void Get3dCapabilities(DEVICECAPS* device, IDirectDraw2* directDraw)
+{
+    QvDebugOutput("3d device driver found, getting 3d Capabilities...");
+    IDirect3D* direct3D = nullptr;
+    HRESULT result = directDraw->QueryInterface(IID_IDirect3D, reinterpret_cast<LPVOID*>(&direct3D));
+    if (result != DD_OK) {
+        QvTryD3DFailed(result, __LINE__, kSource);
+        return;
+    }
+    result = direct3D->EnumDevices(Enum3DDevicesCallback, device);
+    if (result != D3D_OK) {
+        QvTryD3DFailed(result, __LINE__, kSource);
+    }
+    QvReleaseLogged(direct3D, "lpD3D");
+}
+
+HRESULT Enum3DDevicesCallback(GUID* guid, LPSTR description, LPSTR name, D3DDEVICEDESC* hardware,
+                              D3DDEVICEDESC* emulation, LPVOID context)
+{
+    auto* device = static_cast<DEVICECAPS*>(context);
+    QvDebugOutput(QvFormatString("Enum 3D-Devices : %s, %s", description, name));
+    DWORD rating = 0;
+    if (hardware == nullptr || hardware->dwFlags == 0) {
+        QvDebugOutput("SOFTWARE 3D DRIVER, NOT BOTHERING TO GET CAPS");
+    } else {
+        QvDebugOutput("3D HARDWARE DRIVER... Calculating rating");
+        if ((hardware->dpcTriCaps.dwTextureFilterCaps & D3DPTFILTERCAPS_NEAREST) == 0) {
+            QvDebugOutput("Video-device reports that it has 3d hardware, but it cannot do texture mapping. Aborting "
+                          "further tests!");
+        } else {
+            rating = RateTextureHardware(*device, *hardware);
+        }
+    }
+    device->uRating = rating;
+    QvDebugOutput(QvFormatString("Device Rating : %d points", static_cast<int>(rating)));
+    return D3DENUMRET_OK;
+}
+
 int QvHas3DHardware()
 {
     return gbo3DHardware;
@@ -409,4 +528,69 @@ BOOL QvIsResolutionAllowed(int option)
         break;
     }
     return allowed[row][option] ? TRUE : FALSE;
+}
+
+BOOL QvTextureMemoryFits(const QV_VRAM_FACTS& facts, int option)
+{
+    if (facts.nHardwareClass == 0) {
+        return option != NUM_RESOLUTIONS - 1 || facts.uMainMemory > kLargeVideoMemory ? TRUE : FALSE;
+    }
+    const std::int64_t margin = facts.boAlphaTextures ? kAlphaMargin : kNoAlphaMargin;
+    std::int64_t total = std::int64_t{facts.uMainMemory} + facts.uDesktopBytes - margin;
+    const std::int64_t textureSpace = std::int64_t{facts.uTextureMemory} + facts.uDesktopBytes - margin;
+    const std::int64_t displayNeed = std::int64_t{facts.Mode.Width} * facts.Mode.Height * kDisplaySurfaceBytesPerPixel;
+    const bool eightBitEstimate = facts.boPalettisedTextures && !facts.boZBufferless && facts.nHardwareClass != 1 &&
+                                  facts.nHardwareClass != 3 && facts.nHardwareClass != 4;
+    const std::int64_t estimate = eightBitEstimate ? k8BitTextureEstimate : k16BitTextureEstimate;
+    QvLog(eightBitEstimate ? "USING 8 BIT TEXTURE ESTIMATES !!!!!!!!!!!!!!" : "USING 16 BIT TEXTURE ESTIMATES !!!!!!!!!!!!!!");
+    const bool split = total != textureSpace && !facts.boZBufferless;
+    if (facts.boZBufferless) {
+        total = textureSpace;
+    }
+    if (facts.nHardwareClass == kSoftwareHardwareClass) {
+        return TRUE;
+    }
+    const std::int64_t textureNeed = facts.boLowTextureDetail ? estimate / 2 : estimate;
+    if (split) {
+        if (displayNeed > total - textureSpace || textureNeed > textureSpace) {
+            QvLog(facts.boLowTextureDetail ? "(1)STILL RETURNING FALSE - SHOULDN'T HAPPEN"
+                                           : "(2)STILL RETURNING FALSE - SHOULDN'T HAPPEN");
+            return FALSE;
+        }
+        LogVramSizes(facts.boLowTextureDetail ? "SPLIT VRAM - COMPRESSED" : "SPLIT VRAM - NON COMPRESSED", displayNeed,
+                     textureNeed, total);
+        if (!facts.boLowTextureDetail) {
+            QvLog(QvFormatString("TextureVRAMAvailable = %dK", static_cast<int>(LoggedKilobytes(textureSpace))));
+        }
+        return TRUE;
+    }
+    LogVramSizes(facts.boLowTextureDetail ? "NON SPLIT VRAM - COMPRESSED" : "NON SPLIT VRAM - NON COMPRESSED",
+                 displayNeed, textureNeed, total);
+    if (displayNeed + textureNeed > total) {
+        QvLog(facts.boLowTextureDetail ? "(3)STILL RETURNING FALSE - SHOULDN'T HAPPEN"
+                                       : "(4)STILL RETURNING FALSE - SHOULDN'T HAPPEN");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL QvEnoughTextureMemory(int option)
+{
+    // An option outside the four has no mode slot to weigh.
+    if (option < 0 || option >= NUM_RESOLUTIONS) {
+        return FALSE;
+    }
+    QV_VRAM_FACTS facts{};
+    facts.nHardwareClass = gnHardwareClass;
+    facts.uMainMemory = QvGetDeviceVRAM(gnDisplayDevice);
+    facts.uTextureMemory = QvGetDeviceTextureVRAM(gnDisplayDevice);
+    facts.uDesktopBytes = guDesktopBytes;
+    if (gboCacheValid && gnDisplayDevice >= 0 && gnDisplayDevice < MAX_DISPLAY_DEVICES) {
+        facts.Mode = gCachedCaps.aDevices[gnDisplayDevice].a16BitModes[option];
+    }
+    facts.boAlphaTextures = QvCanAlphaTextures() != 0;
+    facts.boPalettisedTextures = QvHasPalettisedTextureFormat() != 0;
+    facts.boZBufferless = gboZBufferless != 0;
+    facts.boLowTextureDetail = QvGetLowTextureDetail() != 0;
+    return QvTextureMemoryFits(facts, option);
 }

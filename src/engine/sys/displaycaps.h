@@ -3,6 +3,7 @@
 // settings that take effect at the next display set-up, the hardware class and the device.
 #pragma once
 
+#include "host/d3d/d3d.h"
 #include "host/ddraw/ddraw.h"
 
 // Resolution options: 0 = 320x240, 1 = 512x384, 2 = 640x480, 3 = 800x600.
@@ -49,6 +50,10 @@ HRESULT EnumModesCallback(DDSURFACEDESC* mode, LPVOID context);
 // slots (at most four); a list of one fills every slot with that entry, an empty one none.
 DWORD QvFillModeSlots(const MODE_SLOT* modes, int count, MODE_SLOT* slots, int depth, bool* exact320x240);
 
+void Get3dCapabilities(DEVICECAPS* device, IDirectDraw2* directDraw);
+HRESULT Enum3DDevicesCallback(GUID* guid, LPSTR description, LPSTR name, D3DDEVICEDESC* hardware,
+                              D3DDEVICEDESC* emulation, LPVOID context);
+
 int QvHas3DHardware();
 int QvGetNumDisplayDevices();
 DWORD QvGetDeviceVRAM(int device);
@@ -58,5 +63,22 @@ void QvSetHardwareClass(int hardwareClass);
 void QvSetDisplayDevice(int device);
 int QvGetDisplayDevice();
 BOOL QvIsResolutionAllowed(int option);
+BOOL QvEnoughTextureMemory(int option);
+
+// What the texture-memory answer weighs, in bytes: the device's memory for the main surfaces
+// and for textures, the desktop, and the 16-bit mode of the option.
+struct QV_VRAM_FACTS {
+    int nHardwareClass;
+    DWORD uMainMemory;
+    DWORD uTextureMemory;
+    DWORD uDesktopBytes;
+    MODE_SLOT Mode;
+    bool boAlphaTextures;
+    bool boPalettisedTextures;
+    bool boZBufferless;
+    bool boLowTextureDetail;
+};
+// Whether the three 16-bit display surfaces and the texture estimate fit the memory.
+BOOL QvTextureMemoryFits(const QV_VRAM_FACTS& facts, int option);
 // Whether a later set-up has a 16-bit 320x240 mode on every device found.
 int QvHas320x24016Bit();

@@ -1,5 +1,6 @@
 #include "engine/sys/image.h"
 
+#include "engine/3d/3dinit.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
 
@@ -19,11 +20,9 @@ constexpr BYTE kNoClutGreen = 200;
 PALETTEENTRY gStoredPalette[kPaletteSize];
 BOOL gboImageConversion = FALSE;
 
-// The Direct3D record with its hardware flag is not built yet: images are converted as for the
-// software device, which maps 8-bit images onto the stored display palette.
 bool DeviceHas3DHardware()
 {
-    return false;
+    return d3d->boHardware != 0;
 }
 
 DWORD ReadU16(const BYTE* at)

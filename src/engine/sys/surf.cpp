@@ -1,8 +1,11 @@
 #include "engine/sys/surf.h"
 
+#include "common/standin.h"
+#include "engine/3d/2dtri.h"
 #include "engine/3d/3dinit.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
+#include "engine/sys/displaycaps.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,9 +13,22 @@
 #include <cstring>
 #include <vector>
 
+// The game state whose game function ran in the last tick; until the game handler is built the
+// game stays in its idle state.
+int GetGameState();
+QV_STAND_IN int GetGameState()
+{
+    return 0;
+}
+
 namespace {
 
 constexpr const char* kSource = "Lowlevel/Pc/Qv_surf";
+constexpr int kSoftwareHardwareClass = 6;
+constexpr int kFirstStageState = 5;
+constexpr int kLastStageState = 10;
+constexpr float kFrontFillDepth = 0.0f;
+constexpr float kFillDepth = 0.5f;
 constexpr BYTE kReleasedRecordFill = 0x66;
 constexpr int kPaletteSize = 256;
 
@@ -264,6 +280,51 @@ IDirectDrawSurface* CreateDirectDrawSurface(int width, int height, DWORD flags, 
     }
     ReportDirectDrawFailure(result, __LINE__);
     return nullptr;
+}
+
+using QueueTriangle = void (*)(const std::int32_t*, const std::int32_t*, const std::int32_t*, const std::uint8_t*,
+                               float);
+
+// The software class draws the 2D screens with the blitter; its stages, like every other class,
+// draw fills as two flat triangles.
+bool FillsByBlitter()
+{
+    const int state = GetGameState();
+    return QvGetHardwareClass() == kSoftwareHardwareClass && (state < kFirstStageState || state > kLastStageState);
+}
+
+// A screen coordinate as 16.16; the far edge of a rectangle at the end of the 16-bit range is
+// held at its end rather than wrapped.
+std::int32_t ScreenFixed(int pixels)
+{
+    return std::clamp(pixels, -32768, 32767) * 65536;
+}
+
+BOOL FillWithTriangles(QV_SURFACE* surface, QV_RECT* rect, const BYTE* rgbaColour, QueueTriangle queue, float depth,
+                       const char* nullRect, const char* nullColour)
+{
+    if (rect == nullptr) {
+        QvTryBoolFailed(nullRect, __LINE__, kSource);
+        return FALSE;
+    }
+    if (rgbaColour == nullptr) {
+        QvTryBoolFailed(nullColour, __LINE__, kSource);
+        return FALSE;
+    }
+    if (FillsByBlitter()) {
+        return QvFillRectBlt(surface, rect, rgbaColour);
+    }
+    const std::int32_t left = ScreenFixed(rect->x);
+    const std::int32_t top = ScreenFixed(rect->y);
+    const std::int32_t right = ScreenFixed(rect->x + rect->width);
+    const std::int32_t bottom = ScreenFixed(rect->y + rect->height);
+    const std::int32_t topLeft[2] = {left, top};
+    const std::int32_t topRight[2] = {right, top};
+    const std::int32_t bottomLeft[2] = {left, bottom};
+    const std::int32_t bottomRight[2] = {right, bottom};
+    queue(topLeft, topRight, bottomLeft, rgbaColour, depth);
+    queue(topRight, bottomRight, bottomLeft, rgbaColour, depth);
+    return TRUE;
 }
 
 } // namespace
@@ -526,6 +587,18 @@ BOOL QvFillRectBlt(QV_SURFACE* surface, QV_RECT* rect, const BYTE* rgbaColour)
         ReportDirectDrawFailure(result, __LINE__);
     }
     return TRUE;
+}
+
+BOOL QvFillPolyRect(QV_SURFACE* surface, QV_RECT* rect, const BYTE* rgbaColour)
+{
+    return FillWithTriangles(surface, rect, rgbaColour, QvDraw2DTriangleOnTop, kFrontFillDepth,
+                             "QvFillPolyRect(): Passed rectangle is NULL", "QvFillPolyRect(): Passed rgbaColour is NULL");
+}
+
+BOOL QvFillRect(QV_SURFACE* surface, QV_RECT* rect, const BYTE* rgbaColour)
+{
+    return FillWithTriangles(surface, rect, rgbaColour, QvDraw2DTriangle, kFillDepth,
+                             "QvFillPolyRect(): Passed rectangle is NULL", "QvFillPolyRect(): Passed rgbaColour is NULL");
 }
 
 BOOL QvClearSurface(QV_SURFACE* surface)

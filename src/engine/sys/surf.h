@@ -45,6 +45,11 @@ void QvDumpSurfaceList();
 BOOL QvBlitPC(QV_SURFACE* source, QV_RECT* sourceRect, QV_SURFACE* dest, QV_RECT* destRect, DWORD keyLow,
               DWORD keyHigh, BOOL useKey, int unused);
 BOOL QvBlitToBackSurface(QV_SURFACE* surface, int x, int y, int unused1, int unused2);
+// Fill a rectangle with a colour (red, green, blue, alpha): the poly fill on top of everything,
+// the plain fill in the ordinary 2D layer. The surface is used only where the blitter fills (the
+// software class outside a stage), null meaning the primary surface.
+BOOL QvFillPolyRect(QV_SURFACE* surface, QV_RECT* rect, const BYTE* rgbaColour);
+BOOL QvFillRect(QV_SURFACE* surface, QV_RECT* rect, const BYTE* rgbaColour);
 BOOL QvFillRectBlt(QV_SURFACE* surface, QV_RECT* rect, const BYTE* rgbaColour);
 BOOL QvClearSurface(QV_SURFACE* surface);
 void QvDrawTransparentBoxPC(QV_RECT* rect, BYTE value);

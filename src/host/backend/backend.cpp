@@ -68,6 +68,14 @@ void HostBackendSetCursorVisible(bool visible)
         SdlSetCursorVisible(visible);
 }
 
+void HostBackendSizeWindow(int width, int height)
+{
+    if (HostIsHeadless())
+        HeadlessSizeWindow(width, height);
+    else
+        SdlSizeWindow(width, height);
+}
+
 void HostBackendPump()
 {
     if (gQuitRequested.exchange(false))

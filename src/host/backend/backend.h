@@ -9,6 +9,9 @@ bool HostBackendOpenWindow(const char* title);
 void HostBackendCloseWindow();
 void HostBackendShowWindow(bool visible);
 void HostBackendSetCursorVisible(bool visible);
+// The game sizes its window (client area, pixels); the window stays resizable and the picture
+// letterboxed in whatever size it is given later.
+void HostBackendSizeWindow(int width, int height);
 // Main thread: turns pending input, focus changes and quit requests into messages.
 void HostBackendPump();
 // Main thread, when a look at the queue found nothing: the smallest step of time.

@@ -19,6 +19,7 @@ std::vector<ScriptCommand> gScript;
 size_t gNextCommand = 0;
 bool gScriptLoaded = false;
 HostFrame gLastFrame;
+HostViewRect gWindowSize{};
 
 void Warn(const std::string& text)
 {
@@ -127,6 +128,16 @@ void HeadlessSetScript(std::vector<ScriptCommand> commands)
 bool HeadlessOpenWindow()
 {
     return true;
+}
+
+void HeadlessSizeWindow(int width, int height)
+{
+    gWindowSize = {0, 0, width, height};
+}
+
+HostViewRect HeadlessWindowSize()
+{
+    return gWindowSize;
 }
 
 void HeadlessPump()

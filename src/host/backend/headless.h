@@ -30,6 +30,9 @@ ScriptLine HeadlessParseScriptLine(const std::string& line, ScriptCommand* out);
 void HeadlessSetScript(std::vector<ScriptCommand> commands);
 
 bool HeadlessOpenWindow();
+// The window has no pixels of its own: only the size the game last gave it is kept.
+void HeadlessSizeWindow(int width, int height);
+HostViewRect HeadlessWindowSize();
 // Runs the script's commands that are due on the virtual clock.
 void HeadlessPump();
 // The program found nothing to do: the virtual clock moves on by one millisecond.

@@ -216,6 +216,14 @@ void SdlSetCursorVisible(bool visible)
         SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
+void SdlSizeWindow(int width, int height)
+{
+    if (!gWindow || width <= 0 || height <= 0)
+        return;
+    SDL_SetWindowSize(gWindow, width, height);
+    Redraw();
+}
+
 void SdlPump()
 {
     if (!gWindow)

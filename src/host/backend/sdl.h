@@ -9,6 +9,8 @@ bool SdlOpenWindow(const char* title);
 void SdlCloseWindow();
 void SdlShowWindow(bool visible);
 void SdlSetCursorVisible(bool visible);
+// Sizes the window's client area; in desktop full screen the size waits for the window's return.
+void SdlSizeWindow(int width, int height);
 void SdlPump();
 void SdlWait();
 void SdlShowFrame(const HostFrame& frame);

@@ -268,6 +268,20 @@ int GetSystemMetrics(int index)
     }
 }
 
+BOOL SetWindowPos(HWND window, HWND, int, int, int width, int height, UINT flags)
+{
+    HWND__* live = Live(window);
+    if (!live)
+        return FALSE;
+    if ((flags & SWP_NOSIZE) == 0 && width > 0 && height > 0) {
+        live->width = width;
+        live->height = height;
+        if (window == HostMainWindow())
+            HostBackendSizeWindow(width, height);
+    }
+    return TRUE;
+}
+
 BOOL PeekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags)
 {
     HostBackendPump();

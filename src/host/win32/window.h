@@ -92,6 +92,16 @@ constexpr int SW_SHOW = 5;
 
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CXBORDER = 5;
+constexpr int SM_CYBORDER = 6;
+constexpr int SM_CXEDGE = 45;
+constexpr int SM_CYEDGE = 46;
+
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-2));
 
 constexpr int BLACK_BRUSH = 4;
 constexpr int NULL_BRUSH = 5;
@@ -111,7 +121,11 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName);
 BOOL ShowWindow(HWND window, int command);
 BOOL UpdateWindow(HWND window);
 HWND SetFocus(HWND window);
+// The window manager draws the frame outside the client area: caption, border and edge measure 0.
 int GetSystemMetrics(int index);
+// Only the size is carried out (the main window's client area); place and stacking order are
+// the window manager's.
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 
 BOOL PeekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
 // 0 when the message taken is WM_QUIT, -1 for a bad window handle, otherwise 1.

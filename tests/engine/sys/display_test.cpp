@@ -1,8 +1,12 @@
 #include "engine/sys/display.h"
 
+#include "engine/3d/3dcap.h"
+#include "engine/3d/3dinit.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
+#include "host/backend/headless.h"
 #include "mkdata/pal.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
@@ -137,4 +141,89 @@ TEST_F(DisplaySetUpTest, PresentingShowsTheBackBuffer)
     const BYTE shown = *static_cast<const BYTE*>(desc.lpSurface);
     d2d->PrimarySurface.lpSurface->Unlock(nullptr);
     EXPECT_EQ(shown, 77);
+}
+
+TEST_F(DisplaySetUpTest, TheDirect3DDeviceFollowsTheDepthAndTheWindow)
+{
+    struct Case {
+        const char* name;
+        DWORD flags;
+        bool fullScreen;
+        GUID identity;
+        int hardware;
+        int hardwareDevice;
+    };
+    const Case kCases[] = {
+        {"16 bits full screen", QVID_16BIT, true, IID_IDirect3DHALDevice, 1, 1},
+        {"8 bits full screen", QVID_8BIT, true, IID_IDirect3DRampDevice, 0, 0},
+        {"16 bits in a window", QVID_16BIT, false, IID_IDirect3DRampDevice, 1, 0},
+    };
+    for (const Case& c : kCases) {
+        if (c.fullScreen) {
+            QvSetFullScreen();
+        } else {
+            QvSetWindowed();
+        }
+        ReportCapture reports;
+        ASSERT_TRUE(QvInitialiseDisplay(nullptr, 0, nullptr, c.flags, QV_PATH_HARD_DRIVE)) << c.name;
+        EXPECT_FALSE(reports.Has("No driver/GUID found")) << c.name;
+        EXPECT_TRUE(d3d->DeviceGuid == c.identity) << c.name;
+        EXPECT_EQ(d3d->boHardware, c.hardware) << c.name;
+        EXPECT_EQ(d3d->boHardwareDevice, c.hardwareDevice) << c.name;
+        ASSERT_NE(d3d->lpD3D2, nullptr) << c.name;
+
+        QvInit3D();
+        ASSERT_NE(d3d->lpD3DDevice2, nullptr) << c.name;
+        EXPECT_EQ(QvIsHardwareDevice(), c.hardwareDevice) << c.name;
+        EXPECT_EQ(QvCanBilinearFilter(), c.hardwareDevice) << c.name;
+        QvReleaseDirectDrawOnReset();
+        QvResetDisplayDestructors();
+        EXPECT_EQ(d3d->lpD3D, nullptr) << c.name;
+        EXPECT_EQ(d2d->lpDD, nullptr) << c.name;
+    }
+    QvSetFullScreen();
+}
+
+TEST_F(DisplaySetUpTest, AResetWithoutA3DSetUpGivesBackTheDirect3DInterfaces)
+{
+    ASSERT_TRUE(QvInitialiseDisplay(nullptr, 0, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE));
+    ASSERT_NE(d3d->lpD3D, nullptr);
+    QvReleaseDirectDrawOnReset();
+    QvResetDisplayDestructors();
+    EXPECT_EQ(d3d->lpD3D, nullptr);
+    EXPECT_EQ(d3d->lpD3D2, nullptr);
+    // The DirectDraw object is gone with them: a new one may take the screen exclusively.
+    ASSERT_TRUE(QvInitialiseDisplay(nullptr, 1, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE));
+    EXPECT_EQ(d2d->Width, 512u);
+}
+
+TEST_F(DisplaySetUpTest, AWindowedDisplaySizesTheWindowToTheMode)
+{
+    QvSetWindowed();
+    HeadlessSizeWindow(0, 0);
+    ASSERT_TRUE(QvInitialiseDisplay(nullptr, 1, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE));
+    EXPECT_EQ(HeadlessWindowSize().width, 512);
+    EXPECT_EQ(HeadlessWindowSize().height, 384);
+    QvReleaseDirectDrawOnReset();
+    QvResetDisplayDestructors();
+
+    QvSetFullScreen();
+    HeadlessSizeWindow(0, 0);
+    ASSERT_TRUE(QvInitialiseDisplay(nullptr, 2, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE));
+    EXPECT_EQ(HeadlessWindowSize().width, 0) << "a full screen leaves the window alone";
+}
+
+TEST_F(DisplaySetUpTest, AFullScreenPresentAnswersThePixelRequestBeforeTheFlip)
+{
+    ASSERT_TRUE(QvInitialiseDisplay(nullptr, 0, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE));
+    QvInit3D();
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = 0xF800;
+    ASSERT_EQ(d2d->BackSurface.lpSurface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    const std::uint32_t before = QvRequestPixelRead(5, 5);
+    EXPECT_TRUE(QvPresentFrame());
+    const std::uint32_t after = QvRequestPixelRead(5, 5);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after & 0xFF, 0xF8u) << "the red of the frame just shown";
 }

@@ -1,50 +1,32 @@
 #include "ddraw_fixture.h"
 
 #include "host/backend/headless.h"
-#include "host/backend/present.h"
 
 #include <array>
 #include <string>
-#include <utility>
 
 namespace {
 
-struct PresentedFrame {
-    int count = 0;
-    int width = 0;
-    int height = 0;
-    int bits = 0;
-    std::vector<std::vector<BYTE>> rows;
-    std::array<PALETTEENTRY, 256> palette{};
-};
-
-PresentedFrame gPresented;
-
 using Rows = std::vector<std::vector<DWORD>>;
 
-} // namespace
-
-// Takes the backend's presenter's place in this test program: it keeps a copy of the last frame
-// handed over, then keeps it for the headless backend as the presenter does, for the host tests
-// that read it back.
-void HostPresentFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
-                      const PALETTEENTRY* palette)
+// The headless backend keeps the frame presented last; an empty frame stands for none since.
+void ForgetPresentedFrame()
 {
-    ++gPresented.count;
-    gPresented.width = width;
-    gPresented.height = height;
-    gPresented.bits = bitsPerPixel;
-    gPresented.rows.clear();
-    for (int y = 0; y < height; ++y) {
-        const BYTE* row = static_cast<const BYTE*>(pixels) + y * pitchBytes;
-        gPresented.rows.emplace_back(row, row + width * bitsPerPixel / 8);
-    }
-    if (palette != nullptr)
-        std::copy(palette, palette + 256, gPresented.palette.begin());
-    HostFrame frame;
-    if (HostConvertFrame(pixels, pitchBytes, width, height, bitsPerPixel, palette, &frame))
-        HeadlessKeepFrame(std::move(frame));
+    HeadlessKeepFrame(HostFrame{});
 }
+
+bool FramePresented()
+{
+    return HeadlessLastFrame().width != 0;
+}
+
+std::uint32_t PresentedPixel(int x, int y)
+{
+    const HostFrame& frame = HeadlessLastFrame();
+    return frame.pixels[static_cast<std::size_t>(y) * frame.width + x];
+}
+
+} // namespace
 
 class SurfaceTest : public DirectDrawTest {
 protected:
@@ -244,7 +226,7 @@ protected:
         ASSERT_EQ(dd2_->CreateSurface(&chain, &primary_, nullptr), DD_OK);
         DDSCAPS wanted = {DDSCAPS_BACKBUFFER};
         ASSERT_EQ(primary_->GetAttachedSurface(&wanted, &back_), DD_OK);
-        gPresented = {};
+        ForgetPresentedFrame();
     }
 
     void TearDown() override
@@ -268,22 +250,21 @@ TEST_F(FlipTest, FlipShowsTheBackBufferAndSwapsTheBuffers)
     Fill(primary_, 0x1111);
     Fill(back_, 0xF800);
     ASSERT_EQ(primary_->Flip(nullptr, DDFLIP_WAIT), DD_OK);
-    ASSERT_EQ(gPresented.count, 1);
-    EXPECT_EQ(gPresented.bits, 16);
-    EXPECT_EQ(gPresented.width, 320);
-    EXPECT_EQ(gPresented.height, 240);
-    EXPECT_EQ(gPresented.rows[239][638], 0x00);
-    EXPECT_EQ(gPresented.rows[239][639], 0xF8);
+    ASSERT_TRUE(FramePresented());
+    EXPECT_EQ(HeadlessLastFrame().width, 320);
+    EXPECT_EQ(HeadlessLastFrame().height, 240);
+    EXPECT_EQ(PresentedPixel(319, 239), 0xFF0000u);
     EXPECT_EQ(Pixels(back_)[0][0], 0x1111u);
     EXPECT_EQ(Pixels(primary_)[0][0], 0xF800u);
 
+    ForgetPresentedFrame();
     EXPECT_EQ(back_->Flip(nullptr, DDFLIP_WAIT), DDERR_NOTFLIPPABLE);
     DDSURFACEDESC desc{};
     desc.dwSize = sizeof(desc);
     ASSERT_EQ(back_->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
     EXPECT_EQ(primary_->Flip(nullptr, DDFLIP_WAIT), DDERR_SURFACEBUSY);
     ASSERT_EQ(back_->Unlock(nullptr), DD_OK);
-    EXPECT_EQ(gPresented.count, 1);
+    EXPECT_FALSE(FramePresented());
 }
 
 TEST_F(FlipTest, EightBitFrameIsShownThroughThePrimarysPaletteAndAPaletteChangeShowsAtOnce)
@@ -294,27 +275,27 @@ TEST_F(FlipTest, EightBitFrameIsShownThroughThePrimarysPaletteAndAPaletteChangeS
     IDirectDrawPalette* palette = nullptr;
     ASSERT_EQ(dd2_->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, colours.data(), &palette, nullptr), DD_OK);
     ASSERT_EQ(back_->SetPalette(palette), DD_OK);
-    EXPECT_EQ(gPresented.count, 0);
+    EXPECT_FALSE(FramePresented());
     ASSERT_EQ(primary_->SetPalette(palette), DD_OK);
-    EXPECT_EQ(gPresented.count, 1);
+    EXPECT_TRUE(FramePresented());
 
     Fill(back_, 7);
+    ForgetPresentedFrame();
     ASSERT_EQ(primary_->Flip(nullptr, DDFLIP_WAIT), DD_OK);
-    ASSERT_EQ(gPresented.count, 2);
-    const PALETTEENTRY shown = gPresented.palette[gPresented.rows[10][10]];
-    EXPECT_EQ(shown.peRed, 200);
-    EXPECT_EQ(shown.peGreen, 100);
-    EXPECT_EQ(shown.peBlue, 50);
+    ASSERT_TRUE(FramePresented());
+    EXPECT_EQ(PresentedPixel(10, 10), 0xC86432u);
 
     PALETTEENTRY fade = {20, 10, 5, 0};
+    ForgetPresentedFrame();
     ASSERT_EQ(palette->SetEntries(0, 7, 1, &fade), DD_OK);
-    ASSERT_EQ(gPresented.count, 3);
-    EXPECT_EQ(gPresented.palette[gPresented.rows[10][10]].peRed, 20);
+    ASSERT_TRUE(FramePresented());
+    EXPECT_EQ(PresentedPixel(10, 10), 0x140A05u);
 
     // Once the primary lets go of it, the palette changes nothing on screen.
     ASSERT_EQ(primary_->SetPalette(nullptr), DD_OK);
+    ForgetPresentedFrame();
     ASSERT_EQ(palette->SetEntries(0, 7, 1, &fade), DD_OK);
-    EXPECT_EQ(gPresented.count, 3);
+    EXPECT_FALSE(FramePresented());
     EXPECT_EQ(palette->Release(), 1u);
 }
 

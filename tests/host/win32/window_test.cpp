@@ -1,5 +1,6 @@
 #include "host/win32/window.h"
 
+#include "host/backend/headless.h"
 #include "host/win32/keyboard.h"
 #include "host/win32/path.h"
 #include "support/temp_home.h"
@@ -131,6 +132,19 @@ TEST_F(Windows, PlainKeysArriveAsKeyMessages)
         DispatchMessage(&message);
     EXPECT_TRUE(Saw(WM_KEYDOWN, 'A'));
     EXPECT_TRUE(Saw(WM_KEYDOWN, VK_SHIFT));
+}
+
+TEST_F(Windows, SettingTheWindowsSizeReachesTheBackendUnlessTheSizeIsKept)
+{
+    HeadlessSizeWindow(0, 0);
+    EXPECT_TRUE(SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 800, 600, SWP_NOSIZE));
+    EXPECT_EQ(HeadlessWindowSize().width, 0);
+    EXPECT_TRUE(SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 800, 600, 0));
+    EXPECT_EQ(HeadlessWindowSize().width, 800);
+    EXPECT_EQ(HeadlessWindowSize().height, 600);
+    DestroyWindow(window);
+    EXPECT_FALSE(SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 320, 240, 0));
+    EXPECT_EQ(HeadlessWindowSize().width, 800);
 }
 
 TEST_F(Windows, DestroyedWindowIsForgotten)
