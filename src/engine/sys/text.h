@@ -3,6 +3,7 @@
 // lines at spaces and at '^', aligned and drawn glyph by glyph onto a surface.
 #pragma once
 
+#include "engine/3d/pblt.h"
 #include "engine/sys/surf.h"
 
 #include <cstddef>
@@ -60,11 +61,6 @@ struct QV_FONT {
     QV_SURFACE* pSurface;
     BYTE aCharMap[256];
 };
-
-// Blit orders of text.
-constexpr int BLIT_TO_FRONT = 1;
-constexpr int BLIT_TO_MIDDLE = 2;
-constexpr int BLIT_TO_BACK = 3;
 
 // Alignment flags: bits 0-3 across each line, bits 4-7 down the whole block.
 constexpr int TEXT_ALIGN_CENTRE = 2;

@@ -2,9 +2,16 @@
 
 #include "common/gamedata.h"
 #include "engine/3d/actor.h"
+#include "engine/3d/ff.h"
+#include "engine/3d/mats.h"
+#include "engine/3d/pblt.h"
+#include "engine/3d/tblk.h"
 #include "engine/3d/cameras.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/display2d.h"
+#include "engine/sys/displaycaps.h"
+#include "engine/sys/language.h"
+#include "engine/sys/text.h"
 #include "frontend/frontend.h"
 #include "game/car/carrecords.h"
 #include "game/car/collide.h"
@@ -25,10 +32,13 @@
 #include "game/flow/race.h"
 #include "game/flow/school.h"
 #include "game/flow/stageclock.h"
+#include "game/flow/stagefiles.h"
+#include "game/flow/sstest.h"
 #include "game/flow/stagestart.h"
 #include "game/flow/welcome.h"
 #include "game/fx/effects.h"
 #include "game/hud/credits.h"
+#include "game/hud/catseyes.h"
 #include "game/hud/endstage.h"
 #include "game/hud/osd.h"
 #include "game/hud/setuprepair.h"
@@ -38,6 +48,23 @@ namespace {
 
 constexpr int kSchoolFrontendDone = 6;
 constexpr int kWinningCountry = 7;
+constexpr int kNoFadeHardware = 6;
+constexpr int kFinishSplit = 8;
+constexpr std::int32_t kOne = QV_FIXED_ONE;
+constexpr int kStartWaitText = 45;
+constexpr int kCentredText = 18;
+constexpr BYTE kWhite[4] = {255, 255, 255, 255};
+constexpr int kStartSignFrames = 20;
+constexpr std::int32_t kStartSignWidthShare = 52429;   // 0.8
+constexpr std::int32_t kCountdownWidthShare = 39322;   // 0.6
+constexpr std::int16_t kCountdownDigitHeight = 64;
+
+// Where each count-down number's digit lies in the count-down texture: number n shows n + 1.
+struct CountdownDigit {
+    std::int16_t x;
+    std::int16_t width;
+};
+constexpr CountdownDigit kCountdownDigits[] = {{213, 35}, {157, 47}, {104, 46}, {51, 50}, {0, 44}};
 
 void TakeSnapshot()
 {
@@ -50,11 +77,19 @@ void TakeSnapshot()
         InterpolateEffectParticles(car, fraction);
 }
 
-void DrawStageOverlays(int viewport)
+bool SplitTimesShown(int viewport)
+{
+    const CATS_EYE_PLAYER& marker = gaCatsEyePlayer[viewport];
+    return marker.nSplitIndex != -1 && (marker.nSplitIndex < kFinishSplit || PlayerStageFinished(viewport));
+}
+
+void DrawStageOverlays(int viewport, GAME_STATE state)
 {
     Osd_UpdateGauges(viewport);
-    if ((!gboInRallySchool || gboSchoolIntroPanStarted) && !(gpGame_Data->uFlags & GAME_FLAG_DEMO))
+    if ((!gboInRallySchool || gboSchoolIntroPanStarted) && !(gpGame_Data->uFlags & GAME_FLAG_DEMO)) {
         Osd_DrawPlayer(viewport);
+        DrawSplitTimes(viewport, SplitTimesShown(viewport), state != GAME_STATE_PAUSE);
+    }
     if (gboInRallySchool || !PlayerStageFinished(viewport))
         return;
     if (gboSuperSpecialOpponentHit) {
@@ -65,6 +100,79 @@ void DrawStageOverlays(int viewport)
         return;
     }
     DrawStageEndMessage(viewport);
+}
+
+QV_RECT ScreenRect()
+{
+    return {0, 0, static_cast<std::int16_t>(d2d->Width), static_cast<std::int16_t>(d2d->Height)};
+}
+
+// A sprite of the whole screen's height scaled by t and of the given share of its width, centred.
+void DrawCentredSprite(const QV_BLIT_RECT& source, QV_TEXTURE* texture, std::int32_t widthShare, std::int32_t t,
+                       BYTE alpha)
+{
+    if (d2d == nullptr)
+        return;
+    const auto width = static_cast<std::int16_t>(QvFixedMul(widthShare, static_cast<std::int32_t>(d2d->Width)));
+    const auto height = static_cast<std::int16_t>(QvFixedMul(t, static_cast<std::int32_t>(d2d->Height)));
+    const QV_BLIT_RECT destination{static_cast<std::int16_t>((static_cast<int>(d2d->Width) - width) / 2),
+                                   static_cast<std::int16_t>((static_cast<int>(d2d->Height) - height) / 2), width,
+                                   height};
+    const BYTE colour[4] = {255, 255, 255, alpha};
+    QvPolyAlphaBlit(&source, &destination, texture, colour, BLIT_TO_FRONT, 0, 0, 0, 0, nullptr, 0);
+}
+
+void DrawStartSigns()
+{
+    if (PlayerWaitingToStart(0))
+        DrawStartWaitText(0);
+    else if (PlayerCountingDown(0))
+        DrawCountdownDigit(0);
+    else if (PlayerShowingGo(0))
+        DrawStartSign(0);
+}
+
+// The horizon stays centred on the camera, raised by the stage's horizon height.
+void FollowWithHorizon(QV_ACTOR* camera)
+{
+    if (!gboHorizonModel || gpHorizonActor == nullptr)
+        return;
+    gpHorizonActor->LocalMatrix.m[3][0] = camera->WorldMatrix.m[3][0];
+    gpHorizonActor->LocalMatrix.m[3][1] = camera->WorldMatrix.m[3][1] + gHorizonSettings.nHorizonHeight;
+    gpHorizonActor->LocalMatrix.m[3][2] = camera->WorldMatrix.m[3][2];
+    QvUpdateActorAndAncestors(gpHorizonActor);
+    QvUpdateActorTrackBlock(gpHorizonActor);
+}
+
+void UpdateCarActors()
+{
+    const int cars = IsSuperSpecialStage() && !gboInRallySchool ? gnNumMechCars : gnNumViewports;
+    for (int k = 0; k < cars && k < kMaxCars; ++k) {
+        QV_ACTOR* body = ActorOfRef(gaCarDynamics[k].uBodyDummyActor);
+        QV_ACTOR* second = ActorOfRef(gaCarDynamics[k].uBodyActor);
+        QV_ACTOR* third = ActorOfRef(gaCarDynamics[k].uCarActor);
+        if (body == nullptr || third == nullptr)
+            continue;
+        QvUpdateActorAndAncestors(body);
+        QvUpdateActorAndAncestors(third);
+        QvUpdateActorTrackBlock(body);
+        if (second != nullptr)
+            QvUpdateActorTrackBlock(second);
+    }
+}
+
+void RenderViewport(int v, int viewports, bool stageStates, QV_ACTOR* camera)
+{
+    const int car = viewports == 2 && !stageStates ? GetCameraView(0) : v;
+    const bool splitStage = viewports == 2 && stageStates;
+    QvSetFullScreenOverlayPass(0);
+    QvSetFullScreenOverlayPass(!splitStage || v == 1);
+    if (camera == nullptr || gpWorldActor == nullptr || car < 0 || car >= kMaxCars)
+        return;
+    const QV_RECT& r = gaViewportRect[v];
+    const QV_VIEWPORT_RECT rect{r.x, r.y, r.width, r.height};
+    QvRender3D(gpWorldActor, camera, &rect, ActorOfRef(gaCarDynamics[car].uBodyDummyActor),
+               ActorOfRef(gaCarDynamics[car].uBodyActor), v);
 }
 
 }  // namespace
@@ -148,8 +256,10 @@ void DispEndStage()
     TakeSnapshot();
     if (gpGame_Data->uFlags & GAME_FLAG_DEMO)
         DemoLogo_Draw();
-    else if (EndStageActive())
+    else if (EndStageActive()) {
+        DrawEndStageTint();
         DrawEndStagePage();
+    }
     DispRenderGame(1, 0);
 }
 
@@ -193,8 +303,59 @@ void DispLeaveGame()
 
 void DrawFadeOverlay()
 {
-    if (!IsFadeFinished())
-        StepFade();
+    if (IsFadeFinished())
+        return;
+    const int level = StepFade();
+    if (QvGetHardwareClass() == kNoFadeHardware || d2d == nullptr)
+        return;
+    const BYTE black[4] = {0, 0, 0, static_cast<BYTE>(255 - ((level * 255) >> 16))};
+    QV_RECT screen = ScreenRect();
+    QvFillPolyRect(nullptr, &screen, black);
+}
+
+void DrawStartWaitText(int player)
+{
+    if (player != 0 || gpOsdTitleFont == nullptr || d2d == nullptr)
+        return;
+    QvPrintTextScaled(0x8000, 0x4CCC, QvGetText(kStartWaitText), gpOsdTitleFont, &d2d->BackSurface, kWhite,
+                      kCentredText);
+}
+
+void DrawCountdownDigit(int player)
+{
+    if (!PlayerCountingDown(player) || !PlayerCountdownNumberShown(player) || gpCountdownTexture == nullptr)
+        return;
+    const int number = gnCountdownNumber[player & 1];
+    if (number < 0 || number >= static_cast<int>(std::size(kCountdownDigits)))
+        return;
+    const std::int32_t t = QvFixedDiv(PlayerCountdownStepFrames(player) << 16, CountdownStepFrames() << 16);
+    const CountdownDigit& digit = kCountdownDigits[number];
+    const QV_BLIT_RECT source{digit.x, 0, digit.width, kCountdownDigitHeight};
+    const BYTE alpha = static_cast<BYTE>(((255 * t) >> 16) - 255);
+    DrawCentredSprite(source, gpCountdownTexture, QvFixedMul(t, kCountdownWidthShare), t, alpha);
+}
+
+void DrawStartSign(int player)
+{
+    if (!PlayerShowingGo(player) || gpStartSignTexture == nullptr)
+        return;
+    const std::int32_t t = ((kStartSignFrames - PlayerStartSignFrames(player) % kStartSignFrames) << 16) /
+                           kStartSignFrames;
+    if (gpStartSignTexture->pSurface == nullptr)
+        return;
+    const QV_RECT& size = gpStartSignTexture->pSurface->Rect;
+    const QV_BLIT_RECT source{0, 0, size.width, size.height};
+    const BYTE alpha = static_cast<BYTE>(((kOne - t) * 255) >> 16);
+    DrawCentredSprite(source, gpStartSignTexture, QvFixedMul(t, kStartSignWidthShare), t, alpha);
+}
+
+void DrawEndStageTint()
+{
+    const int car = gnNumViewports == 2 ? GetCameraView(0) : 0;
+    if (d2d == nullptr || car < 0 || car >= kMaxCars)
+        return;
+    QV_RECT screen = ScreenRect();
+    DrawScreenTint(&gaCarDynamics[car], &gaCarMechanics[car], &screen);
 }
 
 void DispRenderGame(int present, int startSigns)
@@ -207,26 +368,37 @@ void DispRenderGame(int present, int startSigns)
     const int viewports = stageStates && !gboInRallySchool ? gnNumViewports : 1;
     DrawFadeOverlay();
     for (int v = 0; v < viewports; ++v) {
+        QvClearZBuffer();
+        if (!gboHorizonModel && (viewports == 1 || v == 0))
+            QvClearViewport();
         gaViewportRect[v] = ViewportRectFor(v, viewports);
         CameraFieldOfView(v);
-        if (gpCameraActor[v] != nullptr)
-            QvSetCameraView(gpCameraActor[v]);
+        QV_ACTOR* camera = gpCameraActor[v];
+        if (camera != nullptr)
+            QvSetCameraView(camera);
         if (state == GAME_STATE_RACE || state == GAME_STATE_SCHOOL || state == GAME_STATE_EXIT_PAN ||
             state == GAME_STATE_PAUSE)
-            DrawStageOverlays(v);
+            DrawStageOverlays(v, state);
         if (state == GAME_STATE_FINALE && !gboInRallySchool) {
             if (RallyOf(gpGame_Data->uRallyStage) == kWinningCountry && CreditsRunning())
                 DrawCredits();
             else
                 DrawPodium();
         }
-        if (gpCameraActor[v] != nullptr)
-            QvUpdateActorAndAncestors(gpCameraActor[v]);
+        if (camera != nullptr)
+            QvUpdateActorAndAncestors(camera);
         UpdateStageEffects();
-        DrawSkyEffects(gpCameraActor[v], v);
+        DrawSkyEffects(camera, v);
         if (!EndStageActive())
             DrawScreenTint(&gaCarDynamics[v], &gaCarMechanics[v], &gaViewportRect[v]);
+        if (v == 0 && startSigns && !boThisIsPodiumStage)
+            DrawStartSigns();
+        if (camera != nullptr)
+            FollowWithHorizon(camera);
+        if (v == 0)
+            UpdateCarActors();
         DrawSceneEffects(v);
+        RenderViewport(v, viewports, stageStates, camera);
     }
     if (present)
         QvFlipWithPacing();

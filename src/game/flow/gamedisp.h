@@ -23,5 +23,9 @@ void DispPauseGame();
 void DispLeaveGame();
 void DispRenderGame(int present, int startSigns);
 void DrawFadeOverlay();
+void DrawStartWaitText(int player);
+void DrawCountdownDigit(int player);
+void DrawStartSign(int player);
+void DrawEndStageTint();
 // The rectangle of viewport v of the game's viewports, as DispRenderGame chooses it.
 const QV_RECT& ViewportRectFor(int viewport, int viewports);

@@ -62,11 +62,6 @@ QV_VECTOR MatrixRow(const QV_MATRIX& m, int row)
     return {m.m[row][0], m.m[row][1], m.m[row][2]};
 }
 
-QV_ACTOR* ActorOf(QvRef ref)
-{
-    return ref < MAXACTORS ? gpActors[ref] : nullptr;
-}
-
 int NumCars()
 {
     return gnNumMechCars == 2 ? 2 : 1;
@@ -184,9 +179,9 @@ void WallLineStep(int k)
 void PlaceCar(int k, std::int32_t f)
 {
     CAR_DYNAMICS& dynamics = gaCarDynamics[k];
-    QV_ACTOR* body = ActorOf(dynamics.uBodyDummyActor);
-    QV_ACTOR* second = ActorOf(dynamics.uBodyActor);
-    QV_ACTOR* third = ActorOf(dynamics.uCarActor);
+    QV_ACTOR* body = ActorOfRef(dynamics.uBodyDummyActor);
+    QV_ACTOR* second = ActorOfRef(dynamics.uBodyActor);
+    QV_ACTOR* third = ActorOfRef(dynamics.uCarActor);
 
     dynamics.vPrevNormal = BlendVector(gaGroundNormal[k][0], gaGroundNormal[k][1], f);
     if (body != nullptr) {
@@ -236,7 +231,7 @@ void PlaceWheels(int k)
     const std::int16_t steering = mechanics.nDrawnSteerAngle;
     const bool rearSteer = GameDataBit(37, 4);
     for (int w = 3; w >= 0; --w) {
-        QV_ACTOR* wheel = ActorOf(dynamics.auWheelActor[w]);
+        QV_ACTOR* wheel = ActorOfRef(dynamics.auWheelActor[w]);
         if (wheel == nullptr)
             continue;
         const std::int32_t damage = gaDamage[k].DamageLevel[w];
@@ -432,7 +427,7 @@ void PlaceActorsForDisplay(std::int32_t fraction)
     for (int k = n - 1; k >= 0; --k)
         PlaceCar(k, fraction);
     for (int k = 0; k < n; ++k) {
-        if (QV_ACTOR* body = ActorOf(gaCarDynamics[k].uBodyDummyActor))
+        if (QV_ACTOR* body = ActorOfRef(gaCarDynamics[k].uBodyDummyActor))
             QvMarkActorDirty(body);
     }
     if (!GameDataBit(38, 1)) {
@@ -460,13 +455,13 @@ void PlaceRemoteCarsForDisplay(std::int32_t fraction) {}
 void PlaceActorsFromPhysics()
 {
     for (int k = 0; k < kMaxCars; ++k) {
-        if (QV_ACTOR* body = ActorOf(gaCarDynamics[k].uBodyDummyActor)) {
+        if (QV_ACTOR* body = ActorOfRef(gaCarDynamics[k].uBodyDummyActor)) {
             body->WorldMatrix = gaCarDynamics[k].mCar;
             QvMarkActorDirty(body);
         }
-        if (QV_ACTOR* second = ActorOf(gaCarDynamics[k].uBodyActor))
+        if (QV_ACTOR* second = ActorOfRef(gaCarDynamics[k].uBodyActor))
             second->WorldMatrix = gaCarMechanics[k].mSway;
-        if (QV_ACTOR* third = ActorOf(gaCarDynamics[k].uCarActor))
+        if (QV_ACTOR* third = ActorOfRef(gaCarDynamics[k].uCarActor))
             third->WorldMatrix = gaCarMechanics[k].mSway2;
     }
 }

@@ -4,6 +4,9 @@
 
 QV_STAND_IN BOOL gboPlayerActive[2] = {};
 QV_STAND_IN BOOL gboOsdDebug = FALSE;
+QV_STAND_IN QV_TEXTURE* gpCountdownTexture = nullptr;
+QV_STAND_IN QV_TEXTURE* gpStartSignTexture = nullptr;
+QV_STAND_IN QV_FONT* gpOsdTitleFont = nullptr;
 
 QV_STAND_IN void Osd_Initialise() {}
 

@@ -3,8 +3,15 @@
 
 #include "host/win32/windef.h"
 
+struct QV_FONT;
+struct QV_TEXTURE;
+
 extern BOOL gboPlayerActive[2];
 extern BOOL gboOsdDebug;
+// What the count-down and the start signs draw with; none until the display has loaded them.
+extern QV_TEXTURE* gpCountdownTexture;
+extern QV_TEXTURE* gpStartSignTexture;
+extern QV_FONT* gpOsdTitleFont;
 
 void Osd_Initialise();
 void Osd_SetTrackName(const char* path);

@@ -24,15 +24,6 @@ QV_MATRIX PoseAt(std::int32_t x, std::int32_t y, std::int32_t z)
     return m;
 }
 
-QvRef SlotOf(const QV_ACTOR* actor)
-{
-    for (QvRef slot = 0; slot < MAXACTORS; ++slot) {
-        if (gpActors[slot] == actor)
-            return slot;
-    }
-    return kNoRef;
-}
-
 // Car 0 with its three actors, moving 10.0 along x and rising 2.0 between the last two ticks.
 class Placement : public FlowTest {
 protected:
@@ -44,9 +35,9 @@ protected:
         mBody = QvCreateActor(nullptr);
         mSecond = QvCreateActor(nullptr);
         mThird = QvCreateActor(nullptr);
-        gaCarDynamics[0].uBodyDummyActor = SlotOf(mBody);
-        gaCarDynamics[0].uBodyActor = SlotOf(mSecond);
-        gaCarDynamics[0].uCarActor = SlotOf(mThird);
+        gaCarDynamics[0].uBodyDummyActor = RefOfActor(mBody);
+        gaCarDynamics[0].uBodyActor = RefOfActor(mSecond);
+        gaCarDynamics[0].uCarActor = RefOfActor(mThird);
         for (QvRef& wheel : gaCarDynamics[0].auWheelActor)
             wheel = kNoRef;
         gaBodyPose[0][kPosePrevious] = PoseAt(0, 0, 0);
