@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct HFONT__ {
     int height;
     bool bold;
 };
+
+namespace {
 
 // A surface's device context. The window's paint context is another kind of HDC, so a handle is
 // only taken for one of these while it is in the list of those handed out.
@@ -25,14 +28,14 @@ struct SurfaceDC {
     HFONT font;
 };
 
-namespace {
-
 constexpr int kGlyphWidth = 5;
 constexpr int kGlyphHeight = 7;
 // A glyph and the gap after it and below it.
 constexpr int kCellWidth = kGlyphWidth + 1;
 constexpr int kCellHeight = kGlyphHeight + 1;
 constexpr int kDefaultFontHeight = 16;
+// Taller fonts are drawn at this height.
+constexpr long kMaxFontHeight = 1024;
 constexpr int kFontSlots = 16;
 constexpr char kFirstGlyph = ' ';
 constexpr char kLastGlyph = '_';
@@ -208,8 +211,8 @@ HFONT CreateFont(int height, int, int, int, int weight, DWORD, DWORD, DWORD, DWO
     for (HFONT__& font : gFonts) {
         if (font.inUse)
             continue;
-        const int size = height < 0 ? -height : height;
-        font = {true, size == 0 ? kDefaultFontHeight : size, weight >= FW_BOLD};
+        const long size = std::min(std::labs(static_cast<long>(height)), kMaxFontHeight);
+        font = {true, size == 0 ? kDefaultFontHeight : static_cast<int>(size), weight >= FW_BOLD};
         return &font;
     }
     return nullptr;

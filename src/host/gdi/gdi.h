@@ -36,7 +36,7 @@ constexpr DWORD DEFAULT_PITCH = 0;
 constexpr DWORD FF_DONTCARE = 0;
 
 // height is the cell height in pixels (a negative value is taken by its size; 0 takes the
-// default of 16). The width, angles, styles, precisions and face name are not looked at: every
+// default of 16; at most 1024). The width, angles, styles, precisions and face name are not looked at: every
 // font draws the built-in alphabet. Null when every font slot is taken.
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
