@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -34,6 +35,8 @@ constexpr std::array<const char*, 5> kInsertCdMessages = {
     "INTRODUCE EL CD DE QUORVEL RALLY^EN LA UNIDAD O PULSA ESCAPE",
     "INSERISCI IL CD DI QUORVEL RALLY^NELL'UNIT\xC0 O PREMI ESC",
 };
+
+char gUnscrambled[UNSCRAMBLE_BUFFER_SIZE];
 
 QV_SURFACE* gpPromptSurface = nullptr;
 PALETTEENTRY gaPromptPalette[256];
@@ -108,4 +111,13 @@ void ShowInsertCdPrompt()
         DrawPrompt();
     else
         ShowPromptBox();
+}
+
+// The length is measured again before each byte, so a byte that unscrambles to 0 ends the text.
+const char* UnscrambleString(const char* text)
+{
+    std::snprintf(gUnscrambled, sizeof gUnscrambled, "%s", text != nullptr ? text : "");
+    for (std::size_t i = 0; i < std::strlen(gUnscrambled); ++i)
+        gUnscrambled[i] = static_cast<char>(gUnscrambled[i] ^ UNSCRAMBLE_KEY);
+    return gUnscrambled;
 }

@@ -163,4 +163,33 @@ TEST_F(ScreenPrompt, WithoutItsPictureThePromptStaysAMessageBox)
     EXPECT_TRUE(output.Has("PLEASE INSERT QUORVEL RALLY CD-ROM INTO DRIVE OR PRESS ESCAPE TO EXIT"));
 }
 
+std::string Scrambled(const std::string& text)
+{
+    std::string scrambled = text;
+    for (char& c : scrambled)
+        c = static_cast<char>(c ^ UNSCRAMBLE_KEY);
+    return scrambled;
+}
+
+TEST(Unscramble, TurnsStoredTextsBackIntoOneBufferThatTheNextCallOverwrites)
+{
+    const std::string first = Scrambled("FIRST NAME");
+    const std::string second = Scrambled("OTHER");
+    const char* result = UnscrambleString(first.c_str());
+    EXPECT_STREQ(result, "FIRST NAME");
+    EXPECT_EQ(UnscrambleString(second.c_str()), result);
+    EXPECT_STREQ(result, "OTHER");
+    EXPECT_STREQ(UnscrambleString(""), "");
+    EXPECT_STREQ(UnscrambleString(nullptr), "");
+}
+
+TEST(Unscramble, AByteThatBecomesZeroEndsTheTextAndLongTextsAreCut)
+{
+    std::string withKey = Scrambled("AB");
+    withKey += static_cast<char>(UNSCRAMBLE_KEY);
+    withKey += Scrambled("CD");
+    EXPECT_STREQ(UnscrambleString(withKey.c_str()), "AB");
+    EXPECT_EQ(std::string(UnscrambleString(Scrambled(std::string(40, 'X')).c_str())), std::string(23, 'X'));
+}
+
 }  // namespace
