@@ -1,8 +1,10 @@
 #include "engine/sys/debug.h"
 
+#include "engine/sys/display2d.h"
 #include "engine/sys/timer.h"
 #include "host/d3d/d3derror.h"
-#include "host/ddraw/dderror.h"
+#include "host/ddraw/ddraw.h"
+#include "host/gdi/gdi.h"
 #include "host/win32/clock.h"
 #include "host/win32/output.h"
 #include "host/win32/path.h"
@@ -31,6 +33,9 @@ constexpr const char* kSetupLogName = "c:\\setuplog.txt";
 constexpr const char* kNetworkLogFolder = "n:\\rally\\logs\\";
 constexpr int kMaxLogCopies = 99;
 constexpr int kUserNameLineSize = 500;
+constexpr int kDebugFontHeight = 12;
+constexpr int kLargeDebugFontHeight = 24;
+constexpr int kLargeDebugFontWidthStep = 480;
 
 struct ResultText {
     HRESULT result;
@@ -196,6 +201,10 @@ char gLogCopyPath[kPathSize];
 int gnLogCopyProbe = 1;
 char gUserName[2 * kUserNameLineSize];
 
+// The debug texts' fonts, each made on its first use and kept for the rest of the run.
+HFONT gDebugFont = nullptr;
+HFONT gLargeDebugFont = nullptr;
+
 // One per thread, so that a tick and the main thread cannot overwrite each other's text.
 thread_local char tFormatBuffer[kFormatBufferSize];
 
@@ -287,6 +296,46 @@ int ReportInFrame(const char* frame, const char* title, const char* message, int
     char text[kFormatBufferSize];
     std::snprintf(text, sizeof text, frame, line, file, copy);
     return QvReportError(text, title, line, file);
+}
+
+// Made on the first call and kept; a font that can't be made is reported, and the text is then
+// drawn in the device context's own font.
+HFONT DebugFont(HFONT& font, int height, int weight, const char* face)
+{
+    if (font == nullptr) {
+        font = CreateFont(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS,
+                          DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+        if (font == nullptr)
+            QvTryBoolFailed("QvDebugText() : Failed to create font", __LINE__, kSource);
+    }
+    return font;
+}
+
+HFONT SmallDebugFont()
+{
+    return DebugFont(gDebugFont, kDebugFontHeight, FW_THIN, "Arial");
+}
+
+// Sized by the display of its first use.
+HFONT LargeDebugFont()
+{
+    const int height = static_cast<int>(d2d->Width) / kLargeDebugFontWidthStep * kLargeDebugFontHeight;
+    return DebugFont(gLargeDebugFont, height, FW_BOLD, "Comic Sans MS");
+}
+
+void DrawDebugText(const char* text, int x, int y, DWORD colour, HFONT (*fontOf)())
+{
+    IDirectDrawSurface* back = d2d != nullptr ? d2d->BackSurface.lpSurface : nullptr;
+    HDC dc = nullptr;
+    if (text == nullptr || back == nullptr || back->GetDC(&dc) != DD_OK)
+        return;
+    if (HFONT font = fontOf(); font != nullptr)
+        SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(static_cast<BYTE>(colour), static_cast<BYTE>(colour >> 16), static_cast<BYTE>(colour >> 8)));
+    TextOut(dc, x, y, text, static_cast<int>(std::strlen(text)));
+    if (const HRESULT result = back->ReleaseDC(dc); result != DD_OK)
+        QvTryDDFailed(result, __LINE__, kSource);
 }
 
 }  // namespace
@@ -573,4 +622,23 @@ void QvCopyLogFile()
         QvLog("******** Error - could not copy this file!");
         QvLog(QvFormatString("(%s -> %s)", kLogFileName, copy));
     }
+}
+
+void QvAskCopyLogFile()
+{
+    const int answer =
+        MessageBox(nullptr, "Copy the error file c:\\error.txt to the network folder?", "Copy c:\\error.txt?",
+                   MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION | MB_TASKMODAL | MB_TOPMOST);
+    if (answer == IDYES)
+        QvCopyLogFile();
+}
+
+void QvDebugText(const char* text, int x, int y, DWORD colour)
+{
+    DrawDebugText(text, x, y, colour, SmallDebugFont);
+}
+
+void QvDebugTextLarge(const char* text, int x, int y, DWORD colour)
+{
+    DrawDebugText(text, x, y, colour, LargeDebugFont);
 }

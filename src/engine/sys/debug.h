@@ -44,3 +44,12 @@ const char* GetMessageFileCopyPath(int number);
 int QvFindFreeLogCopyNumber();
 const char* QvGetUserName();
 void QvCopyLogFile();
+// Asks in a message box whether to copy the log to the network folder, and copies it on Yes.
+void QvAskCopyLogFile();
+
+// One line of developer text on the display's back surface, drawn through GDI; the colour word
+// holds red in its lowest byte, blue in the next and green in the third. Nothing is drawn while
+// the back surface cannot give its device context.
+void QvDebugText(const char* text, int x, int y, DWORD colour);
+// The same in a large bold font whose height follows the display's width.
+void QvDebugTextLarge(const char* text, int x, int y, DWORD colour);

@@ -1,5 +1,10 @@
 #include "engine/sys/framecount.h"
 
+#include "engine/3d/3dinit.h"
+#include "engine/3d/rendr.h"
+#include "engine/sys/debug.h"
+#include "engine/sys/file.h"
+#include "engine/sys/texmaker.h"
 #include "host/win32/clock.h"
 
 #include <cstdint>
@@ -13,6 +18,14 @@ bool gStarted = false;
 std::int64_t gStartMilliseconds = 0;
 int gFrameCount = 0;
 float gFramesPerSecond = 0.0f;
+// Triangles drawn a frame, to come from the device's statistics; the software device keeps none
+// yet, so the overlay shows 0.
+float gPolygonsPerFrame = 0.0f;
+
+constexpr DWORD kOverlayWhite = 0xFFFFFF;
+constexpr int kOverlayX = 10;
+constexpr int kOverlayLineYs[] = {5, 20, 35, 50};
+constexpr const char* kFpsImage = "images\\fps2.bmp";
 
 std::int64_t RuntimeMilliseconds()
 {
@@ -41,4 +54,25 @@ void QvCountFrame()
 float QvGetFps()
 {
     return gFramesPerSecond;
+}
+
+void QvDrawFpsOverlay()
+{
+    QvDebugTextLarge(QvFormatString("FPS: %d", static_cast<int>(gFramesPerSecond)), kOverlayX, kOverlayLineYs[0],
+                     kOverlayWhite);
+    QvDebugTextLarge(QvFormatString("POLYS: %d", static_cast<int>(gPolygonsPerFrame)), kOverlayX, kOverlayLineYs[1],
+                     kOverlayWhite);
+    QvDebugTextLarge(QvFormatString("TRACK CLIP DISTANCE: %d", gFarClipDistance >> 16), kOverlayX, kOverlayLineYs[2],
+                     kOverlayWhite);
+    QvDebugTextLarge(QvFormatString("OBJECT CLIP DISTANCE: %d", gnObjectClipDistance >> 16), kOverlayX,
+                     kOverlayLineYs[3], kOverlayWhite);
+}
+
+QV_TEXTURE* QvLoadFpsImage()
+{
+    QvDebugOutput("loading the fps image");
+    const void* image = QvMallocLoadFile(kFpsImage, QV_PATH_CD);
+    if (image == nullptr)
+        return nullptr;
+    return QvImageToTexture(image, QvGetLastFileSize(), QVTF_BMP);
 }

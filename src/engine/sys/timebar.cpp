@@ -20,6 +20,11 @@ constexpr LONG kBarEndOffset = 4;
 constexpr int kPeakHoldFrames = 60;
 constexpr LONG kScaleStep = 75;
 constexpr LONG kScaleHeight = 4;
+// Debug-text colour words: red in the lowest byte.
+constexpr DWORD kNameWhite = 0xFFFFFF;
+constexpr DWORD kNameRed = 0x0000FF;
+constexpr LONG kNameRight = 2;
+constexpr LONG kNameUp = 2;
 
 std::array<QV_TIME_BAR, QV_NUM_TIME_BARS> MakeFreeBars()
 {
@@ -168,7 +173,9 @@ int QvDrawTimeBars(QV_SURFACE* surface)
             bar.hold = kPeakHoldFrames;
         }
         const auto colour = static_cast<DWORD>(bar.colour);
-        Fill(area, BarLeft(area.width), top, end, top + kBarHeight, colour);
+        const LONG left = BarLeft(area.width);
+        Fill(area, left, top, end, top + kBarHeight, colour);
+        QvDebugText(bar.name, left + kNameRight, top - kNameUp, kNameWhite);
         Fill(area, bar.peak, top, bar.peak + 1, top + kBarHeight, colour);
         if (--bar.hold == 0)
             bar.peak = 0;
@@ -194,6 +201,7 @@ int QvDrawTimeBarsPlain(QV_SURFACE* surface)
             QvTryBoolFailed(QvFormatString("QvDrawTimeBarsPlain() : Bar '%s' is empty", bar.name), __LINE__, kSource);
         else
             Fill(area, left, top, end, top + kBarHeight, static_cast<DWORD>(bar.colour));
+        QvDebugText(bar.name, left + kNameRight, top - kNameUp, kNameRed);
     }
     if (row > 0)
         DrawScale(area);

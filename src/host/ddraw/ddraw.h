@@ -247,6 +247,8 @@ private:
     IDirectDrawSurface* zBuffer_ = nullptr;
     // The texture interface of a texture surface, made when first asked for.
     IDirect3DTexture2* texture_ = nullptr;
+    // The device context handed out by GetDC; the surface stays locked until it comes back.
+    HDC dc_ = nullptr;
 };
 
 // One object answers for both interfaces; they share one reference count. Its Direct3D object

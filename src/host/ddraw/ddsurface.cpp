@@ -2,6 +2,7 @@
 
 #include "host/d3d/d3d.h"
 #include "host/ddraw/ddcard.h"
+#include "host/gdi/gdi.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -84,6 +85,7 @@ IDirectDrawSurface::~IDirectDrawSurface()
         card.primary = nullptr;
     }
     delete texture_;
+    HostDeleteSurfaceDC(dc_);
 }
 
 DWORD IDirectDrawSurface::BytesPerPixel() const
@@ -206,19 +208,47 @@ HRESULT IDirectDrawSurface::GetSurfaceDesc(DDSURFACEDESC* desc)
     return DD_OK;
 }
 
-// There is no GDI to draw with, so a surface never hands out a device context.
+// The device context draws straight into the surface's memory, so the surface is locked while
+// it is out: blits, locks and flips wait for ReleaseDC.
 HRESULT IDirectDrawSurface::GetDC(HDC* dc)
 {
     if (dc == nullptr) {
         return DDERR_INVALIDPARAMS;
     }
     *dc = nullptr;
-    return DDERR_UNSUPPORTED;
+    if (locked_) {
+        return DDERR_SURFACEBUSY;
+    }
+    if ((caps_ & DDSCAPS_ZBUFFER) != 0) {
+        return DDERR_CANTCREATEDC;
+    }
+    const bool indexed = (format_.dwFlags & DDPF_PALETTEINDEXED8) != 0;
+    // An 8-bit surface draws in the colours shown on the screen.
+    const IDirectDrawPalette* shown = palette_;
+    if (indexed && shown == nullptr && TheDisplayCard().primary != nullptr) {
+        shown = TheDisplayCard().primary->palette_;
+    }
+    const GdiPixels target = {pixels_.data(), pitch_, width_, height_, format_.dwRGBBitCount,
+                              format_.dwRBitMask, format_.dwGBitMask, format_.dwBBitMask,
+                              indexed && shown != nullptr ? shown->entries_.data() : nullptr};
+    dc_ = HostCreateSurfaceDC(target);
+    locked_ = true;
+    *dc = dc_;
+    return DD_OK;
 }
 
 HRESULT IDirectDrawSurface::ReleaseDC(HDC dc)
 {
-    return DDERR_NODC;
+    if (dc_ == nullptr) {
+        return DDERR_NODC;
+    }
+    if (dc != dc_) {
+        return DDERR_INVALIDPARAMS;
+    }
+    HostDeleteSurfaceDC(dc_);
+    dc_ = nullptr;
+    locked_ = false;
+    return DD_OK;
 }
 
 // Memory surfaces are never lost, so there is never anything to restore.
@@ -254,7 +284,7 @@ HRESULT IDirectDrawSurface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD flags, H
 
 HRESULT IDirectDrawSurface::Unlock(LPVOID surfaceData)
 {
-    if (!locked_) {
+    if (!locked_ || dc_ != nullptr) {
         return DDERR_NOTLOCKED;
     }
     locked_ = false;

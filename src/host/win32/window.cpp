@@ -413,16 +413,6 @@ HGDIOBJ GetStockObject(int object)
     }
 }
 
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
-{
-    return dc && object ? &gNullBrush : nullptr;
-}
-
-BOOL DeleteObject(HGDIOBJ object)
-{
-    return object ? TRUE : FALSE;
-}
-
 // The screen belongs to the presented frames; painting over it has nothing to draw on.
 BOOL PatBlt(HDC dc, int, int, int, int, DWORD)
 {

@@ -2,6 +2,7 @@
 // All windows belong to the main thread; PostMessage may be called from any thread.
 #pragma once
 
+#include "host/gdi/gdi.h"
 #include "host/win32/windef.h"
 
 struct HICON__;
@@ -10,7 +11,6 @@ struct HMENU__;
 using HICON = HICON__*;
 using HCURSOR = HCURSOR__*;
 using HMENU = HMENU__*;
-using HGDIOBJ = void*;
 using HBRUSH = HGDIOBJ;
 using ATOM = WORD;
 
@@ -144,8 +144,7 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 HGDIOBJ GetStockObject(int object);
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-BOOL DeleteObject(HGDIOBJ object);
+// SelectObject and DeleteObject are the GDI stand-in's (host/gdi/gdi.h).
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 
 // The top-level window that input goes to (the last one created that still exists).

@@ -1,5 +1,6 @@
 #include "engine/sys/debug.h"
 
+#include "engine/sys/display_fixture.h"
 #include "support/report_capture.h"
 #include "host/d3d/d3derror.h"
 #include "host/ddraw/dderror.h"
@@ -251,6 +252,18 @@ TEST_F(LogFile, ACopyThatCannotBeMadeIsLogged)
         << log;
 }
 
+TEST_F(LogFile, TheCopyQuestionAnsweredWithItsDefaultNoCopiesNothing)
+{
+    ASSERT_EQ(std::system(("mkdir -p '" + mHome + "/n/rally/logs'").c_str()), 0);
+    Open(true);
+    ReportCapture output;
+    QvAskCopyLogFile();
+    EXPECT_TRUE(output.Has("[Copy c:\\error.txt?]")) << output.Text();
+    struct stat info;
+    EXPECT_NE(stat((mHome + "/n/rally/logs/error01.txt").c_str(), &info), 0);
+    EXPECT_EQ(Contents(), "");
+}
+
 TEST(LogCopy, PathsAreNumberedOneToNinetyNine)
 {
     struct Case {
@@ -283,6 +296,86 @@ TEST(Stopwatch, ShowsSecondsAndSixDigitsOfMicroseconds)
     char text[32];
     QvStopwatchText(text);
     EXPECT_TRUE(std::regex_match(text, std::regex(R"(0\.\d{6}s)"))) << text;
+}
+
+// Debug text on the display's back surface. The letter I of the built-in alphabet has its stem
+// in the middle of five columns, and the debug font's 12 rows draw it one pixel a dot two rows
+// down; the large font on a 640-pixel display is 24 rows, three bold pixels a dot.
+class DebugText : public DisplayTest {
+protected:
+    static constexpr DWORD kBackground = 0x21;
+
+    void Clear()
+    {
+        DDBLTFX fx{};
+        fx.dwSize = sizeof(fx);
+        fx.dwFillColor = kBackground;
+        ASSERT_EQ(d2d->BackSurface.lpSurface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    }
+
+    std::vector<int> InkedColumns(int y, int from, int width)
+    {
+        std::vector<int> columns;
+        const std::vector<DWORD> row = Pixels(&d2d->BackSurface, from, y, width, 1)[0];
+        for (int x = 0; x < width; ++x) {
+            if (row[x] != kBackground)
+                columns.push_back(from + x);
+        }
+        return columns;
+    }
+};
+
+TEST_F(DebugText, DrawsTheColourWordWhereAskedInBothDepths)
+{
+    struct Case {
+        DWORD depth;
+        DWORD colour;
+        DWORD expected;
+    };
+    // Red in the lowest byte, blue in the next, green in the third.
+    constexpr Case kCases[] = {
+        {16, 0xFFFFFF, 0xFFFF}, {16, 0x0000FF, 0xF800}, {16, 0x00FF00, 0x001F},
+        {16, 0xFF0000, 0x07E0}, {8, 0xFFFFFF, 0xFF},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.depth << " bits, colour " << std::hex << c.colour);
+        Open(c.depth);
+        Clear();
+        ReportCapture reports;
+        QvDebugText("I", 10, 20, c.colour);
+        EXPECT_EQ(reports.Count(), 0);
+        EXPECT_EQ(InkedColumns(25, 0, 40), std::vector<int>{12});
+        EXPECT_EQ(Pixels(&d2d->BackSurface, 12, 22, 1, 7), std::vector<std::vector<DWORD>>(7, {c.expected}));
+        EXPECT_EQ(InkedColumns(21, 0, 40), std::vector<int>{});
+        TearDown();
+        device_.reset();
+    }
+}
+
+TEST_F(DebugText, TheLargeFontIsBoldAndSizedByTheDisplay)
+{
+    Open(16);
+    Clear();
+    QvDebugTextLarge("I", 10, 5, 0xFFFFFF);
+    EXPECT_EQ(InkedColumns(5 + 3 * 3, 0, 40), (std::vector<int>{16, 17, 18, 19}));
+    EXPECT_EQ(InkedColumns(5 + 3 * 7, 0, 40), std::vector<int>{});
+}
+
+TEST_F(DebugText, NothingIsDrawnWhileTheBackSurfaceIsBusyOrMissing)
+{
+    QvDebugText("I", 0, 0, 0xFFFFFF);
+    Open(16);
+    Clear();
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof(desc);
+    ASSERT_EQ(d2d->BackSurface.lpSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    ReportCapture reports;
+    QvDebugText("I", 10, 20, 0xFFFFFF);
+    QvDebugText(nullptr, 10, 20, 0xFFFFFF);
+    ASSERT_EQ(d2d->BackSurface.lpSurface->Unlock(nullptr), DD_OK);
+    QvDebugText(nullptr, 10, 20, 0xFFFFFF);
+    EXPECT_EQ(reports.Count(), 0);
+    EXPECT_EQ(InkedColumns(25, 0, 40), std::vector<int>{});
 }
 
 }  // namespace

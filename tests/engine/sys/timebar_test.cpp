@@ -1,5 +1,6 @@
 #include "engine/sys/timebar.h"
 
+#include "engine/sys/display2d.h"
 #include "engine/sys/surf.h"
 #include "host/ddraw/ddraw_fixture.h"
 #include "host/win32/clock.h"
@@ -119,6 +120,29 @@ TEST_F(TimeBarDrawing, NothingOnANarrowSurface)
     EXPECT_EQ(QvDrawTimeBarsPlain(&surface), 0);
     for (const auto& row : Pixels(surface.lpSurface))
         EXPECT_EQ(row, std::vector<DWORD>(320, 0));
+}
+
+// The names go through the debug text onto the display's back surface, over their bars: white
+// with the peaks, red in the plain form. The letter B's first column is inked from top to bottom.
+TEST_F(TimeBarDrawing, NamesAreWrittenOverTheBarsOnTheBackSurface)
+{
+    struct Case {
+        int (*draw)(QV_SURFACE*);
+        DWORD name;
+    };
+    const Case kCases[] = {{QvDrawTimeBars, 0xFFFF}, {QvDrawTimeBarsPlain, 0xF800}};
+    QV_SURFACE surface = Surface(640, 480);
+    QV_2D_DEVICE display{};
+    display.Width = 640;
+    display.Height = 480;
+    display.BackSurface = surface;
+    d2d = &display;
+    for (const Case& c : kCases) {
+        Fill(surface.lpSurface, 0);
+        ASSERT_EQ(c.draw(&surface), 1);
+        Expect(surface.lpSurface, {{5, 470, c.name}, {5, 460, c.name}, {4, 470, c.name == 0xFFFF ? 0x2222u : 0x1111u}});
+    }
+    d2d = nullptr;
 }
 
 }  // namespace

@@ -311,11 +311,31 @@ TEST_F(FlipTest, PaletteIsRefusedOnSixteenBitSurfaces)
     EXPECT_EQ(palette->Release(), 0u);
 }
 
-TEST_F(SurfaceTest, DebugTextGetsNoDeviceContext)
+TEST_F(SurfaceTest, ADeviceContextHoldsTheSurfaceLockedUntilItComesBack)
 {
     IDirectDrawSurface* surface = Plain(8, 8);
-    HDC dc = reinterpret_cast<HDC>(std::uintptr_t{1});
-    EXPECT_EQ(surface->GetDC(&dc), DDERR_UNSUPPORTED);
-    EXPECT_EQ(dc, nullptr);
+    HDC dc = nullptr;
     EXPECT_EQ(surface->ReleaseDC(dc), DDERR_NODC);
+    ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+    ASSERT_NE(dc, nullptr);
+
+    HDC second = reinterpret_cast<HDC>(std::uintptr_t{1});
+    EXPECT_EQ(surface->GetDC(&second), DDERR_SURFACEBUSY);
+    EXPECT_EQ(second, nullptr);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof(desc);
+    EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);
+    EXPECT_EQ(surface->Unlock(nullptr), DDERR_NOTLOCKED);
+    DDBLTFX fx{};
+    fx.dwSize = sizeof(fx);
+    EXPECT_NE(surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    EXPECT_EQ(surface->ReleaseDC(reinterpret_cast<HDC>(std::uintptr_t{1})), DDERR_INVALIDPARAMS);
+
+    EXPECT_EQ(surface->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(surface->ReleaseDC(dc), DDERR_NODC);
+    EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    HDC whileLocked = reinterpret_cast<HDC>(std::uintptr_t{1});
+    EXPECT_EQ(surface->GetDC(&whileLocked), DDERR_SURFACEBUSY);
+    EXPECT_EQ(whileLocked, nullptr);
+    EXPECT_EQ(surface->Unlock(nullptr), DD_OK);
 }
