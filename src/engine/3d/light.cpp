@@ -7,7 +7,9 @@
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 QV_LIGHT* gpLights[QV_MAX_LIGHTS];
@@ -34,6 +36,10 @@ std::array<std::array<std::uint8_t, 4>, 6> gAmbient = {{
     {40, 40, 40, 150},    // second car colour
 }};
 std::uint32_t guLastTint = 0;
+// The direction the level shading measures normals against; nothing sets it.
+constexpr QV_VECTOR kShadeDirection{0, 0, 0};
+constexpr std::int32_t kShadeSpan = 1700;
+constexpr std::int32_t kShadeLowest = 125;
 
 float ToFloat(std::int32_t v)
 {
@@ -141,6 +147,16 @@ void TintVertices(QV_MODEL* model, std::uint32_t tint)
         v.color = RGBA_MAKE(nr, ng, nb, RGBA_GETALPHA(v.color));
         guLastTint = nr | (static_cast<std::uint32_t>(ng) << 8) | (static_cast<std::uint32_t>(nb) << 16);
     });
+}
+
+std::uint8_t ShadeOfNormal(const D3DVECTOR& normal)
+{
+    const double dot = normal.x * (kShadeDirection.x / 65536.0) + normal.y * (kShadeDirection.y / 65536.0) +
+                       normal.z * (kShadeDirection.z / 65536.0);
+    const std::int32_t angle = QvFixedArcSin(static_cast<std::int32_t>(std::lround(dot * 65536.0)));
+    const std::int32_t a = std::min(1024 - angle, kShadeSpan);
+    const auto c = static_cast<std::int32_t>((1.0f - static_cast<float>(a) / kShadeSpan) * 255.0f);
+    return static_cast<std::uint8_t>(std::clamp(c, kShadeLowest, 255));
 }
 
 } // namespace
@@ -379,4 +395,21 @@ void QvTintModels(QV_ACTOR* first, std::uint32_t tint)
 std::int32_t QvGetModelTint()
 {
     return static_cast<std::int32_t>(guLastTint);
+}
+
+void QvShadeModelLevel(QV_MODEL* model, int level)
+{
+    if (!model || level < 0 || level >= QV_MAX_DETAIL_LEVELS) {
+        QvTryBoolFailed("QvShadeModelLevel(): No such model level", __LINE__, kSource);
+        return;
+    }
+    for (QV_MATERIAL_GROUP* group = model->Detail[level].pFirstGroup; group; group = group->pNext) {
+        if (!group->pNormals)
+            continue;
+        for (std::uint32_t i = 0; i < group->uNumVertices; ++i) {
+            const std::uint8_t c = ShadeOfNormal(group->pNormals[i]);
+            D3DLVERTEX& v = group->pVertices[i];
+            v.color = RGBA_MAKE(c, c, c, RGBA_GETALPHA(v.color));
+        }
+    }
 }
