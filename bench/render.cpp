@@ -151,6 +151,26 @@ struct Stage {
         return actor;
     }
 
+    // Gives the display back, so that another stage can take the screen.
+    void Close()
+    {
+        QvCallAllDestructors();
+        ObjectsDestructor();
+        gpHorizonActor = nullptr;
+        for (IDirectDrawSurface** surface : {&display.BackSurface.lpSurface, &display.PrimarySurface.lpSurface}) {
+            if (*surface)
+                (*surface)->Release();
+            *surface = nullptr;
+        }
+        if (display.lpDD2)
+            display.lpDD2->Release();
+        if (display.lpDD)
+            display.lpDD->Release();
+        display.lpDD2 = nullptr;
+        display.lpDD = nullptr;
+        d2d = nullptr;
+    }
+
     void QueueEffects()
     {
         const std::uint8_t spark[4] = {255, 200, 80, 255};
@@ -169,10 +189,13 @@ struct Stage {
     }
 };
 
+Stage gSyntheticStage;
+bool gboSyntheticStageOpen = false;
+
 void BM_RenderStageFrame(benchmark::State& state)
 {
-    static Stage stage;
-    static const bool open = stage.Open();
+    Stage& stage = gSyntheticStage;
+    static const bool open = gboSyntheticStageOpen = stage.Open();
     if (!open) {
         state.SkipWithError("the display could not be set up");
         return;
@@ -228,14 +251,14 @@ void BM_RenderGeneratedStageFrame(benchmark::State& state)
     static generated_stage::Stage stage;
     static const bool open = [] {
         setenv("QV_HEADLESS", "1", 0);
-        // The synthetic stage, when it ran first, leaves its device and actors behind.
-        QvCallAllDestructors();
-        ObjectsDestructor();
+        if (gboSyntheticStageOpen)
+            gSyntheticStage.Close();
+        gboSyntheticStageOpen = false;
         return stage.Open();
     }();
     static QV_TEXTURE* sign = open ? QvFindTexture("SIGN") : nullptr;
     if (!open || !sign) {
-        state.SkipWithError("the generated stage could not be set up");
+        state.SkipWithError(stage.failed ? stage.failed : "the sign texture is missing");
         return;
     }
     GeneratedStageEffects effects(sign);
