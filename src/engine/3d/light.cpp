@@ -84,13 +84,13 @@ void ForEachLevel0Vertex(QV_MODEL* model, Change change)
     }
 }
 
-void DarkenModelVertices(QV_MODEL* model)
+void QvDarkenModelVertices(QV_MODEL* model)
 {
     const D3DCOLOR grey = RGBA_MAKE(kDark, kDark, kDark, 0);
     ForEachLevel0Vertex(model, [&](D3DLVERTEX& v) { v.color = (v.color & 0xFF000000) | grey; });
 }
 
-void LightModelVertices(QV_MODEL* model, const QV_VECTOR& light)
+void QvLightModelVertices(QV_MODEL* model, const QV_VECTOR& light)
 {
     ForEachLevel0Vertex(model, [&](D3DLVERTEX& v) {
         const QV_VECTOR at{static_cast<std::int32_t>(v.x * 65536.0f), static_cast<std::int32_t>(v.y * 65536.0f),
@@ -350,13 +350,13 @@ void QvLightScene(int slot)
                     return;
                 auto* model = static_cast<QV_MODEL*>(actor->pModel);
                 if (model && IsWorldSpace(model)) {
-                    DarkenModelVertices(model);
+                    QvDarkenModelVertices(model);
                 } else {
                     actor->Colour[0] = actor->Colour[1] = actor->Colour[2] = kDark;
                 }
             });
             if (block.pModel)
-                DarkenModelVertices(block.pModel);
+                QvDarkenModelVertices(block.pModel);
         });
     }
     ForEachVisibleBlock([&](QV_TRACK_BLOCK& block) {
@@ -365,7 +365,7 @@ void QvLightScene(int slot)
                 return;
             auto* model = static_cast<QV_MODEL*>(actor->pModel);
             if (model && IsWorldSpace(model)) {
-                LightModelVertices(model, light);
+                QvLightModelVertices(model, light);
                 return;
             }
             const QV_VECTOR at{actor->WorldMatrix.m[3][0], actor->WorldMatrix.m[3][1], actor->WorldMatrix.m[3][2]};
@@ -374,7 +374,7 @@ void QvLightScene(int slot)
                 actor->Colour[0] = actor->Colour[1] = actor->Colour[2] = static_cast<std::uint8_t>(i);
         });
         if (block.pModel)
-            LightModelVertices(block.pModel, light);
+            QvLightModelVertices(block.pModel, light);
     });
 }
 

@@ -681,10 +681,10 @@ std::int32_t QvReadZBufferValue(int x, int y)
     return value == 0xFFFF ? 1 : 0;
 }
 
+// Without a request yet the read lies outside the screen and answers its failure value.
 void QvServePixelRequest()
 {
-    if (gnPixelRequestX >= 0 && gnPixelRequestY >= 0)
-        guLastPixel = QvReadBackBufferPixel(gnPixelRequestX, gnPixelRequestY);
+    guLastPixel = QvReadBackBufferPixel(gnPixelRequestX, gnPixelRequestY);
 }
 
 QV_ACTOR* QvGetCurrentCamera()
