@@ -3,6 +3,7 @@
 #include "engine/3d/3dcap.h"
 #include "engine/3d/3dinit.h"
 #include "engine/3d/rendr.h"
+#include "engine/3d/animtex.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -226,4 +228,14 @@ TEST_F(DisplaySetUpTest, AFullScreenPresentAnswersThePixelRequestBeforeTheFlip)
     const std::uint32_t after = QvRequestPixelRead(5, 5);
     EXPECT_NE(after, before);
     EXPECT_EQ(after & 0xFF, 0xF8u) << "the red of the frame just shown";
+TEST_F(DisplaySetUpTest, SettingUpTheDisplayEmptiesTheAnimatedTextures)
+{
+    QV_C3D_ANIMATION animation{};
+    std::strcpy(animation.Name, "FLAG");
+    animation.uNumFrames = 1;
+    QvAddAnimatedTexture(&animation);
+    ASSERT_EQ(QvNumAnimatedTextures(), 1);
+    ASSERT_TRUE(QvInitialiseDisplay(nullptr, 0, "ini\\none.pal", QVID_16BIT, QV_PATH_HARD_DRIVE));
+    EXPECT_EQ(QvNumAnimatedTextures(), 0);
+    EXPECT_EQ(QvStartTextureAnimation("FLAG", QV_ANIM_LOOP), 0);
 }
