@@ -213,6 +213,21 @@ bool StandsInVisibleBlock(const QV_ACTOR* actor)
     return actor->nTrackBlock < 0 || QvIsTrackBlockInVisibleSet(actor->nTrackBlock);
 }
 
+// One peer list of the update pass: an actor that passes the visibility test and has a draw mask
+// is updated, then its subtree; any other is skipped with its subtree.
+template <typename Visible>
+void UpdatePeers(QV_ACTOR* first, int value, Visible visible)
+{
+    for (QV_ACTOR* actor = first; actor; actor = actor->pNext) {
+        if (!visible(actor) || actor->uDrawMask == 0)
+            continue;
+        if (actor->pParent)
+            QvUpdateActorMatrix(actor);
+        if (actor->pChild)
+            QvUpdateActorTreeRecursive(actor->pChild, value);
+    }
+}
+
 void SetWorldRoot(QV_ACTOR* root)
 {
     gpWorldActor = root;
@@ -480,26 +495,12 @@ void QvUpdateActorAndAncestors(QV_ACTOR* actor)
 
 void QvUpdateActorTreeRecursive(QV_ACTOR* first, int value)
 {
-    for (QV_ACTOR* actor = first; actor; actor = actor->pNext) {
-        if (!StandsInVisibleBlock(actor) || actor->uDrawMask == 0)
-            continue;
-        if (actor->pParent)
-            QvUpdateActorMatrix(actor);
-        if (actor->pChild)
-            QvUpdateActorTreeRecursive(actor->pChild, value);
-    }
+    UpdatePeers(first, value, StandsInVisibleBlock);
 }
 
 void QvUpdateActorTree(QV_ACTOR* first, int value)
 {
-    for (QV_ACTOR* actor = first; actor; actor = actor->pNext) {
-        if (!QvIsActorInVisibleBlock(actor) || actor->uDrawMask == 0)
-            continue;
-        if (actor->pParent)
-            QvUpdateActorMatrix(actor);
-        if (actor->pChild)
-            QvUpdateActorTreeRecursive(actor->pChild, value);
-    }
+    UpdatePeers(first, value, [](const QV_ACTOR* actor) { return QvIsActorInVisibleBlock(actor) != 0; });
 }
 
 int QvIsActorInVisibleBlock(const QV_ACTOR* actor)

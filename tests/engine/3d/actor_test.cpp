@@ -604,6 +604,17 @@ TEST_F(ActorBlocks, ActorsInBlocksOutsideTheViewKeepTheirWorldAndTheirBlock)
     EXPECT_EQ(unseenChild->WorldMatrix.m[3][0], 70 * kOne);
     EXPECT_EQ(BlockList(7), (std::vector<QV_ACTOR*>{unseen}));
     EXPECT_EQ(unseen->nDirty, 1);  // its float copy waits for the block to come into view
+
+    // With culling off the top-list pass counts every block as visible; the renderer's pass still
+    // goes by the set computed last.
+    QvSetAllTrackBlocksVisible(1);
+    QvUpdateActorTreeRecursive(root, 0);
+    EXPECT_EQ(unseen->WorldMatrix.m[3][0], 70 * kOne);
+    QvUpdateActorTree(root->pChild, 0);  // the top list: the children of the root
+    EXPECT_EQ(unseen->WorldMatrix.m[3][0], 60 * kOne);
+    EXPECT_EQ(unseenChild->WorldMatrix.m[3][0], 61 * kOne);
+    EXPECT_EQ(BlockList(6), (std::vector<QV_ACTOR*>{unseen}));
+    QvSetAllTrackBlocksVisible(0);
 }
 
 TEST_F(ActorBlocks, ADeletedActorLeavesItsBlockListBeforeItsRecordIsReused)
