@@ -3,6 +3,7 @@
 #include "device_fixture.h"
 #include "engine/3d/cameras.h"
 #include "engine/3d/matrixop.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,7 @@ TEST_F(CameraDevice, ProjectedPointsFollowTheProjectionScalesAndTheScreenSize)
         {{0, kOne, 0}, 160.0, 105.6},
         {{-5 * kOne, -2 * kOne, 10 * kOne}, 120.0, 134.4},
     };
+    ReportCapture capture;
     for (const Case& c : cases) {
         std::int32_t out[2];
         QvProjectPointToScreen(out, &c.point, camera);
@@ -122,6 +124,9 @@ TEST_F(CameraDevice, ProjectedPointsFollowTheProjectionScalesAndTheScreenSize)
         EXPECT_EQ(out[0], static_cast<std::int32_t>(0xFF9C0000));
         EXPECT_EQ(out[1], static_cast<std::int32_t>(0xFF9C0000));
     }
+    // Every perspective step warns that it ignores the viewport; points off screen take none.
+    EXPECT_EQ(capture.Occurrences("Line 585, in matrixop"), 4);
+    EXPECT_EQ(capture.Count(), 4);
 }
 
 }  // namespace
