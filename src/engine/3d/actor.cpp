@@ -1,9 +1,13 @@
 #include "engine/3d/actor.h"
 
+#include "engine/3d/3dinit.h"
 #include "engine/3d/cameras.h"
+#include "engine/3d/light.h"
 #include "engine/3d/matrixop.h"
 #include "engine/3d/model.h"
+#include "engine/3d/tblk.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/destruct.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -14,6 +18,11 @@ constexpr const char* kSource = "Qv_actor";
 constexpr std::uint8_t kDefaultColour[4] = {40, 40, 40, 255};
 constexpr std::uint32_t kIdMask = 0xFFF;
 constexpr std::int32_t kReferenceLength = 32000 * QV_FIXED_ONE;
+constexpr DWORD kD3DLightPoint = 1;
+constexpr DWORD kD3DLightSpot = 2;
+constexpr DWORD kD3DLightDirectional = 3;
+
+int gboActorDestructorRegistered = 0;
 
 // Records stay beside their table slots: like main-heap blocks they are zero-filled when taken
 // and never given back on their own, so a released actor can still be read until its slot is
@@ -145,16 +154,84 @@ void DeleteActorObject(QV_ACTOR* actor)
 {
     if (actor->nType == QV_ACTOR_MODEL)
         QvDeleteModel(static_cast<QV_MODEL*>(actor->pModel));
+    else if (actor->nType == QV_ACTOR_LIGHT)
+        QvDeleteLight(static_cast<QV_LIGHT*>(actor->pModel));
     else if (actor->nType == QV_ACTOR_CAMERA)
         QvDeleteCamera(static_cast<QV_CAMERA*>(actor->pModel));
 }
 
+// A released slot's record is handed to the next actor created, so a block list must not keep
+// it: the renderer would draw the dead actor and the new one would inherit its list link. A
+// subtree copy names its source's block without being in its list; it has nothing to unlink.
+void UnlinkFromTrackBlock(QV_ACTOR* actor)
+{
+    const int block = actor->nTrackBlock;
+    if (block < 0 || static_cast<std::uint32_t>(block) >= guNumTrackBlocks)
+        return;
+    for (const QV_ACTOR* listed = gTrackBlocks[block].pFirstActor; listed; listed = listed->pNextInBlock)
+        if (listed == actor) {
+            QvRemoveActorFromTrackBlock(actor);
+            return;
+        }
+}
+
+// Keeps the light's Direct3D position and direction in step with the actor's world matrix.
+void RefreshLight(QV_ACTOR* actor)
+{
+    auto* light = static_cast<QV_LIGHT*>(actor->pModel);
+    if (!light)
+        return;
+    D3DLIGHT2& d = light->Light;
+    const QV_MATRIX& world = actor->WorldMatrix;
+    if (d.dltType == kD3DLightDirectional) {
+        MatrixTransformXYToFloat(&d.dvDirection, &actor->Angles, &world);
+        QvNormaliseVector(&d.dvDirection);
+    } else if (d.dltType == kD3DLightPoint || d.dltType == kD3DLightSpot) {
+        if (d.dltType == kD3DLightSpot)
+            d.dvDirection = D3DVECTOR{static_cast<float>(world.m[0][0]), static_cast<float>(world.m[0][1]),
+                                      static_cast<float>(world.m[0][2])};
+        MatrixTransformXYZToFloat(&d.dvPosition, actor->Position.x, actor->Position.y, actor->Position.z, &world);
+    }
+}
+
 void RefreshFloatData(QV_ACTOR* actor)
 {
-    if ((actor->nType == QV_ACTOR_MODEL || actor->nType == QV_ACTOR_DUMMY) && actor->nDirty == 1) {
+    if (actor->nDirty != 1)
+        return;
+    if (actor->nType == QV_ACTOR_MODEL || actor->nType == QV_ACTOR_DUMMY) {
         QvMatrixToFloat(&actor->FloatWorldMatrix, &actor->WorldMatrix);
         actor->nDirty = 0;
+    } else if (actor->nType == QV_ACTOR_LIGHT) {
+        RefreshLight(actor);
+        actor->nDirty = 0;
     }
+}
+
+// The passes' visibility: a negative block, or the block's bit in the visible set.
+bool StandsInVisibleBlock(const QV_ACTOR* actor)
+{
+    return actor->nTrackBlock < 0 || QvIsTrackBlockInVisibleSet(actor->nTrackBlock);
+}
+
+// One peer list of the update pass: an actor that passes the visibility test and has a draw mask
+// is updated, then its subtree; any other is skipped with its subtree.
+template <typename Visible>
+void UpdatePeers(QV_ACTOR* first, int value, Visible visible)
+{
+    for (QV_ACTOR* actor = first; actor; actor = actor->pNext) {
+        if (!visible(actor) || actor->uDrawMask == 0)
+            continue;
+        if (actor->pParent)
+            QvUpdateActorMatrix(actor);
+        if (actor->pChild)
+            QvUpdateActorTreeRecursive(actor->pChild, value);
+    }
+}
+
+void SetWorldRoot(QV_ACTOR* root)
+{
+    gpWorldActor = root;
+    d3d->pWorldActor = root;
 }
 
 // A copy's own model: a model actor gets a copy of the source's model record, anything else
@@ -219,6 +296,10 @@ QV_ACTOR* gpWorldActor;
 
 QV_ACTOR* QvCreateActor(QV_ACTOR* parent)
 {
+    if (!gboActorDestructorRegistered) {
+        QvAddDestructor(DestroyAllActors, "Actor Destructor");
+        gboActorDestructorRegistered = 1;
+    }
     for (int slot = 0; slot < MAXACTORS; ++slot) {
         if (gpActors[slot])
             continue;
@@ -277,7 +358,7 @@ QV_ACTOR* QvCreateWorldActor()
     if (!root)
         return nullptr;
     root->uId = QV_WORLD_ACTOR_ID;
-    gpWorldActor = root;
+    SetWorldRoot(root);
     return root;
 }
 
@@ -324,6 +405,7 @@ void QvReleaseActorSlots(QV_ACTOR* first, int deleteObjects)
             continue;
         if (deleteObjects && actor->pModel)
             DeleteActorObject(actor);
+        UnlinkFromTrackBlock(actor);
         gpActors[slot] = nullptr;
         if (guNumActors == 0 || guNumActors > static_cast<std::uint32_t>(MAXACTORS))
             QvTryBoolFailed("guNumActors has clocked round!", __LINE__, kSource);
@@ -331,7 +413,7 @@ void QvReleaseActorSlots(QV_ACTOR* first, int deleteObjects)
         // The root's record may be taken by the next actor created; the scene has no root until
         // the next QvCreateWorldActor.
         if (actor == gpWorldActor)
-            gpWorldActor = nullptr;
+            SetWorldRoot(nullptr);
     }
 }
 
@@ -346,6 +428,7 @@ int DestroyAllActors()
             if (gpActors[slot])
                 QvTryBoolFailed(QvFormatString("DestroyAllActors() : actor %d is alive", slot), __LINE__, kSource);
     }
+    gboActorDestructorRegistered = 0;
     return 1;
 }
 
@@ -353,8 +436,12 @@ int ObjectsDestructor()
 {
     KillOff("Killing off actors", gpActors, QvDeleteActorTree, guNumActors);
     KillOff("Killing off cameras", gpCameras, QvDeleteCamera, guNumCameras);
+    KillOff("Killing off lights", gpLights, QvDeleteLight, guNumLights);
     KillOff("Killing off models", gpModels, QvDeleteModel, guNumModels);
     KillOff("Killing off fixed models", gpFixedModels, QvDeleteFixedModel, guNumFixedModels);
+    for (QV_TRACK_BLOCK& block : gTrackBlocks)
+        block = QV_TRACK_BLOCK{};
+    guNumTrackBlocks = 0;
     return 1;
 }
 
@@ -391,6 +478,8 @@ int QvUpdateActorMatrix(QV_ACTOR* actor)
             for (int c = 0; c < 3; ++c)
                 actor->WorldMatrix.m[r][c] = r == c ? QV_FIXED_ONE : 0;
 
+    if (actor->nTrackBlock != QV_TRACK_BLOCK_NONE && actor->uId != QV_WORLD_ACTOR_ID)
+        QvUpdateActorTrackBlock(actor);
     QvMarkActorDirty(actor);
     return 1;
 }
@@ -406,19 +495,24 @@ void QvUpdateActorAndAncestors(QV_ACTOR* actor)
 
 void QvUpdateActorTreeRecursive(QV_ACTOR* first, int value)
 {
-    for (QV_ACTOR* actor = first; actor; actor = actor->pNext) {
-        if (actor->uDrawMask == 0)
-            continue;
-        if (actor->pParent)
-            QvUpdateActorMatrix(actor);
-        if (actor->pChild)
-            QvUpdateActorTreeRecursive(actor->pChild, value);
-    }
+    UpdatePeers(first, value, StandsInVisibleBlock);
+}
+
+void QvUpdateActorTree(QV_ACTOR* first, int value)
+{
+    UpdatePeers(first, value, [](const QV_ACTOR* actor) { return QvIsActorInVisibleBlock(actor) != 0; });
+}
+
+int QvIsActorInVisibleBlock(const QV_ACTOR* actor)
+{
+    return actor->nTrackBlock < 0 ? 1 : QvIsTrackBlockVisible(actor->nTrackBlock);
 }
 
 void QvRefreshActorTreeFloatData(QV_ACTOR* first)
 {
     for (QV_ACTOR* actor = first; actor; actor = actor->pNext) {
+        if (!StandsInVisibleBlock(actor))
+            continue;
         RefreshFloatData(actor);
         if (actor->pChild)
             QvRefreshActorTreeFloatData(actor->pChild);
@@ -437,7 +531,7 @@ void QvRefreshActorListFloatData(QV_ACTOR* first)
 {
     for (QV_ACTOR* actor = first; actor; actor = actor->pNext) {
         RefreshFloatData(actor);
-        if (actor->pChild)
+        if (actor->pChild && QvIsActorInVisibleBlock(actor))
             QvRefreshActorTreeFloatData(actor->pChild);
     }
 }
@@ -696,12 +790,14 @@ QV_ACTOR* QvDuplicateActor(QV_ACTOR* actor, int trackBlock)
         gpWorldActor->pChild = copy;
     }
     copy->pNextInBlock = nullptr;
-    if (trackBlock == -1) {
+    copy->nTrackBlock = QV_TRACK_BLOCK_NONE;
+    if (trackBlock == QV_TRACK_BLOCK_NONE) {
         QvTryBoolFailed("ERROR (QvDuplicateActor): Track Index is -1", __LINE__, kSource);
-        copy->nTrackBlock = -1;
         return copy;
     }
-    copy->nTrackBlock = static_cast<std::int16_t>(trackBlock);
+    if (!QvAppendActorToTrackBlock(copy, trackBlock))
+        QvTryBoolFailed(QvFormatString("ERROR (QvDuplicateActor): Track Index %d is not a track block", trackBlock),
+                        __LINE__, kSource);
     return copy;
 }
 

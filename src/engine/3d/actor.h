@@ -46,7 +46,7 @@ struct QV_ACTOR {
 extern QV_ACTOR* gpActors[MAXACTORS];
 extern std::uint32_t guNumActors;
 extern QV_ACTOR* gpHorizonActor;
-// The root of the whole scene (id 1000).
+// The root of the whole scene (id 1000), also kept in the device record.
 extern QV_ACTOR* gpWorldActor;
 
 QV_ACTOR* QvCreateActor(QV_ACTOR* parent);
@@ -66,6 +66,8 @@ QV_ACTOR* QvMarkActorDirty(QV_ACTOR* actor);
 int QvUpdateActorMatrix(QV_ACTOR* actor);
 void QvUpdateActorAndAncestors(QV_ACTOR* actor);
 void QvUpdateActorTreeRecursive(QV_ACTOR* first, int value);
+void QvUpdateActorTree(QV_ACTOR* first, int value);
+int QvIsActorInVisibleBlock(const QV_ACTOR* actor);
 void QvRefreshActorTreeFloatData(QV_ACTOR* first);
 int QvRefreshActorFloatData(QV_ACTOR* actor);
 void QvRefreshActorListFloatData(QV_ACTOR* first);

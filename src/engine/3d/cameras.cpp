@@ -1,7 +1,9 @@
 #include "engine/3d/cameras.h"
 
+#include "engine/3d/3dinit.h"
 #include "engine/3d/matrixop.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/destruct.h"
 
 namespace {
 
@@ -9,17 +11,21 @@ constexpr const char* kSource = "cameras";
 
 // Like main-heap blocks, records are zero-filled when taken and never given back on their own.
 QV_CAMERA gCameraRecords[MAXCAMERAS];
+int gboCameraDestructorRegistered = 0;
 
 }  // namespace
 
 QV_CAMERA* gpCameras[MAXCAMERAS];
 std::uint32_t guNumCameras;
-QV_MATRIX gViewMatrix;
 D3DMATRIX gViewTransform;
 
 QV_ACTOR* QvCreateCamera(const QV_VECTOR* position, const QV_ANGLES* angles, QV_ACTOR* existing,
                          QV_ACTOR* parent)
 {
+    if (!gboCameraDestructorRegistered) {
+        QvAddDestructor(CameraDestructor, "Camera Destructor");
+        gboCameraDestructorRegistered = 1;
+    }
     QV_ACTOR* actor = existing ? existing : QvCreateActor(parent);
     if (!actor)
         return nullptr;
@@ -64,6 +70,7 @@ int CameraDestructor()
     for (QV_CAMERA* camera : gpCameras)
         if (camera)
             QvDeleteCamera(camera);
+    gboCameraDestructorRegistered = 0;
     return 1;
 }
 
@@ -75,6 +82,8 @@ void QvSetCameraView(QV_ACTOR* camera)
     }
     if (camera->nDirty == 0)
         return;
-    QvInvertMatrix(&gViewMatrix, &camera->WorldMatrix);
-    QvMatrixToFloat(&gViewTransform, &gViewMatrix);
+    QvInvertMatrix(&d3d->ViewMatrix, &camera->WorldMatrix);
+    QvMatrixToFloat(&gViewTransform, &d3d->ViewMatrix);
+    if (d3d->lpD3DDevice2)
+        d3d->lpD3DDevice2->SetTransform(D3DTRANSFORMSTATE_VIEW, &gViewTransform);
 }

@@ -19,9 +19,8 @@ static_assert(sizeof(QV_CAMERA) == QV_CAMERA_RECORD_SIZE);
 
 extern QV_CAMERA* gpCameras[MAXCAMERAS];
 extern std::uint32_t guNumCameras;
-// The view last set, in 16.16 for code that projects points itself, and as the float matrix
-// that is the device's view transform.
-extern QV_MATRIX gViewMatrix;
+// The view last set as the float matrix that is the device's view transform; the device record
+// keeps it in 16.16 (ViewMatrix) for code that projects points itself.
 extern D3DMATRIX gViewTransform;
 
 QV_ACTOR* QvCreateCamera(const QV_VECTOR* position, const QV_ANGLES* angles, QV_ACTOR* existing,

@@ -1,8 +1,19 @@
 #include "engine/3d/matrixop.h"
 
+#include "engine/3d/3dinit.h"
 #include "engine/3d/actor.h"
+#include "engine/sys/debug.h"
+#include "engine/sys/display2d.h"
+
+#include <cmath>
+#include <limits>
 
 namespace {
+
+constexpr const char* kSource = "matrixop";
+// The perspective routine's standing warning has always been reported from this line.
+constexpr int kPerspectiveWarningLine = 585;
+constexpr std::int32_t kOffScreen = -100 * QV_FIXED_ONE;
 
 // Sums of products wrap at 32 bits, as the products themselves do.
 std::int32_t Sum(std::int32_t a, std::int32_t b, std::int32_t c = 0, std::int32_t d = 0)
@@ -314,6 +325,71 @@ void ActorMatrixFromNegatedAngles(QV_ACTOR* actor)
                             static_cast<std::int16_t>(-a.z), a.spare};
     const QV_VECTOR& p = actor->Position;
     BuildZyxRotation(&actor->LocalMatrix, negated, QV_VECTOR{-p.x, -p.y, -p.z});
+}
+
+namespace {
+
+// Truncated toward zero; a value beyond the 32-bit range (a point on or behind the eye plane of
+// an odd projection) saturates instead of being undefined, and NaN gives 0.
+std::int32_t TruncateToInt32(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return std::numeric_limits<std::int32_t>::max();
+    if (value < -2147483648.0f)
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+// The display's size; before the display is set up, a screen of no size.
+std::int32_t ScreenWidth()
+{
+    return d2d ? static_cast<std::int32_t>(d2d->Width) : 0;
+}
+
+std::int32_t ScreenHeight()
+{
+    return d2d ? static_cast<std::int32_t>(d2d->Height) : 0;
+}
+
+}  // namespace
+
+void QvApplyPerspectiveMatrixToVector(std::int32_t out[2], const QV_VECTOR* v, const QV_MATRIX* m)
+{
+    QvTryBoolFailed("QvApplyPerspectiveMatrixToVector: This is not a correct implementation - does not take "
+                    "viewport settings into consideration",
+                    kPerspectiveWarningLine, kSource);
+    const auto column = [&](int j) {
+        return static_cast<float>(Sum(Mul(v->x, m->m[0][j]), Mul(v->y, m->m[1][j]), Mul(v->z, m->m[2][j]), m->m[3][j]));
+    };
+    const float x = column(0);
+    const float y = column(1);
+    const float w = column(3);
+    if (!d2d)
+        QvTryBoolFailed("QvApplyPerspectiveMatrixToVector: No display", __LINE__, kSource);
+    const float halfWidth = static_cast<float>(ScreenWidth()) / 2.0f;
+    const float halfHeight = static_cast<float>(ScreenHeight()) / 2.0f;
+    out[0] = TruncateToInt32(x / (w / halfWidth) * 65536.0f);
+    out[1] = TruncateToInt32(-(y / (w / halfHeight)) * 65536.0f);
+}
+
+void QvProjectPointToScreen(std::int32_t out[2], const QV_VECTOR* point, const QV_ACTOR* camera)
+{
+    out[0] = out[1] = kOffScreen;
+    if (!camera) {
+        QvTryBoolFailed("QvProjectPointToScreen: Camera is NULL", __LINE__, kSource);
+        return;
+    }
+    QV_MATRIX view;
+    QvInvertMatrix(&view, &camera->WorldMatrix);
+    QV_VECTOR seen;
+    QvApplyMatrixToVector(&seen, point, &view);
+    if (seen.z < QV_FIXED_ONE)
+        return;
+    QvApplyPerspectiveMatrixToVector(out, &seen, &d3d->ProjectionMatrix);
+    out[0] = Sum(out[0], (ScreenWidth() / 2) * QV_FIXED_ONE);
+    out[1] = Sum(out[1], (ScreenHeight() / 2) * QV_FIXED_ONE);
 }
 
 D3DVECTOR* QvNormaliseVector(D3DVECTOR* v)

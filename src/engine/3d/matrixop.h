@@ -42,6 +42,13 @@ void ActorMatrixFromAngles(QV_ACTOR* actor);
 void ActorMatrixFromAngles2(QV_ACTOR* actor);
 void ActorMatrixFromNegatedAngles(QV_ACTOR* actor);
 
+// The 16.16 pixel offset of a point from the screen centre, y growing downward, through the
+// projection m; it ignores the viewport's own scaling (and says so in a report on every call).
+void QvApplyPerspectiveMatrixToVector(std::int32_t out[2], const QV_VECTOR* v, const QV_MATRIX* m);
+// The 16.16 screen pixel of a world point seen by the camera actor; (-100.0, -100.0) for a point
+// less than 1.0 in front of the camera.
+void QvProjectPointToScreen(std::int32_t out[2], const QV_VECTOR* point, const QV_ACTOR* camera);
+
 // A vector whose 16.16 length is 0 is left as it is.
 D3DVECTOR* QvNormaliseVector(D3DVECTOR* v);
 int QvAngleBetweenVectors(const QV_VECTOR* a, const QV_VECTOR* b);

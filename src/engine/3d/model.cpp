@@ -1,8 +1,7 @@
 #include "engine/3d/model.h"
 
 #include "engine/sys/debug.h"
-
-#include <cstdio>
+#include "host/win32/output.h"
 
 namespace {
 
@@ -24,11 +23,6 @@ void ReleaseGroups(QV_MATERIAL_GROUP* group)
         group->pIndices = nullptr;
         group = next;
     }
-}
-
-void OutputDebugText(const char* text)
-{
-    std::fputs(text, stderr);
 }
 
 }  // namespace
@@ -110,7 +104,7 @@ void QvDeleteFixedModel(QV_FIXED_MODEL* fixedModel)
             return;
         }
     }
-    OutputDebugText("ERROR(QvDeleteFixedModel): Cannot find model - started around 20/04/98\n");
+    OutputDebugString("ERROR(QvDeleteFixedModel): Cannot find model - started around 20/04/98\n");
 }
 
 void QvSetModelAlpha(QV_MODEL* model, int alpha)

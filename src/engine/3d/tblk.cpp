@@ -431,7 +431,12 @@ void QvSortVisibleTrackBlocks()
 
 int QvIsTrackBlockVisible(int block)
 {
-    if (gboAllTrackBlocksVisible || guNumVisibleTrackBlocks == 0)
+    return gboAllTrackBlocksVisible ? 1 : QvIsTrackBlockInVisibleSet(block);
+}
+
+int QvIsTrackBlockInVisibleSet(int block)
+{
+    if (guNumVisibleTrackBlocks == 0)
         return 1;
     if (block < 0 || block >= MAXTRACKBLOCKS)
         return 0;
@@ -530,6 +535,14 @@ void QvAddActorToTrackBlock(QV_ACTOR* actor)
         return;
     }
     AppendActorToBlock(actor, block);
+}
+
+bool QvAppendActorToTrackBlock(QV_ACTOR* actor, int block)
+{
+    if (!IsBlock(block))
+        return false;
+    AppendActorToBlock(actor, block);
+    return true;
 }
 
 QV_ACTOR* QvRemoveActorFromTrackBlock(QV_ACTOR* actor)

@@ -65,6 +65,8 @@ std::int16_t QvFindNearestTrackBlock(const QV_VECTOR* point);
 void QvComputeVisibleTrackBlocks(const QV_ACTOR* camera, int viewport);
 void QvSortVisibleTrackBlocks();
 int QvIsTrackBlockVisible(int block);
+// Only the block's bit in the visible set, or an empty set; the all-visible flag is not consulted.
+int QvIsTrackBlockInVisibleSet(int block);
 void QvSetAllTrackBlocksVisible(std::int32_t flag);
 // The triangle is three (x, z) points.
 int QvBlockInViewTriangle(std::int32_t x, std::int32_t z, const std::int32_t triangle[3][2]);
@@ -73,6 +75,8 @@ std::int16_t QvFindTrackBlocksForModel(const QV_VECTOR* point, std::int16_t* fir
                                        std::int16_t* third);
 void QvAddActorToTrackBlock(QV_ACTOR* actor);
 QV_ACTOR* QvRemoveActorFromTrackBlock(QV_ACTOR* actor);
+// Appends the actor at the end of the given block's list; false for an index outside the blocks.
+bool QvAppendActorToTrackBlock(QV_ACTOR* actor, int block);
 int QvSegmentCrossesTrackBlock(const QV_VECTOR* from, const QV_VECTOR* to, int block);
 int QvOutCode(std::int32_t x, std::int32_t z, std::int32_t left, std::int32_t bottom, std::int32_t right,
               std::int32_t top);

@@ -1,8 +1,13 @@
 #include "engine/3d/actor.h"
 
+#include "engine/3d/3dinit.h"
 #include "engine/3d/cameras.h"
+#include "engine/3d/light.h"
 #include "engine/3d/matrixop.h"
 #include "engine/3d/model.h"
+#include "engine/3d/tblk.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/heap.h"
 #include "support/report_capture.h"
 #include "engine/3d/scene.h"
 
@@ -422,6 +427,7 @@ TEST_F(Actors, DuplicatingOneModelActorPlacesTheCopyUnderTheRoot)
     QvSetActorPosition(source, &at);
     QvCreateActor(source);
     UpdateScene(root);
+    guNumTrackBlocks = 9;
 
     QV_ACTOR* copy = QvDuplicateActor(source, 6);
     ASSERT_NE(copy, nullptr);
@@ -507,6 +513,260 @@ TEST_F(Actors, CleanUpReportsSurvivorsAndEmptiesEveryTable)
     EXPECT_EQ(guNumCameras, 0u);
     for (QV_ACTOR* actor : gpActors)
         EXPECT_EQ(actor, nullptr);
+}
+
+// Actors standing on a grid of blocks by hand: centres at x = 0, 10, 20 ... in rows from the
+// highest z down, without models.
+class ActorBlocks : public SceneTest {
+protected:
+    static void MakeGrid(int columns, int rows)
+    {
+        guNumTrackBlocks = 0;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                gTrackBlocks[guNumTrackBlocks++].Centre = QV_VECTOR{c * 10 * kOne, 0, (rows - 1 - r) * 10 * kOne};
+    }
+
+    QV_ACTOR* ActorAt(std::int32_t x, std::int32_t z)
+    {
+        QV_ACTOR* actor = QvCreateActor(root);
+        const QV_VECTOR at{x * kOne, 0, z * kOne};
+        QvSetActorPosition(actor, &at);
+        return actor;
+    }
+
+    static void MoveTo(QV_ACTOR* actor, std::int32_t x, std::int32_t z)
+    {
+        const QV_VECTOR at{x * kOne, 0, z * kOne};
+        QvSetActorPosition(actor, &at);
+    }
+
+    static std::vector<QV_ACTOR*> BlockList(int block)
+    {
+        std::vector<QV_ACTOR*> out;
+        for (QV_ACTOR* a = gTrackBlocks[block].pFirstActor; a; a = a->pNextInBlock)
+            out.push_back(a);
+        EXPECT_EQ(gTrackBlocks[block].nNumActors, static_cast<std::int32_t>(out.size())) << "block " << block;
+        return out;
+    }
+};
+
+TEST_F(ActorBlocks, MovedActorsChangeBlockListsWhenTheirWorldIsUpdated)
+{
+    MakeGrid(3, 3);
+    QV_ACTOR* a = ActorAt(0, 20);
+    QV_ACTOR* b = ActorAt(2, 20);
+    QV_ACTOR* rider = QvCreateActor(a);  // below the top level: in no block
+    QvInitialiseTrackBlocks();
+    ASSERT_EQ(BlockList(0), (std::vector<QV_ACTOR*>{a, b}));
+
+    MoveTo(a, 20, 0);
+    UpdateScene(root);
+    EXPECT_EQ(a->nTrackBlock, 8);
+    EXPECT_EQ(BlockList(0), (std::vector<QV_ACTOR*>{b}));
+    EXPECT_EQ(BlockList(8), (std::vector<QV_ACTOR*>{a}));
+    EXPECT_EQ(rider->nTrackBlock, QV_TRACK_BLOCK_NONE);
+
+    MoveTo(b, 20, 0);
+    MoveTo(a, 10, 10);
+    UpdateScene(root);
+    EXPECT_EQ(BlockList(0), (std::vector<QV_ACTOR*>{}));
+    EXPECT_EQ(gTrackBlocks[0].pLastActor, nullptr);
+    EXPECT_EQ(BlockList(8), (std::vector<QV_ACTOR*>{b}));
+    EXPECT_EQ(BlockList(4), (std::vector<QV_ACTOR*>{a}));
+    EXPECT_EQ(a->nFurtherBlocks[0], QV_TRACK_BLOCK_NONE);  // well inside its block
+}
+
+TEST_F(ActorBlocks, ActorsInBlocksOutsideTheViewKeepTheirWorldAndTheirBlock)
+{
+    MakeGrid(8, 1);
+    QV_ACTOR* seen = ActorAt(10, 0);
+    QV_ACTOR* unseen = ActorAt(70, 0);
+    QV_ACTOR* unseenChild = QvCreateActor(unseen);
+    QvInitialiseTrackBlocks();
+    UpdateScene(root);  // an empty visible set lets every actor through
+    ASSERT_EQ(unseen->WorldMatrix.m[3][0], 70 * kOne);
+
+    QV_ACTOR* camera = QvCreateActor(root);
+    camera->WorldMatrix.m[2][0] = kOne;  // looking along +x from the origin
+    camera->WorldMatrix.m[2][2] = 0;
+    gFarClipDistance = 10 * kOne;
+    QvComputeVisibleTrackBlocks(camera, 0);
+    ASSERT_FALSE(QvIsActorInVisibleBlock(unseen));
+
+    MoveTo(seen, 0, 0);
+    MoveTo(unseen, 60, 0);
+    const QV_VECTOR step{kOne, 0, 0};
+    QvMoveActorPosition(unseenChild, &step);
+    UpdateScene(root);
+    EXPECT_EQ(BlockList(0), (std::vector<QV_ACTOR*>{seen}));
+    EXPECT_EQ(unseen->WorldMatrix.m[3][0], 70 * kOne);
+    EXPECT_EQ(unseenChild->WorldMatrix.m[3][0], 70 * kOne);
+    EXPECT_EQ(BlockList(7), (std::vector<QV_ACTOR*>{unseen}));
+    EXPECT_EQ(unseen->nDirty, 1);  // its float copy waits for the block to come into view
+
+    // With culling off the top-list pass counts every block as visible; the renderer's pass still
+    // goes by the set computed last.
+    QvSetAllTrackBlocksVisible(1);
+    QvUpdateActorTreeRecursive(root, 0);
+    EXPECT_EQ(unseen->WorldMatrix.m[3][0], 70 * kOne);
+    QvUpdateActorTree(root->pChild, 0);  // the top list: the children of the root
+    EXPECT_EQ(unseen->WorldMatrix.m[3][0], 60 * kOne);
+    EXPECT_EQ(unseenChild->WorldMatrix.m[3][0], 61 * kOne);
+    EXPECT_EQ(BlockList(6), (std::vector<QV_ACTOR*>{unseen}));
+    QvSetAllTrackBlocksVisible(0);
+}
+
+TEST_F(ActorBlocks, ADeletedActorLeavesItsBlockListBeforeItsRecordIsReused)
+{
+    MakeGrid(3, 3);
+    QV_ACTOR* a = ActorAt(0, 20);
+    QV_ACTOR* b = ActorAt(0, 20);
+    QvInitialiseTrackBlocks();
+    ReportCapture capture;
+    EXPECT_EQ(QvDeleteObject(a), 1);
+    EXPECT_EQ(BlockList(0), (std::vector<QV_ACTOR*>{b}));
+    QV_ACTOR* reuse = QvCreateActor(root);
+    EXPECT_EQ(reuse, a);
+    EXPECT_EQ(BlockList(0), (std::vector<QV_ACTOR*>{b}));
+    EXPECT_EQ(capture.Count(), 0);
+}
+
+TEST_F(ActorBlocks, ADuplicateJoinsTheEndOfTheBlockItIsGiven)
+{
+    MakeGrid(3, 3);
+    QV_ACTOR* source = ActorAt(10, 10);
+    QvSetActorModel(source, QV_ACTOR_MODEL, QvCreateModel());
+    QvInitialiseTrackBlocks();
+    ASSERT_EQ(BlockList(4), (std::vector<QV_ACTOR*>{source}));
+
+    QV_ACTOR* copy = QvDuplicateActor(source, 4);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->nTrackBlock, 4);
+    EXPECT_EQ(BlockList(4), (std::vector<QV_ACTOR*>{source, copy}));
+    EXPECT_NE(copy->pModel, source->pModel);
+
+    struct Case {
+        int block;
+        const char* report;
+    };
+    const Case cases[] = {{-1, "ERROR (QvDuplicateActor): Track Index is -1"},
+                          {9, "ERROR (QvDuplicateActor): Track Index 9 is not a track block"},
+                          {5000, "ERROR (QvDuplicateActor): Track Index 5000 is not a track block"}};
+    for (const Case& c : cases) {
+        ReportCapture capture;
+        QV_ACTOR* stray = QvDuplicateActor(source, c.block);
+        ASSERT_NE(stray, nullptr);
+        EXPECT_EQ(stray->nTrackBlock, QV_TRACK_BLOCK_NONE) << c.block;
+        EXPECT_EQ(stray->pNextInBlock, nullptr);
+        EXPECT_EQ(capture.Occurrences(c.report), 1) << c.block;
+    }
+    EXPECT_EQ(BlockList(4), (std::vector<QV_ACTOR*>{source, copy}));
+}
+
+class ActorLights : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        QvInitialiseHeap(1u << 20);
+        SceneTest::SetUp();
+        parent = QvCreateActor(root);
+        const QV_VECTOR at{10 * kOne, 0, 0};
+        const QV_ANGLES turn{0, 1024, 0, 0};  // a quarter turn about y: z becomes x
+        QvSetActor(parent, &at, &turn);
+    }
+
+    void TearDown() override
+    {
+        QvCallAllDestructors();
+        SceneTest::TearDown();
+        QvResetHeap();
+    }
+
+    QV_ACTOR* Light(QV_LIGHT_TYPE type, QV_ANGLES angles, QV_ACTOR* under)
+    {
+        const QV_VECTOR origin{};
+        return QvCreateLight(type, kOne, kOne, kOne, &origin, &angles, under);
+    }
+
+    static const D3DLIGHT2& Record(const QV_ACTOR* actor) { return static_cast<const QV_LIGHT*>(actor->pModel)->Light; }
+
+    QV_ACTOR* parent = nullptr;
+};
+
+TEST_F(ActorLights, TheFloatPassCarriesTheWorldMatrixIntoEachKindOfLight)
+{
+    QV_ACTOR* point = Light(QV_LIGHT_POINT, QV_ANGLES{}, parent);
+    QV_ACTOR* spot = Light(QV_LIGHT_SPOT, QV_ANGLES{}, parent);
+    // The angle record read as a raw vector: 0.25 along z (four whole turns, so no turn).
+    QV_ACTOR* directional = Light(QV_LIGHT_DIRECTIONAL, QV_ANGLES{0, 0, 16384, 0}, parent);
+    QV_ACTOR* parallel = Light(QV_LIGHT_PARALLEL_POINT, QV_ANGLES{}, parent);
+    const D3DLIGHT2 parallelBefore = Record(parallel);
+    UpdateScene(root);
+
+    EXPECT_NEAR(Record(point).dvPosition.x, 10.0f, 1e-3f);
+    EXPECT_NEAR(Record(point).dvPosition.z, 0.0f, 1e-3f);
+    EXPECT_NEAR(Record(spot).dvPosition.x, 10.0f, 1e-3f);
+    // The spot's direction is the world x axis in raw 16.16 units: x turned to -z.
+    EXPECT_NEAR(Record(spot).dvDirection.z, -65536.0f, 256.0f);
+    EXPECT_NEAR(Record(spot).dvDirection.x, 0.0f, 256.0f);
+    // The directional light's vector is turned with the world (translation included), then unit.
+    const D3DVECTOR d = Record(directional).dvDirection;
+    EXPECT_NEAR(d.x * d.x + d.y * d.y + d.z * d.z, 1.0f, 0.02f);
+    EXPECT_GT(d.x, 0.99f);
+    EXPECT_FLOAT_EQ(Record(parallel).dvPosition.x, parallelBefore.dvPosition.x);
+    EXPECT_FLOAT_EQ(Record(parallel).dvDirection.z, parallelBefore.dvDirection.z);
+    for (QV_ACTOR* light : {point, spot, directional, parallel})
+        EXPECT_EQ(light->nDirty, 0);
+}
+
+TEST_F(ActorLights, DeletingALightActorFreesItsLightAndTheKillOffEmptiesTheTable)
+{
+    QV_ACTOR* first = Light(QV_LIGHT_POINT, QV_ANGLES{}, root);
+    Light(QV_LIGHT_POINT, QV_ANGLES{}, root);
+    ASSERT_EQ(guNumLights, 2u);
+    const QV_LIGHT* record = static_cast<const QV_LIGHT*>(first->pModel);
+    EXPECT_EQ(QvDeleteObject(first), 1);
+    EXPECT_EQ(guNumLights, 1u);
+    for (QV_LIGHT* light : gpLights)
+        EXPECT_NE(light, record);
+    ObjectsDestructor();
+    EXPECT_EQ(guNumLights, 0u);
+    for (QV_LIGHT* light : gpLights)
+        EXPECT_EQ(light, nullptr);
+}
+
+TEST_F(ActorLights, TheCleanUpRegistryFreesActorsCamerasAndLightsAndTheyRegisterAgain)
+{
+    QvCallAllDestructors();
+    ASSERT_EQ(guNumActors, 0u);
+    ReportCapture capture;
+    for (int round = 0; round < 2; ++round) {
+        QvInitialiseHeap(1u << 20);  // the registry's unwinding takes the heap with it
+        root = QvCreateWorldActor();
+        EXPECT_EQ(d3d->pWorldActor, root);
+        QvCreateActor(root);
+        QvCreateCamera(nullptr, nullptr, nullptr, root);
+        Light(QV_LIGHT_POINT, QV_ANGLES{}, root);
+        QvCallAllDestructors();
+        EXPECT_EQ(guNumActors, 0u) << round;
+        EXPECT_EQ(guNumCameras, 0u) << round;
+        EXPECT_EQ(guNumLights, 0u) << round;
+        EXPECT_EQ(gpWorldActor, nullptr);
+        EXPECT_EQ(d3d->pWorldActor, nullptr);
+    }
+    EXPECT_EQ(capture.Count(), 0) << capture.Text();
+}
+
+TEST_F(ActorBlocks, TheKillOffEmptiesTheTrackBlocks)
+{
+    MakeGrid(3, 3);
+    ActorAt(0, 20);
+    QvInitialiseTrackBlocks();
+    EXPECT_EQ(ObjectsDestructor(), 1);
+    EXPECT_EQ(guNumTrackBlocks, 0u);
+    EXPECT_EQ(gTrackBlocks[0].pFirstActor, nullptr);
+    EXPECT_EQ(gTrackBlocks[8].Centre.x, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/3d/cameras.h"
 
+#include "engine/3d/3dinit.h"
 #include "engine/3d/matrixop.h"
 #include "support/report_capture.h"
 #include "engine/3d/scene.h"
@@ -22,7 +23,7 @@ void Refresh(QV_ACTOR* root)
 QV_VECTOR ToView(const QV_VECTOR& world)
 {
     QV_VECTOR out;
-    QvApplyMatrixToVector(&out, &world, &gViewMatrix);
+    QvApplyMatrixToVector(&out, &world, &d3d->ViewMatrix);
     return out;
 }
 
@@ -134,7 +135,7 @@ TEST_F(Cameras, ACleanCameraKeepsTheLastView)
     camera->WorldMatrix.m[3][2] = 0;
     camera->nDirty = 0;
     QvSetCameraView(camera);
-    EXPECT_EQ(gViewMatrix.m[3][2], 10 * kOne);
+    EXPECT_EQ(d3d->ViewMatrix.m[3][2], 10 * kOne);
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ TEST_F(Models, AlphaReachesTheFirstThreeLevelsOnly)
     for (int level = 0; level < 3; ++level)
         EXPECT_EQ(levels[level][1].color, 0x80223344u) << level;
     EXPECT_EQ(levels[3][0].color, 0x11223344u);
+    QvDeleteModel(model);  // while its groups, which live on this stack, are still there
 }
 
 TEST_F(Models, FixedModelsOwnAPrivateModel)
