@@ -542,7 +542,8 @@ BOOL QvTextureMemoryFits(const QV_VRAM_FACTS& facts, int option)
     const bool eightBitEstimate = facts.boPalettisedTextures && !facts.boZBufferless && facts.nHardwareClass != 1 &&
                                   facts.nHardwareClass != 3 && facts.nHardwareClass != 4;
     const std::int64_t estimate = eightBitEstimate ? k8BitTextureEstimate : k16BitTextureEstimate;
-    QvLog(eightBitEstimate ? "USING 8 BIT TEXTURE ESTIMATES !!!!!!!!!!!!!!" : "USING 16 BIT TEXTURE ESTIMATES !!!!!!!!!!!!!!");
+    QvLog(eightBitEstimate ? "USING 8 BIT TEXTURE ESTIMATES !!!!!!!!!!!!!!"
+                           : "USING 16 BIT TEXTURE ESTIMATES !!!!!!!!!!!!!!");
     const bool split = total != textureSpace && !facts.boZBufferless;
     if (facts.boZBufferless) {
         total = textureSpace;

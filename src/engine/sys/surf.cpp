@@ -300,15 +300,15 @@ std::int32_t ScreenFixed(int pixels)
     return std::clamp(pixels, -32768, 32767) * 65536;
 }
 
-BOOL FillWithTriangles(QV_SURFACE* surface, QV_RECT* rect, const BYTE* rgbaColour, QueueTriangle queue, float depth,
-                       const char* nullRect, const char* nullColour)
+// Both fills, the layer their triangles go to aside.
+BOOL FillRectangle(QV_SURFACE* surface, QV_RECT* rect, const BYTE* rgbaColour, QueueTriangle queue, float depth)
 {
     if (rect == nullptr) {
-        QvTryBoolFailed(nullRect, __LINE__, kSource);
+        QvTryBoolFailed("QvFillPolyRect(): Passed rectangle is NULL", __LINE__, kSource);
         return FALSE;
     }
     if (rgbaColour == nullptr) {
-        QvTryBoolFailed(nullColour, __LINE__, kSource);
+        QvTryBoolFailed("QvFillPolyRect(): Passed rgbaColour is NULL", __LINE__, kSource);
         return FALSE;
     }
     if (FillsByBlitter()) {
@@ -591,14 +591,12 @@ BOOL QvFillRectBlt(QV_SURFACE* surface, QV_RECT* rect, const BYTE* rgbaColour)
 
 BOOL QvFillPolyRect(QV_SURFACE* surface, QV_RECT* rect, const BYTE* rgbaColour)
 {
-    return FillWithTriangles(surface, rect, rgbaColour, QvDraw2DTriangleOnTop, kFrontFillDepth,
-                             "QvFillPolyRect(): Passed rectangle is NULL", "QvFillPolyRect(): Passed rgbaColour is NULL");
+    return FillRectangle(surface, rect, rgbaColour, QvDraw2DTriangleOnTop, kFrontFillDepth);
 }
 
 BOOL QvFillRect(QV_SURFACE* surface, QV_RECT* rect, const BYTE* rgbaColour)
 {
-    return FillWithTriangles(surface, rect, rgbaColour, QvDraw2DTriangle, kFillDepth,
-                             "QvFillPolyRect(): Passed rectangle is NULL", "QvFillPolyRect(): Passed rgbaColour is NULL");
+    return FillRectangle(surface, rect, rgbaColour, QvDraw2DTriangle, kFillDepth);
 }
 
 BOOL QvClearSurface(QV_SURFACE* surface)

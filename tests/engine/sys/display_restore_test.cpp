@@ -30,10 +30,8 @@ protected:
         ASSERT_NE(device_, nullptr);
         Fill(source_->lpSurface, sourceColour);
         Fill(device_->lpSurface, deviceColour);
-        ASSERT_EQ(device_->lpSurface->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<LPVOID*>(&texture_.lpTexture)),
-                  DD_OK);
-        ASSERT_EQ(source_->lpSurface->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<LPVOID*>(&texture_.lpTexture2)),
-                  DD_OK);
+        ASSERT_EQ(QueryTexture(device_, &texture_.lpTexture), DD_OK);
+        ASSERT_EQ(QueryTexture(source_, &texture_.lpTexture2), DD_OK);
         texture_.nSlot = kSlot;
         texture_.pSurface = device_;
         d3d->Textures[kSlot] = &texture_;
@@ -50,6 +48,11 @@ protected:
         }
         DeviceTest::TearDown();
         QvSetHardwareClass(0);
+    }
+
+    static HRESULT QueryTexture(QV_SURFACE* surface, IDirect3DTexture2** texture)
+    {
+        return surface->lpSurface->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<LPVOID*>(texture));
     }
 
     DWORD DevicePixel() { return Pixels(device_->lpSurface)[3][3]; }

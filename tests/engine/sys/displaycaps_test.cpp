@@ -259,8 +259,12 @@ TEST(TextureMemory, TheDisplaySurfacesAndTheTextureEstimateMustFit)
          },
          2, false},
         {"class 6 always fits", [](QV_VRAM_FACTS& f) { f.nHardwareClass = 6; }, 2, true},
-        {"class 0 800x600 needs more than 5 MB", [](QV_VRAM_FACTS& f) { f.nHardwareClass = 0; f.uMainMemory = 5242880; }, 3,
-         false},
+        {"class 0 800x600 needs more than 5 MB",
+         [](QV_VRAM_FACTS& f) {
+             f.nHardwareClass = 0;
+             f.uMainMemory = 5242880;
+         },
+         3, false},
         {"class 0 800x600 with more", [](QV_VRAM_FACTS& f) { f.nHardwareClass = 0; f.uMainMemory = 5242881; }, 3, true},
         {"class 0 smaller modes always", [](QV_VRAM_FACTS& f) { f.nHardwareClass = 0; f.uMainMemory = 0; }, 2, true},
         {"split, textures do not fit",
@@ -281,8 +285,12 @@ TEST(TextureMemory, TheDisplaySurfacesAndTheTextureEstimateMustFit)
              f.Mode = {800, 600};
          },
          3, false},
-        {"less memory than the margin", [](QV_VRAM_FACTS& f) { f.uMainMemory = f.uTextureMemory = 0; f.uDesktopBytes = 0; }, 0,
-         false},
+        {"less memory than the margin",
+         [](QV_VRAM_FACTS& f) {
+             f.uMainMemory = f.uTextureMemory = 0;
+             f.uDesktopBytes = 0;
+         },
+         0, false},
     };
     for (const Case& c : kCases) {
         QV_VRAM_FACTS facts = SharedFourMegabytes();
