@@ -18,11 +18,9 @@
 #include "engine/3d/tri.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
+#include "game/car/damageparts.h"
 
 #include <bit>
-
-// The car simulation's count of mechanically simulated cars; each carries a light at night.
-extern int gnNumMechCars;
 
 namespace {
 

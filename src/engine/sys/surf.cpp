@@ -1,25 +1,17 @@
 #include "engine/sys/surf.h"
 
-#include "common/standin.h"
 #include "engine/3d/2dtri.h"
 #include "engine/3d/3dinit.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/displaycaps.h"
+#include "game/flow/gmhndlr.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-// The game state whose game function ran in the last tick; until the game handler is built the
-// game stays in its idle state.
-int GetGameState();
-QV_STAND_IN int GetGameState()
-{
-    return 0;
-}
 
 namespace {
 

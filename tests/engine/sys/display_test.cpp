@@ -2,8 +2,8 @@
 
 #include "engine/3d/3dcap.h"
 #include "engine/3d/3dinit.h"
-#include "engine/3d/rendr.h"
 #include "engine/3d/animtex.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
