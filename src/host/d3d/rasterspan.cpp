@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include <immintrin.h>
 
@@ -102,11 +103,11 @@ struct Channels {
     return __builtin_convertvector(__builtin_convertvector(Clamp(v, lo, hi), Ints), Words);
 }
 
-// x / 255 rounded to nearest, exact for x <= 255 * 255.
+// x / 255 rounded to nearest, exact for x <= 255 * 255: (x + 128) * 257 / 65536, the high half
+// of one 16-bit multiply.
 [[gnu::always_inline]] inline Words Div255(Words x)
 {
-    x += 128;
-    return (x + (x >> 8)) >> 8;
+    return Words(_mm_mulhi_epu16(__m128i(x + 128), _mm_set1_epi16(257)));
 }
 
 // The first count lanes from or to memory. A whole block moves at once, a partial one in
@@ -307,15 +308,14 @@ template <bool Wide>
     return raw;
 }
 
-// The four 16-bit texels around each lane's sample point, in 32-bit lanes. Where the two
-// columns are side by side, each row's pair is read at once.
-template <bool Wide>
+// The four 16-bit texels around each lane's sample point, in 16-bit or 32-bit lanes. Where the
+// two columns are side by side, each row's pair is read at once.
+template <bool Wide, class V>
 [[gnu::always_inline]] inline void GatherPairs(const TexelSource& s, int tex, const Ints& rowA, const Ints& rowB,
-                                               const Ints& colA, const Ints& colB, Ints* r00, Ints* r10,
-                                               Ints* r01, Ints* r11)
+                                               const Ints& colA, const Ints& colB, V* r00, V* r10, V* r01, V* r11)
 {
     static_assert(std::endian::native == std::endian::little, "a pair read holds the left texel low");
-    if constexpr (Wide) {
+    if constexpr (Wide && std::is_same_v<V, Ints>) {
         if (s.gatherable) {
             GatherPairsWide(s, tex, rowA, rowB, colA, colB, r00, r10, r01, r11);
             return;
@@ -329,10 +329,10 @@ template <bool Wide>
             std::uint32_t pa, pb;
             std::memcpy(&pa, a + ca, sizeof(pa));
             std::memcpy(&pb, b + ca, sizeof(pb));
-            (*r00)[k] = std::int32_t(pa & 0xFFFF);
-            (*r10)[k] = std::int32_t(pa >> 16);
-            (*r01)[k] = std::int32_t(pb & 0xFFFF);
-            (*r11)[k] = std::int32_t(pb >> 16);
+            (*r00)[k] = std::uint16_t(pa);
+            (*r10)[k] = std::uint16_t(pa >> 16);
+            (*r01)[k] = std::uint16_t(pb);
+            (*r11)[k] = std::uint16_t(pb >> 16);
         } else {
             std::uint16_t v[4];
             std::memcpy(&v[0], a + ca, 2);
@@ -419,15 +419,17 @@ template <bool Wide>
     return tex == kTexPalette8 ? 8 : tex == kTexArgb4444 ? 4 : 5;
 }
 
-// Mixes two palette colours' channels by w; both are opaque.
-[[gnu::always_inline]] inline Channels Lerp(const Channels& a, const Channels& b, Words w, int bits)
+// Mixes two texels' channels by w; alpha only where the format has one (it is 255 elsewhere).
+[[gnu::always_inline]] inline Channels Lerp(int tex, const Channels& a, const Channels& b, Words w, int bits)
 {
     Words v = Splat(1u << bits) - w;
-    return {(a.r * v + b.r * w) >> bits, (a.g * v + b.g * w) >> bits, (a.b * v + b.b * w) >> bits, a.a};
+    Words alpha = tex == kTexArgb4444 ? (a.a * v + b.a * w) >> bits : a.a;
+    return {(a.r * v + b.r * w) >> bits, (a.g * v + b.g * w) >> bits, (a.b * v + b.b * w) >> bits, alpha};
 }
 
-// A 16-bit texel's channels spread over one 32-bit lane with room above each for the filter's
-// weight bits, so that one multiply mixes every channel at once. Blue stays at bit 0 and red
+// The AVX2 build filters 16-bit texels with each texel's channels spread over one 32-bit lane
+// with room above each for the filter's weight bits, so that one multiply mixes every channel
+// at once (the baseline instruction set has no 32-bit multiply, so it mixes channel by channel). Blue stays at bit 0 and red
 // where it is, green moves up to bit 21 (5-6-5 and 5-5-5); 4-4-4-4 gets a byte a channel (blue,
 // red, green, alpha from the bottom). Products and their sums stay inside their fields, so each
 // channel comes out exactly as if mixed on its own.
@@ -515,29 +517,38 @@ template <bool Wide>
     const int bits = WeightBits(tex);
     // The nearest texel matters only to keying (8-bit copies are never filtered).
     out.nearest = Words{};
-    if (tex == kTexPalette8) {
-        Words r00 = Gather<Wide>(s, tex, rowA + xa), r10 = Gather<Wide>(s, tex, rowA + xb);
-        Words r01 = Gather<Wide>(s, tex, rowB + xa), r11 = Gather<Wide>(s, tex, rowB + xb);
-        const Words fx = __builtin_convertvector(fu & 255, Words), fy = __builtin_convertvector(fv & 255, Words);
-        if (key) {
-            out.nearest = KeyNeighbours(s, fx, fy, &r00, &r10, &r01, &r11, mask);
+    if constexpr (Wide) {
+        if (tex != kTexPalette8) {
+            Ints r00, r10, r01, r11;
+            GatherPairs<Wide>(s, tex, rowA, rowB, xa + xa, xb + xb, &r00, &r10, &r01, &r11);
+            const Ints fx = fu & 255, fy = fv & 255;
+            if (key) {
+                out.nearest = __builtin_convertvector(KeyNeighbours(s, fx, fy, &r00, &r10, &r01, &r11, mask), Words);
+            }
+            const UInts wx = UInts(fx >> (8 - bits)), wy = UInts(fy >> (8 - bits));
+            const UInts top = LerpSpread(tex, Spread(tex, r00), Spread(tex, r10), wx, bits);
+            const UInts bottom = LerpSpread(tex, Spread(tex, r01), Spread(tex, r11), wx, bits);
+            out.colour = Widen(tex, Unspread(tex, LerpSpread(tex, top, bottom, wy, bits)));
+            return out;
         }
-        const Words wx = fx >> (8 - bits), wy = fy >> (8 - bits);
-        Channels top = Lerp(Split<Wide>(s, tex, r00), Split<Wide>(s, tex, r10), wx, bits);
-        Channels bottom = Lerp(Split<Wide>(s, tex, r01), Split<Wide>(s, tex, r11), wx, bits);
-        out.colour = Lerp(top, bottom, wy, bits);
-        return out;
     }
-    Ints r00, r10, r01, r11;
-    GatherPairs<Wide>(s, tex, rowA, rowB, xa + xa, xb + xb, &r00, &r10, &r01, &r11);
-    const Ints fx = fu & 255, fy = fv & 255;
+    Words r00, r10, r01, r11;
+    if (tex == kTexPalette8) {
+        r00 = Gather<Wide>(s, tex, rowA + xa);
+        r10 = Gather<Wide>(s, tex, rowA + xb);
+        r01 = Gather<Wide>(s, tex, rowB + xa);
+        r11 = Gather<Wide>(s, tex, rowB + xb);
+    } else {
+        GatherPairs<Wide>(s, tex, rowA, rowB, xa + xa, xb + xb, &r00, &r10, &r01, &r11);
+    }
+    const Words fx = __builtin_convertvector(fu & 255, Words), fy = __builtin_convertvector(fv & 255, Words);
     if (key) {
-        out.nearest = __builtin_convertvector(KeyNeighbours(s, fx, fy, &r00, &r10, &r01, &r11, mask), Words);
+        out.nearest = KeyNeighbours(s, fx, fy, &r00, &r10, &r01, &r11, mask);
     }
-    const UInts wx = UInts(fx >> (8 - bits)), wy = UInts(fy >> (8 - bits));
-    const UInts top = LerpSpread(tex, Spread(tex, r00), Spread(tex, r10), wx, bits);
-    const UInts bottom = LerpSpread(tex, Spread(tex, r01), Spread(tex, r11), wx, bits);
-    out.colour = Widen(tex, Unspread(tex, LerpSpread(tex, top, bottom, wy, bits)));
+    const Words wx = fx >> (8 - bits), wy = fy >> (8 - bits);
+    Channels top = Lerp(tex, Split<Wide>(s, tex, r00), Split<Wide>(s, tex, r10), wx, bits);
+    Channels bottom = Lerp(tex, Split<Wide>(s, tex, r01), Split<Wide>(s, tex, r11), wx, bits);
+    out.colour = Widen(tex, Lerp(tex, top, bottom, wy, bits));
     return out;
 }
 
