@@ -91,16 +91,39 @@ struct Channels {
     return (half[0] | half[1]) != 0;
 }
 
+// In the AVX2 build max and min do the clamping: each keeps its second operand, the limit,
+// where the comparison fails or the value is NaN, exactly as the comparisons below do.
+[[gnu::target("avx2")]] inline Floats ClampWide(const Floats& value, float lo, float hi)
+{
+    return Floats(_mm256_min_ps(_mm256_max_ps(__m256(value), _mm256_set1_ps(lo)), _mm256_set1_ps(hi)));
+}
+
+// 32-bit lanes holding 0..65535 narrowed to 16 bits, in the AVX2 build.
+[[gnu::target("avx2")]] inline Words NarrowWide(const Ints& v)
+{
+    const __m256i i = __m256i(v);
+    return Words(_mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1)));
+}
+
+template <bool Wide>
 [[gnu::always_inline]] inline Floats Clamp(const Floats& value, float lo, float hi)
 {
+    if constexpr (Wide) {
+        return ClampWide(value, lo, hi);
+    }
     Floats v = value > lo ? value : Floats{} + lo;
     return v < hi ? v : Floats{} + hi;
 }
 
-// A value in lo..hi truncated to 16-bit lanes.
+// A value in lo..hi (0 <= lo <= hi <= 65535) truncated to 16-bit lanes.
+template <bool Wide>
 [[gnu::always_inline]] inline Words ToWords(const Floats& v, float lo, float hi)
 {
-    return __builtin_convertvector(__builtin_convertvector(Clamp(v, lo, hi), Ints), Words);
+    const Ints i = __builtin_convertvector(Clamp<Wide>(v, lo, hi), Ints);
+    if constexpr (Wide) {
+        return NarrowWide(i);
+    }
+    return __builtin_convertvector(i, Words);
 }
 
 // x / 255 rounded to nearest, exact for x <= 255 * 255: (x + 128) * 257 / 65536, the high half
@@ -175,9 +198,10 @@ template <class V, class T>
     return Mask(z <= stored);
 }
 
+template <bool Wide>
 [[gnu::always_inline]] inline Ints TexelFixed(const Floats& v)
 {
-    return __builtin_convertvector(Clamp(v, -kCoordLimit, kCoordLimit) * 256.0f, Ints);
+    return __builtin_convertvector(Clamp<Wide>(v, -kCoordLimit, kCoordLimit) * 256.0f, Ints);
 }
 
 // Texel coordinates brought inside 0..size-1 by clamping or by repeating.
@@ -456,7 +480,7 @@ template <bool Wide>
 
 [[gnu::always_inline]] inline Words Lanes16(const UInts& v)
 {
-    return __builtin_convertvector(v, Words);
+    return NarrowWide(Ints(v));
 }
 
 // The channels of a spread texel at the texel's precision.
@@ -500,8 +524,8 @@ template <bool Wide>
 {
     Texels out;
     if (!bilinear) {
-        Ints x = Address(TexelFixed(u) >> 8, s.width, clamp);
-        Ints y = Address(TexelFixed(v) >> 8, s.height, clamp);
+        Ints x = Address(TexelFixed<Wide>(u) >> 8, s.width, clamp);
+        Ints y = Address(TexelFixed<Wide>(v) >> 8, s.height, clamp);
         out.nearest = Gather<Wide>(s, tex, TexelOffset(s, tex, x, y));
         if (key) {
             *mask &= ~Keyed(s, out.nearest);
@@ -509,7 +533,7 @@ template <bool Wide>
         out.colour = Widen(tex, Split<Wide>(s, tex, out.nearest));
         return out;
     }
-    Ints fu = TexelFixed(u - 0.5f), fv = TexelFixed(v - 0.5f);
+    Ints fu = TexelFixed<Wide>(u - 0.5f), fv = TexelFixed<Wide>(v - 0.5f);
     Ints x0 = fu >> 8, y0 = fv >> 8;
     Ints xa = Address(x0, s.width, clamp), xb = Address(x0 + 1, s.width, clamp);
     Ints ya = Address(y0, s.height, clamp), yb = Address(y0 + 1, s.height, clamp);
@@ -658,7 +682,7 @@ template <class P, bool Wide>
 
         Words zValue{}, zStored{};
         if (zMode != ZMode::Off) {
-            zValue = ToWords(z.At(i), 0.0f, 65535.0f);
+            zValue = ToWords<Wide>(z.At(i), 0.0f, 65535.0f);
             zStored = LoadLanes<Words>(zRow + x, count);
             mask &= DepthMask(zFunc, zValue, zStored);
             if (!Any(mask)) {
@@ -679,14 +703,14 @@ template <class P, bool Wide>
                 continue;
             }
         }
-        Channels c{ToWords(r.At(i), 0.0f, 255.0f), ToWords(g.At(i), 0.0f, 255.0f), ToWords(b.At(i), 0.0f, 255.0f),
-                   ToWords(a.At(i), 0.0f, 255.0f)};
+        Channels c{ToWords<Wide>(r.At(i), 0.0f, 255.0f), ToWords<Wide>(g.At(i), 0.0f, 255.0f), ToWords<Wide>(b.At(i), 0.0f, 255.0f),
+                   ToWords<Wide>(a.At(i), 0.0f, 255.0f)};
         Words indices = texels.nearest;
         if (tex != kNoTexture) {
             c = CombineTexture(textureBlend, textureAlpha, texels.colour, c);
         }
         if (fog) {
-            c = ApplyFog(c, d.fogColour, ToWords(f.At(i), 0.0f, 255.0f));
+            c = ApplyFog(c, d.fogColour, ToWords<Wide>(f.At(i), 0.0f, 255.0f));
         }
         if (bpp == 16) {
             Words dst = LoadLanes<Words>(row16 + x, count);
