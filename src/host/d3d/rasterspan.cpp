@@ -208,8 +208,8 @@ template <bool Wide>
 [[gnu::always_inline]] inline Ints Address(const Ints& i, int size, bool clamp)
 {
     if (clamp) {
-        Ints low = i > 0 ? i : Ints{};
-        return low < size ? low : Ints{} + (size - 1);
+        const Ints low = i > 0 ? i : Ints{}, last = Ints{} + (size - 1);
+        return low < last ? low : last;
     }
     if ((size & (size - 1)) == 0) {
         return i & (size - 1);
@@ -291,6 +291,14 @@ TexelSource MakeTexelSource(const DrawSetup& d)
                                                    Ints* r01, Ints* r11)
 {
     const Ints adjacent = colB == colA + 2;
+    if (AllLanes(adjacent)) {
+        const UInts top = UInts(Gather32(s.base, rowA + colA)), bottom = UInts(Gather32(s.base, rowB + colA));
+        *r00 = Ints(top & 0xFFFFu);
+        *r10 = Ints(top >> 16);
+        *r01 = Ints(bottom & 0xFFFFu);
+        *r11 = Ints(bottom >> 16);
+        return;
+    }
     if (AllLanes(adjacent | (colB == colA))) {
         GatherRowWide(s, tex, rowA + colA, adjacent, r00, r10);
         GatherRowWide(s, tex, rowB + colA, adjacent, r01, r11);
