@@ -10,8 +10,9 @@
 
 #include <immintrin.h>
 
-// The 32-byte vectors below are returned only by functions that are always inlined, so the
-// note that returning them differs with AVX does not apply.
+// The 32-byte vectors below are returned only by functions that are inlined into their callers
+// (always, or by the flattened AVX2 span functions), so the note that returning them differs
+// with AVX does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
@@ -135,26 +136,32 @@ template <bool Wide>
 
 // The first count lanes from or to memory. A whole block moves at once, a partial one in
 // pieces of four, two and one lanes, so that nothing past the count is read or written.
+template <class T>
+[[gnu::always_inline]] inline void CopyLanes(T* to, const T* from, int count)
+{
+    if (count == kBlock) {
+        std::memcpy(to, from, sizeof(T) * kBlock);
+        return;
+    }
+    int k = 0;
+    if (count & 4) {
+        std::memcpy(to, from, sizeof(T) * 4);
+        k = 4;
+    }
+    if (count & 2) {
+        std::memcpy(to + k, from + k, sizeof(T) * 2);
+        k += 2;
+    }
+    if (count & 1) {
+        to[k] = from[k];
+    }
+}
+
 template <class V, class T>
 [[gnu::always_inline]] inline V LoadLanes(const T* p, int count)
 {
     T lanes[kBlock] = {};
-    if (count == kBlock) {
-        std::memcpy(lanes, p, sizeof(lanes));
-    } else {
-        int k = 0;
-        if (count & 4) {
-            std::memcpy(lanes, p, sizeof(T) * 4);
-            k = 4;
-        }
-        if (count & 2) {
-            std::memcpy(lanes + k, p + k, sizeof(T) * 2);
-            k += 2;
-        }
-        if (count & 1) {
-            lanes[k] = p[k];
-        }
-    }
+    CopyLanes(lanes, p, count);
     V v;
     std::memcpy(&v, lanes, sizeof(v));
     return v;
@@ -165,22 +172,7 @@ template <class V, class T>
 {
     T lanes[kBlock];
     std::memcpy(lanes, &v, sizeof(lanes));
-    if (count == kBlock) {
-        std::memcpy(p, lanes, sizeof(lanes));
-        return;
-    }
-    int k = 0;
-    if (count & 4) {
-        std::memcpy(p, lanes, sizeof(T) * 4);
-        k = 4;
-    }
-    if (count & 2) {
-        std::memcpy(p + k, lanes + k, sizeof(T) * 2);
-        k += 2;
-    }
-    if (count & 1) {
-        p[k] = lanes[k];
-    }
+    CopyLanes(p, lanes, count);
 }
 
 [[gnu::always_inline]] inline Mask DepthMask(DWORD func, Words z, Words stored)
