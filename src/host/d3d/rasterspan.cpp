@@ -388,15 +388,20 @@ template <bool Wide>
     if constexpr (Wide) {
         return ThroughPaletteWide(palette, indices);
     }
-    Channels c;
+    // The entries are read one by one and split four at a time; a signed pack keeps 0..255.
+    Argb argb[kBlock];
     for (int k = 0; k < kBlock; ++k) {
-        Argb argb = palette[indices[k] & 0xFF];
-        c.r[k] = std::uint16_t((argb >> 16) & 0xFF);
-        c.g[k] = std::uint16_t((argb >> 8) & 0xFF);
-        c.b[k] = std::uint16_t(argb & 0xFF);
+        argb[k] = palette[indices[k] & 0xFF];
     }
-    c.a = Splat(255);
-    return c;
+    __m128i low, high;
+    std::memcpy(&low, argb, sizeof(low));
+    std::memcpy(&high, argb + 4, sizeof(high));
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    auto channel = [&](int shift) {
+        return Words(_mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, shift), byte),
+                                     _mm_and_si128(_mm_srli_epi32(high, shift), byte)));
+    };
+    return {channel(16), channel(8), channel(0), Splat(255)};
 }
 
 // The target palette's entries nearest to the colours.
