@@ -255,8 +255,10 @@ TexelSource MakeTexelSource(const DrawSetup& d)
 // otherwise starts at the texture's lowest byte, so that no read leaves the texture.
 [[gnu::target("avx2")]] inline Ints ReadStart(const TexelSource& s, int tex, const Ints& offset)
 {
-    const Ints start = offset - (tex == kTexPalette8 ? 3 : 2);
-    return start > s.lowest ? start : Ints{} + s.lowest;
+    // Compared before subtracting, so that no lane can wrap round below the lowest offset.
+    const int back = tex == kTexPalette8 ? 3 : 2;
+    const Ints earliest = Ints{} + (s.lowest + back);
+    return (offset > earliest ? offset : earliest) - back;
 }
 
 [[gnu::target("avx2")]] inline Ints GatherWide(const TexelSource& s, int tex, const Ints& offset)
