@@ -378,9 +378,11 @@ template <bool Wide, class V>
     return y * int(s.pitch) + (tex == kTexPalette8 ? x : x + x);
 }
 
-[[gnu::always_inline]] inline Mask Keyed(const TexelSource& s, Words raw)
+// Lanes whose stored texel value (in 16-bit or 32-bit lanes) lies in the key range.
+template <class V>
+[[gnu::always_inline]] inline auto Keyed(const TexelSource& s, const V& raw)
 {
-    return Mask(raw >= s.keyLow) & Mask(raw <= s.keyHigh);
+    return (raw >= s.keyLow) & (raw <= s.keyHigh);
 }
 
 // The opaque colours that 8-bit indices name.
@@ -506,14 +508,13 @@ template <class V>
 [[gnu::always_inline]] inline V KeyNeighbours(const TexelSource& s, const V& fx, const V& fy, V* r00, V* r10, V* r01,
                                               V* r11, Mask* mask)
 {
-    auto keyed = [&s](const V& raw) { return (raw >= s.keyLow) & (raw <= s.keyHigh); };
     const auto right = fx >= 128, down = fy >= 128;
     const V nearest = down ? (right ? *r11 : *r01) : (right ? *r10 : *r00);
-    *mask &= ~__builtin_convertvector(keyed(nearest), Mask);
-    *r00 = keyed(*r00) ? nearest : *r00;
-    *r10 = keyed(*r10) ? nearest : *r10;
-    *r01 = keyed(*r01) ? nearest : *r01;
-    *r11 = keyed(*r11) ? nearest : *r11;
+    *mask &= ~__builtin_convertvector(Keyed(s, nearest), Mask);
+    *r00 = Keyed(s, *r00) ? nearest : *r00;
+    *r10 = Keyed(s, *r10) ? nearest : *r10;
+    *r01 = Keyed(s, *r01) ? nearest : *r01;
+    *r11 = Keyed(s, *r11) ? nearest : *r11;
     return nearest;
 }
 
@@ -535,7 +536,7 @@ template <bool Wide>
         Ints y = Address(TexelFixed<Wide>(v) >> 8, s.height, clamp);
         out.nearest = Gather<Wide>(s, tex, TexelOffset(s, tex, x, y));
         if (key) {
-            *mask &= ~Keyed(s, out.nearest);
+            *mask &= ~Mask(Keyed(s, out.nearest));
         }
         out.colour = Widen(tex, Split<Wide>(s, tex, out.nearest));
         return out;
