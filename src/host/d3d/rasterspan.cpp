@@ -6,9 +6,13 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
-// The 32-byte vectors below are returned only by functions that are always inlined, so the
-// note that returning them differs with AVX does not apply.
+#include <immintrin.h>
+
+// The 32-byte vectors below are returned only by functions that are inlined into their callers
+// (always, or by the flattened AVX2 span functions), so the note that returning them differs
+// with AVX does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
@@ -60,10 +64,11 @@ using RampCopyPath = Path<8, kTexPalette8, kNearest, kAny, kAny, 0, kBlendOff, k
 // Spans are shaded eight pixels at a time, each quantity of the eight in one vector: floats
 // and 32-bit integers for positions and coordinates, 16-bit lanes for depth and colour
 // channels (a product of two channels fits a lane). Only memory reads through tables (texels,
-// palettes) are done lane by lane.
+// palettes) are done lane by lane, or by gathers in the AVX2 build.
 constexpr int kBlock = 8;
 using Floats = float __attribute__((vector_size(32)));
 using Ints = std::int32_t __attribute__((vector_size(32)));
+using UInts = std::uint32_t __attribute__((vector_size(32)));
 using Words = std::uint16_t __attribute__((vector_size(16)));
 using Mask = std::int16_t __attribute__((vector_size(16)));
 using Bytes = std::uint8_t __attribute__((vector_size(8)));
@@ -87,50 +92,87 @@ struct Channels {
     return (half[0] | half[1]) != 0;
 }
 
+// In the AVX2 build max and min do the clamping: each keeps its second operand, the limit,
+// where the comparison fails or the value is NaN, exactly as the comparisons below do.
+[[gnu::target("avx2")]] inline Floats ClampWide(const Floats& value, float lo, float hi)
+{
+    return Floats(_mm256_min_ps(_mm256_max_ps(__m256(value), _mm256_set1_ps(lo)), _mm256_set1_ps(hi)));
+}
+
+// 32-bit lanes holding 0..65535 narrowed to 16 bits, in the AVX2 build.
+[[gnu::target("avx2")]] inline Words NarrowWide(const Ints& v)
+{
+    const __m256i i = __m256i(v);
+    return Words(_mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1)));
+}
+
+template <bool Wide>
 [[gnu::always_inline]] inline Floats Clamp(const Floats& value, float lo, float hi)
 {
+    if constexpr (Wide) {
+        return ClampWide(value, lo, hi);
+    }
     Floats v = value > lo ? value : Floats{} + lo;
     return v < hi ? v : Floats{} + hi;
 }
 
-// A value in lo..hi truncated to 16-bit lanes.
+// A value in lo..hi (0 <= lo <= hi <= 65535) truncated to 16-bit lanes.
+template <bool Wide>
 [[gnu::always_inline]] inline Words ToWords(const Floats& v, float lo, float hi)
 {
-    return __builtin_convertvector(__builtin_convertvector(Clamp(v, lo, hi), Ints), Words);
+    const Ints i = __builtin_convertvector(Clamp<Wide>(v, lo, hi), Ints);
+    if constexpr (Wide) {
+        return NarrowWide(i);
+    }
+    return __builtin_convertvector(i, Words);
 }
 
-// x / 255 rounded to nearest, exact for x <= 255 * 255.
+// x / 255 rounded to nearest, exact for x <= 255 * 255: (x + 128) * 257 / 65536, the high half
+// of one 16-bit multiply.
 [[gnu::always_inline]] inline Words Div255(Words x)
 {
-    x += 128;
-    return (x + (x >> 8)) >> 8;
+    return Words(_mm_mulhi_epu16(__m128i(x + 128), _mm_set1_epi16(257)));
 }
 
-// The first count lanes from or to memory; a whole block moves at once.
+// The first count lanes from or to memory. A whole block moves at once, a partial one in
+// pieces of four, two and one lanes, so that nothing past the count is read or written.
+template <class T>
+[[gnu::always_inline]] inline void CopyLanes(T* to, const T* from, int count)
+{
+    if (count == kBlock) {
+        std::memcpy(to, from, sizeof(T) * kBlock);
+        return;
+    }
+    int k = 0;
+    if (count & 4) {
+        std::memcpy(to, from, sizeof(T) * 4);
+        k = 4;
+    }
+    if (count & 2) {
+        std::memcpy(to + k, from + k, sizeof(T) * 2);
+        k += 2;
+    }
+    if (count & 1) {
+        to[k] = from[k];
+    }
+}
+
 template <class V, class T>
 [[gnu::always_inline]] inline V LoadLanes(const T* p, int count)
 {
-    V v{};
-    if (count == kBlock) {
-        std::memcpy(&v, p, sizeof(T) * kBlock);
-    } else {
-        for (int k = 0; k < count; ++k) {
-            v[k] = p[k];
-        }
-    }
+    T lanes[kBlock] = {};
+    CopyLanes(lanes, p, count);
+    V v;
+    std::memcpy(&v, lanes, sizeof(v));
     return v;
 }
 
 template <class V, class T>
 [[gnu::always_inline]] inline void StoreLanes(T* p, V v, int count)
 {
-    if (count == kBlock) {
-        std::memcpy(p, &v, sizeof(T) * kBlock);
-    } else {
-        for (int k = 0; k < count; ++k) {
-            p[k] = T(v[k]);
-        }
-    }
+    T lanes[kBlock];
+    std::memcpy(lanes, &v, sizeof(lanes));
+    CopyLanes(p, lanes, count);
 }
 
 [[gnu::always_inline]] inline Mask DepthMask(DWORD func, Words z, Words stored)
@@ -148,17 +190,18 @@ template <class V, class T>
     return Mask(z <= stored);
 }
 
+template <bool Wide>
 [[gnu::always_inline]] inline Ints TexelFixed(const Floats& v)
 {
-    return __builtin_convertvector(Clamp(v, -kCoordLimit, kCoordLimit) * 256.0f, Ints);
+    return __builtin_convertvector(Clamp<Wide>(v, -kCoordLimit, kCoordLimit) * 256.0f, Ints);
 }
 
 // Texel coordinates brought inside 0..size-1 by clamping or by repeating.
 [[gnu::always_inline]] inline Ints Address(const Ints& i, int size, bool clamp)
 {
     if (clamp) {
-        Ints low = i > 0 ? i : Ints{};
-        return low < size ? low : Ints{} + (size - 1);
+        const Ints low = i > 0 ? i : Ints{}, last = Ints{} + (size - 1);
+        return low < last ? low : last;
     }
     if ((size & (size - 1)) == 0) {
         return i & (size - 1);
@@ -174,6 +217,10 @@ struct TexelSource {
     int width, height;
     std::uint16_t keyLow, keyHigh;
     const TexturePalette* palette;
+    // Byte offset of the texture's lowest byte (rows may run upwards), and whether the texture
+    // spans the four bytes a gathered read takes.
+    int lowest;
+    bool gatherable;
 };
 
 TexelSource MakeTexelSource(const DrawSetup& d)
@@ -185,12 +232,94 @@ TexelSource MakeTexelSource(const DrawSetup& d)
         low = std::uint16_t(t.keyLow);
         high = std::uint16_t(std::min<std::uint32_t>(t.keyHigh, 0xFFFF));
     }
-    return {static_cast<const std::uint8_t*>(t.pixels), t.pitch, t.width, t.height, low, high, &d.texturePalette};
+    const std::int64_t lastRow = std::int64_t(t.height - 1) * t.pitch;
+    const std::int64_t lowest = std::min<std::int64_t>(0, lastRow);
+    const std::int64_t end = std::max<std::int64_t>(0, lastRow) + t.width * (t.format == TexelFormat::Palette8 ? 1 : 2);
+    return {static_cast<const std::uint8_t*>(t.pixels), t.pitch, t.width, t.height, low, high, &d.texturePalette,
+            int(lowest), end - lowest >= 4};
+}
+
+// The AVX2 span functions read texels and palette entries with gathers. These helpers are built
+// for AVX2 only and are called only from code the AVX2 span functions inline whole.
+[[gnu::target("avx2")]] inline Ints Gather32(const void* base, const Ints& offset)
+{
+    return Ints(_mm256_i32gather_epi32(static_cast<const int*>(base), __m256i(offset), 1));
+}
+
+[[gnu::target("avx2")]] inline bool AllLanes(const Ints& m)
+{
+    return _mm256_movemask_epi8(__m256i(m)) == -1;
+}
+
+// A texel's four-byte read ends with the texel where the texture reaches that far back, and
+// otherwise starts at the texture's lowest byte, so that no read leaves the texture.
+[[gnu::target("avx2")]] inline Ints ReadStart(const TexelSource& s, int tex, const Ints& offset)
+{
+    // Compared before subtracting, so that no lane can wrap round below the lowest offset.
+    const int back = tex == kTexPalette8 ? 3 : 2;
+    const Ints earliest = Ints{} + (s.lowest + back);
+    return (offset > earliest ? offset : earliest) - back;
+}
+
+[[gnu::target("avx2")]] inline Ints GatherWide(const TexelSource& s, int tex, const Ints& offset)
+{
+    const Ints start = ReadStart(s, tex, offset);
+    const UInts v = UInts(Gather32(s.base, start)) >> UInts((offset - start) * 8);
+    return Ints(v & (tex == kTexPalette8 ? 0xFFu : 0xFFFFu));
+}
+
+// One row's left and right 16-bit texels where every lane's pair lies side by side (one read
+// from the left texel) or is one texel twice (clamped at an edge).
+[[gnu::target("avx2")]] inline void GatherRowWide(const TexelSource& s, int tex, const Ints& offset, const Ints& adjacent,
+                                                 Ints* left, Ints* right)
+{
+    const Ints start = adjacent ? offset : ReadStart(s, tex, offset);
+    const UInts shift = UInts((offset - start) * 8);
+    const UInts v = UInts(Gather32(s.base, start));
+    *left = Ints((v >> shift) & 0xFFFFu);
+    *right = Ints((v >> (shift + (UInts(adjacent) & 16u))) & 0xFFFFu);
+}
+
+[[gnu::target("avx2")]] inline void GatherPairsWide(const TexelSource& s, int tex, const Ints& rowA, const Ints& rowB,
+                                                   const Ints& colA, const Ints& colB, Ints* r00, Ints* r10,
+                                                   Ints* r01, Ints* r11)
+{
+    const Ints adjacent = colB == colA + 2;
+    if (AllLanes(adjacent)) {
+        const UInts top = UInts(Gather32(s.base, rowA + colA)), bottom = UInts(Gather32(s.base, rowB + colA));
+        *r00 = Ints(top & 0xFFFFu);
+        *r10 = Ints(top >> 16);
+        *r01 = Ints(bottom & 0xFFFFu);
+        *r11 = Ints(bottom >> 16);
+        return;
+    }
+    if (AllLanes(adjacent | (colB == colA))) {
+        GatherRowWide(s, tex, rowA + colA, adjacent, r00, r10);
+        GatherRowWide(s, tex, rowB + colA, adjacent, r01, r11);
+        return;
+    }
+    *r00 = GatherWide(s, tex, rowA + colA);
+    *r10 = GatherWide(s, tex, rowA + colB);
+    *r01 = GatherWide(s, tex, rowB + colA);
+    *r11 = GatherWide(s, tex, rowB + colB);
+}
+
+[[gnu::target("avx2")]] inline Channels ThroughPaletteWide(const TexturePalette& palette, Words indices)
+{
+    const UInts argb = UInts(Gather32(palette.data(), __builtin_convertvector(indices & 0xFF, Ints) * 4));
+    return {__builtin_convertvector((argb >> 16) & 0xFFu, Words), __builtin_convertvector((argb >> 8) & 0xFFu, Words),
+            __builtin_convertvector(argb & 0xFFu, Words), Splat(255)};
 }
 
 // Stored texel values at byte offsets from the texture's first row, for the eight lanes.
+template <bool Wide>
 [[gnu::always_inline]] inline Words Gather(const TexelSource& s, int tex, const Ints& offset)
 {
+    if constexpr (Wide) {
+        if (s.gatherable) {
+            return __builtin_convertvector(GatherWide(s, tex, offset), Words);
+        }
+    }
     Words raw;
     for (int k = 0; k < kBlock; ++k) {
         const std::uint8_t* p = s.base + offset[k];
@@ -205,13 +334,19 @@ TexelSource MakeTexelSource(const DrawSetup& d)
     return raw;
 }
 
-// The four 16-bit texels around each lane's sample point. Where the two columns are side by
-// side, each row's pair is read at once.
-[[gnu::always_inline]] inline void GatherPairs(const TexelSource& s, const Ints& rowA, const Ints& rowB,
-                                               const Ints& colA, const Ints& colB, Words* r00, Words* r10,
-                                               Words* r01, Words* r11)
+// The four 16-bit texels around each lane's sample point, in 16-bit or 32-bit lanes. Where the
+// two columns are side by side, each row's pair is read at once.
+template <bool Wide, class V>
+[[gnu::always_inline]] inline void GatherPairs(const TexelSource& s, int tex, const Ints& rowA, const Ints& rowB,
+                                               const Ints& colA, const Ints& colB, V* r00, V* r10, V* r01, V* r11)
 {
     static_assert(std::endian::native == std::endian::little, "a pair read holds the left texel low");
+    if constexpr (Wide && std::is_same_v<V, Ints>) {
+        if (s.gatherable) {
+            GatherPairsWide(s, tex, rowA, rowB, colA, colB, r00, r10, r01, r11);
+            return;
+        }
+    }
     for (int k = 0; k < kBlock; ++k) {
         const std::uint8_t* a = s.base + rowA[k];
         const std::uint8_t* b = s.base + rowB[k];
@@ -243,23 +378,34 @@ TexelSource MakeTexelSource(const DrawSetup& d)
     return y * int(s.pitch) + (tex == kTexPalette8 ? x : x + x);
 }
 
-[[gnu::always_inline]] inline Mask Keyed(const TexelSource& s, Words raw)
+// Lanes whose stored texel value (in 16-bit or 32-bit lanes) lies in the key range.
+template <class V>
+[[gnu::always_inline]] inline auto Keyed(const TexelSource& s, const V& raw)
 {
-    return Mask(raw >= s.keyLow) & Mask(raw <= s.keyHigh);
+    return (raw >= s.keyLow) & (raw <= s.keyHigh);
 }
 
 // The opaque colours that 8-bit indices name.
+template <bool Wide>
 [[gnu::always_inline]] inline Channels ThroughPalette(const TexturePalette& palette, Words indices)
 {
-    Channels c;
-    for (int k = 0; k < kBlock; ++k) {
-        Argb argb = palette[indices[k] & 0xFF];
-        c.r[k] = std::uint16_t((argb >> 16) & 0xFF);
-        c.g[k] = std::uint16_t((argb >> 8) & 0xFF);
-        c.b[k] = std::uint16_t(argb & 0xFF);
+    if constexpr (Wide) {
+        return ThroughPaletteWide(palette, indices);
     }
-    c.a = Splat(255);
-    return c;
+    // The entries are read one by one and split four at a time; a signed pack keeps 0..255.
+    Argb argb[kBlock];
+    for (int k = 0; k < kBlock; ++k) {
+        argb[k] = palette[indices[k] & 0xFF];
+    }
+    __m128i low, high;
+    std::memcpy(&low, argb, sizeof(low));
+    std::memcpy(&high, argb + 4, sizeof(high));
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    auto channel = [&](int shift) {
+        return Words(_mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, shift), byte),
+                                     _mm_and_si128(_mm_srli_epi32(high, shift), byte)));
+    };
+    return {channel(16), channel(8), channel(0), Splat(255)};
 }
 
 // The target palette's entries nearest to the colours.
@@ -275,6 +421,7 @@ TexelSource MakeTexelSource(const DrawSetup& d)
 
 // A texel's channels at its own precision (5-6-5, 5-5-5, 4-4-4-4, or 8 bits through the
 // palette); filtering mixes them at that precision.
+template <bool Wide>
 [[gnu::always_inline]] inline Channels Split(const TexelSource& s, int tex, Words raw)
 {
     switch (tex) {
@@ -282,7 +429,7 @@ TexelSource MakeTexelSource(const DrawSetup& d)
     case kTexRgb555: return {(raw >> 10) & 31, (raw >> 5) & 31, raw & 31, Splat(255)};
     case kTexArgb4444: return {(raw >> 8) & 15, (raw >> 4) & 15, raw & 15, raw >> 12};
     }
-    return ThroughPalette(*s.palette, raw);
+    return ThroughPalette<Wide>(*s.palette, raw);
 }
 
 [[gnu::always_inline]] inline Words Replicate5(Words v) { return (v << 3) | (v >> 2); }
@@ -313,6 +460,64 @@ TexelSource MakeTexelSource(const DrawSetup& d)
     return {(a.r * v + b.r * w) >> bits, (a.g * v + b.g * w) >> bits, (a.b * v + b.b * w) >> bits, alpha};
 }
 
+// The AVX2 build filters 16-bit texels with each texel's channels spread over one 32-bit lane
+// with room above each for the filter's weight bits, so that one multiply mixes every channel
+// at once (the baseline instruction set has no 32-bit multiply, so it mixes channel by channel). Blue stays at bit 0 and red
+// where it is, green moves up to bit 21 (5-6-5 and 5-5-5); 4-4-4-4 gets a byte a channel (blue,
+// red, green, alpha from the bottom). Products and their sums stay inside their fields, so each
+// channel comes out exactly as if mixed on its own.
+[[gnu::always_inline]] inline UInts Spread(int tex, const Ints& raw)
+{
+    const UInts t = UInts(raw);
+    switch (tex) {
+    case kTexRgb565: return (t & 0xF81Fu) | ((t & 0x07E0u) << 16);
+    case kTexRgb555: return (t & 0x7C1Fu) | ((t & 0x03E0u) << 16);
+    }
+    return (t & 0x0F0Fu) | ((t & 0xF0F0u) << 12);
+}
+
+[[gnu::always_inline]] inline std::uint32_t SpreadMask(int tex)
+{
+    return tex == kTexRgb565 ? 0x07E0F81Fu : tex == kTexRgb555 ? 0x03E07C1Fu : 0x0F0F0F0Fu;
+}
+
+[[gnu::always_inline]] inline UInts LerpSpread(int tex, const UInts& a, const UInts& b, const UInts& w, int bits)
+{
+    const UInts v = (1u << bits) - w;
+    return ((a * v + b * w) >> bits) & SpreadMask(tex);
+}
+
+[[gnu::always_inline]] inline Words Lanes16(const UInts& v)
+{
+    return NarrowWide(Ints(v));
+}
+
+// The channels of a spread texel at the texel's precision.
+[[gnu::always_inline]] inline Channels Unspread(int tex, const UInts& t)
+{
+    switch (tex) {
+    case kTexRgb565: return {Lanes16((t >> 11) & 0x1Fu), Lanes16(t >> 21), Lanes16(t & 0x1Fu), Splat(255)};
+    case kTexRgb555: return {Lanes16((t >> 10) & 0x1Fu), Lanes16(t >> 21), Lanes16(t & 0x1Fu), Splat(255)};
+    }
+    return {Lanes16((t >> 8) & 0xFFu), Lanes16((t >> 16) & 0xFFu), Lanes16(t & 0xFFu), Lanes16(t >> 24)};
+}
+
+// Keyed neighbours of a kept lane take the nearest texel's value; the lane itself is dropped
+// when the nearest texel is keyed. For stored values in 16-bit or 32-bit lanes.
+template <class V>
+[[gnu::always_inline]] inline V KeyNeighbours(const TexelSource& s, const V& fx, const V& fy, V* r00, V* r10, V* r01,
+                                              V* r11, Mask* mask)
+{
+    const auto right = fx >= 128, down = fy >= 128;
+    const V nearest = down ? (right ? *r11 : *r01) : (right ? *r10 : *r00);
+    *mask &= ~__builtin_convertvector(Keyed(s, nearest), Mask);
+    *r00 = Keyed(s, *r00) ? nearest : *r00;
+    *r10 = Keyed(s, *r10) ? nearest : *r10;
+    *r01 = Keyed(s, *r01) ? nearest : *r01;
+    *r11 = Keyed(s, *r11) ? nearest : *r11;
+    return nearest;
+}
+
 struct Texels {
     Channels colour;
     Words nearest; // stored value of the nearest texel
@@ -321,51 +526,60 @@ struct Texels {
 // Samples the eight (u, v) in texels. Colour keying clears the mask of lanes whose nearest
 // texel is keyed; keyed neighbours of a kept lane lend it the nearest texel's value, so the key
 // colour never bleeds into an edge.
+template <bool Wide>
 [[gnu::always_inline]] inline Texels Sample(const TexelSource& s, int tex, bool bilinear, bool clamp, bool key,
                                             const Floats& u, const Floats& v, Mask* mask)
 {
     Texels out;
     if (!bilinear) {
-        Ints x = Address(TexelFixed(u) >> 8, s.width, clamp);
-        Ints y = Address(TexelFixed(v) >> 8, s.height, clamp);
-        out.nearest = Gather(s, tex, TexelOffset(s, tex, x, y));
+        Ints x = Address(TexelFixed<Wide>(u) >> 8, s.width, clamp);
+        Ints y = Address(TexelFixed<Wide>(v) >> 8, s.height, clamp);
+        out.nearest = Gather<Wide>(s, tex, TexelOffset(s, tex, x, y));
         if (key) {
-            *mask &= ~Keyed(s, out.nearest);
+            *mask &= ~Mask(Keyed(s, out.nearest));
         }
-        out.colour = Widen(tex, Split(s, tex, out.nearest));
+        out.colour = Widen(tex, Split<Wide>(s, tex, out.nearest));
         return out;
     }
-    Ints fu = TexelFixed(u - 0.5f), fv = TexelFixed(v - 0.5f);
-    Words fx = __builtin_convertvector(fu & 255, Words), fy = __builtin_convertvector(fv & 255, Words);
+    Ints fu = TexelFixed<Wide>(u - 0.5f), fv = TexelFixed<Wide>(v - 0.5f);
     Ints x0 = fu >> 8, y0 = fv >> 8;
     Ints xa = Address(x0, s.width, clamp), xb = Address(x0 + 1, s.width, clamp);
     Ints ya = Address(y0, s.height, clamp), yb = Address(y0 + 1, s.height, clamp);
     const Ints rowA = ya * int(s.pitch), rowB = yb * int(s.pitch);
-    const Ints colA = tex == kTexPalette8 ? xa : xa + xa, colB = tex == kTexPalette8 ? xb : xb + xb;
-    Words r00, r10, r01, r11;
-    if (tex == kTexPalette8) {
-        r00 = Gather(s, tex, rowA + colA);
-        r10 = Gather(s, tex, rowA + colB);
-        r01 = Gather(s, tex, rowB + colA);
-        r11 = Gather(s, tex, rowB + colB);
-    } else {
-        GatherPairs(s, rowA, rowB, colA, colB, &r00, &r10, &r01, &r11);
-    }
+    const int bits = WeightBits(tex);
     // The nearest texel matters only to keying (8-bit copies are never filtered).
     out.nearest = Words{};
-    if (key) {
-        const Mask right = Mask(fx >= 128), down = Mask(fy >= 128);
-        out.nearest = down ? (right ? r11 : r01) : (right ? r10 : r00);
-        *mask &= ~Keyed(s, out.nearest);
-        r00 = Keyed(s, r00) ? out.nearest : r00;
-        r10 = Keyed(s, r10) ? out.nearest : r10;
-        r01 = Keyed(s, r01) ? out.nearest : r01;
-        r11 = Keyed(s, r11) ? out.nearest : r11;
+    if constexpr (Wide) {
+        if (tex != kTexPalette8) {
+            Ints r00, r10, r01, r11;
+            GatherPairs<Wide>(s, tex, rowA, rowB, xa + xa, xb + xb, &r00, &r10, &r01, &r11);
+            const Ints fx = fu & 255, fy = fv & 255;
+            if (key) {
+                out.nearest = __builtin_convertvector(KeyNeighbours(s, fx, fy, &r00, &r10, &r01, &r11, mask), Words);
+            }
+            const UInts wx = UInts(fx >> (8 - bits)), wy = UInts(fy >> (8 - bits));
+            const UInts top = LerpSpread(tex, Spread(tex, r00), Spread(tex, r10), wx, bits);
+            const UInts bottom = LerpSpread(tex, Spread(tex, r01), Spread(tex, r11), wx, bits);
+            out.colour = Widen(tex, Unspread(tex, LerpSpread(tex, top, bottom, wy, bits)));
+            return out;
+        }
     }
-    const int bits = WeightBits(tex);
+    Words r00, r10, r01, r11;
+    if (tex == kTexPalette8) {
+        r00 = Gather<Wide>(s, tex, rowA + xa);
+        r10 = Gather<Wide>(s, tex, rowA + xb);
+        r01 = Gather<Wide>(s, tex, rowB + xa);
+        r11 = Gather<Wide>(s, tex, rowB + xb);
+    } else {
+        GatherPairs<Wide>(s, tex, rowA, rowB, xa + xa, xb + xb, &r00, &r10, &r01, &r11);
+    }
+    const Words fx = __builtin_convertvector(fu & 255, Words), fy = __builtin_convertvector(fv & 255, Words);
+    if (key) {
+        out.nearest = KeyNeighbours(s, fx, fy, &r00, &r10, &r01, &r11, mask);
+    }
     const Words wx = fx >> (8 - bits), wy = fy >> (8 - bits);
-    Channels top = Lerp(tex, Split(s, tex, r00), Split(s, tex, r10), wx, bits);
-    Channels bottom = Lerp(tex, Split(s, tex, r01), Split(s, tex, r11), wx, bits);
+    Channels top = Lerp(tex, Split<Wide>(s, tex, r00), Split<Wide>(s, tex, r10), wx, bits);
+    Channels bottom = Lerp(tex, Split<Wide>(s, tex, r01), Split<Wide>(s, tex, r11), wx, bits);
     out.colour = Widen(tex, Lerp(tex, top, bottom, wy, bits));
     return out;
 }
@@ -437,7 +651,7 @@ struct Run {
     [[gnu::always_inline]] Floats At(const Floats& i) const { return base + i * step; }
 };
 
-template <class P>
+template <class P, bool Wide>
 [[gnu::always_inline]] inline void ShadeSpanBody(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1)
 {
     const int bpp = Pick<P::bpp>(d.bitsPerPixel);
@@ -476,16 +690,15 @@ template <class P>
 
         Words zValue{}, zStored{};
         if (zMode != ZMode::Off) {
-            zValue = ToWords(z.At(i), 0.0f, 65535.0f);
+            zValue = ToWords<Wide>(z.At(i), 0.0f, 65535.0f);
             zStored = LoadLanes<Words>(zRow + x, count);
             mask &= DepthMask(zFunc, zValue, zStored);
             if (!Any(mask)) {
                 continue;
             }
         }
-        Channels c{ToWords(r.At(i), 0.0f, 255.0f), ToWords(g.At(i), 0.0f, 255.0f), ToWords(b.At(i), 0.0f, 255.0f),
-                   ToWords(a.At(i), 0.0f, 255.0f)};
-        Words indices{};
+        // Texels first: their reads take longest, and the colours are worked out meanwhile.
+        Texels texels{};
         if (tex != kNoTexture) {
             Floats u = uw.At(i), v = vw.At(i);
             if (persp) {
@@ -493,15 +706,19 @@ template <class P>
                 u *= w;
                 v *= w;
             }
-            Texels texels = Sample(source, tex, bilinear, clamp, key, u, v, &mask);
+            texels = Sample<Wide>(source, tex, bilinear, clamp, key, u, v, &mask);
             if (!Any(mask)) {
                 continue;
             }
-            indices = texels.nearest;
+        }
+        Channels c{ToWords<Wide>(r.At(i), 0.0f, 255.0f), ToWords<Wide>(g.At(i), 0.0f, 255.0f), ToWords<Wide>(b.At(i), 0.0f, 255.0f),
+                   ToWords<Wide>(a.At(i), 0.0f, 255.0f)};
+        Words indices = texels.nearest;
+        if (tex != kNoTexture) {
             c = CombineTexture(textureBlend, textureAlpha, texels.colour, c);
         }
         if (fog) {
-            c = ApplyFog(c, d.fogColour, ToWords(f.At(i), 0.0f, 255.0f));
+            c = ApplyFog(c, d.fogColour, ToWords<Wide>(f.At(i), 0.0f, 255.0f));
         }
         if (bpp == 16) {
             Words dst = LoadLanes<Words>(row16 + x, count);
@@ -513,7 +730,7 @@ template <class P>
             Words dst = __builtin_convertvector(LoadLanes<Bytes>(row + x, count), Words);
             const bool copy = tex == kTexPalette8 && d.copyIndices;
             if (!copy && blend != BlendMode::Off) {
-                c = BlendColours(d, blend, c, ThroughPalette(d.paletteMap->Colours(), dst));
+                c = BlendColours(d, blend, c, ThroughPalette<Wide>(d.paletteMap->Colours(), dst));
             }
             if (!copy) {
                 indices = NearestIndices(*d.paletteMap, c);
@@ -532,13 +749,14 @@ template <class P>
 template <class P>
 void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1)
 {
-    ShadeSpanBody<P>(d, t, y, x0, x1);
+    ShadeSpanBody<P, false>(d, t, y, x0, x1);
 }
 
+// Flattened so that the AVX2-only helpers end up inside it.
 template <class P>
-[[gnu::target("avx2")]] void ShadeSpanAvx2(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1)
+[[gnu::target("avx2"), gnu::flatten]] void ShadeSpanAvx2(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1)
 {
-    ShadeSpanBody<P>(d, t, y, x0, x1);
+    ShadeSpanBody<P, true>(d, t, y, x0, x1);
 }
 
 template <class P>
