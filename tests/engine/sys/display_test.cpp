@@ -228,6 +228,8 @@ TEST_F(DisplaySetUpTest, AFullScreenPresentAnswersThePixelRequestBeforeTheFlip)
     const std::uint32_t after = QvRequestPixelRead(5, 5);
     EXPECT_NE(after, before);
     EXPECT_EQ(after & 0xFF, 0xF8u) << "the red of the frame just shown";
+}
+
 TEST_F(DisplaySetUpTest, SettingUpTheDisplayEmptiesTheAnimatedTextures)
 {
     QV_C3D_ANIMATION animation{};
