@@ -64,7 +64,7 @@ DWORD PackColour(const std::uint8_t rgba[4])
 void FitFace(const QV_MODEL* model, const QV_FACE& face, std::vector<bool>& fitted)
 {
     const QV_C3D_SERVICES* s = QvGetC3dServices();
-    if (!s || face.nTexture < 0 || face.nTexture >= kTextureSlots)
+    if (face.nTexture < 0 || face.nTexture >= kTextureSlots)
         return;
     const QV_TEXTURE* texture = s->TextureInSlot(face.nTexture);
     float across = 1.0f;
