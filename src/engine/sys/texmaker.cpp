@@ -1,6 +1,7 @@
 #include "engine/sys/texmaker.h"
 
 #include "engine/3d/3dcap.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/file.h"
@@ -93,6 +94,16 @@ BYTE IndexAt(const Bmp& bmp, int x, int y)
     return static_cast<BYTE>((x & 1) == 0 ? pair >> 4 : pair & 0x0F);
 }
 
+// The step between the source pixels a texture keeps: 4 at a quarter of the size, 2 at half.
+int ReductionStep(int width, int height, DWORD flags)
+{
+    const bool reducible = QvGetLowTextureDetail() != 0 && width >= 64 && height >= 64;
+    if (QvGetImageConversion() != 0 || (reducible && (flags & QVTF_MAY_QUARTER) != 0)) {
+        return 4;
+    }
+    return reducible && (flags & QVTF_MAY_HALVE) != 0 ? 2 : 1;
+}
+
 // One palette colour packed as the standard format asks, or as alpha 4-4-4-4 (alpha 0 for
 // black) when the device draws no colour keys.
 DWORD PackTexel(const PALETTEENTRY& colour, const QV_TEXTURE_FORMAT& format)
@@ -141,7 +152,7 @@ bool WriteIndices(QV_SURFACE* surface, int width, int height, const DWORD* table
 // indices for a palettised format, else each index through the packed colour table. Palette
 // entry 0 is the transparent colour of 8-bit images; with the key-colour flag on 3D hardware it
 // is first made the engine's key green.
-bool FillSource(QV_SURFACE* surface, const Bmp& bmp, DWORD flags)
+bool FillSource(QV_SURFACE* surface, const Bmp& bmp, int step, DWORD flags)
 {
     const QV_TEXTURE_FORMAT& format = *d3d->pStandardTextureFormat;
     for (int i = 0; i < bmp.colours; ++i) {
@@ -156,8 +167,11 @@ bool FillSource(QV_SURFACE* surface, const Bmp& bmp, DWORD flags)
     for (int i = 0; i < bmp.colours; ++i) {
         table[i] = PackTexel(surface->Palette[i], format);
     }
-    if (!WriteIndices(surface, bmp.width, bmp.height, palettised ? nullptr : table,
-                      [&bmp](int x, int y) { return IndexAt(bmp, x, y); })) {
+    // Reduced, every step-th pixel of every step-th row; no pixel beyond the image is read.
+    const int width = (bmp.width + step - 1) / step;
+    const int height = bmp.height / step;
+    if (!WriteIndices(surface, width, height, palettised ? nullptr : table,
+                      [&bmp, step](int x, int y) { return IndexAt(bmp, x * step, y * step); })) {
         return false;
     }
     if (bmp.bits == 8) {
@@ -479,6 +493,9 @@ QV_TEXTURE* QvBmpToTexture(const void* image, DWORD size, DWORD flags)
     const bool hardware = d3d->boHardware != 0;
     int width = (bmp.width + 3) / 4 * 4;
     int height = bmp.height;
+    const int step = ReductionStep(width, height, flags);
+    width /= step;
+    height /= step;
     int extraWidth = 0;
     int extraHeight = 0;
     if (height > width) {
@@ -496,7 +513,7 @@ QV_TEXTURE* QvBmpToTexture(const void* image, DWORD size, DWORD flags)
     }
     source->ExtraWidth = extraWidth;
     source->ExtraHeight = extraHeight;
-    FillSource(source, bmp, flags);
+    FillSource(source, bmp, step, flags);
 
     if (hardware) {
         LoadIntoDestination(texture, source, width, height, depth);

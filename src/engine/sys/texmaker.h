@@ -13,6 +13,10 @@ constexpr DWORD QVTF_BMP = 1;
 constexpr DWORD QVTF_TIM = 2;
 constexpr DWORD QVTF_KEEP_SOURCE = 4;
 constexpr DWORD QVTF_KEY_COLOUR = 8;
+// With the low texture detail on, a texture of at least 64 x 64 is made at a quarter (or half)
+// of its size.
+constexpr DWORD QVTF_MAY_QUARTER = 32;
+constexpr DWORD QVTF_MAY_HALVE = 64;
 
 // Dispatches on QVTF_BMP or QVTF_TIM.
 QV_TEXTURE* QvImageToTexture(const void* image, DWORD size, DWORD flags);

@@ -6,6 +6,7 @@
 #include "host/win32/registry.h"
 #include "mkdata/bmp.h"
 #include "engine/sys/file.h"
+#include "engine/sys/image.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
 
@@ -372,5 +373,64 @@ TEST_F(TextureMakerTest, SharedPaletteHoldsTheColoursTheTexturesUseMost)
         EXPECT_EQ(shared[k].peRed, expected[k].peRed);
         EXPECT_EQ(shared[k].peGreen, expected[k].peGreen);
         EXPECT_EQ(shared[k].peBlue, expected[k].peBlue);
+    }
+}
+
+TEST_F(TextureMakerTest, LowTextureDetailShrinksTexturesThatMayBeShrunk)
+{
+    struct Case {
+        bool lowDetail;
+        BOOL conversion;
+        DWORD flags;
+        int width, height;
+        int surfaceWidth, surfaceHeight;
+    };
+    constexpr Case kCases[] = {
+        {true, FALSE, QVTF_MAY_QUARTER, 64, 64, 16, 16},
+        {true, FALSE, QVTF_MAY_QUARTER, 32, 32, 32, 32},
+        {true, FALSE, QVTF_MAY_HALVE, 128, 64, 64, 32},
+        {true, FALSE, QVTF_MAY_QUARTER | QVTF_MAY_HALVE, 64, 64, 16, 16},
+        {false, FALSE, QVTF_MAY_QUARTER, 64, 64, 64, 64},
+        {false, TRUE, 0, 32, 32, 8, 8},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " flags " << c.flags);
+        OpenDisplay(16, true, true, 0);
+        QvInit3D();
+        QvSetLowTextureDetail(c.lowDetail ? 1 : 0);
+        QvSetImageConversion(c.conversion);
+        const std::vector<BYTE> file =
+            Bmp8(std::vector<std::vector<BYTE>>(c.height, std::vector<BYTE>(c.width, 1)), Greys(2));
+        QV_TEXTURE* texture = QvBmpToTexture(file.data(), DWORD(file.size()), QVTF_KEEP_SOURCE | c.flags);
+        QvSetImageConversion(FALSE);
+        QvSetLowTextureDetail(0);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->pSourceSurface->Rect.width, c.surfaceWidth);
+        EXPECT_EQ(texture->pSourceSurface->Rect.height, c.surfaceHeight);
+        CloseDisplay();
+    }
+}
+
+TEST_F(TextureMakerTest, AShrunkTextureKeepsEveryFourthPixelOfEveryFourthRow)
+{
+    OpenDisplay(8, true, false, 6);
+    QvInit3D();
+    std::vector<std::vector<BYTE>> rows(64, std::vector<BYTE>(64, 2));
+    for (int y = 0; y < 64; y += 4) {
+        for (int x = 0; x < 64; x += 4) {
+            rows[y][x] = BYTE(1 + (x + y) % 3);
+        }
+    }
+    QvSetLowTextureDetail(1);
+    const std::vector<BYTE> file = Bmp8(rows, Greys(256));
+    QV_TEXTURE* texture = QvBmpToTexture(file.data(), DWORD(file.size()), QVTF_MAY_QUARTER);
+    QvSetLowTextureDetail(0);
+    ASSERT_NE(texture, nullptr);
+    const auto pixels = Pixels(texture->pSurface->lpSurface);
+    ASSERT_EQ(pixels.size(), 16u);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            EXPECT_EQ(pixels[y][x], DWORD(1 + (4 * x + 4 * y) % 3)) << x << "," << y;
+        }
     }
 }
