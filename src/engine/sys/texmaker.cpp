@@ -120,16 +120,25 @@ DWORD PackTexel(const PALETTEENTRY& colour, const QV_TEXTURE_FORMAT& format)
            channel(colour.peBlue, format.uBlueBits, format.uBlueShift);
 }
 
+// A failed lock is reported.
+bool LockForWriting(QV_SURFACE* surface, DDSURFACEDESC* desc)
+{
+    desc->dwSize = sizeof(*desc);
+    const HRESULT locked = surface->lpSurface->Lock(nullptr, desc, DDLOCK_WAIT, nullptr);
+    if (locked != DD_OK) {
+        QvTryDDFailed(locked, __LINE__, kSource);
+        return false;
+    }
+    return true;
+}
+
 // Writes width x height pixels at the top left of the surface: the index itself, or with a
 // colour table the table's 16-bit value for it.
 template <typename IndexAtFn>
 bool WriteIndices(QV_SURFACE* surface, int width, int height, const DWORD* table, IndexAtFn indexAt)
 {
     DDSURFACEDESC desc{};
-    desc.dwSize = sizeof(desc);
-    const HRESULT locked = surface->lpSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
-    if (locked != DD_OK) {
-        QvTryDDFailed(locked, __LINE__, kSource);
+    if (!LockForWriting(surface, &desc)) {
         return false;
     }
     for (int y = 0; y < height; ++y) {
@@ -371,10 +380,7 @@ bool ExtractFile(const char* name, BYTE* destination, int depth, int width, int 
 bool FillAlphaSource(QV_SURFACE* surface, const BYTE* colours, const BYTE* alphas, int width, int height)
 {
     DDSURFACEDESC desc{};
-    desc.dwSize = sizeof(desc);
-    const HRESULT locked = surface->lpSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
-    if (locked != DD_OK) {
-        QvTryDDFailed(locked, __LINE__, kSource);
+    if (!LockForWriting(surface, &desc)) {
         return false;
     }
     const QV_TEXTURE_FORMAT& format = *d3d->pAlphaTextureFormat;
