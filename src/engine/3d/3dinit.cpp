@@ -53,6 +53,24 @@ MaskBits BitsOf(DWORD mask)
     return {static_cast<std::uint8_t>(std::countr_one(mask >> shift)), static_cast<std::uint8_t>(shift)};
 }
 
+constexpr DWORD kTransformBufferSize = 44;
+
+// One transform-state instruction of the projection, view and world matrix handles, then the
+// exit instruction; the bytes written.
+DWORD WriteTransformStates(BYTE* buffer)
+{
+    const D3DINSTRUCTION transforms{D3DOP_STATETRANSFORM, sizeof(D3DSTATE), 3};
+    const D3DSTATE states[3] = {{D3DTRANSFORMSTATE_PROJECTION, d3d->hProjectionMatrix},
+                                {D3DTRANSFORMSTATE_VIEW, d3d->hViewMatrix},
+                                {D3DTRANSFORMSTATE_WORLD, d3d->hWorldMatrix}};
+    const D3DINSTRUCTION exit{D3DOP_EXIT, 0, 0};
+    std::memcpy(buffer, &transforms, sizeof transforms);
+    std::memcpy(buffer + sizeof transforms, states, sizeof states);
+    std::memcpy(buffer + sizeof transforms + sizeof states, &exit, sizeof exit);
+    return sizeof transforms + sizeof states + sizeof exit;
+}
+static_assert(sizeof(D3DINSTRUCTION) * 2 + sizeof(D3DSTATE) * 3 <= kTransformBufferSize);
+
 void ReportD3D(HRESULT result, int line)
 {
     if (result != D3D_OK) {
@@ -378,5 +396,37 @@ int Direct3DDestructor()
     QvRelease3DObject(d3d->lpD3D, "d3d->lpD3D");
     QvRelease3DObject(d3d->lpD3DDevice2, "d3d->lpD3DDevice2");
     QvRelease3DObject(d3d->lpD3DDevice, "d3d->lpD3DDevice");
+    return 1;
+}
+
+// The execute buffer is written and described but not executed: nothing creates the execute
+// viewport it would be executed in, and the device stand-in executes no buffers.
+int qvsetuptransformationmatrices()
+{
+    QvTryBoolFailed("qvsetuptransformationmatrices() : Obsolete, must not be used", __LINE__, kSource);
+    if (d3d->lpD3DDevice == nullptr) {
+        ReportD3D(DDERR_INVALIDOBJECT, __LINE__);
+        return 1;
+    }
+    D3DEXECUTEBUFFERDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = D3DDEB_BUFSIZE;
+    desc.dwBufferSize = kTransformBufferSize;
+    IDirect3DExecuteBuffer* lpD3DExCmdBuf = nullptr;
+    ReportD3D(d3d->lpD3DDevice->CreateExecuteBuffer(&desc, &lpD3DExCmdBuf, nullptr), __LINE__);
+    if (lpD3DExCmdBuf == nullptr) {
+        return 1;
+    }
+    const HRESULT locked = lpD3DExCmdBuf->Lock(&desc);
+    ReportD3D(locked, __LINE__);
+    if (locked == D3D_OK) {
+        const DWORD length = WriteTransformStates(static_cast<BYTE*>(desc.lpData));
+        ReportD3D(lpD3DExCmdBuf->Unlock(), __LINE__);
+        D3DEXECUTEDATA data{};
+        data.dwSize = sizeof data;
+        data.dwInstructionLength = length;
+        ReportD3D(lpD3DExCmdBuf->SetExecuteData(&data), __LINE__);
+    }
+    QvRelease3DObject(lpD3DExCmdBuf, "lpD3DExCmdBuf");
     return 1;
 }

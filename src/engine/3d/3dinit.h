@@ -98,6 +98,9 @@ void QvSetViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int3
 // 16.16 arguments; 0 keeps the value kept from the call before.
 void QvSetProjectionMatrix(std::int32_t xScale, std::int32_t yScale, std::int32_t farPlane, std::int32_t nearPlane);
 int Direct3DDestructor();
+// Obsolete: reports that it must not be used, then writes the three matrix handles into an
+// execute buffer. Always 1.
+int qvsetuptransformationmatrices();
 
 HRESULT EnumTextureFormatsCallback(DDSURFACEDESC* format, LPVOID context);
 void QvCreateZBuffer();

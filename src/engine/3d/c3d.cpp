@@ -1,6 +1,10 @@
 #include "engine/3d/c3d.h"
 
+#include "engine/3d/c3dservices.h"
+#include "engine/3d/cameras.h"
 #include "engine/3d/drawprim.h"
+#include "engine/3d/light.h"
+#include "engine/3d/mats.h"
 #include "engine/3d/matrixop.h"
 #include "engine/3d/tblk.h"
 #include "engine/sys/debug.h"
@@ -738,6 +742,14 @@ bool HeaderIsSound(const std::uint8_t* image, std::uint32_t size, C3D_HEADER* he
     return true;
 }
 
+template <typename Record, std::size_t Slots>
+void ReportOccupied(Record* const (&table)[Slots], const char* message)
+{
+    for (std::size_t slot = 0; slot < Slots; ++slot)
+        if (table[slot])
+            QvTryBoolFailed(QvFormatString(message, static_cast<int>(slot)), __LINE__, kSource);
+}
+
 }  // namespace
 
 std::int32_t gboNightTrack;
@@ -751,7 +763,7 @@ void QvSetC3dServices(const QV_C3D_SERVICES* services)
 
 const QV_C3D_SERVICES* QvGetC3dServices()
 {
-    return gpServices;
+    return gpServices ? gpServices : QvGetProgramC3dServices();
 }
 
 void QvSetC3dDefaultColours(int on)
@@ -762,15 +774,11 @@ void QvSetC3dDefaultColours(int on)
 QV_ACTOR* QvProcessC3dObject(const std::uint8_t* image, std::uint32_t size, int loadType, QV_ACTOR* parent,
                              int transparent, int loadFlags)
 {
-    if (!gpServices) {
-        QvTryBoolFailed("QvProcessC3dObject(): The loader's services are not set", __LINE__, kSource);
-        return nullptr;
-    }
     if (loadType < QV_C3D_TRACK_DAY || loadType > QV_C3D_FACING) {
         QvTryBoolFailed(QvFormatString("QvProcessC3dObject(): Unknown load type %d", loadType), __LINE__, kSource);
         return nullptr;
     }
-    const QV_C3D_SERVICES& s = *gpServices;
+    const QV_C3D_SERVICES& s = *QvGetC3dServices();
     const bool converted = loadType == QV_C3D_CAR_CONVERTED;
     if (IsTrack(loadType))
         guNumTrackBlocks = 0;
@@ -799,16 +807,15 @@ QV_ACTOR* QvProcessC3dObject(const std::uint8_t* image, std::uint32_t size, int 
 
 QV_TEXTURE* QvFindTexture(const char* name12)
 {
-    if (!gpServices)
-        return nullptr;
-    const std::uint32_t total = gpServices->NumTextures();
+    const QV_C3D_SERVICES& s = *QvGetC3dServices();
+    const std::uint32_t total = s.NumTextures();
     std::uint32_t seen = 0;
     for (int slot = 0; slot < kTextureTableSize && seen < total; ++slot) {
-        QV_TEXTURE* texture = gpServices->TextureInSlot(slot);
+        QV_TEXTURE* texture = s.TextureInSlot(slot);
         if (!texture)
             continue;
         ++seen;
-        if (std::strncmp(gpServices->TextureName(texture), name12, QV_C3D_NAME_LENGTH) == 0)
+        if (std::strncmp(s.TextureName(texture), name12, QV_C3D_NAME_LENGTH) == 0)
             return texture;
     }
     return nullptr;
@@ -828,4 +835,24 @@ QV_MODEL* QvFindModelByShapeName(const char* name12)
                 return model;
     }
     return nullptr;
+}
+
+void QvCheckSceneEmpty()
+{
+    const struct {
+        std::uint32_t count;
+        const char* message;
+    } counts[] = {
+        {guNumActors, "guNumActors != 0"},         {guNumModels, "guNumModels != 0"},
+        {guNumFixedModels, "guNumFixedModels != 0"}, {guNumTrackBlocks, "guNumTrackBlocks != 0"},
+        {guNumCameras, "guNumCameras != 0"},       {guNumLights, "guNumLights != 0"},
+        {guNumTextures, "guNumTextures != 0"},     {guNumMaterials, "guNumMaterials != 0"},
+    };
+    for (const auto& entry : counts)
+        if (entry.count != 0)
+            QvTryBoolFailed(entry.message, __LINE__, kSource);
+    ReportOccupied(gpActors, "Actor %d is not NULL");
+    ReportOccupied(gpLights, "Light %d is not NULL");
+    ReportOccupied(gpModels, "Model %d is not NULL");
+    ReportOccupied(gpCameras, "Camera %d is not NULL");
 }

@@ -4,8 +4,8 @@
 //
 // The texture table, the texture makers, the material maker, the animated-texture table, the
 // ambient colours and the device facts belong to other modules; the loader and its
-// draw-primitive builder reach all of them through one table of functions (`QV_C3D_SERVICES`)
-// that those modules fill in.
+// draw-primitive builder reach all of them through one table of functions (`QV_C3D_SERVICES`):
+// the program's own table (c3dservices) unless a test sets another.
 #pragma once
 
 #include "engine/3d/actor.h"
@@ -229,9 +229,9 @@ struct QV_C3D_SERVICES {
     void (*PumpMessages)();
 };
 
-// The services every later load uses; the table must outlive the loads.
+// The services every later load uses; the table must outlive the loads. Null puts the
+// program's own services back.
 void QvSetC3dServices(const QV_C3D_SERVICES* services);
-// Null until they are set.
 const QV_C3D_SERVICES* QvGetC3dServices();
 
 extern std::int32_t gboNightTrack;
@@ -247,3 +247,6 @@ QV_ACTOR* QvProcessC3dObject(const std::uint8_t* image, std::uint32_t size, int 
                              int transparent, int loadFlags);
 QV_TEXTURE* QvFindTexture(const char* name12);
 QV_MODEL* QvFindModelByShapeName(const char* name12);
+// Reports every scene count that is not 0, then every occupied actor, light, model and camera
+// slot.
+void QvCheckSceneEmpty();

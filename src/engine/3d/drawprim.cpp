@@ -1,10 +1,14 @@
 #include "engine/3d/drawprim.h"
 
 #include "engine/3d/c3d.h"
+#include "engine/3d/ff.h"
+#include "engine/3d/matrixop.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/heap.h"
 #include "host/d3d/d3dcore.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -64,7 +68,7 @@ DWORD PackColour(const std::uint8_t rgba[4])
 void FitFace(const QV_MODEL* model, const QV_FACE& face, std::vector<bool>& fitted)
 {
     const QV_C3D_SERVICES* s = QvGetC3dServices();
-    if (!s || face.nTexture < 0 || face.nTexture >= kTextureSlots)
+    if (face.nTexture < 0 || face.nTexture >= kTextureSlots)
         return;
     const QV_TEXTURE* texture = s->TextureInSlot(face.nTexture);
     float across = 1.0f;
@@ -154,6 +158,167 @@ struct GroupBuilder {
     }
 };
 
+constexpr DWORD kLitGrey = 0xFF969696;
+constexpr DWORD kShadedGrey = 0xFF323232;
+constexpr std::uint16_t kShadedFace = 0x8000;
+constexpr std::int32_t kFirstSlot = -2;
+
+// Room for `bytes` more at the cursor; a write that does not fit is reported.
+bool Fits(const QV_EB_CURSOR* cursor, std::uint64_t bytes, const char* caller)
+{
+    if (cursor != nullptr && cursor->pBuffer != nullptr && cursor->uOffset <= cursor->uSize &&
+        bytes <= cursor->uSize - cursor->uOffset)
+        return true;
+    QvTryBoolFailed(QvFormatString("%s : The execute buffer is too small", caller), __LINE__, kSource);
+    return false;
+}
+
+template <typename Record>
+void Put(QV_EB_CURSOR* cursor, const Record& record)
+{
+    std::memcpy(cursor->pBuffer + cursor->uOffset, &record, sizeof record);
+    cursor->uOffset += sizeof record;
+}
+
+void PutInstruction(QV_EB_CURSOR* cursor, D3DOPCODE opcode, BYTE size, WORD count)
+{
+    Put(cursor, D3DINSTRUCTION{opcode, size, count});
+}
+
+bool TriangleDataAligned(const QV_EB_CURSOR* cursor)
+{
+    return reinterpret_cast<std::uintptr_t>(cursor->pBuffer + cursor->uOffset) % 8 == 0;
+}
+
+// The faces from `first` on that share its texture slot.
+std::uint32_t RunLength(const QV_MODEL* model, std::uint32_t first)
+{
+    std::uint32_t end = first + 1;
+    while (end < model->uNumFaces && model->pFaces[end].nTexture == model->pFaces[first].nTexture)
+        ++end;
+    return end - first;
+}
+
+std::uint64_t TriangleBytes(const QV_MODEL* model)
+{
+    std::uint64_t bytes = 0;
+    std::int32_t previous = kFirstSlot;
+    for (std::uint32_t f = 0; f < model->uNumFaces; ++f) {
+        if (model->pFaces[f].nTexture != previous)
+            bytes += 2 * sizeof(D3DINSTRUCTION) + sizeof(D3DSTATE);
+        previous = model->pFaces[f].nTexture;
+        bytes += sizeof(D3DTRIANGLE);
+    }
+    return bytes;
+}
+
+DWORD TextureHandleOf(std::int32_t slot)
+{
+    if (slot < 0)
+        return 0;
+    const QV_C3D_SERVICES* s = QvGetC3dServices();
+    const QV_TEXTURE* texture = s->TextureInSlot(slot);
+    return texture != nullptr ? s->TextureHandle(texture) : 0;
+}
+
+// Each run of one texture slot: its texture state, then one triangle instruction counting the
+// run's faces. Every field is written, so nothing of what the buffer held before is left in it.
+int WriteTriangles(const QV_MODEL* model, QV_EB_CURSOR* cursor, D3DLVERTEX* shaded, const char* caller)
+{
+    if (model == nullptr || !Fits(cursor, 0, caller))
+        return 0;
+    const bool aligned = TriangleDataAligned(cursor);
+    if (!Fits(cursor, TriangleBytes(model) + (aligned ? 0 : sizeof(D3DINSTRUCTION)), caller))
+        return 0;
+    if (!aligned)
+        PutInstruction(cursor, D3DOP_TRIANGLE, sizeof(D3DTRIANGLE), 0);
+    std::int32_t previous = kFirstSlot;
+    for (std::uint32_t f = 0; f < model->uNumFaces; ++f) {
+        const QV_FACE& face = model->pFaces[f];
+        if (shaded != nullptr && (face.uTrackValue & kShadedFace) != 0 && FaceFits(model, face))
+            for (std::uint16_t v : face.uVertex)
+                shaded[v].color = kShadedGrey;
+        if (face.nTexture != previous) {
+            PutInstruction(cursor, D3DOP_STATERENDER, sizeof(D3DSTATE), 1);
+            Put(cursor, D3DSTATE{D3DRENDERSTATE_TEXTUREHANDLE, TextureHandleOf(face.nTexture)});
+            PutInstruction(cursor, D3DOP_TRIANGLE, sizeof(D3DTRIANGLE), static_cast<WORD>(RunLength(model, f)));
+        }
+        previous = face.nTexture;
+        const auto offset = model->uEBVertexOffset;
+        Put(cursor, D3DTRIANGLE{static_cast<WORD>(face.uVertex[0] + offset), static_cast<WORD>(face.uVertex[1] + offset),
+                                static_cast<WORD>(face.uVertex[2] + offset), D3DTRIFLAG_EDGEENABLETRIANGLE});
+    }
+    return 1;
+}
+
+int WriteProcessVertices(QV_EB_CURSOR* cursor, DWORD flags, const char* caller)
+{
+    if (!Fits(cursor, 2 * sizeof(D3DINSTRUCTION) + sizeof(D3DSTATE) + sizeof(D3DPROCESSVERTICES), caller))
+        return 0;
+    PutInstruction(cursor, D3DOP_STATELIGHT, sizeof(D3DSTATE), 1);
+    Put(cursor, D3DSTATE{D3DLIGHTSTATE_MATERIAL, 0});
+    PutInstruction(cursor, D3DOP_PROCESSVERTICES, sizeof(D3DPROCESSVERTICES), 1);
+    Put(cursor, D3DPROCESSVERTICES{flags, 0, 0, 0, 0});
+    return 1;
+}
+
+// Notes where the model's vertices go; false when they do not fit.
+bool StartVertexCopy(QV_MODEL* model, QV_EB_CURSOR* cursor, DWORD vertexOffset, const char* caller)
+{
+    if (model == nullptr || !Fits(cursor, std::uint64_t{model->uNumVertices} * sizeof(D3DVERTEX), caller))
+        return false;
+    model->uEBVertexPosition = cursor->uOffset;
+    model->uEBVertexOffset = vertexOffset;
+    return true;
+}
+
+// 16.16 of a float coordinate, held inside the range 16.16 can carry.
+std::int32_t ToFixed(float value)
+{
+    const double scaled = std::trunc(static_cast<double>(value) * 65536.0);
+    return static_cast<std::int32_t>(std::clamp(scaled, -2147483648.0, 2147483647.0));
+}
+
+QV_VECTOR FixedPosition(const D3DVERTEX& vertex)
+{
+    return QV_VECTOR{ToFixed(vertex.x), ToFixed(vertex.y), ToFixed(vertex.z)};
+}
+
+void AddFaceNormals(QV_MODEL* model, D3DVERTEX* vertices)
+{
+    for (std::uint32_t f = 0; f < model->uNumFaces; ++f) {
+        const QV_FACE& face = model->pFaces[f];
+        if (!FaceFits(model, face))
+            continue;
+        const QV_VECTOR p1 = FixedPosition(vertices[face.uVertex[0]]);
+        const QV_VECTOR p2 = FixedPosition(vertices[face.uVertex[1]]);
+        const QV_VECTOR p3 = FixedPosition(vertices[face.uVertex[2]]);
+        QV_VECTOR normal{};
+        QvTriangleNormal(&normal, &p1, &p2, &p3);
+        for (std::uint16_t v : face.uVertex) {
+            vertices[v].nx += normal.x / 65536.0f;
+            vertices[v].ny += normal.y / 65536.0f;
+            vertices[v].nz += normal.z / 65536.0f;
+        }
+    }
+}
+
+void MakeUnitLength(D3DVERTEX& vertex)
+{
+    std::uint64_t squared = 0;
+    for (float component : {vertex.nx, vertex.ny, vertex.nz}) {
+        const std::int64_t a = ToFixed(component);
+        squared += static_cast<std::uint64_t>((a * a) >> 16);
+    }
+    const std::uint32_t root = QvFixedSqrt(static_cast<std::uint32_t>(std::min<std::uint64_t>(squared, UINT32_MAX)));
+    if (root == 0)
+        return;
+    const float length = root / 65536.0f;
+    vertex.nx /= length;
+    vertex.ny /= length;
+    vertex.nz /= length;
+}
+
 }  // namespace
 
 void QvCreateDrawPrimModel(QV_MODEL* model, int level, int vertexKind, std::uint8_t renderFlags)
@@ -214,4 +379,61 @@ void QvBuildMaterialGroups(QV_MODEL* model, QV_MATERIAL_GROUP* first, const D3DV
         builder.Add(model, face, savedNormals);
     }
     builder.Close(group, slot);
+}
+
+DWORD QvCopyVerticesToEB(QV_MODEL* model, QV_EB_CURSOR* cursor, DWORD vertexOffset)
+{
+    if (!StartVertexCopy(model, cursor, vertexOffset, "QvCopyVerticesToEB()"))
+        return 0;
+    const std::size_t bytes = std::size_t{model->uNumVertices} * sizeof(D3DVERTEX);
+    std::memcpy(cursor->pBuffer + cursor->uOffset, model->pVertexList, bytes);
+    cursor->uOffset += static_cast<DWORD>(bytes);
+    return model->uNumVertices;
+}
+
+DWORD QvCopyLitVerticesToEB(QV_MODEL* model, QV_EB_CURSOR* cursor, DWORD vertexOffset)
+{
+    if (!StartVertexCopy(model, cursor, vertexOffset, "QvCopyLitVerticesToEB()"))
+        return 0;
+    for (std::uint32_t v = 0; v < model->uNumVertices; ++v) {
+        D3DVERTEX in;
+        std::memcpy(&in, VertexBytes(model, v), sizeof in);
+        Put(cursor, D3DLVERTEX{in.x, in.y, in.z, 0, kLitGrey, kOpaqueBlack, in.tu, in.tv});
+    }
+    return model->uNumVertices;
+}
+
+int QvWriteTrianglesToEB(const QV_MODEL* model, QV_EB_CURSOR* cursor)
+{
+    return WriteTriangles(model, cursor, nullptr, "QvWriteTrianglesToEB()");
+}
+
+int QvWriteShadedTrianglesToEB(const QV_MODEL* model, QV_EB_CURSOR* cursor, D3DLVERTEX* vertices)
+{
+    return WriteTriangles(model, cursor, vertices, "QvWriteShadedTrianglesToEB()");
+}
+
+int QvWriteTransformLightToEB(const void*, QV_EB_CURSOR* cursor)
+{
+    return WriteProcessVertices(cursor, D3DPROCESSVERTICES_TRANSFORMLIGHT, "QvWriteTransformLightToEB()");
+}
+
+int QvWriteTransformToEB(const void*, QV_EB_CURSOR* cursor)
+{
+    return WriteProcessVertices(cursor, D3DPROCESSVERTICES_TRANSFORM, "QvWriteTransformToEB()");
+}
+
+void QvComputeVertexNormals(int count, QV_MODEL* models)
+{
+    for (int m = 0; m < count; ++m) {
+        QV_MODEL& model = models[m];
+        auto* vertices = static_cast<D3DVERTEX*>(model.pVertexList);
+        if (vertices == nullptr)
+            continue;
+        for (std::uint32_t v = 0; v < model.uNumVertices; ++v)
+            vertices[v].nx = vertices[v].ny = vertices[v].nz = 0.0f;
+        AddFaceNormals(&model, vertices);
+        for (std::uint32_t v = 0; v < model.uNumVertices; ++v)
+            MakeUnitLength(vertices[v]);
+    }
 }

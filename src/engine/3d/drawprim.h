@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/3d/model.h"
+#include "host/d3d/d3d.h"
 
 #include <cstdint>
 
@@ -18,3 +19,31 @@ void QvCreateDrawPrimModel(QV_MODEL* model, int level, int vertexKind, std::uint
 // Fills the chain of groups that starts at `first` from the model's faces; `savedNormals` holds
 // the file's normal of every model vertex.
 void QvBuildMaterialGroups(QV_MODEL* model, QV_MATERIAL_GROUP* first, const D3DVECTOR* savedNormals);
+
+// A place in a locked execute buffer. The writers never write past its end: a write that does
+// not fit is reported, nothing of it is written and the cursor stays where it was.
+struct QV_EB_CURSOR {
+    BYTE* pBuffer;    // the buffer's first byte
+    DWORD uOffset;    // where the next write goes
+    DWORD uSize;      // the buffer's length
+};
+
+// The execute-buffer writers of the engine's earlier drawing path. The copies note in the model
+// where its vertices lie in the buffer (as an offset) and which vertex number they start at.
+// The vertex count, or 0 when the vertices do not fit.
+DWORD QvCopyVerticesToEB(QV_MODEL* model, QV_EB_CURSOR* cursor, DWORD vertexOffset);
+// Each vertex as a D3DLVERTEX of its position and texture coordinates, colour 0xFF969696.
+DWORD QvCopyLitVerticesToEB(QV_MODEL* model, QV_EB_CURSOR* cursor, DWORD vertexOffset);
+// The model's triangles, a texture state before each run of one texture slot. 1, or 0 when they
+// do not fit.
+int QvWriteTrianglesToEB(const QV_MODEL* model, QV_EB_CURSOR* cursor);
+// The same; a face whose track value has bit 15 set first darkens its three vertices in
+// `vertices` (the model's vertex count of D3DLVERTEX records) to 0xFF323232.
+int QvWriteShadedTrianglesToEB(const QV_MODEL* model, QV_EB_CURSOR* cursor, D3DLVERTEX* vertices);
+// The light state's material and the process-vertices record, to transform and light or only to
+// transform. The first argument is not used.
+int QvWriteTransformLightToEB(const void* unused, QV_EB_CURSOR* cursor);
+int QvWriteTransformToEB(const void* unused, QV_EB_CURSOR* cursor);
+// Smooth normals for each of `count` models lying one after another: the sum of the normals of
+// the faces that share a vertex, made unit length. A vertex no face uses keeps (0, 0, 0).
+void QvComputeVertexNormals(int count, QV_MODEL* models);

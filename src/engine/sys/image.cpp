@@ -302,6 +302,11 @@ void QvSetImageConversion(BOOL raised)
     gboImageConversion = raised;
 }
 
+BOOL QvGetImageConversion()
+{
+    return gboImageConversion;
+}
+
 QV_SURFACE* QvImageToSurface(QV_SURFACE* surface, const void* image, DWORD size, DWORD flags)
 {
     constexpr const char* kCaller = "QvImageToSurface()";

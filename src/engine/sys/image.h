@@ -42,3 +42,4 @@ void ExtractPixels(const void* image, DWORD size, BYTE* destination, int depth, 
 void QvStorePalette(const PALETTEENTRY* palette);
 // Raised by the model loader while every image is to be converted at a quarter of its size.
 void QvSetImageConversion(BOOL raised);
+BOOL QvGetImageConversion();

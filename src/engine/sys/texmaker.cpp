@@ -1,10 +1,16 @@
 #include "engine/sys/texmaker.h"
 
 #include "engine/3d/3dcap.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
+#include "engine/sys/file.h"
+#include "engine/sys/heap.h"
+#include "engine/sys/image.h"
 #include "engine/sys/surf.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -88,6 +94,16 @@ BYTE IndexAt(const Bmp& bmp, int x, int y)
     return static_cast<BYTE>((x & 1) == 0 ? pair >> 4 : pair & 0x0F);
 }
 
+// The step between the source pixels a texture keeps: 4 at a quarter of the size, 2 at half.
+int ReductionStep(int width, int height, DWORD flags)
+{
+    const bool reducible = QvGetLowTextureDetail() != 0 && width >= 64 && height >= 64;
+    if (QvGetImageConversion() != 0 || (reducible && (flags & QVTF_MAY_QUARTER) != 0)) {
+        return 4;
+    }
+    return reducible && (flags & QVTF_MAY_HALVE) != 0 ? 2 : 1;
+}
+
 // One palette colour packed as the standard format asks, or as alpha 4-4-4-4 (alpha 0 for
 // black) when the device draws no colour keys.
 DWORD PackTexel(const PALETTEENTRY& colour, const QV_TEXTURE_FORMAT& format)
@@ -104,16 +120,25 @@ DWORD PackTexel(const PALETTEENTRY& colour, const QV_TEXTURE_FORMAT& format)
            channel(colour.peBlue, format.uBlueBits, format.uBlueShift);
 }
 
+// A failed lock is reported.
+bool LockForWriting(QV_SURFACE* surface, DDSURFACEDESC* desc)
+{
+    desc->dwSize = sizeof(*desc);
+    const HRESULT locked = surface->lpSurface->Lock(nullptr, desc, DDLOCK_WAIT, nullptr);
+    if (locked != DD_OK) {
+        QvTryDDFailed(locked, __LINE__, kSource);
+        return false;
+    }
+    return true;
+}
+
 // Writes width x height pixels at the top left of the surface: the index itself, or with a
 // colour table the table's 16-bit value for it.
 template <typename IndexAtFn>
 bool WriteIndices(QV_SURFACE* surface, int width, int height, const DWORD* table, IndexAtFn indexAt)
 {
     DDSURFACEDESC desc{};
-    desc.dwSize = sizeof(desc);
-    const HRESULT locked = surface->lpSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
-    if (locked != DD_OK) {
-        QvTryDDFailed(locked, __LINE__, kSource);
+    if (!LockForWriting(surface, &desc)) {
         return false;
     }
     for (int y = 0; y < height; ++y) {
@@ -136,7 +161,7 @@ bool WriteIndices(QV_SURFACE* surface, int width, int height, const DWORD* table
 // indices for a palettised format, else each index through the packed colour table. Palette
 // entry 0 is the transparent colour of 8-bit images; with the key-colour flag on 3D hardware it
 // is first made the engine's key green.
-bool FillSource(QV_SURFACE* surface, const Bmp& bmp, DWORD flags)
+bool FillSource(QV_SURFACE* surface, const Bmp& bmp, int step, DWORD flags)
 {
     const QV_TEXTURE_FORMAT& format = *d3d->pStandardTextureFormat;
     for (int i = 0; i < bmp.colours; ++i) {
@@ -151,8 +176,11 @@ bool FillSource(QV_SURFACE* surface, const Bmp& bmp, DWORD flags)
     for (int i = 0; i < bmp.colours; ++i) {
         table[i] = PackTexel(surface->Palette[i], format);
     }
-    if (!WriteIndices(surface, bmp.width, bmp.height, palettised ? nullptr : table,
-                      [&bmp](int x, int y) { return IndexAt(bmp, x, y); })) {
+    // Reduced, every step-th pixel of every step-th row; no pixel beyond the image is read.
+    const int width = (bmp.width + step - 1) / step;
+    const int height = bmp.height / step;
+    if (!WriteIndices(surface, width, height, palettised ? nullptr : table,
+                      [&bmp, step](int x, int y) { return IndexAt(bmp, x * step, y * step); })) {
         return false;
     }
     if (bmp.bits == 8) {
@@ -304,9 +332,10 @@ void LoadFromSource(QV_TEXTURE* texture)
 
 // Gives the texture the device surface that the source is loaded into: a surface of its own
 // when one can be made, else the source itself, which then serves as the texture unloaded.
-void LoadIntoDestination(QV_TEXTURE* texture, QV_SURFACE* source, int width, int height, int depth)
+void LoadIntoDestination(QV_TEXTURE* texture, QV_SURFACE* source, int width, int height, int depth,
+                         DWORD extraFlags = 0)
 {
-    texture->pSurface = QvCreateNewSurface(width, height, depth, QVCS_DEST_TEXTURE);
+    texture->pSurface = QvCreateNewSurface(width, height, depth, QVCS_DEST_TEXTURE | extraFlags);
     if (texture->pSurface == nullptr) {
         texture->pSurface = source;
     } else {
@@ -314,6 +343,92 @@ void LoadIntoDestination(QV_TEXTURE* texture, QV_SURFACE* source, int width, int
     }
     texture->lpTexture2 = TextureInterfaceOf(source);
     LoadFromSource(texture);
+}
+
+// One pixel from its blue, green, red and alpha bytes in the device's alpha format; false for a
+// format the engine does not pack.
+bool PackAlphaTexel(const QV_TEXTURE_FORMAT& format, const BYTE* bgr, BYTE alpha, std::uint16_t* texel)
+{
+    const DWORD blue = bgr[0], green = bgr[1], red = bgr[2];
+    const auto bits = [&format](int r, int g, int b, int a) {
+        return format.uRedBits == r && format.uGreenBits == g && format.uBlueBits == b && format.uAlphaBits == a;
+    };
+    if (bits(4, 4, 4, 4)) {
+        *texel = static_cast<std::uint16_t>((alpha >> 4u) << 12 | (red >> 4) << 8 | (green >> 4) << 4 | blue >> 4);
+    } else if (bits(3, 3, 2, 8)) {
+        *texel = static_cast<std::uint16_t>(alpha << 8u | (red >> 5) << 5 | (green >> 5) << 2 | blue >> 6);
+    } else if (bits(5, 5, 5, 1)) {
+        *texel = static_cast<std::uint16_t>((alpha >> 7u) << 15 | (red >> 3) << 10 | (green >> 3) << 5 | blue >> 3);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Loads a BMP from the CD path and copies its pixels, top row first, into the buffer.
+bool ExtractFile(const char* name, BYTE* destination, int depth, int width, int height)
+{
+    const void* image = QvMallocLoadFile(name, QV_PATH_CD);
+    if (image == nullptr) {
+        return false;
+    }
+    ExtractPixels(image, QvGetLastFileSize(), destination, depth, width, height);
+    QvHeapFree(const_cast<void*>(image));
+    return true;
+}
+
+bool FillAlphaSource(QV_SURFACE* surface, const BYTE* colours, const BYTE* alphas, int width, int height)
+{
+    DDSURFACEDESC desc{};
+    if (!LockForWriting(surface, &desc)) {
+        return false;
+    }
+    const QV_TEXTURE_FORMAT& format = *d3d->pAlphaTextureFormat;
+    bool packed = true;
+    for (int y = 0; y < height && packed; ++y) {
+        BYTE* row = static_cast<BYTE*>(desc.lpSurface) + static_cast<std::size_t>(y) * desc.lPitch;
+        for (int x = 0; x < width && packed; ++x) {
+            const std::size_t pixel = static_cast<std::size_t>(y) * width + x;
+            std::uint16_t texel = 0;
+            packed = PackAlphaTexel(format, colours + 3 * pixel, alphas[pixel], &texel);
+            std::memcpy(row + 2 * x, &texel, sizeof(texel));
+        }
+    }
+    if (!packed) {
+        QvTryBoolFailed("Wacky alpha texture format!", __LINE__, kSource);
+    }
+    const HRESULT unlocked = surface->lpSurface->Unlock(nullptr);
+    if (unlocked != DD_OK) {
+        QvTryDDFailed(unlocked, __LINE__, kSource);
+    }
+    return true;
+}
+
+constexpr int kColourBins = 4096;
+
+int ColourBin(const PALETTEENTRY& colour)
+{
+    return (colour.peRed >> 4) * 256 + (colour.peGreen >> 4) * 16 + (colour.peBlue >> 4);
+}
+
+bool SameColour(const PALETTEENTRY& a, const PALETTEENTRY& b)
+{
+    return a.peRed == b.peRed && a.peGreen == b.peGreen && a.peBlue == b.peBlue;
+}
+
+// A palette counts its entries up to its last one that differs from the one before it: the tail
+// of repeats that pads a short colour table is left out.
+void CountPalette(const PALETTEENTRY* palette, std::array<DWORD, kColourBins>& bins)
+{
+    int last = 0;
+    for (int i = 1; i < kPaletteSize; ++i) {
+        if (!SameColour(palette[i], palette[i - 1])) {
+            last = i;
+        }
+    }
+    for (int i = 0; last > 0 && i <= last; ++i) {
+        ++bins[static_cast<std::size_t>(ColourBin(palette[i]))];
+    }
 }
 
 } // namespace
@@ -384,6 +499,9 @@ QV_TEXTURE* QvBmpToTexture(const void* image, DWORD size, DWORD flags)
     const bool hardware = d3d->boHardware != 0;
     int width = (bmp.width + 3) / 4 * 4;
     int height = bmp.height;
+    const int step = ReductionStep(width, height, flags);
+    width /= step;
+    height /= step;
     int extraWidth = 0;
     int extraHeight = 0;
     if (height > width) {
@@ -401,7 +519,7 @@ QV_TEXTURE* QvBmpToTexture(const void* image, DWORD size, DWORD flags)
     }
     source->ExtraWidth = extraWidth;
     source->ExtraHeight = extraHeight;
-    FillSource(source, bmp, flags);
+    FillSource(source, bmp, step, flags);
 
     if (hardware) {
         LoadIntoDestination(texture, source, width, height, depth);
@@ -428,4 +546,81 @@ QV_TEXTURE* QvBmpToTexture(const void* image, DWORD size, DWORD flags)
         texture->nMaterial = QvCreateMaterial(&material, texture, 1, kWhite, kWhite, kBlack, 20.0f, 1);
     }
     return texture;
+}
+
+QV_TEXTURE* QvBmpToAlphaTexture(const char* colourName, const char* alphaName, int width, int height)
+{
+    if (d3d->pAlphaTextureFormat == nullptr) {
+        return nullptr;
+    }
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+        QvTryBoolFailed("QvBmpToAlphaTexture() : Size out of range", __LINE__, kSource);
+        return nullptr;
+    }
+    const DWORD pixels = static_cast<DWORD>(width * height);
+    auto* colours = static_cast<BYTE*>(QvHeapAlloc(pixels * 3));
+    auto* alphas = static_cast<BYTE*>(QvHeapAlloc(pixels));
+    if (colours == nullptr || alphas == nullptr || !ExtractFile(colourName, colours, 24, width, height) ||
+        !ExtractFile(alphaName, alphas, 8, width, height)) {
+        return nullptr;
+    }
+    QV_TEXTURE* texture = QvAllocateTexture();
+    if (texture == nullptr) {
+        QvTryBoolFailed("QvBmpToTexture() : Unable to allocate memory for the Texture", __LINE__, kSource);
+        return nullptr;
+    }
+    QV_SURFACE* source = QvCreateNewSurface(width, height, 16, QVCS_ALPHA_TEXTURE | QVCS_SOURCE_TEXTURE);
+    if (source == nullptr) {
+        return texture;
+    }
+    FillAlphaSource(source, colours, alphas, width, height);
+    QvHeapFree(colours);
+    QvHeapFree(alphas);
+    LoadIntoDestination(texture, source, width, height, 16, QVCS_ALPHA_TEXTURE);
+    TakeHandle(texture->lpTexture, &texture->hTexture);
+    TakeHandle(texture->lpTexture2, &texture->hSourceTexture);
+    if (texture->pSurface == source) {
+        TakeHandle(texture->lpTexture2, &texture->hTexture);
+        texture->pSourceSurface = source;
+    } else {
+        QvDestroySurface(source, __FILE__, __LINE__);
+    }
+    return texture;
+}
+
+void QvBuildSharedPalette()
+{
+    std::array<DWORD, kColourBins> bins{};
+    DWORD seen = 0;
+    for (const QV_TEXTURE* texture : d3d->Textures) {
+        if (seen == guNumTextures) {
+            break;
+        }
+        if (texture == nullptr) {
+            continue;
+        }
+        ++seen;
+        if (texture->pSurface != nullptr) {
+            CountPalette(texture->pSurface->Palette, bins);
+        }
+    }
+    // The most frequent bins first; a stable order keeps the earlier bin ahead on a tie.
+    std::array<int, kColourBins - 1> order{};
+    for (int bin = 1; bin < kColourBins; ++bin) {
+        order[static_cast<std::size_t>(bin - 1)] = bin;
+    }
+    std::stable_sort(order.begin(), order.end(), [&bins](int a, int b) { return bins[a] > bins[b]; });
+    PALETTEENTRY palette[kPaletteSize] = {};
+    for (int k = 1; k < kPaletteSize && bins[static_cast<std::size_t>(order[k - 1])] > 0; ++k) {
+        const int bin = order[static_cast<std::size_t>(k - 1)];
+        palette[k] = {BYTE((bin >> 8) * 16), BYTE(((bin >> 4) & 15) * 16), BYTE((bin & 15) * 16), 0};
+    }
+    if (d3d->pStandardTextureFormat->boPalettised == 0 || d3d->boHardware != 0) {
+        return;
+    }
+    const HRESULT result = d2d->lpDDPal != nullptr ? d2d->lpDDPal->SetEntries(0, 0, kPaletteSize, palette)
+                                                   : DDERR_INVALIDOBJECT;
+    if (result != DD_OK) {
+        QvTryDDFailed(result, __LINE__, kSource);
+    }
 }

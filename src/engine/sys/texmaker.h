@@ -13,6 +13,10 @@ constexpr DWORD QVTF_BMP = 1;
 constexpr DWORD QVTF_TIM = 2;
 constexpr DWORD QVTF_KEEP_SOURCE = 4;
 constexpr DWORD QVTF_KEY_COLOUR = 8;
+// With the low texture detail on, a texture of at least 64 x 64 is made at a quarter (or half)
+// of its size.
+constexpr DWORD QVTF_MAY_QUARTER = 32;
+constexpr DWORD QVTF_MAY_HALVE = 64;
 
 // Dispatches on QVTF_BMP or QVTF_TIM.
 QV_TEXTURE* QvImageToTexture(const void* image, DWORD size, DWORD flags);
@@ -21,3 +25,11 @@ QV_TEXTURE* QvImageToTexture(const void* image, DWORD size, DWORD flags);
 QV_TEXTURE* QvBmpToTexture(const void* image, DWORD size, DWORD flags);
 // A 4- or 8-bit TIM image with sides of 1 to 512 16-bit units, a power of two each.
 QV_TEXTURE* QvTimToTexture(const void* image, DWORD size, DWORD flags);
+// A 16-bit texture with alpha from a 24-bit colour BMP and an 8-bit alpha BMP of width x height
+// pixels, both loaded from the CD path. Null when the device has no alpha texture format or a
+// file can't be loaded.
+QV_TEXTURE* QvBmpToAlphaTexture(const char* colourName, const char* alphaName, int width, int height);
+// A display palette of the 255 colours (to 4 bits a channel) most used by the textures'
+// palettes, entry 0 black; set as the display palette on the software device with palettised
+// textures.
+void QvBuildSharedPalette();

@@ -230,6 +230,51 @@ struct D3DEXECUTEDATA {
 };
 static_assert(sizeof(D3DEXECUTEDATA) == 48);
 
+// The instruction records written into an execute buffer: an instruction header, then `wCount`
+// data records of `bSize` bytes each.
+enum D3DOPCODE : BYTE {
+    D3DOP_TRIANGLE = 3,
+    D3DOP_STATETRANSFORM = 6,
+    D3DOP_STATELIGHT = 7,
+    D3DOP_STATERENDER = 8,
+    D3DOP_PROCESSVERTICES = 9,
+    D3DOP_EXIT = 11,
+};
+
+struct D3DINSTRUCTION {
+    BYTE bOpcode;
+    BYTE bSize;
+    WORD wCount;
+};
+static_assert(sizeof(D3DINSTRUCTION) == 4);
+
+constexpr WORD D3DTRIFLAG_EDGEENABLETRIANGLE = 0x0700;
+
+struct D3DTRIANGLE {
+    WORD v1, v2, v3;
+    WORD wFlags;
+};
+static_assert(sizeof(D3DTRIANGLE) == 8);
+
+// A render, light or transform state and its value.
+struct D3DSTATE {
+    DWORD dwState;
+    DWORD dwArg;
+};
+static_assert(sizeof(D3DSTATE) == 8);
+
+constexpr DWORD D3DPROCESSVERTICES_TRANSFORMLIGHT = 0;
+constexpr DWORD D3DPROCESSVERTICES_TRANSFORM = 1;
+
+struct D3DPROCESSVERTICES {
+    DWORD dwFlags;
+    WORD wStart;
+    WORD wDest;
+    DWORD dwCount;
+    DWORD dwReserved;
+};
+static_assert(sizeof(D3DPROCESSVERTICES) == 16);
+
 class IDirect3DExecuteBuffer {
 public:
     ULONG AddRef();

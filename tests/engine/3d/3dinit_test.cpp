@@ -190,3 +190,19 @@ TEST_F(DeviceTest, TextureSurfacesTakeTheDeviceFormats)
         CloseDisplay();
     }
 }
+
+TEST_F(DeviceTest, TheObsoleteTransformSetUpReportsItselfAndStillAnswersOne)
+{
+    OpenDisplay(16, true, true);
+    QvInit3D();
+    {
+        ReportCapture reports;
+        EXPECT_EQ(qvsetuptransformationmatrices(), 1);
+        EXPECT_EQ(reports.Count(), 1) << reports.Text();
+        EXPECT_TRUE(reports.Has("qvsetuptransformationmatrices() : Obsolete, must not be used"));
+    }
+    Direct3DDestructor();
+    ReportCapture reports;
+    EXPECT_EQ(qvsetuptransformationmatrices(), 1) << "without a device there is nothing to write to";
+    EXPECT_EQ(reports.Count(), 2);
+}

@@ -609,3 +609,36 @@ TEST_F(BrokenFiles, TooManyLevelsAreReportedAndTheFirstFourKept)
 }
 
 }  // namespace
+
+using SceneCheck = C3dTest;
+
+TEST_F(SceneCheck, ReportsEveryCountThenEveryOccupiedSlot)
+{
+    Load(WriteC3d(MakeHorizonC3d()), QV_C3D_HORIZON);
+    ReportCapture reports;
+    QvCheckSceneEmpty();
+    const std::string& text = reports.Text();
+    // The world root and the horizon's actor, and the horizon's model.
+    const auto actors = text.find("guNumActors != 0");
+    const auto models = text.find("guNumModels != 0");
+    const auto firstActor = text.find("Actor 0 is not NULL");
+    const auto firstModel = text.find("Model 0 is not NULL");
+    ASSERT_NE(actors, std::string::npos);
+    ASSERT_NE(models, std::string::npos);
+    ASSERT_NE(firstActor, std::string::npos);
+    ASSERT_NE(firstModel, std::string::npos);
+    EXPECT_LT(actors, models);
+    EXPECT_LT(models, firstActor);
+    EXPECT_LT(firstActor, firstModel);
+    EXPECT_TRUE(reports.Has("Actor 1 is not NULL"));
+    EXPECT_FALSE(reports.Has("guNumCameras"));
+    EXPECT_EQ(reports.Count(), 5);
+}
+
+TEST_F(SceneCheck, AnEmptySceneReportsNothing)
+{
+    ObjectsDestructor();
+    ReportCapture reports;
+    QvCheckSceneEmpty();
+    EXPECT_EQ(reports.Count(), 0) << reports.Text();
+}

@@ -3,7 +3,12 @@
 #include "engine/3d/device_fixture.h"
 #include "engine/3d/rendr.h"
 #include "host/d3d/rasterfixture.h"
+#include "host/win32/registry.h"
+#include "mkdata/bmp.h"
+#include "engine/sys/file.h"
+#include "engine/sys/image.h"
 #include "support/report_capture.h"
+#include "support/temp_home.h"
 
 #include <vector>
 
@@ -269,4 +274,163 @@ TEST_F(TextureMakerTest, TimsThatCannotBeMadeTakeNoSlot)
         EXPECT_TRUE(reports.Has(c.report)) << c.what;
     }
     EXPECT_EQ(guNumTextures, before);
+}
+
+namespace {
+
+// Texture makers that read their images from the CD path of a home of their own.
+class AlphaTextureTest : public TextureMakerTest {
+protected:
+    void SetUp() override
+    {
+        TextureMakerTest::SetUp();
+        QvInitialiseTempHeap(1u << 16);
+        home.Write(kRegistryFileName, "CDPath = d:\\\n");
+        home.Write("d/game/objects/cars/kestra.c3d", "the disc is in");
+        QvSetCDPath("d:\\game");
+    }
+
+    void WriteImage(const std::string& name, const std::vector<std::uint8_t>& bmp) const
+    {
+        home.Write("d/game/" + name, std::string(bmp.begin(), bmp.end()));
+    }
+
+    TempHome home;
+};
+
+} // namespace
+
+TEST_F(AlphaTextureTest, ColourAndAlphaImagesArePackedIntoTheAlphaFormat)
+{
+    OpenDisplay(16, true, true);
+    QvInit3D();
+    ASSERT_NE(d3d->pAlphaTextureFormat, nullptr);
+    ASSERT_EQ(d3d->pAlphaTextureFormat->uAlphaBits, 4);
+    // Top row red, green, blue, white over alphas 0x00, 0x40, 0x80, 0xFF; bottom row black at 0x10.
+    std::vector<std::uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    rgb.resize(24, 0);
+    WriteImage("shadow.bmp", mkdata::MakeBmp(4, 2, 24, {}, rgb));
+    WriteImage("shadowa.bmp", mkdata::MakeBmp(4, 2, 8, Greys(256), {0x00, 0x40, 0x80, 0xFF, 0x10, 0x10, 0x10, 0x10}));
+
+    QV_TEXTURE* texture = QvBmpToAlphaTexture("shadow.bmp", "shadowa.bmp", 4, 2);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(d3d->Textures[texture->nSlot], texture);
+    EXPECT_NE(texture->lpTexture, nullptr);
+    EXPECT_NE(texture->hTexture, 0u);
+    EXPECT_EQ(texture->pSourceSurface, nullptr) << "the source is dropped once loaded";
+    const auto texels = Pixels(texture->pSurface->lpSurface);
+    EXPECT_EQ(std::vector<DWORD>(texels[0].begin(), texels[0].begin() + 4),
+              (std::vector<DWORD>{0x0F00, 0x40F0, 0x800F, 0xFFFF}));
+    EXPECT_EQ(std::vector<DWORD>(texels[1].begin(), texels[1].begin() + 4),
+              (std::vector<DWORD>{0x1000, 0x1000, 0x1000, 0x1000}));
+}
+
+TEST_F(AlphaTextureTest, NothingIsMadeWithoutAnAlphaFormatOrAnImage)
+{
+    OpenDisplay(16, true, true);
+    QvInit3D();
+    WriteImage("shadow.bmp", mkdata::MakeBmp(4, 2, 24, {}, std::vector<std::uint8_t>(24, 9)));
+    QV_TEXTURE_FORMAT* alpha = d3d->pAlphaTextureFormat;
+    d3d->pAlphaTextureFormat = nullptr;
+    EXPECT_EQ(QvBmpToAlphaTexture("shadow.bmp", "shadow.bmp", 4, 2), nullptr);
+    d3d->pAlphaTextureFormat = alpha;
+    {
+        ReportCapture reports;
+        EXPECT_EQ(QvBmpToAlphaTexture("shadow.bmp", "missing.bmp", 4, 2), nullptr);
+        EXPECT_EQ(QvBmpToAlphaTexture("shadow.bmp", "shadow.bmp", 0, 2), nullptr);
+    }
+    EXPECT_EQ(guNumTextures, 0u) << "no texture slot was taken";
+}
+
+TEST_F(TextureMakerTest, SharedPaletteHoldsTheColoursTheTexturesUseMost)
+{
+    OpenDisplay(8, true, false, 6);
+    QvInit3D();
+    ASSERT_EQ(d3d->pStandardTextureFormat->boPalettised, 1);
+    // Each palette counts up to the first entry of its final run of one colour: black, 100 of
+    // one colour, then one green.
+    const auto palette = [](PALETTEENTRY colour) {
+        std::vector<PALETTEENTRY> entries(256, PALETTEENTRY{0, 255, 0, 0});
+        entries[0] = {0, 0, 0, 0};
+        for (int i = 1; i <= 100; ++i) {
+            entries[i] = colour;
+        }
+        return entries;
+    };
+    const std::vector<std::vector<BYTE>> pixels(4, std::vector<BYTE>(4, 1));
+    for (PALETTEENTRY colour : {PALETTEENTRY{250, 3, 3, 0}, PALETTEENTRY{0, 0, 255, 0}}) {
+        const std::vector<BYTE> file = Bmp8(pixels, palette(colour));
+        ASSERT_NE(QvBmpToTexture(file.data(), DWORD(file.size()), QVTF_BMP), nullptr);
+    }
+
+    QvBuildSharedPalette();
+    PALETTEENTRY shared[256];
+    ASSERT_EQ(d2d->lpDDPal->GetEntries(0, 0, 256, shared), DD_OK);
+    // Red and blue tie at 100; blue's bin comes first. Green was counted once in each palette.
+    const PALETTEENTRY expected[5] = {{0, 0, 0, 0}, {0, 0, 240, 0}, {240, 0, 0, 0}, {0, 240, 0, 0}, {0, 0, 0, 0}};
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(shared[k].peRed, expected[k].peRed);
+        EXPECT_EQ(shared[k].peGreen, expected[k].peGreen);
+        EXPECT_EQ(shared[k].peBlue, expected[k].peBlue);
+    }
+}
+
+TEST_F(TextureMakerTest, LowTextureDetailShrinksTexturesThatMayBeShrunk)
+{
+    struct Case {
+        bool lowDetail;
+        BOOL conversion;
+        DWORD flags;
+        int width, height;
+        int surfaceWidth, surfaceHeight;
+    };
+    constexpr Case kCases[] = {
+        {true, FALSE, QVTF_MAY_QUARTER, 64, 64, 16, 16},
+        {true, FALSE, QVTF_MAY_QUARTER, 32, 32, 32, 32},
+        {true, FALSE, QVTF_MAY_HALVE, 128, 64, 64, 32},
+        {true, FALSE, QVTF_MAY_QUARTER | QVTF_MAY_HALVE, 64, 64, 16, 16},
+        {false, FALSE, QVTF_MAY_QUARTER, 64, 64, 64, 64},
+        {false, TRUE, 0, 32, 32, 8, 8},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " flags " << c.flags);
+        OpenDisplay(16, true, true, 0);
+        QvInit3D();
+        QvSetLowTextureDetail(c.lowDetail ? 1 : 0);
+        QvSetImageConversion(c.conversion);
+        const std::vector<BYTE> file =
+            Bmp8(std::vector<std::vector<BYTE>>(c.height, std::vector<BYTE>(c.width, 1)), Greys(2));
+        QV_TEXTURE* texture = QvBmpToTexture(file.data(), DWORD(file.size()), QVTF_KEEP_SOURCE | c.flags);
+        QvSetImageConversion(FALSE);
+        QvSetLowTextureDetail(0);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->pSourceSurface->Rect.width, c.surfaceWidth);
+        EXPECT_EQ(texture->pSourceSurface->Rect.height, c.surfaceHeight);
+        CloseDisplay();
+    }
+}
+
+TEST_F(TextureMakerTest, AShrunkTextureKeepsEveryFourthPixelOfEveryFourthRow)
+{
+    OpenDisplay(8, true, false, 6);
+    QvInit3D();
+    std::vector<std::vector<BYTE>> rows(64, std::vector<BYTE>(64, 2));
+    for (int y = 0; y < 64; y += 4) {
+        for (int x = 0; x < 64; x += 4) {
+            rows[y][x] = BYTE(1 + (x + y) % 3);
+        }
+    }
+    QvSetLowTextureDetail(1);
+    const std::vector<BYTE> file = Bmp8(rows, Greys(256));
+    QV_TEXTURE* texture = QvBmpToTexture(file.data(), DWORD(file.size()), QVTF_MAY_QUARTER);
+    QvSetLowTextureDetail(0);
+    ASSERT_NE(texture, nullptr);
+    const auto pixels = Pixels(texture->pSurface->lpSurface);
+    ASSERT_EQ(pixels.size(), 16u);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            EXPECT_EQ(pixels[y][x], DWORD(1 + (4 * x + 4 * y) % 3)) << x << "," << y;
+        }
+    }
 }
