@@ -2,15 +2,26 @@
 
 #include "common/gamedata.h"
 #include "common/engine_services.h"
+#include "engine/3d/2dtri.h"
 #include "engine/3d/3dbmp.h"
+#include "engine/3d/3dinit.h"
 #include "engine/3d/actor.h"
+#include "engine/3d/line.h"
+#include "engine/3d/pblt.h"
+#include "engine/3d/rendr.h"
+#include "engine/3d/shad.h"
+#include "engine/3d/tblk.h"
 #include "engine/sys/cmd_line.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/file.h"
+#include "engine/sys/image.h"
 #include "engine/sys/pal.h"
+#include "engine/sys/surf.h"
+#include "engine/sys/text.h"
+#include "frontend/cdprompt.h"
 #include "frontend/frontend.h"
 #include "game/car/carrecords.h"
 #include "game/car/forcefeedback.h"
@@ -65,6 +76,11 @@ constexpr int kSoftwareHardwareClass = 6;
 constexpr int kCarPaletteColours = 64;
 constexpr BYTE kPaletteReadOnly = 0x40;
 constexpr BYTE kPaletteReadOnlyKept = 0x44;
+constexpr int kStageFonts = 13;
+constexpr const char* kLoadPaletteFile = "ini\\loadpal.pal";
+
+// The palette the software class's display is set up with before the stage palette exists.
+PALETTEENTRY gaLoadPalette[kPaletteEntries] = {};
 
 constexpr std::array<const char*, 13> kCarPalettes = {
     "\\palettes\\cars\\kes64.pal", "\\palettes\\cars\\lum64.pal", "\\palettes\\cars\\bre64.pal",
@@ -187,6 +203,24 @@ void AbandonStage(const char* message)
 {
     QvTryBoolFailed(message, __LINE__, kSource);
     gboStageLoadFailed = TRUE;
+}
+
+// The stage's own display: 8-bit with the loading palette on the software class, else 16-bit;
+// both surfaces cleared, the fonts and the insert-disc prompt ready.
+bool SetUpStageDisplay()
+{
+    const int option = gpGame_Data->Options.Graphics.uScreenSize;
+    const bool software = QvGetHardwareClass() == kSoftwareHardwareClass;
+    const BOOL set = software ? QvInitialiseDisplay(gaLoadPalette, option, kLoadPaletteFile, QVID_8BIT,
+                                                    QV_PATH_HARD_DRIVE)
+                              : QvInitialiseDisplay(nullptr, option, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE);
+    if (!set || !IsDisplaySetUp())
+        return false;
+    QvClearSurface(&d2d->BackSurface);
+    QvClearSurface(&d2d->PrimarySurface);
+    QvInitialiseFonts(kStageFonts);
+    LoadCdPromptResources();
+    return true;
 }
 
 }  // namespace
@@ -337,6 +371,11 @@ void DispInitStage()
     gnNetPlayers = NetPlay_CountPlayers(0);
     NetPlay_ActivateJoined();
     SetGameCDPath();
+    QvSetDrawAllObjects(IsTwoPlayerGame());
+    if (!SetUpStageDisplay()) {
+        AbandonStage("The stage's display could not be set up");
+        return;
+    }
     if (!BuildStageBasePath()) {
         AbandonStage("The stage's path could not be built");
         return;
@@ -344,21 +383,29 @@ void DispInitStage()
     Osd_SetTrackName(gszStageFolder);
     QvLog(QvFormatString("\nUsing %s for path in game\n", gszStageBasePath));
     Loading_Begin(gszStageBasePath, kStageLoadingSteps);
-    if (QvGetHardwareClass() == kSoftwareHardwareClass)
+    if (QvGetHardwareClass() == kSoftwareHardwareClass) {
         BuildStagePalette();
-
+        QvStorePalette(gaStagePalette);
+    }
+    QvInit3D();
     gboLowVideoMemory = QvGetDeviceVRAM(gpGame_Data->Options.Graphics.uDisplayDevice) < kLowVideoMemoryBytes;
     gboSplitScreenHorizontal = !(gpGame_Data->Options.Graphics.uDisplayBits & GRAPHICS_SPLIT_SIDE_BY_SIDE);
     QvInitQSound();
+    QvInitialised2DTriangles();
     if (!gboCommandLineStage)
         std::strcat(gszStageBasePath, ".BFP");
     const int extensionPosition = static_cast<int>(std::strlen(gszStageBasePath)) - kExtensionLength;
 
-    Steps(2);
+    QvInitialisePolyBlits();
+    Step();
+    QvInitialise3DBitmaps();
+    Step();
     QvCreateWorldActor();
     Step();
     CreateSceneLight();
+    QvInitialiseLines();
     Step();
+    QvInitialiseShadows();
     Osd_Initialise();
     PreStageInitHook();
     SetGlowEffectsEnabled();
@@ -401,6 +448,7 @@ void DispInitStage()
     LoadStageSounds();
     Step();
 
+    QvInitialiseTrackBlocks();
     Step();
     InitialiseTrackObjects();
     InitialiseMovableObjects();
@@ -411,7 +459,8 @@ void DispInitStage()
     Step();
     InitCameras();
     Step();
-    FillViewportRects(d2d != nullptr ? static_cast<int>(d2d->Width) : 0, d2d != nullptr ? static_cast<int>(d2d->Height) : 0);
+    FillViewportRects(static_cast<int>(d2d->Width), static_cast<int>(d2d->Height));
+    SetRenderState(1, 1);
     Step();
     SetCurrentCar(&gaCarDynamics[0], &gaCarMechanics[0]);
     QvAddDestructor(ObjectsDestructor, "ObjectsDestructor");
@@ -426,6 +475,8 @@ void DispInitStage()
     FadeOut(1);
     while (!IsFadeFinished())
         StepFade();
+    if (QvGetHardwareClass() == kSoftwareHardwareClass)
+        QvSetPalette(gaStagePalette);
     gboStageDataLoaded = TRUE;
     if (!IsDemoGame())
         StartForceFeedback();

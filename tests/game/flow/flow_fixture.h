@@ -5,7 +5,12 @@
 #include "common/gamedata.h"
 #include "common/gameinfo.h"
 #include "engine/sys/cmd_line.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/display.h"
+#include "engine/sys/displaycaps.h"
+#include "engine/sys/heap.h"
 #include "engine/sys/main.h"
+#include "host/win32/window.h"
 #include "frontend/frontend.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gmhndlr.h"
@@ -33,12 +38,21 @@ inline std::vector<SAMPLE_PLAYED> gCountdownSamples;
 // Puts the recording loaders in the stage loading's place.
 void InstallRecordingLoaders();
 
+constexpr DWORD kTempHeapBytes = 0x300000;
+constexpr DWORD kMainHeapBytes = 0xE80000;
+constexpr int kFullDetailHardwareClass = 5;
+
 constexpr const char* kFirstStageTrack = "d/game/NZ/1/NZ1.c3d";
 
 class FlowTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // A stage sets up its own display and 3D device on the game's window, as in the program.
+        QvInitialiseTempHeap(kTempHeapBytes);
+        QvInitialiseHeap(kMainHeapBytes);
+        QvSetHardwareClass(kFullDetailHardwareClass);
+        ASSERT_TRUE(InitGameWindow(nullptr, &ghMainWindow, "Quorvel Rally", QvWindowProc));
         mHome.Write("registry.ini", "CDPath = d:\\\n");
         mHome.Write(kFirstStageTrack, "track");
         mHome.Write("d/game/language/english.txt", mkdata::MakeLanguageText(mkdata::GameTexts()));
@@ -66,6 +80,12 @@ protected:
         FreeCommandLine();
         HighLevelTimerProcDestructor();
         gStageLoaders = kStageLoaders;
+        QvReleaseDirectDrawOnReset();
+        QvCallAllDestructors();
+        if (IsWindow(ghMainWindow))
+            DestroyWindow(ghMainWindow);
+        ghMainWindow = nullptr;
+        UnregisterClass("Quorvel Rally", nullptr);
     }
 
     void StartTimeTrial()

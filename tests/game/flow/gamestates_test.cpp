@@ -1,5 +1,6 @@
 #include "game/flow/gamestates.h"
 
+#include "game/flow/gamedisp.h"
 #include "game/flow/stagefolders.h"
 #include "game/hud/endstage.h"
 #include "host/win32/keyboard.h"
@@ -115,6 +116,7 @@ TEST_F(Progress, TheAlternatePlayersTurnFollowsThePlayerOnesWithoutSteppingOn)
     EXPECT_EQ(LeaveGameState(), GAME_STATE_RACE);
     EXPECT_EQ(guCurrentPlayer, 1);
     EXPECT_EQ(gpGame_Data->uStageCounter & STAGE_COUNTER_MASK, 0);
+    DispLeaveGame();
     EXPECT_EQ(LeaveGameState(), GAME_STATE_BACK_TO_FRONTEND) << "after player two's turn the one-stage trial ends";
 }
 

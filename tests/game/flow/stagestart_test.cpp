@@ -2,6 +2,7 @@
 
 #include "engine/sys/cmd_line.h"
 #include "frontend/frontend.h"
+#include "game/flow/gamedisp.h"
 #include "game/flow/gamestates.h"
 #include "game/flow/race.h"
 #include "game/flow/loading.h"
@@ -103,6 +104,8 @@ TEST_P(StageLoadFailure, GoesBackToTheFrontEnd)
     EXPECT_TRUE(report.Has(c.report)) << report.Text();
     EXPECT_FALSE(IsStageDataLoaded());
     EXPECT_EQ(RaceState(), GAME_STATE_LEAVE);
+    EXPECT_EQ(LeaveGameState(), GAME_STATE_LEAVE) << "the game leaves once the stage's display is reset";
+    DispLeaveGame();
     EXPECT_EQ(LeaveGameState(), GAME_STATE_BACK_TO_FRONTEND);
     EXPECT_TRUE(gboInFrontend);
 }
