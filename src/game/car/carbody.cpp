@@ -7,6 +7,7 @@
 #include "game/car/physicsrate.h"
 #include "game/car/rotation.h"
 #include "game/car/surfaces.h"
+#include "game/car/wallcalls.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -42,6 +43,8 @@ constexpr std::int32_t kHopStart = 4 * kOne;
 constexpr std::int32_t kHopNoseUp = 249036;   // 3.8 s
 constexpr std::int32_t kHopPush = 235929;     // 3.6 s
 constexpr std::int32_t kHopTurnDegrees = 7 * kOne;
+constexpr std::int32_t kHopJoltDecay = 19660;   // 0.3
+constexpr std::int32_t kHopImpactDecay = 6553;  // 0.1
 
 void LeanWithSidewaysSpeed(CAR_DYNAMICS* car)
 {
@@ -94,6 +97,15 @@ void SumContactForces(const CAR_DYNAMICS* car, QV_VECTOR* pForce, QV_VECTOR* pTo
         *pForce = VecAdd(*pForce, car->avContactForce[w]);
         addTorque(car->avContactForce[w], w);
     }
+}
+
+// The hop's take-off: a bump at the car and a kick back through the wheel.
+void HopTakeOff(const CAR_DYNAMICS* car)
+{
+    PrangSnd_Collision(kOne, &car->vPosition, 0);
+    ForceFeedbackJolt(car->nSlot, kOne, kHopJoltDecay);
+    const QV_VECTOR backward{-car->avRow[0].x, -car->avRow[0].y, -car->avRow[0].z};
+    ForceFeedbackImpact(car->nSlot, &backward, kOne, kHopImpactDecay, 1);
 }
 
 }  // namespace
@@ -251,6 +263,8 @@ void UpdateCarHop()
         car->uHopCounter = static_cast<std::uint8_t>(start);
     if (car->uHopCounter == 0)
         return;
+    if (car->uHopCounter == start)
+        HopTakeOff(car);
     if (car->uHopCounter > StepsForSeconds(kHopNoseUp)) {
         std::int32_t degrees = QvFixedMul(kHopTurnDegrees, gnStepScale);
         std::int16_t angle = static_cast<std::int16_t>((static_cast<std::int64_t>(degrees) * 4096 / 360) >> 16);

@@ -501,6 +501,14 @@ extern CAR_MECHANICS gaCarMechanics[kMaxCars];
 // For each car slot, the loaded actor set that draws it.
 extern int ganCarActorSet[kMaxCars];
 
+struct QV_ACTOR;
+// The actors the car loading made for one car: the body dummy and the car model under it.
+struct CAR_ACTOR_SET {
+    QV_ACTOR* pBodyDummy;
+    QV_ACTOR* pCar;
+};
+extern CAR_ACTOR_SET gaCarActorSets[kMaxCars];
+
 // The car that the dynamics routines work on.
 extern CAR_DYNAMICS* gpCurrentDynamics;
 extern CAR_MECHANICS* gpCurrentMechanics;
@@ -508,7 +516,9 @@ extern CAR_MECHANICS* gpCurrentMechanics;
 void ClearAllCarRecords();
 void SetCurrentCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics);
 
-struct QV_ACTOR;
 // The actor a stored reference names (a slot of the actor table), or none.
 QV_ACTOR* ActorOfRef(QvRef uRef);
 QvRef RefOfActor(const QV_ACTOR* pActor);
+// Binds the loaded actor set to the car record: its actors, the body shell under the car actor
+// and the wheels' rest positions.
+void BindCarActors(int nSet, CAR_DYNAMICS* pDynamics);

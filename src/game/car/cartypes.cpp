@@ -293,7 +293,7 @@ void InitialiseCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, QV_ACTOR*
     SetCurrentCar(car, mech);
     int slot = std::clamp(nCarNumber, 0, kMaxCars - 1);
     car->nSlot = static_cast<std::int8_t>(slot);
-    ganCarActorSet[slot] = slot;
+    BindCarActors(slot, car);
     const CarTypeConstants& type = CarTypeOf(nCarType);
     car->nCarType = static_cast<std::int8_t>(nCarType >= 0 && nCarType < kCarTypeCount ? nCarType : 0);
     QvLog(QvFormatString("Initialising car type %d", car->nCarType));

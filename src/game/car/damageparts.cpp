@@ -2,7 +2,9 @@
 
 #include "engine/3d/actor.h"
 #include "engine/sys/debug.h"
+#include "common/gamedata.h"
 #include "game/car/carmaths.h"
+#include "game/car/carrieddamage.h"
 #include "game/car/damageeffects.h"
 #include "game/car/gamebits.h"
 #include "game/flow/sstest.h"
@@ -268,6 +270,8 @@ void InitialiseDamage()
         SetRolesAndThresholds(pDamage, gaCarDynamics[r].nCarType);
         ShadeDentedNormals(pDamage);
         ResetCarWobble(r);
+        if (r < 2)
+            ClearRepairGroups(&gpGame_Data->aPlayers[r]);
         StoreShellVertices(pDamage);
     }
     QvLog("End of InitialiseDamage.\n");
@@ -288,6 +292,7 @@ void InitialiseDamageStage()
         pDamage->BrakeEfficiency = kOne;
         pDamage->boBrakesWet = 0;
         SetRolesAndThresholds(pDamage, gaCarDynamics[r].nCarType);
+        LoadCarriedDamage();
         ResetCarWobble(r);
         StoreShellVertices(pDamage);
     }

@@ -5,6 +5,9 @@
 #include "game/car/groundheights.h"
 #include "game/car/physicsrate.h"
 #include "game/car/suspension.h"
+#include "game/car/gamebits.h"
+#include "game/car/wallcalls.h"
+#include "game/flow/gameservices.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +25,10 @@ constexpr std::int32_t kNearGround = 13107;
 constexpr std::int32_t kLandingLever = -2 * kOne;
 constexpr std::int32_t kTumbleImpactSpeed = -13107;
 constexpr std::int32_t kTumbleLever = -3 * kOne;
+constexpr int kLandingGain = 4;
+constexpr std::int32_t kJoltDecay = kOne / 2;
+constexpr std::int32_t kImpactDecay = 2 * kOne;
+constexpr int kGhostSlot = 1;
 constexpr std::int32_t kSettleChord = 655;
 constexpr std::int32_t kRoofContactLimit = 100;
 constexpr int kPoseTicks = 10;
@@ -54,6 +61,43 @@ void NoteGroundStrike(CAR_DYNAMICS* car, std::int32_t nLever)
     const QV_VECTOR& half = car->vHalfBox;
     car->vImpactPoint = QV_VECTOR{std::clamp(point.x, -half.x, half.x), std::clamp(point.y, -half.y, half.y),
                                   std::clamp(point.z, -half.z, half.z)};
+}
+
+// The damage, sound and force feedback of a strike on the ground, from the impact vector and
+// impact point already in the car record. The hover bonus strikes without harm.
+void StrikeGround(CAR_DYNAMICS* car)
+{
+    int smashKind = 0;
+    std::int32_t strength = 0;
+    if (!IsBonusBit(38, 1))
+        strength = ApplyImpactDamage(car, &smashKind);
+    QV_VECTOR point = VecAdd(FromFrame(car->avRow, car->vImpactPoint), car->vPosition);
+    if (GhostActive() && car->nSlot == kGhostSlot)
+        return;
+    if (smashKind != 0)
+        PrangSnd_Bump(smashKind, &point);
+    if (strength > 0) {
+        PrangSnd_Collision(strength, &point, 0);
+        ForceFeedbackJolt(car->nSlot, strength, kJoltDecay);
+        ForceFeedbackImpact(car->nSlot, &car->vGroundNormal, 2 * strength, kImpactDecay, 0);
+    }
+}
+
+// A car coming down after no corner touched: the first touching corner's closing speed, four
+// times over, is the blow; the impact vector is only borrowed for it.
+void StrikeOnLanding(CAR_DYNAMICS* car)
+{
+    int first = 0;
+    while (first < kCarCorners && car->auCornerClear[first])
+        ++first;
+    if (first == kCarCorners)
+        return;
+    const std::int32_t v = Dot(car->avCornerVelocity[first], car->vGroundNormal);
+    const QV_VECTOR saved = car->vImpulseAccel;
+    car->vImpulseAccel = QV_VECTOR{kLandingGain * v, 0, 0};
+    NoteGroundStrike(car, kLandingLever);
+    StrikeGround(car);
+    car->vImpulseAccel = saved;
 }
 
 // Turns the car matrix by the body lean about the forward row.
@@ -268,7 +312,7 @@ void UpdateRolledCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics)
         LiftCarOutOfGround();
         UpdateCornerContacts();
         if (touchedBefore == 0)
-            NoteGroundStrike(car, kLandingLever);
+            StrikeOnLanding(car);
         else
             ResolveTumbleContact();
         std::int32_t vn = Dot(car->vGroundNormal, car->vVelocity);
@@ -335,8 +379,11 @@ void ResolveTumbleContact()
     if (!any)
         return;
     for (int p = 0; p < kCarCorners; ++p) {
-        if (Dot(car->avCornerVelocity[p], n) < kTumbleImpactSpeed) {
+        const std::int32_t v = Dot(car->avCornerVelocity[p], n);
+        if (v < kTumbleImpactSpeed) {
+            car->vImpulseAccel = QV_VECTOR{v, 0, 0};
             NoteGroundStrike(car, kTumbleLever);
+            StrikeGround(car);
             break;
         }
     }

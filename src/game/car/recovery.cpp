@@ -7,6 +7,9 @@
 #include "game/car/groundheights.h"
 #include "game/car/suspension.h"
 #include "game/car/tyres.h"
+#include "game/flow/mechanics.h"
+#include "game/flow/stageclock.h"
+#include "game/fx/stagesounds.h"
 
 #include <cstdlib>
 #include <initializer_list>
@@ -25,6 +28,7 @@ constexpr std::int32_t kNightStepAfter = 3 * kOne / 2;
 constexpr std::int32_t kFullTint = 255 * kOne;
 constexpr std::int32_t kDropDepth = 100 * kOne;
 constexpr std::int32_t kPlaceDepth = 32000 * kOne;
+constexpr std::int32_t kNightPenalty = 540 * kOne;
 constexpr int kGearsTried = 5;
 
 std::uint8_t FadeLevel(std::int32_t nTimer, bool night)
@@ -125,6 +129,7 @@ void PlaceRecoveredCar(CAR_DYNAMICS* car, CAR_MECHANICS* mech, const QV_VECTOR& 
     MatrixIdentity(&mech->mSway);
     RestCar(car, mech);
     gaSnapCameraRequest[car->nSlot & 7] = 1;
+    FlagCarRepositioned(car->nSlot);
 }
 
 }  // namespace
@@ -145,6 +150,10 @@ void RecoverCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, const QV_VEC
             mech->nRecoveryTimer -= kOne;
         else
             mech->nRecoveryTimer -= mech->nRecoveryTimer > 0 ? kNightStepBefore : kNightStepAfter;
+        if (night && mech->nRecoveryTimer == 0) {
+            AdvanceStageClock(kNightPenalty);
+            CarSound_CarRecovered(pDynamics->nSlot);
+        }
         place = place || mech->nRecoveryTimer == 0;
         mech->uRecoveryFade = FadeLevel(mech->nRecoveryTimer, night);
         if (mech->nRecoveryTimer <= kTimerEnd) {

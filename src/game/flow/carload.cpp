@@ -7,10 +7,14 @@
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
+#include "engine/3d/light.h"
+#include "game/car/carrieddamage.h"
 #include "game/car/cartypes.h"
 #include "game/car/damageparts.h"
 #include "game/car/gamebits.h"
+#include "game/flow/gamestates.h"
 #include "game/flow/gameservices.h"
+#include "game/flow/mechanics.h"
 #include "game/flow/sstest.h"
 #include "game/flow/stagefolders.h"
 #include "game/flow/trackcams.h"
@@ -40,6 +44,7 @@ constexpr QV_VECTOR kParkPosition = {0, -100 * kOne, 0};
 constexpr int kArrangementSplit = 1;
 constexpr int kArrangementAlternate = 2;
 constexpr int kArrangementHeadToHead = 3;
+constexpr std::int32_t kCarLightRadius = 22 * kOne;
 
 bool SplitScreen()
 {
@@ -108,6 +113,44 @@ void ParkUndrivenCars()
     }
 }
 
+bool AlternateSuperSpecialRace()
+{
+    return TakingTurns() && IsSuperSpecialStage() && GameKind() != GAME_MODE_TIME_TRIAL;
+}
+
+void SetUpDamage()
+{
+    if (AlternateSuperSpecialRace())
+        return;
+    if (gboResetCarDamage) {
+        InitialiseDamage();
+        if (GameKind() != GAME_MODE_TIME_TRIAL)
+            gboResetCarDamage = FALSE;
+    } else if (boThisIsPodiumStage) {
+        InitialiseDamage();
+        StoreCarriedDamage();
+        OutputDebugString("*** PODIUM STAGE, RESET CAR DAMAGE COMPLETELY!\n");
+    } else {
+        InitialiseDamageStage();
+    }
+}
+
+// Each driven car carries its light; players taking turns share one car on the road, so every
+// slot's light hangs under the current player's car, and a super-special race of turns makes
+// its lights elsewhere.
+void CreateCarLights()
+{
+    if (!IsNightStage() && !IsBonusBit(37, 7))
+        return;
+    if (TakingTurns() && IsSuperSpecialStage())
+        return;
+    for (int car = 0; car < gnNumMechCars && car < kMaxCars; ++car) {
+        const int owner = TakingTurns() ? gnCarLoadPlayer : car;
+        if (owner >= 0 && owner < kMaxCars && gaCarSlots[owner].pModel != nullptr)
+            QvCreateSlotLight(gaCarSlots[owner].pModel, kCarLightRadius, car);
+    }
+}
+
 }  // namespace
 
 CAR_SLOT gaCarSlots[kMaxCars] = {};
@@ -163,9 +206,18 @@ void InitialiseCarMechanicsData(QV_ACTOR* model, QV_ACTOR* body, int car, int ca
     QvLog(QvFormatString("*** InitialiseCarMechanicsData Called for : paCar %d  paBodyDummy %d  nCarNumber %d  "
                          "nCarType %d",
                          model != nullptr, body != nullptr, car, carType));
+    if (car < 0 || car >= kMaxCars) {
+        QvTryBoolFailed(QvFormatString("Car %d has no physics records", car), __LINE__, kSource);
+        return;
+    }
     for (QV_ACTOR* actor : {model, body}) {
         QvSetActorRotation(actor, angles);
         QvSetActorPosition(actor, position);
+    }
+    gaCarActorSets[car] = CAR_ACTOR_SET{body, model};
+    if (model != nullptr) {
+        gaBodyPose[car][kPosePrevious] = model->LocalMatrix;
+        gaBodyPose[car][kPoseCurrent] = model->LocalMatrix;
     }
     InitialiseCar(&gaCarDynamics[car], &gaCarMechanics[car], model, carType, position, car);
 }
@@ -246,6 +298,8 @@ int LoadCars(int mask)
     }
     QvAddDestructor(FreeCarData, "Car Data Destructor");
     ParkUndrivenCars();
+    SetUpDamage();
+    CreateCarLights();
     QvLog(QvFormatString("gnNumMechCars %d", gnNumMechCars));
     QvLog(QvFormatString("Cars loaded (mask %d)", mask));
     OutputDebugString("Cars loaded");
@@ -256,6 +310,8 @@ int FreeCarData()
 {
     for (CAR_SLOT& slot : gaCarSlots)
         slot = {};
+    for (CAR_ACTOR_SET& set : gaCarActorSets)
+        set = {};
     nNumCarsToLoad = 0;
     return 1;
 }

@@ -576,6 +576,9 @@ void ReplaySaveScene(REPLAY_GAME_STATESAVE* snapshot, int slot)
 {
     if (snapshot == nullptr || !IsCarSlot(slot))
         return;
+    // The stage has no knock-able objects yet, so slot 0's share of the snapshot is stored empty.
+    if (slot == 0)
+        std::memset(snapshot->aMovingObjects, 0, sizeof(snapshot->aMovingObjects));
     std::memcpy(snapshot->aDamage, &gaDamage[slot], sizeof(DAMAGE));
     std::memcpy(snapshot->aMechanics, &gaCarMechanics[slot], sizeof(CAR_MECHANICS));
     std::memcpy(snapshot->aDynamics, &gaCarDynamics[slot], sizeof(CAR_DYNAMICS));

@@ -1,6 +1,7 @@
 #include "game/flow/stageclock.h"
 
 #include "common/engine_services.h"
+#include "common/gamedata.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/file.h"
@@ -8,6 +9,7 @@
 #include "game/car/gamebits.h"
 #include "game/flow/gmhndlr.h"
 #include "game/hud/catseyes.h"
+#include "game/hud/osd.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -25,6 +27,15 @@ constexpr std::uint32_t kNoBestTime = 1000000000;
 constexpr BYTE kSlowerColour[4] = {255, 64, 32, 255};
 constexpr BYTE kFasterColour[4] = {64, 255, 32, 255};
 constexpr BYTE kEqualColour[4] = {255, 255, 255, 255};
+constexpr BYTE kSplitTimeColour[4] = {32, 255, 255, 255};
+constexpr int kTimeAlignment = 0x11;
+constexpr int kSplitLineAlignment = 0x12;
+constexpr int kSplitTimeRise = 24;
+constexpr std::int32_t kSplitLineX = 32768;             // 0.5
+constexpr std::int32_t kSplitLineY = 4259;              // 0.0650
+constexpr std::int32_t kLowerSplitLineY = 37027;        // 0.5650
+constexpr std::int32_t kSideBySideLineY = 17367;        // 0.2650
+constexpr std::int32_t kSideBySideLineX[2] = {16384, 49152};  // 0.25, 0.75
 
 std::int32_t ganTimerStart[kTimers] = {};
 BOOL gaboTimerRunning[kTimers] = {};
@@ -67,7 +78,43 @@ void TakeSplit(int player, SPLIT_DISPLAY& display, std::uint32_t best)
     FormatStageTime(display.szLine, sizeof display.szLine, sign, difference);
     const std::int32_t signedDifference =
         faster ? -static_cast<std::int32_t>(difference) : static_cast<std::int32_t>(difference);
+    Osd_SetSplitReached(split, signedDifference <= gnLastSplitDifference ? 1 : 0, player);
     gnLastSplitDifference = signedDifference;
+}
+
+bool SideBySide()
+{
+    return (gpGame_Data->Options.Graphics.uDisplayBits & GRAPHICS_SPLIT_SIDE_BY_SIDE) != 0;
+}
+
+QV_SURFACE* DrawingSurface()
+{
+    return d2d != nullptr ? &d2d->BackSurface : nullptr;
+}
+
+void PrintTime(int x, int y, std::uint32_t hundredths, const BYTE* colour)
+{
+    char line[16];
+    FormatStageTime(line, sizeof line, "", hundredths);
+    QvPrintText(x, y, line, gpTimeDigitFont, DrawingSurface(), colour, kTimeAlignment);
+}
+
+// The split line sits at the top of the player's view; with more than two views there is none.
+void PrintSplitLine(int player, const SPLIT_DISPLAY& display)
+{
+    std::int32_t x = kSplitLineX;
+    std::int32_t y = kSplitLineY;
+    if (gnNumViewports == 2) {
+        if (SideBySide()) {
+            x = kSideBySideLineX[player];
+            y = kSideBySideLineY;
+        } else if (player == 1) {
+            y = kLowerSplitLineY;
+        }
+    } else if (gnNumViewports > 2) {
+        return;
+    }
+    QvPrintTextScaled(x, y, display.szLine, gpTimeDigitFont, DrawingSurface(), display.aColour, kSplitLineAlignment);
 }
 
 }  // namespace
@@ -158,9 +205,32 @@ void EnableSplitTimes(const char*)
     gboSplitTimesEnabled = TRUE;
 }
 
+void SplitTimePosition(int player, int* pX, int* pY)
+{
+    const int w = d2d != nullptr ? static_cast<int>(d2d->Width) : 640;
+    const int h = d2d != nullptr ? static_cast<int>(d2d->Height) : 480;
+    *pX = w * 28 / 640;
+    *pY = h * 428 / 480;
+    if (gnNumViewports != 2)
+        return;
+    if (SideBySide()) {
+        *pX = w * 22 / 640 + (player == 1 ? w / 2 : 0);
+        *pY = h * 70 / 480;
+    } else if (player == 0) {
+        *pY = h * 194 / 480;
+    }
+}
+
 void DrawSplitTimes(int player, int showSplit, int notPaused)
 {
-    if (!IsTimer(player) || gboInRallySchool || !showSplit)
+    if (!IsTimer(player))
+        return;
+    int x = 0;
+    int y = 0;
+    SplitTimePosition(player, &x, &y);
+    if ((gpGame_Data->Options.Graphics.uDisplayBits & GRAPHICS_INFO_LEVEL_MASK) != 0)
+        PrintTime(x, y, static_cast<std::uint32_t>(gnStoredStageTime[player]), nullptr);
+    if (gboInRallySchool || !showSplit)
         return;
     SPLIT_DISPLAY& display = gaSplitDisplay[player];
     const int split = display.nSplit;
@@ -171,6 +241,12 @@ void DrawSplitTimes(int player, int showSplit, int notPaused)
                              : 255;
     if (display.nFrame == 0)
         TakeSplit(player, display, gauBestSplit[split]);
+    PrintTime(x, y - kSplitTimeRise, display.uTimeAtSplit, kSplitTimeColour);
+    if (gauBestSplit[split] == kNoBestTime)
+        QvPrintTextScaled(kSplitLineX, kSplitLineY, "00:00.00", gpTimeDigitFont, DrawingSurface(), nullptr,
+                          kSplitLineAlignment);
+    else
+        PrintSplitLine(player, display);
     if (notPaused && ++display.nFrame >= kSplitShowFrames) {
         display.nFrame = 0;
         display.nSplit = -1;

@@ -48,6 +48,8 @@ void LoadSplitTimeSounds();
 // Advances the player's split display by one frame; the best time at each split comes from the
 // track markers.
 void DrawSplitTimes(int player, int showSplit, int notPaused);
+// The pixel place of the player's stage time on the screen.
+void SplitTimePosition(int player, int* pX, int* pY);
 int AbsTimeDifference(std::uint32_t* out, std::uint32_t a, std::uint32_t b);
 void LoadFastestTime(char* path);
 BOOL SaveFastestTime(char* path);

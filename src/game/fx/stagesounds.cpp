@@ -24,6 +24,8 @@ QV_STAND_IN void CarSound_Update(int car) {}
 
 QV_STAND_IN void CarSound_SetLevel(int level, int car) {}
 
+QV_STAND_IN void CarSound_CarRecovered(int car) {}
+
 QV_STAND_IN void UpdateCarSoundPositions(int player) {}
 
 QV_STAND_IN void SurfaceNoise_Load(const char* basePath) {}

@@ -14,6 +14,8 @@ void PrangSnd_Update();
 void CarSound_LoadSamples();
 void CarSound_Update(int car);
 void CarSound_SetLevel(int level, int car);
+// The sting of a car put back on the road after the night event.
+void CarSound_CarRecovered(int car);
 void UpdateCarSoundPositions(int player);
 void SurfaceNoise_Load(const char* basePath);
 void SurfaceNoise_Update();

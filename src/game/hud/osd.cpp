@@ -17,3 +17,5 @@ QV_STAND_IN void Osd_ResetTimers() {}
 QV_STAND_IN void Osd_UpdateGauges(int viewport) {}
 
 QV_STAND_IN void Osd_DrawPlayer(int viewport) {}
+
+QV_STAND_IN void Osd_SetSplitReached(int split, int faster, int player) {}

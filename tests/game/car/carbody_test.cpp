@@ -5,6 +5,7 @@
 #include "game/car/recovery.h"
 #include "game/car/rotation.h"
 #include "game/car/suspension.h"
+#include "game/flow/stageclock.h"
 #include "support/report_capture.h"
 
 #include <cstdlib>
@@ -169,8 +170,10 @@ TEST_F(RecoveryTest, CarIsPlacedOnTheEleventhCallAndReleasedOnTheTwentyFirst)
 TEST_F(RecoveryTest, NightVariantIsSlowerAndLeavesTheCarWobbling)
 {
     gaCarMechanics[0].boNightRecovery = 1;
+    ResetStageClock();
     QV_VECTOR direction{kOne, 0, 0};
     EXPECT_EQ(CallsUntilPlaced(direction), 21);
+    EXPECT_EQ(gnStageClock, 540 * kOne) << "the penalty lands with the placing";
     QV_VECTOR marker{100 * kOne, 5 * kOne, 50 * kOne};
     int calls = 21;
     while (gaCarDynamics[0].boRecoveryRequest && calls < 60) {
@@ -178,6 +181,7 @@ TEST_F(RecoveryTest, NightVariantIsSlowerAndLeavesTheCarWobbling)
         ++calls;
     }
     EXPECT_EQ(calls, 28);
+    EXPECT_EQ(gnStageClock, 540 * kOne) << "and only once";
     EXPECT_EQ(gaCarDynamics[0].boWobble, 1);
     EXPECT_EQ(gaCarMechanics[0].boNightRecovery, 0);
 }

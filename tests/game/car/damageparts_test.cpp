@@ -3,6 +3,7 @@
 #include "common/gamedata.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/model.h"
+#include "game/car/carrieddamage.h"
 
 #include <gtest/gtest.h>
 
@@ -185,11 +186,14 @@ TEST_F(DamagePartsTest, MediumDetailRolesFollowTheCarType)
     EXPECT_EQ(damage.SmashThreshold[0], 0x3333);
 }
 
-TEST_F(DamagePartsTest, StageSetUpKeepsTheLevels)
+// The levels of a later stage are those the last stage stored in the player's record.
+TEST_F(DamagePartsTest, StageSetUpTakesTheCarriedLevels)
 {
     AddPart(6, {1}, {1}, {1});
     InitialiseDamage();
     gaDamage[0].DamageLevel[ENGINE] = kOne / 2;
+    StoreCarriedDamage();
+    gaDamage[0].DamageLevel[ENGINE] = 0;
     gaDamage[0].BrakeEfficiency = 100;
     gaDamage[0].boBrakesWet = 1;
     InitialiseDamageStage();

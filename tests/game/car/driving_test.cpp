@@ -1,9 +1,12 @@
 // A car on generated flat ground, stepped as the mechanics tick steps it, with scripted pedals.
 #include "carfixture.h"
+#include "game/car/recovery.h"
+#include "game/flow/replay.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -163,6 +166,103 @@ TEST_F(DrivingTest, SameInputsGiveTheSameRecordsEveryTick)
     for (std::size_t tick = 0; tick < first.size(); ++tick)
         ASSERT_EQ(first[tick], second[tick]) << "tick " << tick;
     EXPECT_NE(first.front(), first.back());
+}
+
+// A road along x with a steep bank beside it: a car left on the bank tips over and rolls down
+// onto the road.
+class RollOverTest : public DrivingTest, public testing::WithParamInterface<int> {
+protected:
+    static constexpr std::int32_t kBankSlope = 3 * kOne / 2;  // 56 degrees
+    static constexpr std::int32_t kBankWidth = 6 * kOne;
+    static constexpr std::int32_t kOnTheBank = 3 * kOne;
+
+    void SetUp() override
+    {
+        DrivingTest::SetUp();
+        gboFiftyHertz = GetParam() == 50;
+        SetPhysicsRate(GetParam() * kOne);
+        mkdata::HpcMesh mesh = mkdata::HpcGridMesh(
+            -128 * kOne, -24 * kOne, 256, 48, kOne,
+            [](std::int32_t, std::int32_t z) {
+                return kOne + QvFixedMul(std::clamp(z, 0, kBankWidth), kBankSlope);
+            },
+            [](int, int) { return static_cast<std::int16_t>(DRY_TARMAC); });
+        m_ground = mkdata::HpcBytes(mkdata::HpcBuild(mesh, 64));
+        ASSERT_EQ(m_stage.Load(m_ground), 1);
+        PlaceCar(0, 0, QV_VECTOR{0, 6 * kOne, kOnTheBank});
+        PlaceCarOnGround(m_carActors[0], &gaCarDynamics[0], &gaCarMechanics[0], 0, 0, 0, kOnTheBank);
+    }
+
+    void TearDown() override
+    {
+        gboFiftyHertz = 0;
+        SetPhysicsRate(25 * kOne);
+        DrivingTest::TearDown();
+    }
+
+    int Seconds(int seconds) const { return seconds * GetParam(); }
+};
+
+TEST_P(RollOverTest, CarThatRollsOffTheBankIsPutBackOnTheRoad)
+{
+    const CAR_DYNAMICS& car = gaCarDynamics[0];
+    bool rolled = false;
+    int tick = 0;
+    for (; tick < Seconds(60) && !car.boRecoveryRequest; ++tick) {
+        Tick();
+        rolled = rolled || car.avRow[1].y < 0;
+    }
+    ASSERT_TRUE(rolled) << "the car never went over; at z " << car.vPosition.z / kOne << " up.y " << car.avRow[1].y;
+    ASSERT_EQ(car.boRecoveryRequest, 1) << "no recovery asked for within a minute";
+    EXPECT_EQ(car.boRolling, 1) << "it lies rolled until it is put back";
+
+    const QV_VECTOR marker{100 * kOne, kOne, -12 * kOne};
+    const QV_VECTOR direction{kOne, kOne / 2, 0};
+    int calls = 0;
+    while (car.boRecoveryRequest && calls < 40) {
+        RecoverCar(&gaCarDynamics[0], &gaCarMechanics[0], &marker, &direction, 0);
+        ++calls;
+        if (car.boRecoveryRequest)
+            Tick();
+    }
+    EXPECT_EQ(calls, 21) << "one call a tick whatever the rate";
+    for (int t = 0; t < Seconds(2); ++t)
+        Tick();
+    EXPECT_EQ(car.boRolling, 0);
+    EXPECT_EQ(car.nWheelsOnGround, 4);
+    EXPECT_GT(car.avRow[1].y, kOne - kOne / 100) << "upright";
+    EXPECT_NEAR(car.avRow[0].x, kOne, kOne / 100) << "facing along the marker";
+    EXPECT_NEAR(car.vPosition.x, marker.x, kOne / 10) << "and at rest where it was put";
+    EXPECT_NEAR(car.vPosition.z, marker.z, kOne / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRates, RollOverTest, testing::Values(25, 50),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "Hz"; });
+
+// A scene snapshot taken in the middle of a run and restored re-runs the rest of it exactly.
+TEST_F(DrivingTest, RestoredSnapshotReplaysTheSameTicks)
+{
+    constexpr int kTicks = 200;
+    constexpr int kSnapshotTick = 80;
+    auto pedalsAt = [](int tick) { return Pedals{tick < 150, tick >= 150}; };
+    PlaceCar();
+    auto snapshot = std::make_unique<REPLAY_GAME_STATESAVE>();
+    std::vector<std::uint64_t> first;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        if (tick == kSnapshotTick)
+            ReplaySaveScene(snapshot.get(), 0);
+        gPedals = pedalsAt(tick);
+        Tick();
+        first.push_back(HashCarRecords());
+    }
+    for (std::uint8_t byte : snapshot->aMovingObjects)
+        ASSERT_EQ(byte, 0) << "no knock-able objects to store yet";
+    ASSERT_EQ(ReplayRestoreScene(snapshot.get(), 0), 1);
+    for (int tick = kSnapshotTick; tick < kTicks; ++tick) {
+        gPedals = pedalsAt(tick);
+        Tick();
+        ASSERT_EQ(HashCarRecords(), first[static_cast<std::size_t>(tick)]) << "tick " << tick;
+    }
 }
 
 }  // namespace

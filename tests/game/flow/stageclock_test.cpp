@@ -2,6 +2,7 @@
 #include "game/flow/stageclock.h"
 
 #include "common/engine_services.h"
+#include "common/gamedata.h"
 #include "engine/3d/ff.h"
 #include "game/car/gamebits.h"
 #include "game/hud/catseyes.h"
@@ -115,6 +116,37 @@ TEST_F(StageClock, SplitLineComparesWithTheBestAndFadesOut)
     EXPECT_EQ(gaSplitDisplay[0].nSplit, 3) << "a paused frame does not advance";
     DrawSplitTimes(0, 1, 1);
     EXPECT_EQ(gaSplitDisplay[0].nSplit, -1);
+}
+
+TEST_F(StageClock, StageTimeSitsByTheViewportsArrangement)
+{
+    struct Case {
+        const char* what;
+        int viewports;
+        bool sideBySide;
+        int player, x, y;
+    };
+    const Case cases[] = {
+        {"one view", 1, false, 0, 28, 428},
+        {"upper view", 2, false, 0, 28, 194},
+        {"lower view", 2, false, 1, 28, 428},
+        {"left view", 2, true, 0, 22, 70},
+        {"right view", 2, true, 1, 342, 70},
+    };
+    GAME_DATA data{};
+    GAME_DATA* saved = gpGame_Data;
+    gpGame_Data = &data;
+    for (const Case& c : cases) {
+        gnNumViewports = c.viewports;
+        data.Options.Graphics.uDisplayBits = c.sideBySide ? GRAPHICS_SPLIT_SIDE_BY_SIDE : 0;
+        int x = -1;
+        int y = -1;
+        SplitTimePosition(c.player, &x, &y);
+        EXPECT_EQ(x, c.x) << c.what;
+        EXPECT_EQ(y, c.y) << c.what;
+    }
+    gpGame_Data = saved;
+    gnNumViewports = 1;
 }
 
 TEST(AbsTimeDifference, SaysWhetherTheFirstIsFaster)
