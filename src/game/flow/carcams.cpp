@@ -65,18 +65,6 @@ int Car(const CAMERA_VIEW* view)
     return view->uTarget % kMaxCars;
 }
 
-QV_VECTOR Row(const QV_MATRIX& m, int row)
-{
-    return {m.m[row][0], m.m[row][1], m.m[row][2]};
-}
-
-void SetRow(QV_MATRIX& m, int row, const QV_VECTOR& v)
-{
-    m.m[row][0] = v.x;
-    m.m[row][1] = v.y;
-    m.m[row][2] = v.z;
-}
-
 QV_VECTOR Negated(const QV_VECTOR& v)
 {
     return {-v.x, -v.y, -v.z};
@@ -87,11 +75,11 @@ QV_VECTOR Negated(const QV_VECTOR& v)
 QV_MATRIX ViewOrientation(const QV_MATRIX* car, bool lookBack)
 {
     QV_MATRIX m{};
-    const QV_VECTOR forward = Row(*car, 0);
-    const QV_VECTOR side = Row(*car, 2);
-    SetRow(m, 0, lookBack ? side : Negated(side));
-    SetRow(m, 1, Row(*car, 1));
-    SetRow(m, 2, lookBack ? Negated(forward) : forward);
+    const QV_VECTOR forward = GetViewRow(*car, 0);
+    const QV_VECTOR side = GetViewRow(*car, 2);
+    SetViewRow(m, 0, lookBack ? side : Negated(side));
+    SetViewRow(m, 1, GetViewRow(*car, 1));
+    SetViewRow(m, 2, lookBack ? Negated(forward) : forward);
     m.m[3][3] = kOne;
     return m;
 }
@@ -99,7 +87,7 @@ QV_MATRIX ViewOrientation(const QV_MATRIX* car, bool lookBack)
 void SetOrientation(QV_MATRIX& out, const QV_MATRIX& from)
 {
     for (int row = 0; row < 3; ++row)
-        SetRow(out, row, Row(from, row));
+        SetViewRow(out, row, GetViewRow(from, row));
 }
 
 // The car position plus the offset turned along the view's axes.
@@ -167,7 +155,7 @@ std::int32_t JoltDrop(int slot, int car)
 QV_MATRIX Levelled(const QV_MATRIX& m)
 {
     const QV_VECTOR up = {0, kOne, 0};
-    const QV_VECTOR z = Row(m, 2);
+    const QV_VECTOR z = GetViewRow(m, 2);
     QV_VECTOR across{};
     QvVecCross(&across, &up, &z);
     QV_VECTOR x{};
@@ -175,9 +163,9 @@ QV_MATRIX Levelled(const QV_MATRIX& m)
     QV_VECTOR levelZ{};
     QvVecCross(&levelZ, &x, &up);
     QV_MATRIX out{};
-    SetRow(out, 0, x);
-    SetRow(out, 1, up);
-    SetRow(out, 2, levelZ);
+    SetViewRow(out, 0, x);
+    SetViewRow(out, 1, up);
+    SetViewRow(out, 2, levelZ);
     out.m[3][3] = kOne;
     return out;
 }
@@ -277,8 +265,8 @@ void ChaseCam_Follow(CAMERA_VIEW* view, const QV_MATRIX* car, int snap)
     // The view's own orientation already looks back; turning it again would face it away from
     // the car.
     if (lookBack && !snap) {
-        SetRow(aim, 0, Negated(Row(aim, 0)));
-        SetRow(aim, 2, Negated(Row(aim, 2)));
+        SetViewRow(aim, 0, Negated(GetViewRow(aim, 0)));
+        SetViewRow(aim, 2, Negated(GetViewRow(aim, 2)));
     }
     if (!Settled(view->mMatrix, aim)) {
         const std::int32_t k = kChaseLagRate / TickRate();
@@ -300,7 +288,7 @@ void ChaseCam_Aim(CAMERA_VIEW* view, const QV_MATRIX* car)
     const QV_VECTOR& row = kChaseOffsets[ChaseRow(variant)];
     QV_VECTOR offset = row;
     if (variant == kChaseNear) {
-        const QV_VECTOR forward = Row(*car, 0);
+        const QV_VECTOR forward = GetViewRow(*car, 0);
         offset.z -= QvVecDot(&forward, &gaCarDynamics[Car(view)].vVelocity);
     }
     offset.y -= JoltDrop(slot, Car(view));

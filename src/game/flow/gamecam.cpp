@@ -410,22 +410,10 @@ void RaiseCarBody(int car, std::int32_t height)
     }
 }
 
-QV_VECTOR Row(const QV_MATRIX& m, int row)
-{
-    return {m.m[row][0], m.m[row][1], m.m[row][2]};
-}
-
-void SetRow(QV_MATRIX& m, int row, const QV_VECTOR& v)
-{
-    m.m[row][0] = v.x;
-    m.m[row][1] = v.y;
-    m.m[row][2] = v.z;
-}
-
 // Pitches a lifted view so that it keeps looking at what it looked at before the lift.
 void TiltForLift(QV_MATRIX& m, std::int32_t lift, std::int32_t weight)
 {
-    const QV_VECTOR z = Row(m, 2);
+    const QV_VECTOR z = GetViewRow(m, 2);
     const QV_VECTOR flat = {z.x, 0, z.z};
     const std::int32_t h = static_cast<std::int32_t>(QvVecLength(&flat));
     const QV_VECTOR d = {QvFixedMul(z.x, z.y), -h, QvFixedMul(z.z, z.y)};
@@ -434,7 +422,7 @@ void TiltForLift(QV_MATRIX& m, std::int32_t lift, std::int32_t weight)
                            QvFixedMul(weight, z.z) + QvFixedMul(lift, d.z)};
     QV_VECTOR newZ{};
     QvVecNormalise(&newZ, &sum);
-    const QV_VECTOR x = Row(m, 0);
+    const QV_VECTOR x = GetViewRow(m, 0);
     const std::int32_t along = QvVecDot(&x, &newZ);
     const QV_VECTOR square = {x.x - QvFixedMul(newZ.x, along), x.y - QvFixedMul(newZ.y, along),
                               x.z - QvFixedMul(newZ.z, along)};
@@ -442,14 +430,14 @@ void TiltForLift(QV_MATRIX& m, std::int32_t lift, std::int32_t weight)
     QvVecNormalise(&newX, &square);
     QV_VECTOR newY{};
     QvVecCross(&newY, &newZ, &newX);
-    SetRow(m, 0, newX);
-    SetRow(m, 1, newY);
-    SetRow(m, 2, newZ);
+    SetViewRow(m, 0, newX);
+    SetViewRow(m, 1, newY);
+    SetViewRow(m, 2, newZ);
 }
 
 std::int32_t GroundLift(int player, const QV_MATRIX& cam)
 {
-    const QV_VECTOR position = Row(cam, 3);
+    const QV_VECTOR position = GetViewRow(cam, 3);
     QV_VECTOR normal{};
     std::int16_t surface = 0;
     const std::int32_t ground = GetGroundHeightWithSink(&position, &normal, &gaGroundHint[player], &surface, position.y);
@@ -805,13 +793,13 @@ int GetCameraView(int player)
 void CameraHeadingToTarget(std::int16_t* heading, int player)
 {
     if (IsPlayer(player))
-        *heading = HeadingOf(Row(gDisplayedCamera[player].mMatrix, 2), false);
+        *heading = HeadingOf(GetViewRow(gDisplayedCamera[player].mMatrix, 2), false);
 }
 
 void ActorHeading(std::int16_t* heading, int car)
 {
     const QV_ACTOR* body = car >= 0 && car < kMaxCars ? ActorOfRef(gaCarDynamics[car].uBodyDummyActor) : nullptr;
-    *heading = body != nullptr ? HeadingOf(Row(body->LocalMatrix, 2), true) : 0;
+    *heading = body != nullptr ? HeadingOf(GetViewRow(body->LocalMatrix, 2), true) : 0;
 }
 
 std::int32_t BlendFixed(std::int32_t a, std::int32_t b, std::int32_t t)
@@ -834,6 +822,18 @@ void BlendCameraViews(CAMERA_VIEW* out, const CAMERA_VIEW* a, const CAMERA_VIEW*
     out->nSeeThrough = seeThrough;
     out->nFieldOfView = fov;
     out->nTiltWeight = tilt;
+}
+
+QV_VECTOR GetViewRow(const QV_MATRIX& m, int row)
+{
+    return {m.m[row][0], m.m[row][1], m.m[row][2]};
+}
+
+void SetViewRow(QV_MATRIX& m, int row, const QV_VECTOR& v)
+{
+    m.m[row][0] = v.x;
+    m.m[row][1] = v.y;
+    m.m[row][2] = v.z;
 }
 
 void MatrixFromHeading(QV_MATRIX* matrix, int angle)

@@ -81,5 +81,8 @@ void BlendCameraViews(CAMERA_VIEW* out, const CAMERA_VIEW* a, const CAMERA_VIEW*
 // orthonormal, the position by tPos. out may be a or b.
 void InterpolateMatrix(QV_MATRIX* out, const QV_MATRIX* a, const QV_MATRIX* b, std::int32_t tX,
                        std::int32_t tYZ, std::int32_t tPos, int mode);
+// Row 0..3 of a matrix as a vector (the axes and the position).
+QV_VECTOR GetViewRow(const QV_MATRIX& m, int row);
+void SetViewRow(QV_MATRIX& m, int row, const QV_VECTOR& v);
 // Turns the matrix about its own x axis by the angle in 4096ths of a turn.
 void MatrixFromHeading(QV_MATRIX* matrix, int angle);
