@@ -2,17 +2,22 @@
 
 #include "common/engine_services.h"
 #include "common/gamedata.h"
+#include "engine/sys/debug.h"
 #include "engine/sys/file.h"
+#include "engine/sys/input.h"
 #include "engine/sys/regsettings.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gmhndlr.h"
 #include "host/win32/window.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
 
 BOOL gboGameHandedOver = FALSE;
+constexpr int kKeyboards = 2;
+constexpr int kLoggedControllers = 3;
 
 std::string RegistryPath(const char* value)
 {
@@ -29,6 +34,21 @@ void SetupPathsFromRegistry()
     QvSetCDPath(cd.empty() ? "q:\\new_fe" : (cd + "\\new_fe").c_str());
     const std::string hd = RegistryPath("HDPath");
     QvSetHardDrivePath(hd.empty() ? "c:\\ostrevan\\zevurud" : hd.c_str());
+}
+
+// The keyboards and pads are found once, at the first stay in the front end.
+void FindControllers()
+{
+    QvSearchControllers(kKeyboards);
+    for (int n = 0; n < kLoggedControllers; ++n) {
+        const QV_CONTROLLER* controller = QvGetController(n);
+        char line[64];
+        std::snprintf(line, sizeof line, "controller %d type = %d", n, QvGetControllerType(n));
+        QvLog(line);
+        std::snprintf(line, sizeof line, "no of buttons on controller %d = %d", n,
+                      controller != nullptr ? static_cast<int>(controller->uButtons) : 0);
+        QvLog(line);
+    }
 }
 
 }  // namespace
@@ -58,6 +78,7 @@ int FrontendFrame()
         return 0;
     }
     SetupPathsFromRegistry();
+    FindControllers();
     SetUpFirstStageTimeTrial();
     gboInRallySchool = FALSE;
     gboGoIntoGame = TRUE;

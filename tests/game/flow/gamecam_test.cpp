@@ -1,6 +1,15 @@
 #include "game/flow/gamecam.h"
 
+#include "engine/3d/actor.h"
+#include "game/car/damageparts.h"
+#include "game/flow/carcams.h"
+#include "game/flow/race.h"
+#include "game/flow/trackcams.h"
+#include "stagefixture.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -66,5 +75,394 @@ TEST(MatrixBlend, MayWriteOverItsFirstInput)
     EXPECT_NEAR(a.m[0][2], -kOne, 2);
     EXPECT_EQ(a.m[3][0], 10 * kOne);
 }
+
+TEST(MatrixFromHeading, PitchesAboutTheOwnXAxis)
+{
+    QV_MATRIX m = Pose(kFacingZ, {3 * kOne, 4 * kOne, 5 * kOne});
+    MatrixFromHeading(&m, 1024);
+    EXPECT_EQ(m.m[1][2], kOne) << "a quarter turn brings the up axis onto the old view direction";
+    EXPECT_EQ(m.m[2][1], -kOne) << "and the view direction points down";
+    EXPECT_EQ(m.m[3][0], 3 * kOne);
+}
+
+// A car at (100, 5, 200) facing along z, level, at rest on a stage that runs.
+class GameCameras : public StageFixture {
+protected:
+    void SetUp() override
+    {
+        StageFixture::SetUp();
+        gboFiftyHertz = 0;
+        gnEndCountdown[0] = gnEndCountdown[1] = 100;
+        for (int k = 0; k < 2; ++k) {
+            CAR_DYNAMICS& car = gaCarDynamics[k];
+            car.mCar = Pose(kCar, {100 * kOne, 5 * kOne, 200 * kOne});
+            car.vPosition = {100 * kOne, 5 * kOne, 200 * kOne};
+            car.boAtRest = 1;
+        }
+        m_savedCameras = gpTrackCameras;
+        m_savedCount = gnNumTrackCameras;
+        gpTrackCameras = m_trackCameras;
+        gnNumTrackCameras = 0;
+        gnFirstSearchedCamera = 0;
+        gnLastSearchedCamera = 0;
+        InitCameras();
+    }
+    void TearDown() override
+    {
+        gpTrackCameras = m_savedCameras;
+        gnNumTrackCameras = m_savedCount;
+        gboFiftyHertz = 0;
+        StageFixture::TearDown();
+    }
+
+    void AddTrackCamera(std::int32_t x, std::int32_t z)
+    {
+        m_trackCameras[gnNumTrackCameras] = TRACK_CAMERA{x, 8 * kOne, z, 1, 0, -1};
+        gnLastSearchedCamera = ++gnNumTrackCameras;
+    }
+
+    // Switches without a blend and runs the tick that shows the new view.
+    void CutTo(int kind)
+    {
+        SetCameraMode(0, kind, 0, 0);
+        UpdateCamera(0);
+    }
+
+    static double Value(std::int32_t v) { return static_cast<double>(v) / kOne; }
+
+    // Forward along z, up along y, side (row 2) toward minus x.
+    static constexpr std::int32_t kCar[3][3] = {{0, 0, kOne}, {0, kOne, 0}, {-kOne, 0, 0}};
+    TRACK_CAMERA m_trackCameras[4] = {};
+    TRACK_CAMERA* m_savedCameras = nullptr;
+    std::int32_t m_savedCount = 0;
+};
+
+TEST_F(GameCameras, EveryStageStartsOnTheNearChase)
+{
+    EXPECT_EQ(gDisplayedCamera[0].nKind, kCameraKindNearChase);
+    EXPECT_EQ(GetCameraView(0), 0);
+    EXPECT_EQ(gnCameraBlendTicks[0], -1);
+}
+
+struct KIND_CASE {
+    const char* name;
+    int kind;
+    double x, y, z;           // eye position
+    double dirX, dirY, dirZ;  // view direction
+    double seeThrough;
+    double liftWeight;
+};
+
+class CameraKinds : public GameCameras, public testing::WithParamInterface<KIND_CASE> {};
+
+TEST_P(CameraKinds, PlaceTheEyeForACarAtAKnownPose)
+{
+    const KIND_CASE& c = GetParam();
+    CutTo(kCameraKindBonnet);
+    CutTo(c.kind);
+    const CAMERA_VIEW& view = gDisplayedCamera[0];
+    EXPECT_EQ(view.nKind, c.kind);
+    EXPECT_NEAR(Value(view.mMatrix.m[3][0]), c.x, 0.001);
+    EXPECT_NEAR(Value(view.mMatrix.m[3][1]), c.y, 0.001);
+    EXPECT_NEAR(Value(view.mMatrix.m[3][2]), c.z, 0.001);
+    EXPECT_NEAR(Value(view.mMatrix.m[2][0]), c.dirX, 0.001);
+    EXPECT_NEAR(Value(view.mMatrix.m[2][1]), c.dirY, 0.001);
+    EXPECT_NEAR(Value(view.mMatrix.m[2][2]), c.dirZ, 0.001);
+    EXPECT_NEAR(view.mMatrix.m[0][0], c.dirZ > 0 ? kOne : -kOne, 4) << "x is to the right of the view";
+    EXPECT_NEAR(Value(view.nSeeThrough), c.seeThrough, 0.0001);
+    EXPECT_NEAR(Value(view.nCarLiftWeight), c.liftWeight, 0.0001);
+    EXPECT_EQ(view.nFieldOfView, 0xA000);
+}
+
+// The driver's eye of car type 0 is pitched down by 113/4096 of a turn.
+const double kEyePitch = 113.0 / 4096.0 * 2.0 * 3.14159265358979;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CameraKinds,
+    testing::Values(
+        KIND_CASE{"NearChase", kCameraKindNearChase, 100, 6.5, 194, 0, 0, 1, 5.0, 0},
+        KIND_CASE{"FarChase", kCameraKindFarChase, 100, 7, 190, 0, 0, 1, 9.0, 0},
+        KIND_CASE{"LookBack", kCameraKindLookBack, 100, 6, 206, 0, 0, -1, 5.0, 0},
+        KIND_CASE{"Bonnet", kCameraKindBonnet, 100, 5.5, 200 + 0x1EF7C / 65536.0, 0, 0, 1, 0, 0},
+        KIND_CASE{"DriversEye", kCameraKindEye, 100,
+                  5 + std::cos(kEyePitch) * 1.0 - std::sin(kEyePitch) * (0x4CCC / 65536.0),
+                  200 + std::sin(kEyePitch) * 1.0 + std::cos(kEyePitch) * (0x4CCC / 65536.0), 0,
+                  -std::sin(kEyePitch), std::cos(kEyePitch), 0, 1.0}),
+    [](const testing::TestParamInfo<KIND_CASE>& info) { return info.param.name; });
+
+TEST_F(GameCameras, AFarChaseKeepsTheLaggedOrientationButTheLookBackStartsFacingTheCar)
+{
+    gaCarDynamics[0].boAtRest = 0;
+    const std::int32_t turned[3][3] = {{kOne, 0, 0}, {0, kOne, 0}, {0, 0, kOne}};
+    gaCarDynamics[0].mCar = Pose(turned, {100 * kOne, 5 * kOne, 200 * kOne});
+    UpdateCamera(0);
+    const std::int32_t lagged = gDisplayedCamera[0].mMatrix.m[2][2];
+    ASSERT_GT(lagged, 0) << "one tick turns the view only a little toward the car's new heading";
+    CutTo(kCameraKindFarChase);
+    EXPECT_NEAR(gDisplayedCamera[0].mMatrix.m[2][2], lagged, 0x51E * 2);
+    CutTo(kCameraKindLookBack);
+    EXPECT_NEAR(Value(gDisplayedCamera[0].mMatrix.m[2][0]), -1.0, 0.001);
+    EXPECT_NEAR(Value(gDisplayedCamera[0].mMatrix.m[3][0]), 106.0, 0.001);
+}
+
+TEST_F(GameCameras, TheNearChaseDropsBackAsTheCarSpeedsUp)
+{
+    gaCarDynamics[0].vVelocity = {0, 0, 20 * kOne};
+    gaCarDynamics[0].boAtRest = 0;
+    UpdateCamera(0);
+    EXPECT_EQ(gDisplayedCamera[0].mMatrix.m[3][2], 174 * kOne);
+}
+
+TEST_F(GameCameras, CarTypeTwelveLooksDownTwiceAsSteeply)
+{
+    const std::int32_t angles[2] = {113, 227};
+    for (int type : {0, 12}) {
+        gaCarDynamics[0].nCarType = static_cast<std::int8_t>(type);
+        CutTo(kCameraKindBonnet);
+        CutTo(kCameraKindEye);
+        EXPECT_NEAR(Value(gDisplayedCamera[0].mMatrix.m[2][1]), -std::sin(angles[type == 12] * 2 * 3.14159265 / 4096),
+                    0.001)
+            << type;
+    }
+}
+
+struct BLEND_LENGTH_CASE {
+    const char* name;
+    bool fiftyHertz;
+    int kind;
+    int trackCameras;
+    int ticks;
+};
+
+class BlendLengths : public GameCameras, public testing::WithParamInterface<BLEND_LENGTH_CASE> {};
+
+TEST_P(BlendLengths, LastOneOrTwoSecondsAtEitherTickRate)
+{
+    const BLEND_LENGTH_CASE& c = GetParam();
+    gboFiftyHertz = c.fiftyHertz;
+    if (c.trackCameras > 0)
+        AddTrackCamera(110 * kOne, 210 * kOne);
+    const std::int32_t before = gDisplayedCamera[0].mMatrix.m[3][1];
+    EXPECT_EQ(SetCameraMode(0, c.kind, 1, 0), kCameraKindNearChase);
+    EXPECT_EQ(gnCameraBlendLength[0], c.ticks);
+    UpdateCamera(0);
+    EXPECT_EQ(gDisplayedCamera[0].nKind, kCameraKindBlend);
+    EXPECT_EQ(gDisplayedCamera[0].mMatrix.m[3][1], before) << "the first blended tick shows the old view";
+    EXPECT_EQ(SetCameraMode(0, kCameraKindBonnet, 1, 0), kCameraKindBlend) << "no switch while a blend runs";
+    std::int32_t last = 0;
+    for (int t = 1; t < c.ticks; ++t) {
+        UpdateCamera(0);
+        ASSERT_EQ(gDisplayedCamera[0].nKind, kCameraKindBlend) << t;
+        if (c.kind == kCameraKindFarChase) {
+            EXPECT_GE(gDisplayedCamera[0].mMatrix.m[3][1], last) << "the eye rises steadily";
+        }
+        last = gDisplayedCamera[0].mMatrix.m[3][1];
+    }
+    UpdateCamera(0);
+    EXPECT_EQ(gDisplayedCamera[0].nKind, c.kind == kCameraKindTrack && c.trackCameras == 0 ? kCameraKindOffsetRandom : c.kind);
+    EXPECT_EQ(gnCameraBlendTicks[0], -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BlendLengths,
+    testing::Values(BLEND_LENGTH_CASE{"FarChase25", false, kCameraKindFarChase, 0, 25},
+                    BLEND_LENGTH_CASE{"FarChase50", true, kCameraKindFarChase, 0, 50},
+                    BLEND_LENGTH_CASE{"Track25", false, kCameraKindTrack, 1, 50},
+                    BLEND_LENGTH_CASE{"Track50", true, kCameraKindTrack, 1, 100}),
+    [](const testing::TestParamInfo<BLEND_LENGTH_CASE>& info) { return info.param.name; });
+
+TEST_F(GameCameras, TheCockpitIsEnteredAndLeftWithACut)
+{
+    SetCameraMode(0, kCameraKindCockpit, 1, 0);
+    EXPECT_EQ(gnCameraBlendTicks[0], -1);
+    EXPECT_EQ(gboCameraCut[0], 1);
+    UpdateCamera(0);
+    EXPECT_EQ(gDisplayedCamera[0].nKind, kCameraKindCockpit);
+    EXPECT_EQ(gboCameraCutLastTick[0], 1);
+    EXPECT_EQ(gboCameraCut[0], 0);
+    SetCameraMode(0, kCameraKindFarChase, 1, 0);
+    EXPECT_EQ(gnCameraBlendTicks[0], -1);
+}
+
+TEST_F(GameCameras, ATrackCameraKindWithoutATrackCameraTakesTheRandomOffsetShot)
+{
+    SetCameraMode(0, kCameraKindTrack, 0, -1);
+    UpdateCamera(0);
+    EXPECT_EQ(gDisplayedCamera[0].nKind, kCameraKindOffsetRandom);
+    SetCameraTarget(1, 1, 0, 0);
+    UpdateCamera(0);
+    EXPECT_EQ(gDisplayedCamera[0].nKind, kCameraKindOffsetRandom) << "the director finds no camera to hold";
+}
+
+TEST_F(GameCameras, SnappingATrackCameraWhenNoneIsNearFallsBackOnTheRandomOffsetShot)
+{
+    AddTrackCamera(110 * kOne, 210 * kOne);
+    CutTo(kCameraKindTrack);
+    ASSERT_EQ(gDisplayedCamera[0].nKind, kCameraKindTrack);
+    gnNumTrackCameras = 0;
+    SnapCamera(0);
+    UpdateCamera(0);
+    EXPECT_EQ(gDisplayedCamera[0].nKind, kCameraKindOffsetRandom);
+}
+
+TEST_F(GameCameras, TheDirectorHoldsTheNearestTrackCamera)
+{
+    AddTrackCamera(500 * kOne, 500 * kOne);
+    AddTrackCamera(110 * kOne, 190 * kOne);
+    SetCameraTarget(1, 1, 0, 0);
+    UpdateCamera(0);
+    EXPECT_EQ(gDisplayedCamera[0].nKind, kCameraKindTrack);
+    EXPECT_EQ(gDisplayedCamera[0].nTrackCamera, 1);
+    EXPECT_EQ(gnShotTicks[0], -1);
+}
+
+TEST_F(GameCameras, TheDirectorCutsToATrackCameraAfterThreeSecondsOfAnotherShot)
+{
+    SetCameraTarget(1, 0, 0, 0);
+    AddTrackCamera(140 * kOne, 200 * kOne);
+    for (int t = 0; t < 74; ++t)
+        UpdateCamera(0);
+    EXPECT_EQ(gDisplayedCamera[0].nKind, kCameraKindNearChase) << "the shot has not run three seconds yet";
+    gnLastNearestTrackCam[0] = -1;
+    UpdateCamera(0);
+    UpdateCamera(0);
+    EXPECT_EQ(gDisplayedCamera[0].nKind, kCameraKindTrack);
+    EXPECT_EQ(gDisplayedCamera[0].nTrackCamera, 0);
+}
+
+TEST_F(GameCameras, TheDirectorIgnoresTrackCamerasBeyondRange)
+{
+    SetCameraTarget(1, 0, 0, 0);
+    AddTrackCamera(150 * kOne, 250 * kOne);  // 50 along each axis: over 75 in a straight line
+    for (int t = 0; t < 80; ++t)
+        UpdateCamera(0);
+    EXPECT_EQ(gDisplayedCamera[0].nKind, kCameraKindNearChase);
+}
+
+TEST_F(GameCameras, TheSecondPlayersDirectorWatchesTheSecondCar)
+{
+    gnNumViewports = 2;
+    InitCameras();
+    gaCarDynamics[1].vPosition = {-300 * kOne, 5 * kOne, 0};
+    gaCarDynamics[1].mCar.m[3][0] = -300 * kOne;
+    gaCarDynamics[1].mCar.m[3][2] = 0;
+    AddTrackCamera(110 * kOne, 200 * kOne);
+    AddTrackCamera(-310 * kOne, 0);
+    SetCameraTarget(1, 1, 1, 1);
+    UpdateCamera(1);
+    EXPECT_EQ(gDisplayedCamera[1].nTrackCamera, 1);
+    EXPECT_EQ(GetCameraView(1), 1);
+}
+
+struct CYCLE_CASE {
+    const char* name;
+    bool bonus;
+    bool medium;
+    int from;
+    int to;
+    int preferred;  // bits 2-6 of the player record's view byte after the cycle, -1 unchanged
+};
+
+class CycleViews : public GameCameras, public testing::WithParamInterface<CYCLE_CASE> {};
+
+TEST_P(CycleViews, StepToTheNextAcceptableKind)
+{
+    const CYCLE_CASE& c = GetParam();
+    SetBonus(37, 2, c.bonus);
+    gboMediumDetailCar = c.medium;
+    m_gameData.aPlayers[0].uViewFlags = 0x83;
+    CutTo(c.from);
+    CycleCameraView(0);
+    UpdateCamera(0);
+    UpdateCamera(0);
+    const bool cut = c.from == kCameraKindCockpit || c.to == kCameraKindCockpit;
+    for (int t = 0; t < 30 && !cut; ++t)
+        UpdateCamera(0);
+    EXPECT_EQ(gDisplayedCamera[0].nKind, c.to);
+    const int expected = c.preferred < 0 ? 0x83 : 0x83 | (c.preferred << 2);
+    EXPECT_EQ(m_gameData.aPlayers[0].uViewFlags, expected) << "the other bits stay";
+    gboMediumDetailCar = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CycleViews,
+    testing::Values(CYCLE_CASE{"BonnetToEye", false, false, 1, 2, 2}, CYCLE_CASE{"EyeToCockpit", false, false, 2, 3, 4},
+                    CYCLE_CASE{"MediumDetailSkipsTheCockpit", false, true, 2, 5, 0},
+                    CYCLE_CASE{"CockpitToNearChase", false, false, 3, 5, 0},
+                    CYCLE_CASE{"FarChaseWrapsToBonnet", false, false, 6, 1, 3},
+                    CYCLE_CASE{"BonusFarChaseToFixedOffset", true, false, 6, 7, -1},
+                    CYCLE_CASE{"BonusFixedOffsetToNearChase", true, false, 7, 5, 0}),
+    [](const testing::TestParamInfo<CYCLE_CASE>& info) { return info.param.name; });
+
+TEST_F(GameCameras, ACycleDuringABlendStoresThePreferenceOnly)
+{
+    SetCameraMode(0, kCameraKindFarChase, 1, 0);
+    UpdateCamera(0);
+    CycleCameraView(0);
+    EXPECT_EQ((m_gameData.aPlayers[0].uViewFlags >> 2) & 0x1F, 1) << "from the far chase's slot: far chase";
+    for (int t = 0; t < 30; ++t)
+        UpdateCamera(0);
+    EXPECT_EQ(gDisplayedCamera[0].nKind, kCameraKindFarChase);
+}
+
+struct PREFERRED_CASE {
+    std::uint8_t preferred;
+    bool medium;
+    int kind;
+};
+
+class PreferredViews : public GameCameras, public testing::WithParamInterface<PREFERRED_CASE> {};
+
+TEST_P(PreferredViews, PutThePlayerOnTheKindOfTheRecord)
+{
+    const PREFERRED_CASE& c = GetParam();
+    gboMediumDetailCar = c.medium;
+    m_gameData.aPlayers[0].uViewFlags = static_cast<BYTE>(c.preferred << 2);
+    SetCameraForCarState(0, 0);
+    UpdateCamera(0);
+    EXPECT_EQ(gDisplayedCamera[0].nKind, c.kind);
+    gboMediumDetailCar = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PreferredViews,
+                         testing::Values(PREFERRED_CASE{0, false, 5}, PREFERRED_CASE{1, false, 6},
+                                         PREFERRED_CASE{2, false, 2}, PREFERRED_CASE{3, false, 1},
+                                         PREFERRED_CASE{4, false, 3}, PREFERRED_CASE{4, true, 2},
+                                         PREFERRED_CASE{9, false, 5}, PREFERRED_CASE{0x1F, false, 5}));
+
+TEST_F(GameCameras, TheFrameIsPlacedBetweenTheLastTwoTicks)
+{
+    gaCarDynamics[0].boAtRest = 0;
+    gaCarDynamics[0].mCar.m[3][2] += 2 * kOne;
+    UpdateCamera(0);
+    InterpolateCamera(0, kOne / 2);
+    ASSERT_NE(gpCameraActor[0], nullptr);
+    EXPECT_NEAR(Value(gpCameraActor[0]->LocalMatrix.m[3][2]), 195.0, 0.001);
+    EXPECT_EQ(gnCameraNearPlane[0], kOne);
+    EXPECT_EQ(gnCameraSeeThrough[0], 5 * kOne);
+}
+
+struct HEADING_CASE {
+    std::int32_t x, z;
+    int heading;
+};
+
+class Headings : public GameCameras, public testing::WithParamInterface<HEADING_CASE> {};
+
+TEST_P(Headings, FollowTheViewDirection)
+{
+    const HEADING_CASE& c = GetParam();
+    gDisplayedCamera[0].mMatrix.m[2][0] = c.x;
+    gDisplayedCamera[0].mMatrix.m[2][1] = 0;
+    gDisplayedCamera[0].mMatrix.m[2][2] = c.z;
+    std::int16_t heading = 99;
+    CameraHeadingToTarget(&heading, 0);
+    EXPECT_NEAR(heading, c.heading, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Headings,
+                         testing::Values(HEADING_CASE{0, kOne, 0}, HEADING_CASE{kOne, 0, 1024},
+                                         HEADING_CASE{-kOne, 0, -1024}, HEADING_CASE{0, -kOne, 2048},
+                                         HEADING_CASE{46341, -46341, 1536}));
 
 }  // namespace

@@ -96,8 +96,10 @@ TEST(MusicPathBounds, AFolderTooLongLeavesNoPath)
 TEST(CameraKinds, ATrackCameraKindWithoutATrackCameraTakesTheRandomOffsetView)
 {
     SetCameraMode(0, kCameraKindTrack, 0, -1);
+    UpdateCamera(0);
     EXPECT_EQ(SetCameraMode(0, 5, 0, 0), kCameraKindOffsetRandom);
     SetCameraMode(0, kCameraKindTrack, 0, 3);
+    UpdateCamera(0);
     EXPECT_EQ(SetCameraMode(0, 5, 0, 0), kCameraKindTrack);
 }
 
