@@ -1,6 +1,9 @@
-// The renderer's whole frame at 640x480 in 16 bits through the Direct3D stand-in: a synthetic
-// stage of coloured geometry (a 32 x 32 ground grid, a horizon ring, 300 scenery boxes), free
-// triangles, lines and an overlay of 2D triangles, seen from a fixed camera.
+// The renderer's whole frame at 640x480 in 16 bits through the Direct3D stand-in, seen from a
+// fixed camera: a synthetic stage of coloured geometry (a 32 x 32 ground grid, a horizon ring,
+// 300 scenery boxes) with free triangles, lines and an overlay of 2D triangles; and the stage
+// the data generators make (textured track grid, scenery, a car, the horizon, fog) loaded
+// through the model loader, with 3D bitmaps and polygon blits.
+#include "../tests/engine/3d/generated_stage.h"
 #include "common/engine_services.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/3d/2dtri.h"
@@ -148,6 +151,26 @@ struct Stage {
         return actor;
     }
 
+    // Gives the display back, so that another stage can take the screen.
+    void Close()
+    {
+        QvCallAllDestructors();
+        ObjectsDestructor();
+        gpHorizonActor = nullptr;
+        for (IDirectDrawSurface** surface : {&display.BackSurface.lpSurface, &display.PrimarySurface.lpSurface}) {
+            if (*surface)
+                (*surface)->Release();
+            *surface = nullptr;
+        }
+        if (display.lpDD2)
+            display.lpDD2->Release();
+        if (display.lpDD)
+            display.lpDD->Release();
+        display.lpDD2 = nullptr;
+        display.lpDD = nullptr;
+        d2d = nullptr;
+    }
+
     void QueueEffects()
     {
         const std::uint8_t spark[4] = {255, 200, 80, 255};
@@ -166,10 +189,13 @@ struct Stage {
     }
 };
 
+Stage gSyntheticStage;
+bool gboSyntheticStageOpen = false;
+
 void BM_RenderStageFrame(benchmark::State& state)
 {
-    static Stage stage;
-    static const bool open = stage.Open();
+    Stage& stage = gSyntheticStage;
+    static const bool open = gboSyntheticStageOpen = stage.Open();
     if (!open) {
         state.SkipWithError("the display could not be set up");
         return;
@@ -183,6 +209,68 @@ void BM_RenderStageFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RenderStageFrame)->Unit(benchmark::kMillisecond);
+
+// Sprites along the road and a row of blits over the picture, as the stage effects and the
+// on-screen display queue them each frame.
+struct GeneratedStageEffects {
+    static constexpr int kSprites = 24;
+    static constexpr int kBlits = 24;
+    QV_3D_BITMAP sprites[kSprites]{};
+    QV_TEXTURE* texture = nullptr;
+
+    explicit GeneratedStageEffects(QV_TEXTURE* sign) : texture(sign)
+    {
+        for (int i = 0; i < kSprites; ++i) {
+            QV_3D_BITMAP& b = sprites[i];
+            b.Position = {(38 + (i % 2) * 14) << 16, 1 << 16, (10 + 4 * i) << 16};
+            b.Extent[0] = -(1 << 16);
+            b.Extent[3] = 1 << 16;
+            b.Extent[1] = 1 << 16;
+            b.Extent[4] = -(1 << 16);
+            b.uColour1 = 200;
+            b.uColour2 = 255;
+            b.pNext = i + 1 < kSprites ? &sprites[i + 1] : nullptr;
+        }
+    }
+
+    void Queue()
+    {
+        QvDraw3DBitmap(sprites, kSprites, texture, QV_3DBMP_UPRIGHT, 0);
+        const QV_BLIT_RECT source{0, 0, 16, 16};
+        const std::uint8_t colour[4] = {255, 255, 255, 200};
+        for (int i = 0; i < kBlits; ++i) {
+            const QV_BLIT_RECT destination{static_cast<std::int16_t>(8 + 26 * i), 440, 24, 24};
+            QvPolyAlphaBlit(&source, &destination, texture, colour, i % 2 ? BLIT_TO_FRONT : BLIT_TO_BACK, 0, -1, -1,
+                            -1, nullptr, 0);
+        }
+    }
+};
+
+void BM_RenderGeneratedStageFrame(benchmark::State& state)
+{
+    static generated_stage::Stage stage;
+    static const bool open = [] {
+        setenv("QV_HEADLESS", "1", 0);
+        if (gboSyntheticStageOpen)
+            gSyntheticStage.Close();
+        gboSyntheticStageOpen = false;
+        return stage.Open();
+    }();
+    static QV_TEXTURE* sign = open ? QvFindTexture("SIGN") : nullptr;
+    if (!open || !sign) {
+        state.SkipWithError(stage.failed ? stage.failed : "the sign texture is missing");
+        return;
+    }
+    GeneratedStageEffects effects(sign);
+    for (auto _ : state) {
+        effects.Queue();
+        QvClearViewport();
+        QvClearZBuffer();
+        QvRender3D(stage.root, stage.camera, &stage.rect, stage.car, stage.car, 0);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderGeneratedStageFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,7 +7,9 @@
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 QV_LIGHT* gpLights[QV_MAX_LIGHTS];
@@ -34,6 +36,10 @@ std::array<std::array<std::uint8_t, 4>, 6> gAmbient = {{
     {40, 40, 40, 150},    // second car colour
 }};
 std::uint32_t guLastTint = 0;
+// The direction the level shading measures normals against; nothing sets it.
+constexpr QV_VECTOR kShadeDirection{0, 0, 0};
+constexpr std::int32_t kShadeSpan = 1700;
+constexpr std::int32_t kShadeLowest = 125;
 
 float ToFloat(std::int32_t v)
 {
@@ -78,13 +84,13 @@ void ForEachLevel0Vertex(QV_MODEL* model, Change change)
     }
 }
 
-void DarkenModelVertices(QV_MODEL* model)
+void QvDarkenModelVertices(QV_MODEL* model)
 {
     const D3DCOLOR grey = RGBA_MAKE(kDark, kDark, kDark, 0);
     ForEachLevel0Vertex(model, [&](D3DLVERTEX& v) { v.color = (v.color & 0xFF000000) | grey; });
 }
 
-void LightModelVertices(QV_MODEL* model, const QV_VECTOR& light)
+void QvLightModelVertices(QV_MODEL* model, const QV_VECTOR& light)
 {
     ForEachLevel0Vertex(model, [&](D3DLVERTEX& v) {
         const QV_VECTOR at{static_cast<std::int32_t>(v.x * 65536.0f), static_cast<std::int32_t>(v.y * 65536.0f),
@@ -141,6 +147,16 @@ void TintVertices(QV_MODEL* model, std::uint32_t tint)
         v.color = RGBA_MAKE(nr, ng, nb, RGBA_GETALPHA(v.color));
         guLastTint = nr | (static_cast<std::uint32_t>(ng) << 8) | (static_cast<std::uint32_t>(nb) << 16);
     });
+}
+
+std::uint8_t ShadeOfNormal(const D3DVECTOR& normal)
+{
+    const double dot = normal.x * (kShadeDirection.x / 65536.0) + normal.y * (kShadeDirection.y / 65536.0) +
+                       normal.z * (kShadeDirection.z / 65536.0);
+    const std::int32_t angle = QvFixedArcSin(static_cast<std::int32_t>(std::lround(dot * 65536.0)));
+    const std::int32_t a = std::min(1024 - angle, kShadeSpan);
+    const auto c = static_cast<std::int32_t>((1.0f - static_cast<float>(a) / kShadeSpan) * 255.0f);
+    return static_cast<std::uint8_t>(std::clamp(c, kShadeLowest, 255));
 }
 
 } // namespace
@@ -334,13 +350,13 @@ void QvLightScene(int slot)
                     return;
                 auto* model = static_cast<QV_MODEL*>(actor->pModel);
                 if (model && IsWorldSpace(model)) {
-                    DarkenModelVertices(model);
+                    QvDarkenModelVertices(model);
                 } else {
                     actor->Colour[0] = actor->Colour[1] = actor->Colour[2] = kDark;
                 }
             });
             if (block.pModel)
-                DarkenModelVertices(block.pModel);
+                QvDarkenModelVertices(block.pModel);
         });
     }
     ForEachVisibleBlock([&](QV_TRACK_BLOCK& block) {
@@ -349,7 +365,7 @@ void QvLightScene(int slot)
                 return;
             auto* model = static_cast<QV_MODEL*>(actor->pModel);
             if (model && IsWorldSpace(model)) {
-                LightModelVertices(model, light);
+                QvLightModelVertices(model, light);
                 return;
             }
             const QV_VECTOR at{actor->WorldMatrix.m[3][0], actor->WorldMatrix.m[3][1], actor->WorldMatrix.m[3][2]};
@@ -358,7 +374,7 @@ void QvLightScene(int slot)
                 actor->Colour[0] = actor->Colour[1] = actor->Colour[2] = static_cast<std::uint8_t>(i);
         });
         if (block.pModel)
-            LightModelVertices(block.pModel, light);
+            QvLightModelVertices(block.pModel, light);
     });
 }
 
@@ -379,4 +395,21 @@ void QvTintModels(QV_ACTOR* first, std::uint32_t tint)
 std::int32_t QvGetModelTint()
 {
     return static_cast<std::int32_t>(guLastTint);
+}
+
+void QvShadeModelLevel(QV_MODEL* model, int level)
+{
+    if (!model || level < 0 || level >= QV_MAX_DETAIL_LEVELS) {
+        QvTryBoolFailed("QvShadeModelLevel(): No such model level", __LINE__, kSource);
+        return;
+    }
+    for (QV_MATERIAL_GROUP* group = model->Detail[level].pFirstGroup; group; group = group->pNext) {
+        if (!group->pNormals)
+            continue;
+        for (std::uint32_t i = 0; i < group->uNumVertices; ++i) {
+            const std::uint8_t c = ShadeOfNormal(group->pNormals[i]);
+            D3DLVERTEX& v = group->pVertices[i];
+            v.color = RGBA_MAKE(c, c, c, RGBA_GETALPHA(v.color));
+        }
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "engine/3d/actor.h"
 #include "engine/3d/ff.h"
+#include "engine/3d/model.h"
 #include "host/d3d/d3d.h"
 
 #include <cstdint>
@@ -61,3 +62,5 @@ std::int32_t QvPointLightIntensity(const QV_VECTOR* light, const QV_VECTOR* poin
 void QvLightScene(int slot);
 void QvTintModels(QV_ACTOR* first, std::uint32_t tint);
 std::int32_t QvGetModelTint();
+// Greys a level's vertices by the angle between their normals and the module's shading direction.
+void QvShadeModelLevel(QV_MODEL* model, int level);

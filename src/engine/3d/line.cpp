@@ -11,6 +11,8 @@ namespace {
 
 constexpr const char* kSource = "Lowlevel/Pc/qv_line";
 constexpr HRESULT D3DERR_INVALIDRAMPTEXTURE = MAKE_DDHRESULT(791);
+// Added to the normal's y at a line's second end by the unlit variant.
+constexpr float kSecondEndLift = 20.0f;
 
 struct QueuedLine {
     QV_VECTOR p;
@@ -32,6 +34,38 @@ D3DLVERTEX LineVertex(const QV_VECTOR& point, D3DCOLOR colour)
     v.color = colour;
     v.specular = 0xFF000000;
     return v;
+}
+
+D3DVERTEX UnlitLineVertex(const QV_VECTOR& point, const D3DVECTOR& normal)
+{
+    D3DVERTEX v{};
+    v.x = static_cast<float>(point.x / 65536.0);
+    v.y = static_cast<float>(point.y / 65536.0);
+    v.z = static_cast<float>(point.z / 65536.0);
+    v.nx = normal.x;
+    v.ny = normal.y;
+    v.nz = normal.z;
+    return v;
+}
+
+// Draws every queued line with one two-vertex call made by draw, then empties the queue.
+template <typename Draw>
+void DrawQueuedLines(Draw draw)
+{
+    if (gnNumLines == 0)
+        return;
+    if (QvRenderDevice* device = QvGetRenderDevice()) {
+        QvSetRenderMaterial(0);
+        QvSetRenderTextureHandle(0);
+        for (int i = 0; i < gnNumLines; ++i) {
+            const HRESULT result = draw(*device, gLines[i]);
+            if (result == D3DERR_INVALIDRAMPTEXTURE)
+                QvTryBoolFailed("Line:invalid ramp", __LINE__, kSource);
+            else if (result == E_INVALIDARG)
+                QvTryBoolFailed("Line:invalid PARAM", __LINE__, kSource);
+        }
+    }
+    gnNumLines = 0;
 }
 
 } // namespace
@@ -66,26 +100,28 @@ void QvDrawLine(const QV_VECTOR* p, const QV_VECTOR* q, const std::uint8_t* colo
 
 void QvProcessLines(QV_ACTOR*)
 {
-    if (gnNumLines == 0)
+    DrawQueuedLines([](QvRenderDevice& device, const QueuedLine& line) {
+        const D3DCOLOR rgb = RGBA_MAKE(line.colour[0], line.colour[1], line.colour[2], 0);
+        const D3DLVERTEX ends[2] = {LineVertex(line.p, rgb | (static_cast<D3DCOLOR>(line.colour[3]) << 24)),
+                                    LineVertex(line.q, rgb)};
+        return device.DrawPrimitive(D3DPT_LINELIST, D3DVT_LVERTEX, ends, 2, D3DDP_DONOTUPDATEEXTENTS);
+    });
+}
+
+void QvProcessLinesFloat(QV_ACTOR* camera)
+{
+    if (!camera) {
+        QvTryBoolFailed("QvProcessLinesFloat(): Camera is NULL!", __LINE__, kSource);
         return;
-    QvRenderDevice* device = QvGetRenderDevice();
-    if (device) {
-        QvSetRenderMaterial(0);
-        QvSetRenderTextureHandle(0);
-        for (int i = 0; i < gnNumLines; ++i) {
-            const QueuedLine& line = gLines[i];
-            const D3DCOLOR rgb = RGBA_MAKE(line.colour[0], line.colour[1], line.colour[2], 0);
-            const D3DLVERTEX ends[2] = {LineVertex(line.p, rgb | (static_cast<D3DCOLOR>(line.colour[3]) << 24)),
-                                        LineVertex(line.q, rgb)};
-            const HRESULT result =
-                device->DrawPrimitive(D3DPT_LINELIST, D3DVT_LVERTEX, ends, 2, D3DDP_DONOTUPDATEEXTENTS);
-            if (result == D3DERR_INVALIDRAMPTEXTURE)
-                QvTryBoolFailed("Line:invalid ramp", __LINE__, kSource);
-            else if (result == E_INVALIDARG)
-                QvTryBoolFailed("Line:invalid PARAM", __LINE__, kSource);
-        }
     }
-    gnNumLines = 0;
+    const auto& axis = camera->WorldMatrix.m[2];
+    const D3DVECTOR normal{static_cast<float>(-axis[0] / 65536.0), static_cast<float>(-axis[1] / 65536.0),
+                           static_cast<float>(-axis[2] / 65536.0)};
+    DrawQueuedLines([&](QvRenderDevice& device, const QueuedLine& line) {
+        D3DVERTEX ends[2] = {UnlitLineVertex(line.p, normal), UnlitLineVertex(line.q, normal)};
+        ends[1].ny += kSecondEndLift;
+        return device.DrawPrimitive(D3DPT_LINELIST, D3DVT_VERTEX, ends, 2, D3DDP_DONOTUPDATEEXTENTS);
+    });
 }
 
 int QvLineDestructor()

@@ -12,5 +12,7 @@ constexpr int QV_MAX_LINES = 10000;
 void QvInitialiseLines();
 void QvDrawLine(const QV_VECTOR* p, const QV_VECTOR* q, const std::uint8_t* colour, QV_ACTOR* actor);
 void QvProcessLines(QV_ACTOR* camera);
+// The same queue drawn as unlit vertices whose normals face the camera.
+void QvProcessLinesFloat(QV_ACTOR* camera);
 int QvLineDestructor();
 int QvCountLines();

@@ -6,7 +6,9 @@
 #include "engine/3d/3dbmp.h"
 #include "engine/3d/3dcap.h"
 #include "engine/3d/3dinit.h"
+#include "engine/3d/c3d.h"
 #include "engine/3d/cameras.h"
+#include "engine/3d/light.h"
 #include "engine/3d/line.h"
 #include "engine/3d/pblt.h"
 #include "engine/3d/renderdevice.h"
@@ -18,6 +20,9 @@
 #include "engine/sys/display2d.h"
 
 #include <bit>
+
+// The car simulation's count of mechanically simulated cars; each carries a light at night.
+extern int gnNumMechCars;
 
 namespace {
 
@@ -336,6 +341,14 @@ bool HasAlphaTexturesOrClass3(const QV_RENDER_FACTS& facts)
     return facts.alphaTextures || facts.hardwareClass == 3;
 }
 
+void LightNightScene(QvRenderDevice& device)
+{
+    if (!gboNightTrack || !device.Facts().hardware)
+        return;
+    for (int car = 0; car < gnNumMechCars; ++car)
+        QvLightScene(car);
+}
+
 void DrawHorizonLayer(QvRenderDevice& device, int viewport)
 {
     if (!gpHorizonActor)
@@ -422,6 +435,7 @@ int QvRenderTrackScene(QvRenderDevice& device, QV_ACTOR* camera, QV_ACTOR* car, 
     QvBeginFrameState(camera);
     gFrame.car = car;
     gFrame.car2 = car2;
+    LightNightScene(device);
     device.SetRenderState(D3DRENDERSTATE_FOGENABLE, 1);
     if (HRESULT result = device.BeginScene(); result != D3D_OK)
         QvTryD3DFailed(result, __LINE__, kSource);
@@ -667,10 +681,10 @@ std::int32_t QvReadZBufferValue(int x, int y)
     return value == 0xFFFF ? 1 : 0;
 }
 
+// Without a request yet the read lies outside the screen and answers its failure value.
 void QvServePixelRequest()
 {
-    if (gnPixelRequestX >= 0 && gnPixelRequestY >= 0)
-        guLastPixel = QvReadBackBufferPixel(gnPixelRequestX, gnPixelRequestY);
+    guLastPixel = QvReadBackBufferPixel(gnPixelRequestX, gnPixelRequestY);
 }
 
 QV_ACTOR* QvGetCurrentCamera()

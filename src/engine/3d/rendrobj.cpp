@@ -39,7 +39,7 @@ constexpr PassMessages kCarMessages{"DrawCar:invalid ramp", "DrawCar:invalid PAR
 constexpr PassMessages kCarRecursiveMessages{"DrawCarRecursive:invalid ramp", "DrawCarRecursive:invalid PARAM"};
 constexpr PassMessages kAllActorsMessages{"invalid ramp", "invalid PARAM"};
 
-std::array<QV_ACTOR*, QV_MAX_LATE_OBJECTS> gLateObjects;
+std::array<QV_ACTOR*, QV_MAX_LATE_OBJECTS> LateObjectList;
 std::int32_t gnCarTintBlock = -1;
 int gnLateObjects = 0;
 
@@ -212,7 +212,7 @@ void DrawChosen(QV_ACTOR* actor, int viewport)
 void LateOrDraw(QV_ACTOR* actor, int viewport)
 {
     if (gFrame.objectDistance < QvGetSortedObjectDistance() && gnLateObjects < QV_MAX_LATE_OBJECTS) {
-        gLateObjects[gnLateObjects++] = actor;
+        LateObjectList[gnLateObjects++] = actor;
         return;
     }
     static_cast<QV_MODEL*>(actor->pModel)->uCurrentDetail = 0;
@@ -637,8 +637,8 @@ void QvRenderObjectPass(int viewport)
         if (QvGetBlendSortedObjects())
             QvSetAlphaBlending(1);
         gFrame.objectDistance = QV_FIXED_ONE;
-        static_cast<QV_MODEL*>(gLateObjects[i]->pModel)->uCurrentDetail = 0;
-        DrawChosen(gLateObjects[i], viewport);
+        static_cast<QV_MODEL*>(LateObjectList[i]->pModel)->uCurrentDetail = 0;
+        DrawChosen(LateObjectList[i], viewport);
         if (QvGetBlendSortedObjects())
             QvSetAlphaBlending(0);
     }

@@ -1,5 +1,7 @@
 #include "engine/sys/display.h"
 
+#include "engine/3d/animtex.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
@@ -190,6 +192,7 @@ void QvRestoreSurfaces()
 
 BOOL QvInitialiseDisplay(PALETTEENTRY* palette, int option, const char* file, DWORD flags, int pathKind)
 {
+    QvClearAnimatedTextures();
     if (QvGetHardwareClass() == kSoftwareClass) {
         flags = QVID_8BIT;
     }
@@ -339,6 +342,7 @@ BOOL QvPresentFrame()
         return FALSE;
     }
     if (d2d->boFullScreen) {
+        QvServePixelRequest();
         d2d->PrimarySurface.lpSurface->Flip(nullptr, DDFLIP_WAIT);
         return TRUE;
     }

@@ -1,5 +1,10 @@
 #include "engine/3d/rendr.h"
 
+#include "engine/3d/c3d.h"
+#include "engine/3d/light.h"
+#include "engine/3d/tblk.h"
+#include "engine/sys/heap.h"
+#include "game/car/damageparts.h"
 #include "render_fixture.h"
 #include "support/report_capture.h"
 
@@ -171,6 +176,59 @@ TEST_F(Frame, ObjectFrameDrawsTheTreeThenBlitsWithoutTheOtherLayers)
               (std::vector<D3DCOLOR>{0xFF000002, 0xFF000007, 0xFF000008, 0xFF00000A, 0xFF000005}));
     EXPECT_EQ(QvCount2DTriangles(0), 1);
     EXPECT_EQ(QvCount3DBitmaps(), 1);
+}
+
+TEST_F(Frame, ANightTrackIsLitByTheCarLightsBeforeTheTrackIsDrawn)
+{
+    struct Case {
+        int night;
+        int hardware;
+        D3DCOLOR underLight;  // the vertex under the car's light as the track pass draws it
+        D3DCOLOR farAway;
+    };
+    constexpr D3DCOLOR kOwn = 0x80102030;
+    const Case cases[] = {
+        {1, 1, 0xFFFFFFFF, 0x80282828},
+        {0, 1, kOwn, kOwn},
+        {1, 0, kOwn, kOwn},
+    };
+    QvInitialiseHeap(1u << 20);
+    QV_ACTOR* car = QvCreateActor(root);
+    const QV_VECTOR carAt{30 * kOne, 0, 40 * kOne};
+    QvSetActorPosition(car, &carAt);
+    QV_ACTOR* light = QvCreateSlotLight(car, 100 * kOne, 0);
+    ASSERT_NE(light, nullptr);
+    QvUpdateActorTreeRecursive(root, 0);
+    const float lightX = static_cast<float>(light->WorldMatrix.m[3][0] / 65536.0);
+    const float lightZ = static_cast<float>(light->WorldMatrix.m[3][2] / 65536.0);
+    const int savedCars = gnNumMechCars;
+    gnNumMechCars = 1;
+    for (const Case& c : cases) {
+        HandModel block(kOwn, 3);
+        block.vertices[0].x = lightX;
+        block.vertices[0].z = lightZ;
+        block.vertices[1].x = lightX + 500.0f;
+        gTrackBlocks[0] = QV_TRACK_BLOCK{};
+        gTrackBlocks[0].pModel = &block.model;
+        guNumTrackBlocks = 1;
+        gnVisibleTrackBlocks[0] = 0;
+        guNumVisibleTrackBlocks = 1;
+        gboNightTrack = c.night;
+        device.facts.hardware = c.hardware;
+        device.calls.clear();
+
+        QvRender3D(root, camera, &rect, car, car, 0);
+
+        const std::vector<RecordedCall> draws = device.Draws();
+        ASSERT_FALSE(draws.empty());
+        EXPECT_EQ(draws.front().firstColour, c.underLight) << c.night << c.hardware;
+        EXPECT_EQ(block.vertices[1].color, c.farAway) << c.night << c.hardware;
+    }
+    gnNumMechCars = savedCars;
+    gboNightTrack = 0;
+    guNumTrackBlocks = 0;
+    guNumVisibleTrackBlocks = 0;
+    gTrackBlocks[0] = QV_TRACK_BLOCK{};
 }
 
 using States = RenderTest;

@@ -90,4 +90,30 @@ TEST_F(Lights, MissingAmbientColoursChangeNothing)
     EXPECT_EQ(QvGetAmbientColour(3)[0], 200);
 }
 
+TEST_F(Lights, LevelShadingGreysVerticesWithNormalsAndKeepsAlpha)
+{
+    D3DLVERTEX shaded[2] = {{0, 0, 0, 0, 0x80FF0000, 0, 0, 0}, {1, 0, 0, 0, 0x10203040, 0, 0, 0}};
+    D3DVECTOR normals[2] = {{0, 1, 0}, {0, 0, -1}};
+    D3DLVERTEX bare[1] = {{0, 0, 0, 0, 0xFF123456, 0, 0, 0}};
+    QV_MATERIAL_GROUP second{-1, nullptr, 1, bare, 0, nullptr, nullptr};
+    QV_MATERIAL_GROUP first{-1, normals, 2, shaded, 0, nullptr, &second};
+    QV_MODEL model{};
+    model.Detail[1].pFirstGroup = &first;
+    model.uNumDetails = 2;
+
+    // The shading direction is never set, so every normal is at a right angle to it: the
+    // darkest grey allowed.
+    QvShadeModelLevel(&model, 1);
+    EXPECT_EQ(shaded[0].color, 0x807D7D7Du);
+    EXPECT_EQ(shaded[1].color, 0x107D7D7Du);
+    EXPECT_EQ(bare[0].color, 0xFF123456u);  // a group without normals is left alone
+
+    ReportCapture capture;
+    shaded[0].color = 0;
+    QvShadeModelLevel(&model, QV_MAX_DETAIL_LEVELS);
+    QvShadeModelLevel(nullptr, 0);
+    EXPECT_EQ(capture.Count(), 2);
+    EXPECT_EQ(shaded[0].color, 0u);
+}
+
 } // namespace

@@ -228,6 +228,48 @@ TEST_F(Queues, LinesFadeToTransparentAtTheSecondEnd)
     QvSetRenderDevice(&device);
 }
 
+TEST_F(Queues, UnlitLinesFaceTheCameraAndLiftTheSecondEndsNormal)
+{
+    struct Capture : RecordingDevice {
+        std::vector<D3DVERTEX> ends;
+        std::vector<DWORD> types;
+        HRESULT DrawPrimitive(D3DPRIMITIVETYPE t, D3DVERTEXTYPE vt, const void* v, DWORD n, DWORD f) override
+        {
+            const auto* vertices = static_cast<const D3DVERTEX*>(v);
+            ends.insert(ends.end(), vertices, vertices + n);
+            types.push_back(vt);
+            return RecordingDevice::DrawPrimitive(t, vt, v, n, f);
+        }
+    } capture;
+    QvSetRenderDevice(&capture);
+    const QV_VECTOR p{1 << 16, 2 << 16, 3 << 16};
+    const QV_VECTOR q{0, 0, -(1 << 15)};
+    QvDrawLine(&p, &q, kWhite, nullptr);
+    QvDrawLine(&q, &p, kWhite, nullptr);
+    camera->WorldMatrix.m[2][0] = 0;
+    camera->WorldMatrix.m[2][1] = 1 << 15;
+    camera->WorldMatrix.m[2][2] = 1 << 16;
+
+    QvProcessLinesFloat(camera);
+
+    ASSERT_EQ(capture.ends.size(), 4u);
+    EXPECT_EQ(capture.types, (std::vector<DWORD>{D3DVT_VERTEX, D3DVT_VERTEX}));
+    EXPECT_FLOAT_EQ(capture.ends[0].z, 3.0f);
+    EXPECT_FLOAT_EQ(capture.ends[1].z, -0.5f);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(capture.ends[i].nz, -1.0f);
+        EXPECT_FLOAT_EQ(capture.ends[i].ny, i % 2 == 0 ? -0.5f : 19.5f);
+    }
+    EXPECT_EQ(QvCountLines(), 0);
+
+    ReportCapture reports;
+    QvDrawLine(&p, &q, kWhite, nullptr);
+    QvProcessLinesFloat(nullptr);
+    EXPECT_EQ(reports.Count(), 1);
+    EXPECT_EQ(QvCountLines(), 1);
+    QvSetRenderDevice(&device);
+}
+
 TEST_F(Queues, MirroredActorTrianglesKeepTheirWinding)
 {
     struct Capture : RecordingDevice {

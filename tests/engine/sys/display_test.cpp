@@ -1,5 +1,6 @@
 #include "engine/sys/display.h"
 
+#include "engine/3d/animtex.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -137,4 +139,16 @@ TEST_F(DisplaySetUpTest, PresentingShowsTheBackBuffer)
     const BYTE shown = *static_cast<const BYTE*>(desc.lpSurface);
     d2d->PrimarySurface.lpSurface->Unlock(nullptr);
     EXPECT_EQ(shown, 77);
+}
+
+TEST_F(DisplaySetUpTest, SettingUpTheDisplayEmptiesTheAnimatedTextures)
+{
+    QV_C3D_ANIMATION animation{};
+    std::strcpy(animation.Name, "FLAG");
+    animation.uNumFrames = 1;
+    QvAddAnimatedTexture(&animation);
+    ASSERT_EQ(QvNumAnimatedTextures(), 1);
+    ASSERT_TRUE(QvInitialiseDisplay(nullptr, 0, "ini\\none.pal", QVID_16BIT, QV_PATH_HARD_DRIVE));
+    EXPECT_EQ(QvNumAnimatedTextures(), 0);
+    EXPECT_EQ(QvStartTextureAnimation("FLAG", QV_ANIM_LOOP), 0);
 }
