@@ -1,8 +1,8 @@
 // The generated stage drawn with the device's default culling: the faces the generators wind
 // towards the viewer are drawn, the ones turned away are not, and the view culling of the track
 // blocks keeps the ground around the camera.
+#include "frame_pixels.h"
 #include "generated_stage.h"
-#include "host/backend/frame.h"
 #include "host/backend/headless.h"
 #include "support/temp_home.h"
 
@@ -13,25 +13,9 @@
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb At(const HostFrame& frame, int x, int y)
-{
-    const std::uint32_t p = frame.pixels[static_cast<std::size_t>(y) * frame.width + x];
-    return {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF), static_cast<int>(p & 0xFF)};
-}
-
-template <typename Test>
-int CountIn(const HostFrame& frame, int x0, int y0, int width, int height, Test test)
-{
-    int count = 0;
-    for (int y = y0; y < y0 + height; ++y)
-        for (int x = x0; x < x0 + width; ++x)
-            count += test(At(frame, x, y)) ? 1 : 0;
-    return count;
-}
+using frame_pixels::At;
+using frame_pixels::CountIn;
+using frame_pixels::Rgb;
 
 // The generated box's coloured faces come out near black in this unlit scene; nothing else
 // in the frame (sky, horizon, ground) is that dark.
