@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -87,15 +88,18 @@ TEST_F(StageCulling, ABoxShowsItsOutsideAndHidesItsInside)
     EXPECT_EQ(CountIn(Render(), 0, 0, 640, 480, Dark), 0);
 }
 
-// With view culling on, the ground under and just ahead of the camera is drawn: the warm road
-// fills the bottom of the screen as it does with every block drawn.
-TEST_F(StageCulling, ViewCullingKeepsTheGroundAroundTheCamera)
+// With view culling on, the frame is the one drawn with every block: the blocks the view
+// reaches, the ground under and beside the camera among them, are all in the visible set.
+TEST_F(StageCulling, ViewCullingKeepsEveryBlockTheViewReaches)
 {
-    QvSetAllTrackBlocksVisible(0);
     LookFrom(45, 4, 4);
-    const HostFrame& frame = Render();
-    const int warm = CountIn(frame, 0, 400, 640, 80, [](const Rgb& c) { return c.r > c.b + 16; });
-    EXPECT_EQ(warm, 640 * 80);
+    QvSetAllTrackBlocksVisible(0);
+    const std::vector<std::uint32_t> culled = Render().pixels;
+    EXPECT_LT(guNumVisibleTrackBlocks, generated_stage::kColumns * generated_stage::kRows);
+    QvSetAllTrackBlocksVisible(1);
+    const HostFrame& everyBlock = Render();
+    EXPECT_EQ(CountIn(everyBlock, 0, 400, 640, 80, [](const Rgb& c) { return c.r > c.b + 16; }), 640 * 80);
+    EXPECT_TRUE(culled == everyBlock.pixels);
 }
 
 }  // namespace
