@@ -72,6 +72,29 @@ TEST(C3dWriter, GeneratedFacesNameTheirShapesVerticesAndTheFilesTextures)
         }
 }
 
+// The front of a face is the side from which its corners run clockwise (the device culls
+// counter-clockwise faces by default); in this left-handed space that is the side the cross
+// product (b - a) x (c - a) points to. Every generated face's front must agree with the normals
+// written at its corners: outwards for boxes and the car, inwards for the horizon ring, up for
+// the track.
+TEST(C3dWriter, EveryGeneratedFaceFrontsTheSideItsNormalsPointTo)
+{
+    for (const C3dModelSpec& spec : {MakeTrackC3d(3, 2, 10 * QV_FIXED_ONE), MakeSceneryC3d(), MakeHorizonC3d(), MakeCarC3d()})
+        for (const C3dShapeSpec& shape : spec.shapes)
+            for (const C3D_FACE& face : shape.faces) {
+                const C3D_VERTEX& a = shape.vertices[face.uVertex[0]];
+                const C3D_VERTEX& b = shape.vertices[face.uVertex[1]];
+                const C3D_VERTEX& c = shape.vertices[face.uVertex[2]];
+                const double e1[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+                const double e2[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+                const double front[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                         e1[0] * e2[1] - e1[1] * e2[0]};
+                for (const C3D_VERTEX* corner : {&a, &b, &c})
+                    EXPECT_GT(front[0] * corner->nx + front[1] * corner->ny + front[2] * corner->nz, 0.0)
+                        << shape.name;
+            }
+}
+
 TEST(C3dWriter, TheBmpAndTheAnimationCarryTheirSizes)
 {
     const std::vector<std::uint8_t> bmp = MakeC3dBmp(6, 3, 1, 2);

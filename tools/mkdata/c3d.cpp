@@ -94,6 +94,8 @@ C3D_VERTEX MakeVertex(std::int32_t x, std::int32_t y, std::int32_t z, double u, 
     return C3D_VERTEX{x, y, z, Fixed(u), Fixed(v - 1.0), Fixed(nx), Fixed(ny), Fixed(nz)};
 }
 
+// Two faces over four corners given clockwise as seen from the front: the side the device's
+// default culling (counter-clockwise faces culled) draws.
 void AddQuad(C3dShapeSpec& shape, const C3D_VERTEX corners[4], std::int16_t texture, const std::uint8_t colour[4],
              std::uint16_t trackValue = 0)
 {
@@ -262,7 +264,8 @@ C3dShapeSpec MakeC3dBox(const std::string& name, QV_VECTOR half, std::int16_t te
     C3dShapeSpec shape;
     shape.name = name;
     shape.extent = half;
-    // One quad per side, each corner listed anticlockwise seen from outside.
+    // One quad per side, its corners clockwise seen from outside: the front side that the
+    // device's default culling keeps.
     constexpr int kSides[6][4][3] = {
         {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},     {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
         {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},     {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
@@ -337,15 +340,16 @@ C3dModelSpec MakeHorizonC3d()
         const double a1 = (q + 1) * step;
         const double u0 = static_cast<double>(q) / kC3dHorizonQuads;
         const double u1 = static_cast<double>(q + 1) / kC3dHorizonQuads;
+        // Clockwise seen from the centre, where the camera stands: the ring faces inwards.
         const C3D_VERTEX corners[4] = {
             MakeVertex(Fixed(kRadius * std::sin(a0)), 0, Fixed(kRadius * std::cos(a0)), u0, 1.0, -std::sin(a0), 0,
                        -std::cos(a0)),
-            MakeVertex(Fixed(kRadius * std::sin(a1)), 0, Fixed(kRadius * std::cos(a1)), u1, 1.0, -std::sin(a1), 0,
-                       -std::cos(a1)),
-            MakeVertex(Fixed(kRadius * std::sin(a1)), Fixed(kHeight), Fixed(kRadius * std::cos(a1)), u1, 0.0,
-                       -std::sin(a1), 0, -std::cos(a1)),
             MakeVertex(Fixed(kRadius * std::sin(a0)), Fixed(kHeight), Fixed(kRadius * std::cos(a0)), u0, 0.0,
                        -std::sin(a0), 0, -std::cos(a0)),
+            MakeVertex(Fixed(kRadius * std::sin(a1)), Fixed(kHeight), Fixed(kRadius * std::cos(a1)), u1, 0.0,
+                       -std::sin(a1), 0, -std::cos(a1)),
+            MakeVertex(Fixed(kRadius * std::sin(a1)), 0, Fixed(kRadius * std::cos(a1)), u1, 1.0, -std::sin(a1), 0,
+                       -std::cos(a1)),
         };
         AddQuad(ring, corners, 0, kWhiteColour);
     }

@@ -252,11 +252,14 @@ struct Stage {
         d3d->boHardwareDevice = d2d->boFullScreen;
     }
 
-    // One frame as a stage's display step draws it: clear, render, present.
+    // One frame as a stage's display step draws it: clear, bring the camera's world placement up
+    // to date (the visible blocks are chosen from it before the renderer updates the tree),
+    // render, present.
     void RenderFrame()
     {
         QvClearViewport();
         QvClearZBuffer();
+        QvUpdateActorAndAncestors(camera);
         QvRender3D(root, camera, &rect, car, car, 0);
         QvPresentFrame();
     }

@@ -1,7 +1,7 @@
 // A generated stage rendered headless from a fixed camera, presented, dumped to a BMP and
 // sampled where the sky, the road, the scenery, the car, the fog and a blit must show.
+#include "frame_pixels.h"
 #include "generated_stage.h"
-#include "host/backend/frame.h"
 #include "host/backend/headless.h"
 #include "support/temp_home.h"
 
@@ -13,15 +13,9 @@
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb At(const HostFrame& frame, int x, int y)
-{
-    const std::uint32_t p = frame.pixels[static_cast<std::size_t>(y) * frame.width + x];
-    return {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF), static_cast<int>(p & 0xFF)};
-}
+using frame_pixels::At;
+using frame_pixels::CountIn;
+using frame_pixels::Rgb;
 
 int DistanceToFog(const Rgb& c)
 {
@@ -32,16 +26,6 @@ int DistanceToFog(const Rgb& c)
 int Spread(const Rgb& c)
 {
     return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
-}
-
-template <typename Test>
-int CountIn(const HostFrame& frame, int x0, int y0, int width, int height, Test test)
-{
-    int count = 0;
-    for (int y = y0; y < y0 + height; ++y)
-        for (int x = x0; x < x0 + width; ++x)
-            count += test(At(frame, x, y)) ? 1 : 0;
-    return count;
 }
 
 class StageDump : public testing::Test {

@@ -1,6 +1,7 @@
 #include "engine/3d/tblk.h"
 
 #include "engine/3d/c3d_fake.h"
+#include "engine/3d/cameras.h"
 #include "engine/sys/destruct.h"
 #include "support/report_capture.h"
 #include "mkdata/c3d.h"
@@ -234,6 +235,39 @@ TEST_F(TrackBlocks, TheCameraSeesItsNeighboursAndWhatLiesAhead)
     for (std::uint32_t i = 0; i + 1 < guNumVisibleTrackBlocks; ++i)
         EXPECT_GE(gTrackBlocks[gnVisibleTrackBlocks[i]].nDistanceKey,
                   gTrackBlocks[gnVisibleTrackBlocks[i + 1]].nDistanceKey);
+}
+
+// The stage's generated grid (10 x 12 blocks of 10.0, centres x = 0..90, z = 110..0) seen by a
+// camera actor placed as the game places one and updated before the frame, as the stage display
+// does: wherever it stands and whichever way it looks, the block under it and the blocks around
+// it are in the set, so the ground beside and below a near camera never goes missing.
+TEST_F(TrackBlocks, TheBlocksUnderAndAroundTheCameraAreAlwaysVisible)
+{
+    constexpr int kColumns = 10;
+    constexpr int kRows = 12;
+    LoadTrack(kColumns, kRows);
+    QvInitialiseTrackBlocks();
+    gFarClipDistance = 80 * kOne;
+    const double places[][2] = {{45, 4}, {50, 4}, {0, 0}, {94, 114}, {-4, 60}, {33.3, 71.9}, {90, -4}};
+    for (const auto& place : places)
+        for (int heading = 0; heading < 4096; heading += 256) {
+            const QV_VECTOR eye{static_cast<std::int32_t>(place[0] * kOne), 4 * kOne,
+                                static_cast<std::int32_t>(place[1] * kOne)};
+            const QV_ANGLES angles{0, static_cast<std::int16_t>(heading), 0, 0};
+            QV_ACTOR* camera = QvCreateCamera(&eye, &angles, nullptr, root);
+            ASSERT_NE(camera, nullptr);
+            QvUpdateActorAndAncestors(camera);
+            QvComputeVisibleTrackBlocks(camera, 0);
+            const std::set<int> visible = VisibleSet();
+            const int column = std::clamp(static_cast<int>((place[0] + 5) / 10), 0, kColumns - 1);
+            const int row = std::clamp(static_cast<int>((115 - place[1]) / 10), 0, kRows - 1);
+            for (int r = std::max(0, row - 1); r <= std::min(kRows - 1, row + 1); ++r)
+                for (int k = std::max(0, column - 1); k <= std::min(kColumns - 1, column + 1); ++k)
+                    EXPECT_TRUE(visible.count(r * kColumns + k))
+                        << "block " << r * kColumns + k << " from (" << place[0] << ", " << place[1] << ") heading "
+                        << heading;
+            QvDeleteObject(camera);
+        }
 }
 
 TEST_F(TrackBlocks, TheSortPutsTheFarthestFirstAndKeepsTiesInOrder)
