@@ -37,6 +37,7 @@
 #include "game/flow/stagestart.h"
 #include "game/flow/welcome.h"
 #include "game/fx/effects.h"
+#include "game/fx/lights.h"
 #include "game/fx/stagesounds.h"
 #include "game/hud/credits.h"
 #include "game/hud/endstage.h"

@@ -53,6 +53,7 @@
 #include "game/flow/trackobjects.h"
 #include "game/flow/welcome.h"
 #include "game/fx/effects.h"
+#include "game/fx/lights.h"
 #include "game/fx/stagesounds.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/credits.h"

@@ -4,10 +4,6 @@
 
 QV_STAND_IN BOOL gboCarDirtBlocked[2] = {};
 
-QV_STAND_IN void InitialiseStageLights() {}
-
-QV_STAND_IN void CreateSceneLight() {}
-
 QV_STAND_IN void LoadHeadGlowTextures() {}
 
 QV_STAND_IN void SetGlowEffectsEnabled() {}

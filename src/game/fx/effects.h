@@ -1,4 +1,4 @@
-// The stage effects as the game flow drives them: lights, particles, the sky and the screen
+// The stage effects as the game flow drives them: particles, the sky and the screen
 // tint.
 #pragma once
 
@@ -11,8 +11,6 @@ struct CAR_MECHANICS;
 
 extern BOOL gboCarDirtBlocked[2];
 
-void InitialiseStageLights();
-void CreateSceneLight();
 void LoadHeadGlowTextures();
 void SetGlowEffectsEnabled();
 void InitialiseStageEffects(int weather);
