@@ -1,8 +1,7 @@
 // A small stage made by the data generators and loaded through the model loader into a real
 // display of 640x480 in 16 bits: a flat track grid, the scenery, a car on the road, the horizon,
 // fog, and the renderer's queues set up. The test of the dumped frame and the renderer's
-// benchmark both draw it. The loader reaches the texture maker, the materials, the animated
-// textures and the ambient colours through a services table filled here with those modules.
+// benchmark both draw it. The loader goes through the program's own services.
 #pragma once
 
 #include "engine/3d/2dtri.h"
@@ -33,89 +32,6 @@
 #include <vector>
 
 namespace generated_stage {
-
-inline std::uint32_t NumTextures() { return guNumTextures; }
-inline QV_TEXTURE* TextureInSlot(int slot) { return QvGetTexture(slot); }
-inline QV_TEXTURE* ImageToTexture(const std::uint8_t* image, std::uint32_t size, int flags)
-{
-    return QvImageToTexture(image, size, static_cast<DWORD>(flags));
-}
-inline QV_TEXTURE* CreateImagelessTexture() { return QvAllocateTexture(); }
-inline int TextureSlot(const QV_TEXTURE* texture) { return texture->nSlot; }
-inline const char* TextureName(const QV_TEXTURE* texture) { return texture->Name; }
-inline void SetTextureName(QV_TEXTURE* texture, const char* name12) { std::memcpy(texture->Name, name12, 12); }
-inline std::uint32_t TextureHandle(const QV_TEXTURE* texture) { return texture->hTexture; }
-inline void SetTextureHandle(QV_TEXTURE* texture, std::uint32_t handle) { texture->hTexture = handle; }
-inline void SetTextureMaterial(QV_TEXTURE* texture, std::int16_t material) { texture->nMaterial = material; }
-inline int HasDeviceTexture(const QV_TEXTURE* texture) { return texture->lpTexture != nullptr; }
-inline void TextureSurfaceSize(const QV_TEXTURE* texture, int* width, int* height)
-{
-    QvTextureSize(texture, width, height);
-}
-// The generated files name every image once, and load no shared-course car or head.
-inline int SameSourceImage(QV_TEXTURE*, QV_TEXTURE*) { return 0; }
-inline void SetBlackColourKey(QV_TEXTURE*) {}
-inline void SetImageConversionFlag(int) {}
-inline std::int16_t CreateMaterial(QV_TEXTURE* texture, int textured, const std::uint8_t* diffuse,
-                                   const std::uint8_t* ambient, const std::uint8_t* specular, float power, int rampSize)
-{
-    QV_MATERIAL* material = nullptr;
-    return QvCreateMaterial(&material, texture, textured, diffuse, ambient, specular, power, rampSize);
-}
-inline int NumAnimatedTextures() { return QvNumAnimatedTextures(); }
-inline void AddAnimatedTexture(const QV_C3D_ANIMATION* animation) { QvAddAnimatedTexture(animation); }
-inline int FindAnimatedTexture(int slot) { return QvFindAnimatedTexture(slot); }
-inline void SetAnimatedTextureVertices(void* vertices, int row) { QvSetAnimatedTextureVertices(vertices, row); }
-inline const std::uint8_t* AmbientColour(QV_AMBIENT_KIND kind) { return QvGetAmbientColour(kind); }
-inline void SetCarAmbientLight(const std::uint8_t* colour, const std::uint8_t* second)
-{
-    QvSetCarAmbientLight(colour, second);
-}
-inline int IsHardwareDevice() { return d3d->boHardware; }
-inline int HardwareClass() { return QvGetHardwareClass(); }
-inline int IsZBufferlessHSR() { return QvIsZBufferlessHSR(); }
-inline int MediumDetailCar() { return 0; }
-inline int SourceSurfaceFit(const QV_TEXTURE* texture, float* across, float* down)
-{
-    const QV_SURFACE* source = texture->pSourceSurface;
-    if (!source || source->Rect.width <= 0 || source->Rect.height <= 0)
-        return 0;
-    *across = static_cast<float>(source->Rect.width - source->ExtraWidth) / static_cast<float>(source->Rect.width);
-    *down = static_cast<float>(source->Rect.height - source->ExtraHeight) / static_cast<float>(source->Rect.height);
-    return 1;
-}
-inline void PumpMessages() {}
-
-inline constexpr QV_C3D_SERVICES kServices = {
-    .NumTextures = NumTextures,
-    .TextureInSlot = TextureInSlot,
-    .ImageToTexture = ImageToTexture,
-    .CreateImagelessTexture = CreateImagelessTexture,
-    .TextureSlot = TextureSlot,
-    .TextureName = TextureName,
-    .SetTextureName = SetTextureName,
-    .TextureHandle = TextureHandle,
-    .SetTextureHandle = SetTextureHandle,
-    .SetTextureMaterial = SetTextureMaterial,
-    .HasDeviceTexture = HasDeviceTexture,
-    .TextureSurfaceSize = TextureSurfaceSize,
-    .SameSourceImage = SameSourceImage,
-    .SetBlackColourKey = SetBlackColourKey,
-    .SetImageConversionFlag = SetImageConversionFlag,
-    .CreateMaterial = CreateMaterial,
-    .NumAnimatedTextures = NumAnimatedTextures,
-    .AddAnimatedTexture = AddAnimatedTexture,
-    .FindAnimatedTexture = FindAnimatedTexture,
-    .SetAnimatedTextureVertices = SetAnimatedTextureVertices,
-    .AmbientColour = AmbientColour,
-    .SetCarAmbientLight = SetCarAmbientLight,
-    .IsHardwareDevice = IsHardwareDevice,
-    .HardwareClass = HardwareClass,
-    .IsZBufferlessHSR = IsZBufferlessHSR,
-    .MediumDetailCar = MediumDetailCar,
-    .SourceSurfaceFit = SourceSurfaceFit,
-    .PumpMessages = PumpMessages,
-};
 
 inline LRESULT WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -173,7 +89,7 @@ struct Stage {
         QvInitialiseTriangles();
         QvInitialiseLines();
         QvInitialiseShadows();
-        QvSetC3dServices(&kServices);
+        QvSetC3dServices(nullptr);
         QvSetC3dDefaultColours(0);
         gboNightTrack = 0;
         QvSetAmbientLightStates(kTrackColour, kSceneryColour, kSceneryColour, kHorizonColour, kTrackColour,
