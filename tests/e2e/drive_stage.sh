@@ -37,11 +37,6 @@ fail() { echo "$1"; grep -a -n 'TRYBOOL failed\|could not' "$log" | head -n 20; 
 grep -aq 'controller 0 type = ' "$log" || fail "the front end did not look for controllers"
 grep -aq 'ONE PLAYER GAME STARTED' "$log" || fail "no time trial started"
 grep -aq 'LOADED TRACK AND HEIGHT DATA' "$log" || fail "the stage's track was not loaded"
-# Until the model loader's services are in the program, no stage can load: say so and stop.
-if grep -aq "The loader's services are not set" "$log"; then
-    echo "NOT RUN: the model loader's services are not in this build, so the stage cannot load"
-    exit 0
-fi
 grep -aq 'could not be loaded' "$log" && fail "the stage did not load"
 grep -aq 'Setting initial shadow position' "$log" || fail "the race never ticked"
 grep -aq 'Program finished normally' "$log" || fail "the program did not finish normally"
