@@ -2,6 +2,7 @@
 
 #include "engine/3d/3dinit.h"
 #include "engine/3d/cameras.h"
+#include "engine/3d/drawprim.h"
 #include "engine/3d/light.h"
 #include "engine/3d/matrixop.h"
 #include "engine/3d/model.h"
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr const char* kSource = "Qv_actor";
+constexpr const char* kExecuteBufferName = "gpExecuteBuffers[nLoop]";
 constexpr std::uint8_t kDefaultColour[4] = {40, 40, 40, 255};
 constexpr std::uint32_t kIdMask = 0xFFF;
 constexpr std::int32_t kReferenceLength = 32000 * QV_FIXED_ONE;
@@ -287,6 +289,26 @@ void KillOff(const char* logLine, Record* (&table)[Size], Delete deleteEntry, st
     count = 0;
 }
 
+// Releases the table's reference to every execute buffer. A buffer that someone else still holds
+// is reported and forgotten all the same: the table no longer owns a reference to give back.
+void KillOffExecuteBuffers()
+{
+    QvLog("Killing off execute buffers, though why is completely beyond me");
+    for (IDirect3DExecuteBuffer*& buffer : gpExecuteBuffers) {
+        if (!buffer)
+            continue;
+        const ULONG remaining = buffer->Release();
+        if (remaining == 0) {
+            QvLogDebugOnly(QvFormatString("RELEASE(%s) Ref = 0, set to NULL", kExecuteBufferName));
+        } else {
+            QvLogDebugOnly(QvFormatString("RELEASE(%s) Ref = %d", kExecuteBufferName, static_cast<int>(remaining)));
+            QvTryBoolFailed("E.B. Released, but it is not NULL", __LINE__, kSource);
+        }
+        buffer = nullptr;
+    }
+    guNumExecuteBuffers = 0;
+}
+
 }  // namespace
 
 QV_ACTOR* gpActors[MAXACTORS];
@@ -439,6 +461,7 @@ int ObjectsDestructor()
     KillOff("Killing off lights", gpLights, QvDeleteLight, guNumLights);
     KillOff("Killing off models", gpModels, QvDeleteModel, guNumModels);
     KillOff("Killing off fixed models", gpFixedModels, QvDeleteFixedModel, guNumFixedModels);
+    KillOffExecuteBuffers();
     for (QV_TRACK_BLOCK& block : gTrackBlocks)
         block = QV_TRACK_BLOCK{};
     guNumTrackBlocks = 0;
