@@ -3,6 +3,7 @@
 #include "host/win32/registry.h"
 #include "mkdata/gamefonts.h"
 #include "mkdata/qvpr.h"
+#include "mkdata/shadow.h"
 #include "mkdata/stage.h"
 
 #include <cstdio>
@@ -55,7 +56,8 @@ bool WriteDemoHome(const std::string& folder)
         std::fprintf(stderr, "mkdata: can't write %s\n", probe.c_str());
         return false;
     }
-    if (!WriteDemoStages((home / kDemoDataFolder).string()) || !WriteGameFonts((home / kDemoDataFolder).string()))
+    const std::string dataFolder = (home / kDemoDataFolder).string();
+    if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteShadowImages(dataFolder))
         return false;
     return WriteRegistry(home);
 }
