@@ -9,6 +9,7 @@
 #include "engine/3d/tblk.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
+#include "engine/sys/release.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr const char* kSource = "Qv_actor";
-constexpr const char* kExecuteBufferName = "gpExecuteBuffers[nLoop]";
 constexpr std::uint8_t kDefaultColour[4] = {40, 40, 40, 255};
 constexpr std::uint32_t kIdMask = 0xFFF;
 constexpr std::int32_t kReferenceLength = 32000 * QV_FIXED_ONE;
@@ -294,18 +294,9 @@ void KillOff(const char* logLine, Record* (&table)[Size], Delete deleteEntry, st
 void KillOffExecuteBuffers()
 {
     QvLog("Killing off execute buffers, though why is completely beyond me");
-    for (IDirect3DExecuteBuffer*& buffer : gpExecuteBuffers) {
-        if (!buffer)
-            continue;
-        const ULONG remaining = buffer->Release();
-        if (remaining == 0) {
-            QvLogDebugOnly(QvFormatString("RELEASE(%s) Ref = 0, set to NULL", kExecuteBufferName));
-        } else {
-            QvLogDebugOnly(QvFormatString("RELEASE(%s) Ref = %d", kExecuteBufferName, static_cast<int>(remaining)));
+    for (IDirect3DExecuteBuffer*& buffer : gpExecuteBuffers)
+        if (QvReleaseLogged(buffer, "gpExecuteBuffers[nLoop]") != 0)
             QvTryBoolFailed("E.B. Released, but it is not NULL", __LINE__, kSource);
-        }
-        buffer = nullptr;
-    }
     guNumExecuteBuffers = 0;
 }
 

@@ -39,16 +39,12 @@ struct Square {
     }
 };
 
-class ScenePixels : public DeviceTest {
+class ScenePixels : public SceneDeviceTest {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
-        QvBuildTrigTables();
-        ObjectsDestructor();
+        SceneDeviceTest::SetUp();
         gpHorizonActor = nullptr;
-        OpenDisplay(16, true, true);
-        QvInit3D();
         QvSetRenderDevice(nullptr);
         QvInitialised2DTriangles();
         root = QvCreateWorldActor();
@@ -60,8 +56,7 @@ protected:
     void TearDown() override
     {
         QvDestroy2DTriangles();
-        ObjectsDestructor();
-        DeviceTest::TearDown();
+        SceneDeviceTest::TearDown();
     }
 
     QV_ACTOR* Place(QV_MODEL* model)

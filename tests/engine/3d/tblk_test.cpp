@@ -367,15 +367,11 @@ TEST_F(TrackBlocks, ASegmentCrossesABlockEnlargedByTwoAndAHalf)
 }
 
 // The grid's low-level execute buffer, made on the device of a real display.
-class LowLevelTrack : public DeviceTest {
+class LowLevelTrack : public SceneDeviceTest {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
-        QvBuildTrigTables();
-        ObjectsDestructor();
-        OpenDisplay(16, true, true);
-        QvInit3D();
+        SceneDeviceTest::SetUp();
         guNumTrackBlocks = 4;
         for (std::uint32_t i = 0; i < guNumTrackBlocks; ++i)
             gTrackBlocks[i].Centre = QV_VECTOR{static_cast<std::int32_t>(i % 2) * 10 * kOne, 0,
@@ -385,9 +381,8 @@ protected:
 
     void TearDown() override
     {
-        ObjectsDestructor();
         QvDestroyLowLevelTBlockEB();
-        DeviceTest::TearDown();
+        SceneDeviceTest::TearDown();
     }
 
     static IDirect3DExecuteBuffer* OnlyBuffer()
@@ -556,8 +551,9 @@ TEST_F(LowLevelTrack, OddQueuesAndQueuesTooLongForTheBufferAreReported)
         QvProcessLowLevelTrackBlocks();
         const std::string text = capture.Text();
         EXPECT_EQ(ReportCapture::Count(text, "ASSERT() failed!"), c.report ? 2 : 1) << c.quads << ": " << text;
-        if (c.report)
+        if (c.report) {
             EXPECT_EQ(ReportCapture::Count(text, c.report), 1) << c.quads;
+        }
         EXPECT_EQ(ExecuteData().dwVertexCount, c.vertexCount) << c.quads;
         EXPECT_EQ(guNumLowLevelTrackVertices, 0u);
     }
