@@ -83,6 +83,7 @@ std::array<PALETTEENTRY, 256> FrontendPalette()
     palette[kInkGrey] = {150, 150, 150, 0};
     palette[kInkBlue] = {60, 110, 240, 0};
     palette[kInkYellow] = {250, 220, 40, 0};
+    palette[kRoadColour] = {90, 90, 96, 0};
     for (int step = 0; step < kRampLength; ++step) {
         palette[kRampStart + step] = RampColour(step);
     }
@@ -103,7 +104,7 @@ std::vector<std::uint8_t> MakeStartupPicture()
             } else {
                 const int roadHalf = (y - kHorizon + 40) * 3 / 4;
                 const bool road = y >= kHorizon && std::abs(x - kPictureWidth / 2) < roadHalf;
-                index = road ? kInkGrey
+                index = road ? kRoadColour
                              : static_cast<std::uint8_t>(kRampStart + kSkySteps +
                                                          (y - hill) * (kRampLength - kSkySteps - 1) / kPictureHeight);
             }

@@ -88,9 +88,16 @@ protected:
         UnregisterClass("Quorvel Rally", nullptr);
     }
 
+    // The one-stage time trial that the least front end chooses, written into the in-game block.
     void StartTimeTrial()
     {
-        SetUpFirstStageTimeTrial();
+        GAME_DATA& data = *gpGame_Data;
+        data.uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
+        data.uMode = GAME_MODE_TIME_TRIAL;
+        data.uStageCounter &= static_cast<BYTE>(~STAGE_COUNTER_MASK);
+        data.uRallyStage = 0;
+        data.StageSet.uStageMask = 1;
+        data.StageSet.uStageCount = static_cast<BYTE>((data.StageSet.uStageCount & 0xF0) | 1);
         gboInFrontend = FALSE;
     }
 
