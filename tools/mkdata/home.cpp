@@ -1,6 +1,7 @@
 #include "mkdata/home.h"
 
 #include "host/win32/registry.h"
+#include "mkdata/loading.h"
 #include "mkdata/qvpr.h"
 #include "mkdata/stage.h"
 
@@ -54,7 +55,7 @@ bool WriteDemoHome(const std::string& folder)
         std::fprintf(stderr, "mkdata: can't write %s\n", probe.c_str());
         return false;
     }
-    if (!WriteDemoStages((home / kDemoDataFolder).string()))
+    if (!WriteDemoStages((home / kDemoDataFolder).string()) || !WriteLoadingScreens((home / kDemoDataFolder).string()))
         return false;
     return WriteRegistry(home);
 }
