@@ -34,6 +34,9 @@ struct SAMPLE_PLAYED {
     int player;
 };
 inline std::vector<SAMPLE_PLAYED> gCountdownSamples;
+// The network calls of the stage flow, in order: "state", "paused state", "update", "name tags",
+// "debug", "lines", and "send <type> <size> <flags> <to>" for a message sent by the flow itself.
+inline std::vector<std::string> gNetCalls;
 
 // Puts the recording loaders in the stage loading's place.
 void InstallRecordingLoaders();
@@ -61,6 +64,7 @@ protected:
         gpGame_Data->Options.uLanguageSkill = 1 << OPTIONS_SKILL_SHIFT;
         gLoaderCalls.clear();
         gCountdownSamples.clear();
+        gNetCalls.clear();
         gfIsActive = TRUE;
         gLoadCarsCalls = 0;
         gLoadCarsFails = false;
