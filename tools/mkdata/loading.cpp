@@ -6,9 +6,7 @@
 #include "mkdata/qvpr.h"
 #include "mkdata/stage.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <system_error>
 
 namespace mkdata {
 
@@ -25,17 +23,6 @@ struct Resolution {
 };
 constexpr Resolution kResolutions[] = {{"320", 1}, {"512", 1}, {"640", 2}, {"800", 2}};
 
-bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error || !WriteBytes(path.string(), bytes)) {
-        std::fprintf(stderr, "mkdata: can't write %s\n", path.c_str());
-        return false;
-    }
-    return true;
-}
-
 std::vector<std::uint8_t> Picture(int width, int height, const std::vector<std::uint8_t>& pixels)
 {
     const std::array<PALETTEENTRY, 256> palette = LoadingPalette();
@@ -45,12 +32,12 @@ std::vector<std::uint8_t> Picture(int width, int height, const std::vector<std::
 bool WriteCountryFiles(const std::filesystem::path& country)
 {
     const std::array<PALETTEENTRY, 256> palette = LoadingPalette();
-    bool written = WriteFile(country / "Loading.pal", MakePal(palette));
+    bool written = WriteFileInFolders(country / "Loading.pal", MakePal(palette));
     for (const Resolution& resolution : kResolutions) {
         const std::filesystem::path fonts = country / "FONT" / resolution.folder;
         written = written &&
-                  WriteFile(fonts / "Title.fon", MakeDemoFont(resolution.titleScale, kLoadingInk, palette[kLoadingInk])) &&
-                  WriteFile(fonts / "Data.fon", MakeDemoFont(1, kLoadingInk, palette[kLoadingInk]));
+                  WriteFileInFolders(fonts / "Title.fon", MakeDemoFont(resolution.titleScale, kLoadingInk, palette[kLoadingInk])) &&
+                  WriteFileInFolders(fonts / "Data.fon", MakeDemoFont(1, kLoadingInk, palette[kLoadingInk]));
     }
     return written;
 }
@@ -89,14 +76,14 @@ std::vector<std::uint8_t> MakeLoadingPicture(int width, int height)
 bool WriteLoadingScreens(const std::string& dataFolder)
 {
     const std::filesystem::path data = dataFolder;
-    bool written = WriteFile(data / "IMAGES" / "LOADING" / "BAR.BMP",
+    bool written = WriteFileInFolders(data / "IMAGES" / "LOADING" / "BAR.BMP",
                              Picture(kBarWidth, kBarHeight, std::vector<std::uint8_t>(kBarWidth * kBarHeight, kLoadingBar))) &&
-                   WriteFile(data / "IMAGES" / "LOADING" / "LINE.BMP", Picture(1, 1, {kLoadingLine}));
+                   WriteFileInFolders(data / "IMAGES" / "LOADING" / "LINE.BMP", Picture(1, 1, {kLoadingLine}));
     const std::vector<std::uint8_t> wide = MakeLoadingPicture(640, 480);
     const std::vector<std::uint8_t> narrow = MakeLoadingPicture(320, 240);
     for (const DemoStageShape& shape : DemoStageShapes()) {
         const std::filesystem::path base = data / DemoStageBase(shape);
-        written = written && WriteFile(base.string() + ".LOA", wide) && WriteFile(base.string() + ".LOL", narrow) &&
+        written = written && WriteFileInFolders(base.string() + ".LOA", wide) && WriteFileInFolders(base.string() + ".LOL", narrow) &&
                   WriteCountryFiles(data / shape.country);
     }
     return written;

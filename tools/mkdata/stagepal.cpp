@@ -4,9 +4,7 @@
 #include "mkdata/pal.h"
 #include "mkdata/qvpr.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <system_error>
 
 namespace mkdata {
 
@@ -21,15 +19,9 @@ constexpr int kGreens = 8;
 constexpr int kBlues = 4;
 static_assert(kCarPaletteColours + kReds * kGreens * kBlues == 256);
 
-bool WriteFile(const std::filesystem::path& path, const std::array<PALETTEENTRY, 256>& palette)
+bool WritePalette(const std::filesystem::path& path, const std::array<PALETTEENTRY, 256>& palette)
 {
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error || !WriteBytes(path.string(), MakePal(palette))) {
-        std::fprintf(stderr, "mkdata: can't write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileInFolders(path, MakePal(palette));
 }
 
 BYTE Level(int step, int steps)
@@ -66,11 +58,11 @@ std::array<PALETTEENTRY, 256> CountryPalette()
 bool WriteStagePalettes(const std::string& home)
 {
     const std::filesystem::path root = home;
-    bool written = WriteFile(root / "c/qvrally/ini/loadpal.pal", LoadingPalette());
+    bool written = WritePalette(root / "c/qvrally/ini/loadpal.pal", LoadingPalette());
     for (const char* name : kCarPaletteNames)
-        written = written && WriteFile(root / "d/game/palettes/cars" / (std::string(name) + "64.pal"), CarPalette());
+        written = written && WritePalette(root / "d/game/palettes/cars" / (std::string(name) + "64.pal"), CarPalette());
     for (const char* name : kCountryPaletteNames)
-        written = written && WriteFile(root / "d/game/palettes/countries" / (std::string(name) + ".pal"), CountryPalette());
+        written = written && WritePalette(root / "d/game/palettes/countries" / (std::string(name) + ".pal"), CountryPalette());
     return written;
 }
 
