@@ -210,8 +210,8 @@ void InitialiseFrontendLights()
                                          {-30 * QV_FIXED_ONE, 20 * QV_FIXED_ONE, 10 * QV_FIXED_ONE}};
     const QV_ANGLES angles{};
     for (int i = 0; i < 2; ++i)
-        gpFrontendLights[i] =
-            QvCreateLight(QV_LIGHT_POINT, kLightLevel, kLightLevel, kLightLevel, &kPositions[i], &angles, gpFrontendRoot);
+        gpFrontendLights[i] = QvCreateLight(QV_LIGHT_POINT, kLightLevel, kLightLevel, kLightLevel, &kPositions[i],
+                                            &angles, gpFrontendRoot);
     QvSetAmbientLightStates(kAmbient, kAmbient, kAmbient, kAmbient, kAmbient, kAmbient);
     QvLog("Lights initialised");
 }

@@ -36,7 +36,8 @@ bool WriteCountryFiles(const std::filesystem::path& country)
     for (const Resolution& resolution : kResolutions) {
         const std::filesystem::path fonts = country / "FONT" / resolution.folder;
         written = written &&
-                  WriteFileInFolders(fonts / "Title.fon", MakeDemoFont(resolution.titleScale, kLoadingInk, palette[kLoadingInk])) &&
+                  WriteFileInFolders(fonts / "Title.fon",
+                                     MakeDemoFont(resolution.titleScale, kLoadingInk, palette[kLoadingInk])) &&
                   WriteFileInFolders(fonts / "Data.fon", MakeDemoFont(1, kLoadingInk, palette[kLoadingInk]));
     }
     return written;
@@ -77,14 +78,15 @@ bool WriteLoadingScreens(const std::string& dataFolder)
 {
     const std::filesystem::path data = dataFolder;
     bool written = WriteFileInFolders(data / "IMAGES" / "LOADING" / "BAR.BMP",
-                             Picture(kBarWidth, kBarHeight, std::vector<std::uint8_t>(kBarWidth * kBarHeight, kLoadingBar))) &&
+                                      Picture(kBarWidth, kBarHeight,
+                                              std::vector<std::uint8_t>(kBarWidth * kBarHeight, kLoadingBar))) &&
                    WriteFileInFolders(data / "IMAGES" / "LOADING" / "LINE.BMP", Picture(1, 1, {kLoadingLine}));
     const std::vector<std::uint8_t> wide = MakeLoadingPicture(640, 480);
     const std::vector<std::uint8_t> narrow = MakeLoadingPicture(320, 240);
     for (const DemoStageShape& shape : DemoStageShapes()) {
         const std::filesystem::path base = data / DemoStageBase(shape);
-        written = written && WriteFileInFolders(base.string() + ".LOA", wide) && WriteFileInFolders(base.string() + ".LOL", narrow) &&
-                  WriteCountryFiles(data / shape.country);
+        written = written && WriteFileInFolders(base.string() + ".LOA", wide) &&
+                  WriteFileInFolders(base.string() + ".LOL", narrow) && WriteCountryFiles(data / shape.country);
     }
     return written;
 }

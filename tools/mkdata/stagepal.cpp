@@ -62,7 +62,8 @@ bool WriteStagePalettes(const std::string& home)
     for (const char* name : kCarPaletteNames)
         written = written && WritePalette(root / "d/game/palettes/cars" / (std::string(name) + "64.pal"), CarPalette());
     for (const char* name : kCountryPaletteNames)
-        written = written && WritePalette(root / "d/game/palettes/countries" / (std::string(name) + ".pal"), CountryPalette());
+        written = written &&
+                  WritePalette(root / "d/game/palettes/countries" / (std::string(name) + ".pal"), CountryPalette());
     return written;
 }
 

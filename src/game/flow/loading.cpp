@@ -238,7 +238,8 @@ void ShowPicture(const char* basePath)
         return;
     QV_RECT source = {0, 0, static_cast<std::int16_t>(picture->Rect.width - 1),
                       static_cast<std::int16_t>(picture->Rect.height - 1)};
-    QV_RECT screen = {0, 0, static_cast<std::int16_t>(ScreenWidth() - 1), static_cast<std::int16_t>(ScreenHeight() - 1)};
+    QV_RECT screen = {0, 0, static_cast<std::int16_t>(ScreenWidth() - 1),
+                      static_cast<std::int16_t>(ScreenHeight() - 1)};
     QvBlitPC(picture, &source, &d2d->PrimarySurface, &screen, 0, 0, FALSE, 0);
     QvBlitPC(picture, &source, &d2d->BackSurface, &screen, 0, 0, FALSE, 0);
     gboLoadingScreenUp = TRUE;
@@ -439,8 +440,9 @@ void CongratsScreen()
         QvLoadPalette(path, palette, QV_PATH_FULL);
     QV_FONT* narrowFont = FormatPath(path, "%sfonts\\%s_wel.fon", folder, name) ? LoadFont(path) : nullptr;
     QV_FONT* wideFont = FormatPath(path, "%sfonts\\main_%s.fon", folder, name) ? LoadFont(path) : nullptr;
-    QV_SURFACE* flag =
-        FormatPath(path, "%sflag_%s.bmp", folder, name) ? LoadImageToSurface(nullptr, path, 1, 1, QV_PATH_FULL) : nullptr;
+    QV_SURFACE* flag = FormatPath(path, "%sflag_%s.bmp", folder, name)
+                           ? LoadImageToSurface(nullptr, path, 1, 1, QV_PATH_FULL)
+                           : nullptr;
     const bool indexed = d2d->Depth == 8;
     if (indexed) {
         const PALETTEENTRY black[kPaletteEntries] = {};
@@ -450,7 +452,8 @@ void CongratsScreen()
     for (int i = 0; i < 2; ++i) {
         if (flag != nullptr) {
             QV_RECT source = flag->Rect;
-            QV_RECT screen = {0, 0, static_cast<std::int16_t>(ScreenWidth()), static_cast<std::int16_t>(ScreenHeight())};
+            QV_RECT screen = {0, 0, static_cast<std::int16_t>(ScreenWidth()),
+                              static_cast<std::int16_t>(ScreenHeight())};
             QvBlitPC(flag, &source, &d2d->BackSurface, &screen, 0, 0, FALSE, 0);
         }
         QvPrintTextScaled(kCentre, kCongratsY, QvGetText(kTextCongratulations), font, &d2d->BackSurface, nullptr,

@@ -156,7 +156,8 @@ TEST_F(FlowTest, TheDemoLogoIsQueuedInFrontEveryFrameWhenItsImageLoaded)
     EXPECT_EQ(QvCountPolyBlits(BLIT_TO_FRONT), 0);
 
     const std::vector<PALETTEENTRY> colours(256, PALETTEENTRY{200, 200, 200, 0});
-    const std::vector<std::uint8_t> image = mkdata::MakeBmp(128, 208, 8, colours, std::vector<std::uint8_t>(128 * 208, 1));
+    const std::vector<std::uint8_t> image =
+        mkdata::MakeBmp(128, 208, 8, colours, std::vector<std::uint8_t>(128 * 208, 1));
     mHome.Write("d/game/images/demo/demologo.bmp", std::string(image.begin(), image.end()));
     DemoLogo_Init();
     DemoLogo_Draw();
