@@ -1,6 +1,7 @@
 #include "mkdata/home.h"
 
 #include "host/win32/registry.h"
+#include "mkdata/gamefonts.h"
 #include "mkdata/loading.h"
 #include "mkdata/qvpr.h"
 #include "mkdata/stage.h"
@@ -55,7 +56,8 @@ bool WriteDemoHome(const std::string& folder)
         std::fprintf(stderr, "mkdata: can't write %s\n", probe.c_str());
         return false;
     }
-    if (!WriteDemoStages((home / kDemoDataFolder).string()) || !WriteLoadingScreens((home / kDemoDataFolder).string()))
+    const std::string data = (home / kDemoDataFolder).string();
+    if (!WriteDemoStages(data) || !WriteGameFonts(data) || !WriteLoadingScreens(data))
         return false;
     return WriteRegistry(home);
 }

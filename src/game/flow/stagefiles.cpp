@@ -11,6 +11,8 @@
 #include "engine/sys/heap.h"
 #include "game/car/gamebits.h"
 #include "game/car/heightdata.h"
+#include "game/car/points.h"
+#include "game/car/walllines.h"
 #include "game/flow/stagestart.h"
 #include "host/win32/output.h"
 
@@ -117,6 +119,9 @@ void LoadWallLines(char* path)
     if (gpStageWallLines == nullptr)
         return;
     QvLog(QvFormatString("\nNumber of wall lines: %d\n", static_cast<int>(gnNumStageWallLines)));
+    auto* table = reinterpret_cast<WALL_LINE*>(gpStageWallLines);
+    CountSplitLines(table, gnNumStageWallLines);
+    ResetStageLines(table, gnNumStageWallLines);
     QvSetTrackWallLines(gnNumStageWallLines != 0 ? gpStageWallLines : nullptr, gnNumStageWallLines);
 }
 

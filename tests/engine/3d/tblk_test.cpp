@@ -172,20 +172,20 @@ TEST_F(TrackBlocks, CornerHeightsAndBoundsComeFromTheLoadedTrack)
 {
     LoadTrack(4, 3);
     QvInitialiseTrackBlocks();
-    // The generated ground rises by (x + z) / 8; a grid vertex is the least nearby height + 1.0.
+    // The generated ground rises by z / 8; a grid vertex is the least nearby height + 1.0.
     const QV_TRACK_BLOCK& block = gTrackBlocks[5];  // row 1, column 1: centre (10, 0, 10)
     const std::int32_t expected[4][2] = {{5, 15}, {15, 15}, {15, 5}, {5, 5}};
     for (int corner = 0; corner < 4; ++corner) {
         EXPECT_EQ(block.Corners[corner].x, expected[corner][0] * kOne);
         EXPECT_EQ(block.Corners[corner].z, expected[corner][1] * kOne);
-        EXPECT_EQ(block.Corners[corner].y, (expected[corner][0] + expected[corner][1]) * kOne / 8 + kOne) << corner;
+        EXPECT_EQ(block.Corners[corner].y, expected[corner][1] * kOne / 8 + kOne) << corner;
     }
     EXPECT_EQ(block.BoundPoints[0][0], 5 * kOne);
     EXPECT_EQ(block.BoundPoints[0][1], 15 * kOne);
     EXPECT_EQ(block.BoundPoints[2][0], 15 * kOne);
     EXPECT_EQ(block.BoundPoints[2][1], 5 * kOne);
     // Outer grid vertices belong to one block only.
-    EXPECT_EQ(gTrackBlocks[0].Corners[0].y, (-5 + 25) * kOne / 8 + kOne);
+    EXPECT_EQ(gTrackBlocks[0].Corners[0].y, 25 * kOne / 8 + kOne);
 }
 
 TEST_F(TrackBlocks, CornerHeightQuestionsWithoutAnAnswerAreReported)

@@ -3,6 +3,8 @@
 
 #include "engine/sys/displaycaps.h"
 #include "game/car/heightdata.h"
+#include "game/car/points.h"
+#include "game/car/walllines.h"
 #include "game/flow/stagestart.h"
 #include "mkdata/stage.h"
 #include "stagefixture.h"
@@ -56,6 +58,27 @@ TEST_F(StageFiles, WallLineCountIgnoresARemainder)
     LoadWallLines(Missing("none.dat"));
     EXPECT_EQ(gnNumStageWallLines, 0u);
     EXPECT_EQ(gpStageWallLines, nullptr);
+}
+
+TEST_F(StageFiles, LoadedWallLinesBecomeTheStagesLinesWithStackedCopiesAsOne)
+{
+    WALL_LINE lines[3] = {};
+    lines[0].nKind = lines[1].nKind = WALL_SPLIT;
+    lines[0].nParameter = 5;
+    lines[1].nParameter = 9;
+    lines[2].vEnd1.x = kOne;
+    lines[2].nParameter = 7;
+    for (WALL_LINE& line : lines)
+        line.uDoneMask = 0xFF;
+    std::vector<std::uint8_t> bytes(sizeof lines);
+    std::memcpy(bytes.data(), lines, sizeof lines);
+    LoadWallLines(Write("st0.dat", bytes));
+    ASSERT_EQ(gpStageLines, reinterpret_cast<WALL_LINE*>(gpStageWallLines));
+    ASSERT_EQ(guNumStageLines, 3u);
+    EXPECT_EQ(gpStageLines[1].nParameter, 5) << "a stacked copy takes its first line's parameter";
+    EXPECT_EQ(gpStageLines[2].nParameter, 7);
+    for (std::uint32_t i = 0; i < guNumStageLines; ++i)
+        EXPECT_EQ(gpStageLines[i].uDoneMask, 0) << i;
 }
 
 TEST_F(StageFiles, EveryStageNightBonusGivesAPlainBackgroundWithoutOpeningTheHorizon)
