@@ -2,6 +2,7 @@
 
 #include "host/win32/registry.h"
 #include "mkdata/gamefonts.h"
+#include "mkdata/loading.h"
 #include "mkdata/qvpr.h"
 #include "mkdata/shadow.h"
 #include "mkdata/stage.h"
@@ -57,7 +58,8 @@ bool WriteDemoHome(const std::string& folder)
         return false;
     }
     const std::string dataFolder = (home / kDemoDataFolder).string();
-    if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteShadowImages(dataFolder))
+    if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteShadowImages(dataFolder) ||
+        !WriteLoadingScreens(dataFolder))
         return false;
     return WriteRegistry(home);
 }

@@ -21,3 +21,8 @@ QV_STAND_IN void QvOpenQChannel(int channel) {}
 QV_STAND_IN void QvSetQChannelVolume(int channel, int volume) {}
 
 QV_STAND_IN void QvPlayQSample(int sample, int channel, int loops) {}
+
+QV_STAND_IN BOOL SendData(const void* buffer, DWORD size, DWORD flags, DWORD to)
+{
+    return FALSE;
+}

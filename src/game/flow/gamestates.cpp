@@ -324,6 +324,7 @@ GAME_STATE InitStage()
         InitSchoolCarSetup();
     }
     gaSnapCameraRequest[0] = gaSnapCameraRequest[1] = 0;
+    gboDoInterior = TRUE;
     gboBrakeAfterFinish = TRUE;
     OutputDebugString("Initialising the game\n");
     SetGameCDPath();
@@ -346,6 +347,8 @@ GAME_STATE InitStage()
     gboFirstTickDone = FALSE;
     SetSteeringSensitivity();
     InitStageForceFeedback();
+    if (gboNetworkGame)
+        gboNetJoiningClosed = FALSE;
     QvSrand(static_cast<unsigned int>(std::time(nullptr)));
     if (gboInRallySchool)
         return GAME_STATE_SCHOOL;

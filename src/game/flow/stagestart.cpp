@@ -21,9 +21,11 @@
 #include "engine/sys/pal.h"
 #include "engine/sys/surf.h"
 #include "engine/sys/text.h"
+#include "engine/sys/timebar.h"
 #include "frontend/cdprompt.h"
 #include "frontend/frontend.h"
 #include "game/car/carrecords.h"
+#include "game/car/collide.h"
 #include "game/car/forcefeedback.h"
 #include "game/car/gamebits.h"
 #include "game/car/knockobjects.h"
@@ -318,6 +320,7 @@ void LoadStageData(char* basePath, int extensionPosition)
     if (SetStageExtension(basePath, extensionPosition, ".c3d") && QvGetFileSize(basePath, QV_PATH_FULL) == 0)
         AbandonStage(QvFormatString("Stage track could not be loaded: %s", basePath));
     load(".c3d", gStageLoaders.pLoadTrackAndHeightData);
+    QvSetAllTrackBlocksVisible(0);
     Step();
     load(".dat", gStageLoaders.pLoadWallLines);
     const std::uint32_t firstObject = guNumActors;
@@ -443,6 +446,8 @@ void DispInitStage()
         NetPlay_LoadRemoteCars();
     if (boThisIsPodiumStage)
         InitPodiumActors();
+    else if ((gpGame_Data->uMode & MODE_GAME_MASK) == GAME_MODE_CHAMPIONSHIP && IsSuperSpecialStage())
+        InitialisePullActor();
     if (!gboInRallySchool && IsSuperSpecialStage())
         PositionSuperSpecialCars(0);
     Step();
@@ -470,6 +475,7 @@ void DispInitStage()
     Step();
     QvDumpDestructors();
     ResetStageEndFlags();
+    QvResetTimeBars();
     Steps(kCloseSteps);
     Loading_End();
 
