@@ -45,12 +45,18 @@ protected:
         mPalette = mkdata::LoadingPalette();
     }
 
+    // As the stage start-up does: the loading screen comes up on the display before the 3D device.
     void OpenDisplay(int option, DWORD depth)
     {
         gpGame_Data->Options.Graphics.uScreenSize = static_cast<BYTE>(option);
         static PALETTEENTRY palette[256];
         ASSERT_TRUE(QvInitialiseDisplay(palette, option, nullptr, depth, QV_PATH_HARD_DRIVE));
         QvInitialiseFonts(13);
+    }
+
+    void Begin(const char* basePath)
+    {
+        Loading_Begin(basePath, kSteps);
         QvInit3D();
         QvInitialised2DTriangles();
     }
@@ -90,7 +96,7 @@ TEST_F(LoadingScreen, ShowsThePictureAndTitleThenABarThatStopsAtTheAnnouncedCoun
 {
     OpenDisplay(2, QVID_16BIT);
     StartTimeTrial();
-    Loading_Begin(kBasePath, kSteps);
+    Begin(kBasePath);
     EXPECT_TRUE(Loading_IsShown());
     EXPECT_NE(PixelAt(100, 100), 0u) << "the picture";
     EXPECT_EQ(PixelAt(639, 100), 0u) << "the picture stops a pixel short of the right";
@@ -119,7 +125,7 @@ TEST_F(LoadingScreen, OnANarrowScreenTakesTheNarrowPictureWithTheBarHigherAndASh
 {
     OpenDisplay(0, QVID_16BIT);
     StartTimeTrial();
-    Loading_Begin(kBasePath, kSteps);
+    Begin(kBasePath);
     EXPECT_TRUE(Loading_IsShown()) << "the .LOL picture";
     for (int i = 0; i < 2; ++i)
         Loading_Step();
@@ -136,7 +142,7 @@ TEST_F(LoadingScreen, OnTheSoftwareClassTheLoadingPaletteShowsThePictureAndTheSt
     StartTimeTrial();
     for (PALETTEENTRY& entry : gaStagePalette)
         entry = {200, 10, 10, 0};
-    Loading_Begin(kBasePath, kSteps);
+    Begin(kBasePath);
     EXPECT_GT(PixelsNear(Ink(), 386, 150, 640, 203), 50) << "the ink of the loading palette";
     for (int i = 0; i < 3; ++i)
         Loading_Step();
@@ -151,7 +157,7 @@ TEST_F(LoadingScreen, WithoutItsPictureNoBarIsDrawnButEveryStepPresents)
     OpenDisplay(2, QVID_16BIT);
     StartTimeTrial();
     gpGame_Data->uRallyStage = 2;
-    Loading_Begin("d:\\game\\MC\\9\\MC9", kSteps);
+    Begin("d:\\game\\MC\\9\\MC9");
     EXPECT_FALSE(Loading_IsShown());
     struct Mark {
         WORD fill;
@@ -180,7 +186,7 @@ TEST_F(LoadingScreen, TheRallySchoolShowsItsLevelAndTaskWithoutABar)
                 Bytes(mkdata::MakeLoadingPicture(640, 480)));
     mHome.Write("d/game/rallschl/fonts/loading/640/font.fon",
                 Bytes(mkdata::MakeDemoFont(1, mkdata::kLoadingInk, Ink())));
-    Loading_Begin(kBasePath, kSteps);
+    Begin(kBasePath);
     EXPECT_TRUE(Loading_IsShown());
     EXPECT_GT(PixelsNear(Ink(), 0, 400, 640, 480), 50) << "the title 0xD999 down, centred";
     EXPECT_EQ(PixelsNear(Ink(), 386, 150, 640, 300), 0) << "no stage line or stage information";
@@ -205,7 +211,7 @@ TEST_F(LoadingScreen, BeforeThePodiumStageTheCongratulationsScreenShowsTheFlagAn
     mHome.Write("d/GAME/WELCOME/NEW/fonts/main_NEW.fon", Bytes(mkdata::MakeDemoFont(2, 2, palette[2])));
     mHome.Write("d/GAME/WELCOME/NEW/fonts/NEW_wel.fon", Bytes(mkdata::MakeDemoFont(1, 2, palette[2])));
     gboFinaleDue = TRUE;
-    Loading_Begin(kBasePath, kSteps);
+    Begin(kBasePath);
     EXPECT_FALSE(Loading_IsShown());
     EXPECT_EQ(PixelsNear(palette[1], 639, 479, 640, 480), 1) << "the flag stretched over the whole screen";
     EXPECT_GT(PixelsNear(palette[2], 0, 330, 640, 380), 50) << "the text 0xB333 down";
