@@ -386,7 +386,13 @@ void DispInitStage()
     }
     Osd_SetTrackName(gszStageFolder);
     QvLog(QvFormatString("\nUsing %s for path in game\n", gszStageBasePath));
-    Loading_Begin(gszStageBasePath, kStageLoadingSteps);
+    // The loading picture lies beside the stage's files under their base name: a stage named on
+    // the command line brings its placeholder extension, which the picture's name does not take.
+    char loadingBase[kStageBasePathSize];
+    const int baseLength =
+        static_cast<int>(std::strlen(gszStageBasePath)) - (gboCommandLineStage ? kExtensionLength : 0);
+    std::snprintf(loadingBase, sizeof loadingBase, "%.*s", baseLength, gszStageBasePath);
+    Loading_Begin(loadingBase, kStageLoadingSteps);
     if (QvGetHardwareClass() == kSoftwareHardwareClass) {
         BuildStagePalette();
         QvStorePalette(gaStagePalette);
