@@ -23,11 +23,6 @@ int DistanceToFog(const Rgb& c)
            std::abs(c.b - generated_stage::kFogColour[2]);
 }
 
-int Spread(const Rgb& c)
-{
-    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
-}
-
 class StageDump : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(stage.Open()) << stage.failed; }
@@ -62,14 +57,13 @@ TEST_F(StageDump, OneFrameShowsSkyRoadSceneryCarFogAndABlit)
     EXPECT_EQ(std::ftell(file), 54 + 640 * 480 * 3);
     std::fclose(file);
 
-    // Sky: the top row is the background, all of it, blue above all.
-    const Rgb sky = At(frame, 0, 0);
-    EXPECT_GT(sky.b, sky.r + 32);
+    // Sky: the top row is the horizon model's sky, blue above all, all along it.
     for (int x = 0; x < 640; x += 16) {
         const Rgb c = At(frame, x, 0);
-        EXPECT_TRUE(c.r == sky.r && c.g == sky.g && c.b == sky.b) << x;
+        EXPECT_GT(c.b, c.r + 32) << x;
+        EXPECT_GT(c.b, c.g) << x;
     }
-    // Road under the camera: the track's warm ambient colour on its grey texture.
+    // Road under the camera: the track's warm ambient colour on its gravel.
     const Rgb road = At(frame, 320, 460);
     EXPECT_GT(road.r, road.g);
     EXPECT_GT(road.g, road.b + 16);
@@ -78,9 +72,9 @@ TEST_F(StageDump, OneFrameShowsSkyRoadSceneryCarFogAndABlit)
     const Rgb farRoad = At(frame, 320, 255);
     EXPECT_GT(farRoad.r, farRoad.b);
     EXPECT_LT(DistanceToFog(farRoad), DistanceToFog(road) / 2);
-    // The car ahead: a grey check, unlike the warm road around it.
-    EXPECT_GE(CountIn(frame, 300, 280, 40, 24, [](const Rgb& c) { return Spread(c) < 16; }), 100);
-    EXPECT_GE(CountIn(frame, 300, 280, 40, 24, [](const Rgb& c) { return Spread(c) < 16 && c.r < 96; }), 10);
+    // The car ahead: its red paint, far redder than the warm road around it, and its dark glass.
+    EXPECT_GE(CountIn(frame, 300, 280, 40, 24, [](const Rgb& c) { return c.r > 3 * c.g && c.r > 3 * c.b; }), 100);
+    EXPECT_GE(CountIn(frame, 300, 280, 40, 24, [](const Rgb& c) { return std::max({c.r, c.g, c.b}) < 64; }), 10);
     // The sign post to the left of the road: the scenery's green ambient colour.
     EXPECT_GE(CountIn(frame, 40, 245, 60, 35, [](const Rgb& c) { return c.g > c.r + 40 && c.g > c.b + 40; }), 10);
     // The blit over everything: the sign's check tinted magenta.
