@@ -267,7 +267,8 @@ void AddC3dBox(C3dShapeSpec& shape, QV_VECTOR centre, QV_VECTOR half, std::int16
         {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},     {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
         {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},     {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
     };
-    constexpr double kCornerUV[4][2] = {{0.0, 1.0}, {1.0, 1.0}, {1.0, 0.0}, {0.0, 0.0}};
+    // Seen from outside the corners run clockwise from the bottom right, and so do the picture's.
+    constexpr double kCornerUV[4][2] = {{1.0, 1.0}, {0.0, 1.0}, {0.0, 0.0}, {1.0, 0.0}};
     for (std::size_t s = 0; s < std::size(kSides); ++s) {
         const auto& side = kSides[s];
         const double nx = (side[0][0] + side[2][0]) / 2.0;
