@@ -1,11 +1,14 @@
 #include "engine/sys/text.h"
 
+#include "common/engine_services.h"
+#include "engine/3d/3dinit.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/image.h"
+#include "engine/sys/texmaker.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,6 +23,11 @@ constexpr int kGlyphsPerFont = 256;
 constexpr int kHorizontalMask = 0x0F;
 constexpr int kVerticalMask = 0xF0;
 constexpr int kScaledUnit = 65536;
+// A font made with this flag keeps its sheet's indices when it becomes a texture.
+constexpr int kIndexedSheetFont = 128;
+// What the text routines pass as polygon blit flags: a plain blit; the software device blits the
+// glyph from the texture's surface.
+constexpr std::int32_t kGlyphBlitFlags = 8;
 
 QV_FONT* paFont = nullptr;
 QV_FONT_CHAR* paFontChar = nullptr;
@@ -246,7 +254,17 @@ BOOL QvFontFileToFont(QV_FONT* font, const void* data, DWORD size, int flags)
         return Refuse("QvFontFileToFont() : The glyph table lies past the end of the file", __LINE__);
     }
 
-    QV_SURFACE* sheet = QvImageToSurface(nullptr, data, size, static_cast<DWORD>(flags) | ITS_CREATE_SURFACE);
+    // With the 3D device set up the sheet becomes a texture, and the glyphs polygon blits.
+    QV_SURFACE* sheet = nullptr;
+    font->pTexture = nullptr;
+    if (gbo3DInitialised != 0) {
+        const DWORD textureFlags = (flags & kIndexedSheetFont) != 0 ? QVTF_BMP | QVTF_KEEP_INDICES
+                                                                    : static_cast<DWORD>(flags) | QVTF_BMP;
+        font->pTexture = QvImageToTexture(data, size, textureFlags);
+        sheet = font->pTexture != nullptr ? font->pTexture->pSurface : nullptr;
+    } else {
+        sheet = QvImageToSurface(nullptr, data, size, static_cast<DWORD>(flags) | ITS_CREATE_SURFACE);
+    }
     if (sheet == nullptr) {
         return FALSE;
     }
@@ -255,7 +273,6 @@ BOOL QvFontFileToFont(QV_FONT* font, const void* data, DWORD size, int flags)
     if (result != DD_OK) {
         QvTryDDFailed(result, __LINE__, kSource);
     }
-    font->pTexture = nullptr;
     font->pSurface = sheet;
 
     QvDebugOutput("Loading font header");
@@ -403,7 +420,18 @@ BOOL QvDrawGlyph(char character, QV_SURFACE* destination, const BYTE* colour)
     if (glyph->width > 0 && glyph->height > 0) {
         QV_RECT source = {glyph->x, glyph->y, glyph->width, glyph->height};
         QV_RECT target = {gnPenX, gnPenY, glyph->width, glyph->height};
-        QvBlitPC(font->pSurface, &source, destination, &target, 0, 0, TRUE, 0);
+        // On the hardware device the loading screen's text goes straight onto the screen, which
+        // shows no 3D frame to carry it.
+        if (gbo3DInitialised != 0 && font->pTexture != nullptr && (d3d->boHardware == 0 || !gboLoadingScreenUp)) {
+            const QV_BLIT_RECT from = {source.x, source.y, source.width, source.height};
+            const QV_BLIT_RECT to = {target.x, target.y, target.width, target.height};
+            const QV_BLIT_RECT clip = {gTextClip.x, gTextClip.y, gTextClip.width, gTextClip.height};
+            QvPolyAlphaBlit(&from, &to, font->pTexture, colour, static_cast<std::int8_t>(gnTextBlitOrder), 0, 0, 0, 0,
+                            gboTextClip ? &clip : nullptr,
+                            d3d->boHardware != 0 ? kGlyphBlitFlags : kGlyphBlitFlags | QV_BLIT_SURFACE);
+        } else {
+            QvBlitPC(font->pSurface, &source, destination, &target, 0, 0, TRUE, 0);
+        }
     }
     gnPenX = static_cast<std::int16_t>(gnPenX + glyph->width + font->nHSpacing);
     return TRUE;

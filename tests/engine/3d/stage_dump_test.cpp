@@ -2,7 +2,9 @@
 // sampled where the sky, the road, the scenery, the car, the fog and a blit must show.
 #include "frame_pixels.h"
 #include "generated_stage.h"
+#include "engine/sys/text.h"
 #include "host/backend/headless.h"
+#include "mkdata/fon.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +87,24 @@ TEST_F(StageDump, OneFrameShowsSkyRoadSceneryCarFogAndABlit)
     const std::uint32_t read = QvRequestPixelRead(40, 440);
     EXPECT_NEAR(static_cast<int>(read & 0xFF), blit.r, 8);
     EXPECT_NEAR(static_cast<int>(read >> 16 & 0xFF), blit.b, 8);
+}
+
+// Text printed onto the back surface before the 3D frame, as the stage clock is, shows over the
+// sky that the frame then draws: a font made with the 3D device set up prints in polygon blits.
+TEST_F(StageDump, TextPrintedBeforeTheFrameShowsOverIt)
+{
+    ASSERT_NE(QvInitialiseFonts(1), 0);
+    const std::vector<std::uint8_t> file = mkdata::MakeDemoFont(2, 1, PALETTEENTRY{255, 255, 255, 0});
+    QV_FONT* font = QvCreateFont(file.data(), static_cast<DWORD>(file.size()), 0);
+    ASSERT_NE(font, nullptr);
+    EXPECT_NE(font->pTexture, nullptr);
+    QvPrintText(300, 20, "8888", font, &d2d->BackSurface, nullptr, 0x11);
+
+    stage.RenderFrame();
+
+    const HostFrame& frame = HeadlessLastFrame();
+    EXPECT_GE(CountIn(frame, 300, 20, 60, 14, [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; }), 40);
+    EXPECT_EQ(CountIn(frame, 400, 20, 60, 14, [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; }), 0);
 }
 
 }  // namespace
