@@ -343,11 +343,12 @@ int GroundTexels(std::int32_t blockSize)
 
 C3dModelSpec MakeTrackC3d(int columns, int rows, std::int32_t blockSize)
 {
-    C3dModelSpec model = MakeTrackGrid(columns, rows, blockSize, [&](C3dModelSpec&, int, int column, std::int32_t, std::int32_t) {
+    auto checks = [&](C3dModelSpec&, int, int column, std::int32_t, std::int32_t) {
         const bool grass = column == 0 || column == columns - 1;
         return TrackBlockLook{static_cast<std::int16_t>(grass ? 1 : 0),
                               grass ? kC3dTrackGrassValue : kC3dTrackRoadValue, kGrey, 0.0};
-    });
+    };
+    C3dModelSpec model = MakeTrackGrid(columns, rows, blockSize, checks);
     model.textures = {{"ROAD", MakeC3dBmp(32, 32, 90, 110)}, {"GRASS", MakeC3dBmp(32, 32, 60, 70)}};
     return model;
 }
@@ -436,7 +437,7 @@ C3dModelSpec MakeHorizonC3d(double grade, mkdata::Rgb land)
     model.textures = {{"SKY", mkdata::MakeSkyPicture().Bmp()},
                       {"HILLS0", mkdata::MakeHillsPicture(land, 0).Bmp()},
                       {"HILLS1", mkdata::MakeHillsPicture(land, 1).Bmp()},
-                      {"LAND", mkdata::MakeLandPicture(land).Bmp()}};
+                      {"LAND", mkdata::MakeSpeckledPicture(land).Bmp()}};
     HorizonBuilder b{{}, grade};
     b.shape.name = "HORIZON";
     const double step = 2.0 * std::numbers::pi / kC3dHorizonQuads;

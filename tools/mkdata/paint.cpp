@@ -70,9 +70,18 @@ void Put(Picture& picture, int x, int y, std::uint8_t index)
     picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = index;
 }
 
+template <typename IndexAt>
+void Fill(Picture& picture, IndexAt indexAt)
+{
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            Put(picture, x, y, indexAt(x, y));
+}
+
 std::uint32_t Hash(std::int64_t x, std::int64_t z, std::uint32_t seed)
 {
-    auto h = static_cast<std::uint32_t>(x * 0x27d4eb2dLL) ^ static_cast<std::uint32_t>(z * 0x165667b1LL) ^ seed * 0x9e3779b9u;
+    auto h = static_cast<std::uint32_t>(x * 0x27d4eb2dLL) ^ static_cast<std::uint32_t>(z * 0x165667b1LL) ^
+             seed * 0x9e3779b9u;
     h ^= h >> 16;
     h *= 0x7feb352du;
     h ^= h >> 15;
@@ -184,9 +193,7 @@ Picture MakeGroundPicture(const RoadPlan& road, double x0, double z0, double siz
     SetRamp(picture, kBankRamp, look.bank);
     SetRamp(picture, kLinesRamp, look.lines);
     const double step = size / (texels - 1);
-    for (int j = 0; j < texels; ++j)
-        for (int i = 0; i < texels; ++i)
-            Put(picture, i, j, GroundIndex(road, x0 + i * step, z0 - j * step));
+    Fill(picture, [&](int i, int j) { return GroundIndex(road, x0 + i * step, z0 - j * step); });
     return picture;
 }
 
@@ -209,9 +216,8 @@ Picture MakeSkyPicture()
     for (int y = 0; y < kRows; ++y) {
         const double t = static_cast<double>(y) / (kRows - 1);
         picture.palette[static_cast<std::size_t>(y)] = Entry(Mix(kZenith, kHaze, std::pow(t, 5.0)));
-        for (int x = 0; x < picture.width; ++x)
-            Put(picture, x, y, static_cast<std::uint8_t>(y));
     }
+    Fill(picture, [](int, int y) { return static_cast<std::uint8_t>(y); });
     return picture;
 }
 
@@ -258,46 +264,33 @@ Picture MakeHillsPicture(Rgb land, int variant)
     return picture;
 }
 
-Picture MakeLandPicture(Rgb land)
-{
-    Picture picture = Blank(32, 32);
-    SetRamp(picture, 0, land);
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            Put(picture, x, y, Shade(0, 0.3 + 0.4 * Noise(x, y, 4.0, 6)));
-    return picture;
-}
-
 Picture MakeCarPicture(CarPaint paint)
 {
     constexpr int kSize = 32;
     Picture picture = Blank(kSize, kSize);
-    auto fill = [&](auto indexAt) {
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x)
-                Put(picture, x, y, indexAt(x, y));
-    };
     switch (paint) {
     case CarPaint::Body:
         SetRamp(picture, 0, kCarRed);
         SetRamp(picture, 1, kWhite);
-        fill([](int, int y) { return y >= 13 && y < 19 ? Shade(1, 0.8) : Shade(0, 1.0 - y / 40.0); });
+        Fill(picture, [](int, int y) { return y >= 13 && y < 19 ? Shade(1, 0.8) : Shade(0, 1.0 - y / 40.0); });
         break;
     case CarPaint::Glass:
         SetRamp(picture, 0, Rgb{40, 52, 74});
         SetRamp(picture, 1, Rgb{120, 140, 170});
-        fill([](int x, int y) { return std::abs(x - y - 6) < 3 ? Shade(1, 0.5) : Shade(0, y / 40.0); });
+        Fill(picture, [](int x, int y) { return std::abs(x - y - 6) < 3 ? Shade(1, 0.5) : Shade(0, y / 40.0); });
         break;
     case CarPaint::Headlamp:
         SetRamp(picture, 0, Rgb{255, 250, 226});
         SetRamp(picture, 1, Rgb{190, 190, 184});
-        fill([](int x, int y) { return std::min({x, y, kSize - 1 - x, kSize - 1 - y}) < 4 ? Shade(1, 0.5) : Shade(0, 1.0); });
+        Fill(picture, [](int x, int y) {
+            return std::min({x, y, kSize - 1 - x, kSize - 1 - y}) < 4 ? Shade(1, 0.5) : Shade(0, 1.0);
+        });
         break;
     case CarPaint::Grille:
         SetRamp(picture, 0, Rgb{36, 36, 40});
         SetRamp(picture, 1, Rgb{84, 84, 90});
         SetRamp(picture, 2, kCarRed);
-        fill([](int x, int y) {
+        Fill(picture, [](int x, int y) {
             if (std::min({x, y, kSize - 1 - x, kSize - 1 - y}) < 3)
                 return Shade(2, 0.8);
             return y % 4 == 0 ? Shade(1, 0.5) : Shade(0, 0.5);
@@ -307,7 +300,7 @@ Picture MakeCarPicture(CarPaint paint)
         SetRamp(picture, 0, kCarRed);
         SetRamp(picture, 1, Rgb{255, 86, 50});
         SetRamp(picture, 2, Rgb{60, 14, 12});
-        fill([](int x, int y) {
+        Fill(picture, [](int x, int y) {
             if (y < 10 || y >= 22)
                 return Shade(0, 0.7);
             return x < 9 || x >= kSize - 9 ? Shade(1, 1.0) : Shade(2, 0.5);
@@ -316,14 +309,14 @@ Picture MakeCarPicture(CarPaint paint)
     case CarPaint::Tyre:
         SetRamp(picture, 0, Rgb{24, 24, 26});
         SetRamp(picture, 1, Rgb{160, 160, 166});
-        fill([](int x, int y) {
+        Fill(picture, [](int x, int y) {
             const double r = std::hypot(x - 15.5, y - 15.5);
             return r < 8.0 ? Shade(1, r / 8.0) : Shade(0, 0.5);
         });
         break;
     case CarPaint::Underside:
         SetRamp(picture, 0, Rgb{46, 46, 50});
-        fill([](int x, int y) { return Shade(0, Noise(x, y, 4.0, 7)); });
+        Fill(picture, [](int x, int y) { return Shade(0, Noise(x, y, 4.0, 7)); });
         break;
     }
     return picture;
@@ -338,12 +331,11 @@ Picture MakeChevronPicture(bool left)
     Picture picture = Blank(kWidth, kHeight);
     SetRamp(picture, 0, Rgb{214, 30, 24});
     SetRamp(picture, 1, kWhite);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const int along = (left ? x : kWidth - 1 - x) - std::abs(2 * y - (kHeight - 1)) / 2;
-            const bool stroke = ((along % kPeriod) + kPeriod) % kPeriod < kStroke;
-            Put(picture, x, y, stroke ? Shade(1, 0.8) : Shade(0, 0.8));
-        }
+    Fill(picture, [left](int x, int y) {
+        const int along = (left ? x : kWidth - 1 - x) - std::abs(2 * y - (kHeight - 1)) / 2;
+        const bool stroke = ((along % kPeriod) + kPeriod) % kPeriod < kStroke;
+        return stroke ? Shade(1, 0.8) : Shade(0, 0.8);
+    });
     return picture;
 }
 
@@ -351,9 +343,7 @@ Picture MakeSpeckledPicture(Rgb colour)
 {
     Picture picture = Blank(16, 16);
     SetRamp(picture, 0, colour);
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            Put(picture, x, y, Shade(0, 0.5 * Noise(x, y, 1.5, 8) + 0.5 * Noise(x, y, 5.0, 9)));
+    Fill(picture, [](int x, int y) { return Shade(0, 0.5 * Noise(x, y, 1.5, 8) + 0.5 * Noise(x, y, 5.0, 9)); });
     return picture;
 }
 

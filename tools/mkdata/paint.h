@@ -60,8 +60,6 @@ Picture MakeSkyPicture();
 // a wooded ridge and hills against a hazy sky whose top row is the sky picture's bottom row.
 // Sections of every variant join one another at their sides.
 Picture MakeHillsPicture(Rgb land, int variant);
-// The land under the horizon ring, as it looks from far away.
-Picture MakeLandPicture(Rgb land);
 
 // The car's pictures; each is mapped whole on every side of a part.
 enum class CarPaint { Body, Glass, Headlamp, Grille, Tail, Tyre, Underside };
@@ -69,8 +67,8 @@ Picture MakeCarPicture(CarPaint paint);
 
 // A bend marker board: white chevrons on red pointing left or right.
 Picture MakeChevronPicture(bool left);
-// A small picture of one colour in speckled shades: bark, leaves, straw, paint. (The game draws
-// untextured faces of these models black, so every face carries a texture.)
+// A small picture of one colour in speckled shades: bark, leaves, straw, paint, distant land. (The
+// game draws untextured faces of models black, so every face carries a texture.)
 Picture MakeSpeckledPicture(Rgb colour);
 
 }  // namespace mkdata

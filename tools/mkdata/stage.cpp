@@ -96,6 +96,7 @@ std::int32_t GroundHeight(std::int32_t, std::int32_t z)
     return z / 8;
 }
 
+// The ground's climb along z, as GroundHeight gives it, for the horizon to lie along.
 constexpr double kGroundGrade = 1.0 / 8;
 
 double RoadX(const DemoStageShape& shape, double z)
@@ -205,11 +206,27 @@ std::vector<TRACK_CAMERA> MakeDemoCameras(const std::vector<CATS_EYE>& markers)
 }
 
 // The scenery's shapes, by index.
-enum DemoSceneryShape : std::uint16_t { kSignShape, kBaleShape, kPineShape, kBirchShape, kLeftBendShape, kRightBendShape };
+enum DemoSceneryShape : std::uint16_t {
+    kSignShape,
+    kBaleShape,
+    kPineShape,
+    kBirchShape,
+    kLeftBendShape,
+    kRightBendShape
+};
 
 // The scenery's textures, by entry.
-enum DemoSceneryTexture : std::int16_t { kLeftBendTexture, kRightBendTexture, kPostTexture, kStrawTexture, kBarkTexture,
-                                         kPineTexture, kBirchBarkTexture, kLeavesTexture, kGreyTexture };
+enum DemoSceneryTexture : std::int16_t {
+    kLeftBendTexture,
+    kRightBendTexture,
+    kPostTexture,
+    kStrawTexture,
+    kBarkTexture,
+    kPineTexture,
+    kBirchBarkTexture,
+    kLeavesTexture,
+    kGreyTexture
+};
 
 constexpr std::uint8_t kDaylit[4] = {255, 255, 255, 255};
 
@@ -221,8 +238,8 @@ C3dShapeSpec MakeTreeShape(const char* name, std::initializer_list<std::array<do
     AddC3dBox(shape, {0, kOne, 0}, {kOne / 4, kOne, kOne / 4}, trunk, kDaylit, kC3dDaylight);
     double base = 1.5;
     for (const auto& [halfWidth, height] : crowns) {
-        AddC3dBox(shape, {0, ToFixed(base + height / 2), 0}, {ToFixed(halfWidth), ToFixed(height / 2), ToFixed(halfWidth)},
-                  leaves, kDaylit, kC3dDaylight);
+        const QV_VECTOR half = {ToFixed(halfWidth), ToFixed(height / 2), ToFixed(halfWidth)};
+        AddC3dBox(shape, {0, ToFixed(base + height / 2), 0}, half, leaves, kDaylit, kC3dDaylight);
         base += height * 0.8;
     }
     FitC3dBounds(shape);
@@ -283,7 +300,8 @@ C3dObjectSpec StandingObject(std::uint16_t shape, double x, double z, double dir
 
 // Trees along both sides, clear of the road and the barriers, and a bend marker on the outside
 // of every sharp bend.
-void AddRoadsideScenery(C3dModelSpec& model, const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, int rows)
+void AddRoadsideScenery(C3dModelSpec& model, const DemoStageShape& shape, const std::vector<CATS_EYE>& markers,
+                        int rows)
 {
     constexpr double kTreeClearance = 14.0;
     constexpr double kSharpBend = 0.012;
@@ -561,7 +579,8 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
     const GroundLook& look = DemoGroundLook(shape.surface);
     const RoadPlan road = {[shape](double z) { return RoadX(shape, z); }, ToDouble(kRoadHalfWidth),
                            ToDouble(kBarrierOffset), look};
-    const bool ok = WriteC3dFile(file(".c3d").c_str(), MakeRoadTrackC3d(kGridColumns, GridRows(shape), kBlockSize, road)) &&
+    const C3dModelSpec track = MakeRoadTrackC3d(kGridColumns, GridRows(shape), kBlockSize, road);
+    const bool ok = WriteC3dFile(file(".c3d").c_str(), track) &&
                     HpcWriteFile(file(".hpc").string(), MakeDemoHeights(shape)) &&
                     Write(file(".srf"), MakeSurfaceFile(surfaces)) && Write(file(".shp"), MakeSunFile(sun, 0.8, 2.4)) &&
                     Write(file(".dat"), MakeWallLineFile(walls)) &&

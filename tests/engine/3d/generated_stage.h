@@ -1,7 +1,8 @@
 // A small stage made by the data generators and loaded through the model loader into a real
 // display of 640x480 in 16 bits: a flat track grid with a gravel road painted on it, the
-// scenery, a car on the road, the horizon, fog, and the renderer's queues set up. The test of the dumped frame and the renderer's
-// benchmark both draw it. The loader goes through the program's own services.
+// scenery, a car on the road, the horizon, fog, and the renderer's queues set up. The test of
+// the dumped frame and the renderer's benchmark both draw it. The loader goes through the
+// program's own services.
 #pragma once
 
 #include "engine/3d/2dtri.h"
