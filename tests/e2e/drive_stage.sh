@@ -56,10 +56,17 @@ def region(frame, x0, y0, x1, y1):
             for x in range(int(x0 * width), int(x1 * width))]
 
 def white(pixels):
-    return sum(1 for r, g, b in pixels if min(r, g, b) > 200)
+    return [i for i, (r, g, b) in enumerate(pixels) if min(r, g, b) >= 248]
 
 def cyan(pixels):
-    return sum(1 for r, g, b in pixels if r < 100 and g > 200 and b > 200)
+    return [i for i, (r, g, b) in enumerate(pixels) if r < 100 and g > 240 and b > 240]
+
+def red(pixels):
+    return [i for i, (r, g, b) in enumerate(pixels) if r > 150 and g < 80 and b < 80]
+
+# Text is told from the scene behind it by its own pixels: their places make its signature.
+def text(pixels, ink):
+    return hashlib.md5(str(ink(pixels)).encode()).hexdigest()
 
 def digest(pixels):
     return hashlib.md5(bytes(v for p in pixels for v in p)).hexdigest()
@@ -68,27 +75,32 @@ paths = sorted(sys.argv[1:], key=lambda p: int(re.search(r"(\d+)", p).group(1)))
 if len(paths) < 20:
     sys.exit(f"only {len(paths)} frames were dumped")
 frames = [load(p) for p in paths]
-# The stage time sits at the bottom left, the time at the last split 24 lines above it.
+# The stage time sits at the bottom left, the time at the last split 24 lines above it, and the
+# chase camera keeps the car in the lower middle of the view.
 times = [region(f, 0.0, 0.885, 0.3, 0.93) for f in frames]
 splits = [region(f, 0.0, 0.835, 0.3, 0.88) for f in frames]
 scene = [region(f, 0.3, 0.25, 0.7, 0.85) for f in frames]
+car = [region(f, 0.35, 0.5, 0.65, 0.9) for f in frames]
 
-shown = [i for i, t in enumerate(times) if white(t) > 20]
+shown = [i for i, t in enumerate(times) if len(white(t)) > 20]
 if not shown:
     sys.exit("the stage time is never drawn")
-changes = sum(1 for i, j in zip(shown, shown[1:]) if digest(times[i]) != digest(times[j]))
+changes = sum(1 for i, j in zip(shown, shown[1:]) if text(times[i], white) != text(times[j], white))
 if changes < 10:
     sys.exit(f"the stage time changed only {changes} times while the car drove")
-tail = [digest(times[i]) for i in shown[-3:]]
+tail = [text(times[i], white) for i in shown[-3:]]
 if len(set(tail)) != 1:
     sys.exit("the stage time did not stop at the finish: the last frames show different times")
 
-flashed = [i for i, s in enumerate(splits) if cyan(s) > 20]
+flashed = [i for i, s in enumerate(splits) if len(cyan(s)) > 20]
 if not flashed or flashed[0] <= shown[0]:
     sys.exit("no split time flashed up after the start")
-if len(set(digest(splits[i]) for i in flashed)) < 3:
+if len(set(text(splits[i], cyan) for i in flashed)) < 3:
     sys.exit("fewer than three different split times were shown")
 
+hidden = [paths[i] for i, c in enumerate(car) if len(red(c)) < 500]
+if hidden:
+    sys.exit(f"the red car is not in the middle of the view in {', '.join(hidden)}")
 moving = sum(1 for a, b in zip(scene, scene[1:]) if digest(a) != digest(b))
 if moving < len(scene) // 2:
     sys.exit(f"the view changed in only {moving} of {len(scene) - 1} frame steps")

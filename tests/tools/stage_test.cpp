@@ -1,6 +1,7 @@
 // The demo stages read back through the game's own loaders: markers with nine splits, start
 // positions on the road's surface, split lines at the split markers, a co-driver call, linked
-// track cameras, barriers, scenery with knock-able objects.
+// track cameras, barriers, scenery with knock-able objects; and every model the stage draws
+// carries its pictures.
 #include "mkdata/stage.h"
 
 #include "common/gamedata.h"
@@ -11,6 +12,7 @@
 #include "game/car/gamebits.h"
 #include "game/car/heightdata.h"
 #include "game/car/walllines.h"
+#include "mkdata/c3d.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
 
@@ -150,6 +152,68 @@ TEST_F(DemoStages, EveryCountryStageReadsBackWhole)
         QvInitialiseHeap(4 << 20);
     }
     EXPECT_EQ(countries.size(), 8u);
+}
+
+// What a demo model file asks of the card: its texels (8 bits each), and its faces without a
+// texture, which the game draws black.
+struct ModelNeeds {
+    std::size_t texels = 0;
+    int untexturedFaces = 0;
+};
+
+ModelNeeds NeedsOf(const std::vector<std::uint8_t>& file)
+{
+    ModelNeeds needs;
+    C3D_HEADER header;
+    if (file.size() < sizeof header)
+        return needs;
+    std::memcpy(&header, file.data(), sizeof header);
+    std::size_t at = static_cast<std::size_t>(header.nTextureOffset);
+    for (int t = 0; t < header.uNumTextures && at + sizeof(C3D_TEXTURE_ENTRY) <= file.size(); ++t) {
+        C3D_TEXTURE_ENTRY entry;
+        std::memcpy(&entry, file.data() + at, sizeof entry);
+        at += sizeof entry;
+        std::int32_t size[2] = {};
+        if (at + 26 <= file.size() && file[at] == 'B')
+            std::memcpy(size, file.data() + at + 18, sizeof size);
+        needs.texels += static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1]);
+        at += static_cast<std::size_t>(entry.nSize);
+    }
+    at = static_cast<std::size_t>(header.nShapeOffset);
+    for (int s = 0; s < header.uNumShapes && at + sizeof(C3D_SHAPE) <= file.size(); ++s) {
+        C3D_SHAPE shape;
+        std::memcpy(&shape, file.data() + at, sizeof shape);
+        const std::size_t faces = at + sizeof shape + shape.uNumVertices * sizeof(C3D_VERTEX);
+        for (int f = 0; f < shape.uNumFaces && faces + (f + 1) * sizeof(C3D_FACE) <= file.size(); ++f) {
+            C3D_FACE face;
+            std::memcpy(&face, file.data() + faces + f * sizeof(C3D_FACE), sizeof face);
+            needs.untexturedFaces += face.nTexture < 0;
+        }
+        at += static_cast<std::size_t>(shape.nLength);
+    }
+    return needs;
+}
+
+// Every face of a stage's track, scenery, horizon and car carries a picture, and all their
+// pictures together take a small part of the card's texture memory.
+TEST_F(DemoStages, EveryModelIsTexturedWithinTheTextureMemory)
+{
+    constexpr std::size_t kTexelBudget = 1 << 20;
+    const std::string data = home.path() + "/d/game";
+    const ModelNeeds car = NeedsOf(WriteC3d(MakeCarC3d()));
+    EXPECT_EQ(car.untexturedFaces, 0);
+    for (const mkdata::DemoStageShape& shape : mkdata::DemoStageShapes()) {
+        SCOPED_TRACE(shape.country);
+        ASSERT_TRUE(mkdata::WriteDemoStage(data, shape));
+        std::size_t texels = car.texels;
+        for (const std::string extension : {".c3d", ".obj", ".hzn"}) {
+            const ModelNeeds needs = NeedsOf(FileBytes(data + "/" + mkdata::DemoStageBase(shape) + extension));
+            EXPECT_EQ(needs.untexturedFaces, 0) << extension;
+            EXPECT_GT(needs.texels, 0u) << extension;
+            texels += needs.texels;
+        }
+        EXPECT_LE(texels, kTexelBudget);
+    }
 }
 
 TEST_F(DemoStages, SceneryHoldsKnockableAndFixedObjects)

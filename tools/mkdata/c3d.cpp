@@ -1,5 +1,8 @@
 #include "mkdata/c3d.h"
 
+#include "mkdata/bmp.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,8 +11,6 @@
 namespace {
 
 constexpr std::int32_t kOne = QV_FIXED_ONE;
-constexpr std::uint32_t kBmpHeaderSize = 14 + 40;
-constexpr std::uint32_t kBmpPaletteSize = 256 * 4;
 constexpr std::uint8_t kGrey[4] = {128, 128, 128, 255};
 constexpr std::uint8_t kWhiteColour[4] = {255, 255, 255, 255};
 
@@ -110,7 +111,17 @@ std::int32_t TrackHeight(std::int64_t, std::int64_t z)
     return static_cast<std::int32_t>(z / 8);
 }
 
-C3dShapeSpec MakeTrackBlockShape(int index, std::int32_t cx, std::int32_t cz, std::int32_t half, bool grass)
+// How one block of a track looks: its texture entry, its faces' track value and colour, and how
+// far its texture coordinates keep inside the texture's edges.
+struct TrackBlockLook {
+    std::int16_t texture;
+    std::uint16_t trackValue;
+    const std::uint8_t* colour;
+    double inset;
+};
+
+C3dShapeSpec MakeTrackBlockShape(int index, std::int32_t cx, std::int32_t cz, std::int32_t half,
+                                 const TrackBlockLook& look)
 {
     C3dShapeSpec shape;
     char name[16];
@@ -119,14 +130,15 @@ C3dShapeSpec MakeTrackBlockShape(int index, std::int32_t cx, std::int32_t cz, st
     shape.extent = QV_VECTOR{half, 0, half};
     const std::int32_t xs[4] = {-half, half, half, -half};
     const std::int32_t zs[4] = {half, half, -half, -half};
-    const double us[4] = {0.0, 1.0, 1.0, 0.0};
-    const double vs[4] = {0.0, 0.0, 1.0, 1.0};
+    const double low = look.inset;
+    const double high = 1.0 - look.inset;
+    const double us[4] = {low, high, high, low};
+    const double vs[4] = {low, low, high, high};
     C3D_VERTEX corners[4];
     for (int i = 0; i < 4; ++i)
         corners[i] = MakeVertex(xs[i], TrackHeight(std::int64_t{cx} + xs[i], std::int64_t{cz} + zs[i]), zs[i], us[i],
                                 vs[i], 0.0, 1.0, 0.0);
-    const std::int16_t texture = grass ? 1 : 0;
-    AddQuad(shape, corners, texture, kGrey, grass ? kC3dTrackGrassValue : kC3dTrackRoadValue);
+    AddQuad(shape, corners, look.texture, look.colour, look.trackValue);
     return shape;
 }
 
@@ -211,33 +223,16 @@ bool WriteC3dFile(const char* path, const C3dModelSpec& model)
 
 std::vector<std::uint8_t> MakeC3dBmp(int width, int height, std::uint8_t colourA, std::uint8_t colourB)
 {
-    const std::uint32_t stride = (static_cast<std::uint32_t>(width) + 3) & ~3u;
-    const std::uint32_t pixels = stride * static_cast<std::uint32_t>(height);
-    std::vector<std::uint8_t> out;
-    Append(out, std::uint16_t{0x4D42});  // "BM"
-    Append(out, kBmpHeaderSize + kBmpPaletteSize + pixels);
-    Append(out, std::uint32_t{0});
-    Append(out, kBmpHeaderSize + kBmpPaletteSize);
-    Append(out, std::uint32_t{40});
-    Append(out, std::int32_t{width});
-    Append(out, std::int32_t{height});
-    Append(out, std::uint16_t{1});
-    Append(out, std::uint16_t{8});
-    Append(out, std::uint32_t{0});
-    Append(out, pixels);
-    Append(out, std::int32_t{0});
-    Append(out, std::int32_t{0});
-    Append(out, std::uint32_t{256});
-    Append(out, std::uint32_t{0});
+    std::vector<PALETTEENTRY> greys(256);
     for (int i = 0; i < 256; ++i) {
         const auto grey = static_cast<std::uint8_t>(i);
-        const std::uint8_t entry[4] = {grey, grey, grey, 0};
-        Append(out, entry);
+        greys[static_cast<std::size_t>(i)] = PALETTEENTRY{grey, grey, grey, 0};
     }
-    for (int y = height - 1; y >= 0; --y)
-        for (std::uint32_t x = 0; x < stride; ++x)
-            out.push_back(((x / 4 + static_cast<std::uint32_t>(y) / 4) & 1) ? colourA : colourB);
-    return out;
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(((x / 4 + y / 4) & 1) ? colourA : colourB);
+    return mkdata::MakeBmp(width, height, 8, greys, pixels);
 }
 
 std::vector<std::uint8_t> MakeC3dAnimation(const std::vector<C3dFrameSpec>& frames)
@@ -262,11 +257,9 @@ QV_MATRIX C3dPlacement(std::int32_t x, std::int32_t y, std::int32_t z)
     return m;
 }
 
-C3dShapeSpec MakeC3dBox(const std::string& name, QV_VECTOR half, std::int16_t texture, const std::uint8_t colour[4])
+void AddC3dBox(C3dShapeSpec& shape, QV_VECTOR centre, QV_VECTOR half, std::int16_t texture,
+               const std::uint8_t colour[4], const C3dSideLight& light)
 {
-    C3dShapeSpec shape;
-    shape.name = name;
-    shape.extent = half;
     // One quad per side, its corners clockwise seen from outside: the front side that the
     // device's default culling keeps.
     constexpr int kSides[6][4][3] = {
@@ -274,25 +267,54 @@ C3dShapeSpec MakeC3dBox(const std::string& name, QV_VECTOR half, std::int16_t te
         {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},     {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
         {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},     {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
     };
-    constexpr double kCornerUV[4][2] = {{0.0, 1.0}, {1.0, 1.0}, {1.0, 0.0}, {0.0, 0.0}};
-    for (const auto& side : kSides) {
+    // Seen from outside the corners run clockwise from the bottom right, and so do the picture's.
+    constexpr double kCornerUV[4][2] = {{1.0, 1.0}, {0.0, 1.0}, {0.0, 0.0}, {1.0, 0.0}};
+    for (std::size_t s = 0; s < std::size(kSides); ++s) {
+        const auto& side = kSides[s];
         const double nx = (side[0][0] + side[2][0]) / 2.0;
         const double ny = (side[0][1] + side[2][1]) / 2.0;
         const double nz = (side[0][2] + side[2][2]) / 2.0;
         C3D_VERTEX corners[4];
         for (int i = 0; i < 4; ++i)
-            corners[i] = MakeVertex(side[i][0] * half.x, side[i][1] * half.y, side[i][2] * half.z, kCornerUV[i][0],
-                                    kCornerUV[i][1], nx, ny, nz);
-        AddQuad(shape, corners, texture, colour);
+            corners[i] = MakeVertex(centre.x + side[i][0] * half.x, centre.y + side[i][1] * half.y,
+                                    centre.z + side[i][2] * half.z, kCornerUV[i][0], kCornerUV[i][1], nx, ny, nz);
+        std::uint8_t lit[4];
+        for (int c = 0; c < 3; ++c)
+            lit[c] = static_cast<std::uint8_t>(std::lround(colour[c] * light[s]));
+        lit[3] = colour[3];
+        AddQuad(shape, corners, texture, lit);
     }
+}
+
+void FitC3dBounds(C3dShapeSpec& shape)
+{
+    if (shape.vertices.empty())
+        return;
+    QV_VECTOR low{shape.vertices[0].x, shape.vertices[0].y, shape.vertices[0].z};
+    QV_VECTOR high = low;
+    for (const C3D_VERTEX& v : shape.vertices) {
+        low = {std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
+        high = {std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
+    }
+    shape.centre = {low.x + (high.x - low.x) / 2, low.y + (high.y - low.y) / 2, low.z + (high.z - low.z) / 2};
+    shape.extent = {(high.x - low.x) / 2, (high.y - low.y) / 2, (high.z - low.z) / 2};
+}
+
+C3dShapeSpec MakeC3dBox(const std::string& name, QV_VECTOR half, std::int16_t texture, const std::uint8_t colour[4])
+{
+    C3dShapeSpec shape;
+    shape.name = name;
+    AddC3dBox(shape, QV_VECTOR{0, 0, 0}, half, texture, colour, kC3dEvenLight);
+    FitC3dBounds(shape);
     return shape;
 }
 
-C3dModelSpec MakeTrackC3d(int columns, int rows, std::int32_t blockSize)
+namespace {
+
+template <typename BlockLookAt>
+C3dModelSpec MakeTrackGrid(int columns, int rows, std::int32_t blockSize, BlockLookAt lookAt)
 {
     C3dModelSpec model;
-    model.textures.push_back({"ROAD", MakeC3dBmp(32, 32, 90, 110)});
-    model.textures.push_back({"GRASS", MakeC3dBmp(32, 32, 60, 70)});
     model.objects.push_back(MakeObject(-1, C3dPlacement(0, 0, 0), 0, {}));
     const std::int32_t half = blockSize / 2;
     for (int row = 0; row < rows; ++row) {
@@ -300,13 +322,54 @@ C3dModelSpec MakeTrackC3d(int columns, int rows, std::int32_t blockSize)
             const int index = row * columns + column;
             const std::int32_t cx = column * blockSize;
             const std::int32_t cz = (rows - 1 - row) * blockSize;
-            const bool grass = column == 0 || column == columns - 1;
-            model.shapes.push_back(MakeTrackBlockShape(index, cx, cz, half, grass));
+            model.shapes.push_back(MakeTrackBlockShape(index, cx, cz, half, lookAt(model, index, column, cx, cz)));
             model.objects.push_back(
                 MakeObject(-1, C3dPlacement(cx, 0, cz), static_cast<std::uint32_t>(index), {static_cast<std::uint16_t>(index)}));
         }
     }
     return model;
+}
+
+// A texture side for a painted block: about two texels a unit, a power of two from 16 to 128.
+int GroundTexels(std::int32_t blockSize)
+{
+    int texels = 16;
+    while (texels < 128 && texels < 2 * blockSize / kOne)
+        texels *= 2;
+    return texels;
+}
+
+}  // namespace
+
+C3dModelSpec MakeTrackC3d(int columns, int rows, std::int32_t blockSize)
+{
+    auto checks = [&](C3dModelSpec&, int, int column, std::int32_t, std::int32_t) {
+        const bool grass = column == 0 || column == columns - 1;
+        return TrackBlockLook{static_cast<std::int16_t>(grass ? 1 : 0),
+                              grass ? kC3dTrackGrassValue : kC3dTrackRoadValue, kGrey, 0.0};
+    };
+    C3dModelSpec model = MakeTrackGrid(columns, rows, blockSize, checks);
+    model.textures = {{"ROAD", MakeC3dBmp(32, 32, 90, 110)}, {"GRASS", MakeC3dBmp(32, 32, 60, 70)}};
+    return model;
+}
+
+C3dModelSpec MakeRoadTrackC3d(int columns, int rows, std::int32_t blockSize, const mkdata::RoadPlan& road)
+{
+    const int texels = GroundTexels(blockSize);
+    const double size = static_cast<double>(blockSize) / kOne;
+    return MakeTrackGrid(columns, rows, blockSize,
+                         [&](C3dModelSpec& model, int index, int, std::int32_t cx, std::int32_t cz) {
+                             const double x0 = static_cast<double>(cx) / kOne - size / 2;
+                             const double z0 = static_cast<double>(cz) / kOne + size / 2;
+                             char name[16];
+                             std::snprintf(name, sizeof name, "GRND%04d", index);
+                             model.textures.push_back(
+                                 {name, mkdata::MakeGroundPicture(road, x0, z0, size, texels).Bmp()});
+                             const bool onRoad = mkdata::GroundHasRoad(road, x0, z0, size);
+                             return TrackBlockLook{static_cast<std::int16_t>(model.textures.size() - 1),
+                                                   onRoad ? kC3dTrackRoadValue : kC3dTrackGrassValue, kWhiteColour,
+                                                   0.5 / texels};
+                         });
 }
 
 C3dModelSpec MakeSceneryC3d()
@@ -328,44 +391,99 @@ C3dModelSpec MakeSceneryC3d()
     return model;
 }
 
-C3dModelSpec MakeHorizonC3d()
+namespace {
+
+constexpr double kHorizonRadius = 500.0;
+constexpr double kHorizonRingHeight = 100.0;
+// How far the land reaches below the hills: far enough to meet the track's ground from any place
+// on it, and no further, since the ground hides nearly all of it.
+constexpr double kHorizonSkirt = 60.0;
+// The sky's rings, as heights above the ring's top in shares of the radius; the last is the
+// zenith.
+constexpr double kSkyRings[] = {0.0, 0.25, 0.55, 0.85, 1.0};
+
+struct HorizonBuilder {
+    C3dShapeSpec shape;
+    double grade;
+
+    // A point at angle a round the ring (0 along +z), `reach` of the radius out and `height` up,
+    // tilted with the ground; its normal points to the middle of the ring's top.
+    C3D_VERTEX Point(double a, double reach, double height, double u, double v) const
+    {
+        const double x = kHorizonRadius * reach * std::sin(a);
+        const double z = kHorizonRadius * reach * std::cos(a);
+        const double y = height + grade * z;
+        const double up = kHorizonRingHeight - y;
+        const double length = std::max(1.0, std::sqrt(x * x + up * up + z * z));
+        return MakeVertex(Fixed(x), Fixed(y), Fixed(z), u, v, -x / length, up / length, -z / length);
+    }
+
+    void Quad(const C3D_VERTEX (&corners)[4], std::int16_t texture) { AddQuad(shape, corners, texture, kWhiteColour); }
+
+    void Triangle(const C3D_VERTEX& a, const C3D_VERTEX& b, const C3D_VERTEX& c, std::int16_t texture)
+    {
+        const auto first = static_cast<std::uint16_t>(shape.vertices.size());
+        shape.vertices.insert(shape.vertices.end(), {a, b, c});
+        shape.faces.push_back(MakeFace(first, first + 1, first + 2, texture, kWhiteColour));
+    }
+};
+
+}  // namespace
+
+C3dModelSpec MakeHorizonC3d(double grade, mkdata::Rgb land)
 {
+    enum : std::int16_t { kSky, kHillsA, kHillsB, kLand };
     C3dModelSpec model;
-    model.textures.push_back({"SKY", MakeC3dBmp(64, 32, 180, 220)});
-    C3dShapeSpec ring;
-    ring.name = "HORIZON";
-    constexpr double kRadius = 500.0;
-    constexpr double kHeight = 60.0;
-    ring.extent = Half(kRadius, kHeight, kRadius);
+    model.textures = {{"SKY", mkdata::MakeSkyPicture().Bmp()},
+                      {"HILLS0", mkdata::MakeHillsPicture(land, 0).Bmp()},
+                      {"HILLS1", mkdata::MakeHillsPicture(land, 1).Bmp()},
+                      {"LAND", mkdata::MakeSpeckledPicture(land).Bmp()}};
+    HorizonBuilder b{{}, grade};
+    b.shape.name = "HORIZON";
     const double step = 2.0 * std::numbers::pi / kC3dHorizonQuads;
     for (int q = 0; q < kC3dHorizonQuads; ++q) {
         const double a0 = q * step;
         const double a1 = (q + 1) * step;
-        const double u0 = static_cast<double>(q) / kC3dHorizonQuads;
-        const double u1 = static_cast<double>(q + 1) / kC3dHorizonQuads;
-        // Clockwise seen from the centre, where the camera stands: the ring faces inwards.
-        const C3D_VERTEX corners[4] = {
-            MakeVertex(Fixed(kRadius * std::sin(a0)), 0, Fixed(kRadius * std::cos(a0)), u0, 1.0, -std::sin(a0), 0,
-                       -std::cos(a0)),
-            MakeVertex(Fixed(kRadius * std::sin(a0)), Fixed(kHeight), Fixed(kRadius * std::cos(a0)), u0, 0.0,
-                       -std::sin(a0), 0, -std::cos(a0)),
-            MakeVertex(Fixed(kRadius * std::sin(a1)), Fixed(kHeight), Fixed(kRadius * std::cos(a1)), u1, 0.0,
-                       -std::sin(a1), 0, -std::cos(a1)),
-            MakeVertex(Fixed(kRadius * std::sin(a1)), 0, Fixed(kRadius * std::cos(a1)), u1, 1.0, -std::sin(a1), 0,
-                       -std::cos(a1)),
-        };
-        AddQuad(ring, corners, 0, kWhiteColour);
+        // Every face is clockwise seen from the centre, where the camera stands: the ring faces
+        // inwards. The land below the hills reaches down where the track's ground ends.
+        b.Quad({b.Point(a0, 1, -kHorizonSkirt, 0, 1), b.Point(a0, 1, 0, 0, 0), b.Point(a1, 1, 0, 1, 0),
+                b.Point(a1, 1, -kHorizonSkirt, 1, 1)},
+               kLand);
+        b.Quad({b.Point(a0, 1, 0, 0, 1), b.Point(a0, 1, kHorizonRingHeight, 0, 0),
+                b.Point(a1, 1, kHorizonRingHeight, 1, 0), b.Point(a1, 1, 0, 1, 1)},
+               q % 2 == 0 ? kHillsA : kHillsB);
+        // The sky: rings closing over the top, the texture's top row at the zenith.
+        for (std::size_t r = 0; r + 1 < std::size(kSkyRings); ++r) {
+            auto ring = [&](std::size_t i, double a) {
+                const double rise = kSkyRings[i];
+                return b.Point(a, std::sqrt(1.0 - rise * rise), kHorizonRingHeight + kHorizonRadius * rise, 0.5,
+                               1.0 - std::asin(rise) / (std::numbers::pi / 2));
+            };
+            if (r + 2 < std::size(kSkyRings))
+                b.Quad({ring(r, a0), ring(r + 1, a0), ring(r + 1, a1), ring(r, a1)}, kSky);
+            else
+                b.Triangle(ring(r, a0), ring(r + 1, a0), ring(r, a1), kSky);
+        }
     }
-    model.shapes.push_back(ring);
+    FitC3dBounds(b.shape);
+    model.shapes.push_back(b.shape);
     model.objects.push_back(MakeObject(-1, C3dPlacement(0, 0, 0), 0, {0}));
     return model;
 }
 
 C3dModelSpec MakeCarC3d()
 {
+    using mkdata::CarPaint;
+    // Index = texture entry.
+    constexpr CarPaint kPaints[] = {CarPaint::Body,  CarPaint::Tyre, CarPaint::Glass,    CarPaint::Headlamp,
+                                    CarPaint::Grille, CarPaint::Tail, CarPaint::Underside};
+    constexpr const char* kPaintNames[] = {"CARBODY", "WHEEL", "GLASS", "HEADLAMP", "GRILLE", "TAIL", "UNDERSIDE"};
+    // The texture entry of each part, in the order of kCarParts.
+    constexpr std::int16_t kPartPaint[kC3dCarParts] = {0, 2, 2, 0, 2, 2, 6, 4, 3, 3, 5};
+    constexpr std::int16_t kWheelPaint = 1;
     C3dModelSpec model;
-    model.textures.push_back({"CARBODY", MakeC3dBmp(32, 32, 40, 200)});
-    model.textures.push_back({"WHEEL", MakeC3dBmp(16, 16, 10, 30)});
+    for (std::size_t i = 0; i < std::size(kPaints); ++i)
+        model.textures.push_back({kPaintNames[i], mkdata::MakeCarPicture(kPaints[i]).Bmp()});
     model.objects.push_back(MakeObject(-1, C3dPlacement(0, 0, 0), 0, {}));
     model.objects.push_back(MakeObject(0, C3dPlacement(0, 0, 0), kC3dCarBodyId, {}));
     // Each part's levels: drawn (0), fully damaged (1, squashed to 70% of its height), undamaged (2).
@@ -376,7 +494,7 @@ C3dModelSpec MakeCarC3d()
         for (const char* kind : {"D", "X", "U"}) {
             const double squash = kind[0] == 'X' ? 0.7 : 1.0;
             std::snprintf(name, sizeof name, "PART%02d%s", part, kind);
-            model.shapes.push_back(MakeC3dBox(name, Half(p.hx, p.hy * squash, p.hz), 0, kWhiteColour));
+            model.shapes.push_back(MakeC3dBox(name, Half(p.hx, p.hy * squash, p.hz), kPartPaint[part], kWhiteColour));
         }
         model.objects.push_back(MakeObject(1, C3dPlacement(Fixed(p.x), Fixed(p.y), Fixed(p.z)),
                                            kC3dCarFirstPartId + static_cast<std::uint32_t>(part),
@@ -384,7 +502,7 @@ C3dModelSpec MakeCarC3d()
                                             static_cast<std::uint16_t>(first + 2)}));
     }
     const auto wheel = static_cast<std::uint16_t>(model.shapes.size());
-    model.shapes.push_back(MakeC3dBox("WHEEL", Half(0.35, 0.35, 0.12), 1, kWhiteColour));
+    model.shapes.push_back(MakeC3dBox("WHEEL", Half(0.35, 0.35, 0.12), kWheelPaint, kWhiteColour));
     // The wheels hang from the loader's parent, the car's body dummy, which follows the physics
     // box while the car actor above the body leans and lags.
     for (int w = 0; w < kC3dCarWheels; ++w) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "engine/3d/c3d.h"
+#include "mkdata/paint.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,17 +55,32 @@ std::vector<std::uint8_t> MakeC3dBmp(int width, int height, std::uint8_t colourA
 std::vector<std::uint8_t> MakeC3dAnimation(const std::vector<C3dFrameSpec>& frames);
 
 QV_MATRIX C3dPlacement(std::int32_t x, std::int32_t y, std::int32_t z);
-// A box centred on the origin with the given half sizes (16.16): 8 vertices, 12 faces, every face
-// textured with the given texture entry (-1 = coloured with the colour).
+
+// The share of a colour each side of a box keeps, in the order +z, -z, +x, -x, +y, -y: even, or as
+// daylight from above leaves it.
+using C3dSideLight = std::array<double, 6>;
+constexpr C3dSideLight kC3dEvenLight = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+constexpr C3dSideLight kC3dDaylight = {0.8, 0.62, 0.9, 0.7, 1.0, 0.5};
+// Adds a box centred on `centre` with the given half sizes (16.16) to a shape: four vertices and
+// two faces a side, every face textured with the given texture entry (-1 = coloured), its colour
+// the side's share of `colour`.
+void AddC3dBox(C3dShapeSpec& shape, QV_VECTOR centre, QV_VECTOR half, std::int16_t texture,
+               const std::uint8_t colour[4], const C3dSideLight& light);
+// Sets a shape's centre and extent to the box round its vertices.
+void FitC3dBounds(C3dShapeSpec& shape);
+// A box centred on the origin with the given half sizes (16.16), evenly coloured.
 C3dShapeSpec MakeC3dBox(const std::string& name, QV_VECTOR half, std::int16_t texture, const std::uint8_t colour[4]);
 
 // The track: `columns` x `rows` blocks of `blockSize` (16.16), row by row from the highest z
 // down, each row from the lowest x up; block (row, column) is centred at
 // (column x size, 0, (rows - 1 - row) x size). Object 0 is the track's root; each block is one
-// object with one level. The ground rises by 1/8 of x + z.
+// object with one level. The ground rises by 1/8 of z. The plain track checks its two outer
+// columns as grass and the others as road; the road track gives every block a texture of its
+// own with the road painted on it, about two texels a unit, and full-bright faces.
 constexpr std::uint16_t kC3dTrackRoadValue = 0;
 constexpr std::uint16_t kC3dTrackGrassValue = 1;
 C3dModelSpec MakeTrackC3d(int columns, int rows, std::int32_t blockSize);
+C3dModelSpec MakeRoadTrackC3d(int columns, int rows, std::int32_t blockSize, const mkdata::RoadPlan& road);
 
 // Scenery: two fixed models first (an object without levels places them), then actors from the
 // first object whose parent is -1: a sign post with a child board, and a second post that
@@ -72,13 +89,17 @@ constexpr std::uint32_t kC3dSceneryPostId = 20;
 constexpr std::uint32_t kC3dSceneryBoardId = 21;
 C3dModelSpec MakeSceneryC3d();
 
-// The horizon: one actor whose single level is a ring of 16 upright quads.
+// The horizon: one actor whose single level closes round the camera above the ground: a ring of
+// 16 upright sections of distant land and hills, and the sky over them; all of it tilted to climb
+// by `grade` along z, as the ground does.
 constexpr int kC3dHorizonQuads = 16;
-C3dModelSpec MakeHorizonC3d();
+constexpr mkdata::Rgb kC3dMeadow = {92, 140, 62};
+C3dModelSpec MakeHorizonC3d(double grade = 0.0, mkdata::Rgb land = kC3dMeadow);
 
 // The car: a root, the body (id 5) whose children are the damageable parts (ids 6 to 16, each
 // with its drawn, fully damaged and undamaged shapes at levels 0, 1 and 2), and the four wheels
-// (ids 1 to 4) under the root.
+// (ids 1 to 4) under the root. Its colours are in its textures, since the game lights a car's
+// faces with one grey: a red body with a white band, glass, lamps, a grille and black tyres.
 constexpr std::uint32_t kC3dCarBodyId = 5;
 constexpr std::uint32_t kC3dCarFirstPartId = 6;
 constexpr int kC3dCarParts = 11;

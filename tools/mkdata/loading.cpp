@@ -23,7 +23,7 @@ struct Resolution {
 };
 constexpr Resolution kResolutions[] = {{"320", 1}, {"512", 1}, {"640", 2}, {"800", 2}};
 
-std::vector<std::uint8_t> Picture(int width, int height, const std::vector<std::uint8_t>& pixels)
+std::vector<std::uint8_t> LoadingBmp(int width, int height, const std::vector<std::uint8_t>& pixels)
 {
     const std::array<PALETTEENTRY, 256> palette = LoadingPalette();
     return MakeBmp(width, height, 8, std::vector<PALETTEENTRY>(palette.begin(), palette.end()), pixels);
@@ -71,16 +71,16 @@ std::vector<std::uint8_t> MakeLoadingPicture(int width, int height)
                 panel ? kLoadingPanel : static_cast<std::uint8_t>(kRampStart + y * (kRampLength - 1) / (height - 1));
         }
     }
-    return Picture(width, height, pixels);
+    return LoadingBmp(width, height, pixels);
 }
 
 bool WriteLoadingScreens(const std::string& dataFolder)
 {
     const std::filesystem::path data = dataFolder;
     bool written = WriteFileInFolders(data / "IMAGES" / "LOADING" / "BAR.BMP",
-                                      Picture(kBarWidth, kBarHeight,
+                                      LoadingBmp(kBarWidth, kBarHeight,
                                               std::vector<std::uint8_t>(kBarWidth * kBarHeight, kLoadingBar))) &&
-                   WriteFileInFolders(data / "IMAGES" / "LOADING" / "LINE.BMP", Picture(1, 1, {kLoadingLine}));
+                   WriteFileInFolders(data / "IMAGES" / "LOADING" / "LINE.BMP", LoadingBmp(1, 1, {kLoadingLine}));
     const std::vector<std::uint8_t> wide = MakeLoadingPicture(640, 480);
     const std::vector<std::uint8_t> narrow = MakeLoadingPicture(320, 240);
     for (const DemoStageShape& shape : DemoStageShapes()) {

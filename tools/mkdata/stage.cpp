@@ -1,5 +1,6 @@
 #include "mkdata/stage.h"
 
+#include "game/car/surfaces.h"
 #include "mkdata/c3d.h"
 #include "mkdata/hpc.h"
 #include "mkdata/qvpr.h"
@@ -41,6 +42,26 @@ constexpr std::array<DemoStageShape, 8> kShapes = {{
     {"UK", 0, 360 * kOne, 22 * kOne, 180 * kOne, 1},
 }};
 
+// The colours of the ground by the road's surface: road, ruts, verge, grass, banks, lines.
+struct SurfaceLook {
+    std::uint8_t surface;
+    GroundLook look;
+};
+
+constexpr GroundLook kGreyGravelLook = {
+    {156, 150, 138}, {122, 116, 106}, {138, 126, 98}, {88, 138, 56}, {98, 88, 62}, {0, 0, 0}, false};
+
+constexpr SurfaceLook kSurfaceLooks[] = {
+    {DRY_GREY_GRAVEL_ROAD, kGreyGravelLook},
+    {DRY_TARMAC, {{92, 92, 98}, {74, 74, 80}, {128, 116, 88}, {84, 134, 54}, {74, 98, 42}, {232, 232, 222}, true}},
+    {WET_TARMAC, {{64, 66, 74}, {52, 54, 62}, {104, 96, 74}, {66, 120, 50}, {60, 88, 40}, {206, 206, 200}, true}},
+    {DRY_DUSTY_RED_GRAVEL,
+     {{184, 114, 72}, {154, 90, 56}, {174, 134, 84}, {138, 142, 70}, {132, 88, 56}, {0, 0, 0}, false}},
+    {MEDIUM_SNOW_ON_ROAD,
+     {{176, 182, 196}, {128, 136, 152}, {244, 246, 252}, {228, 234, 242}, {206, 212, 224}, {0, 0, 0}, false}},
+    {DRY_MUD1, {{124, 94, 62}, {98, 72, 46}, {112, 104, 62}, {72, 128, 46}, {84, 72, 42}, {0, 0, 0}, false}},
+};
+
 constexpr std::array<const char*, 14> kCarCodes = {"KES", "LUM", "BRE", "TRI", "TR3", "MK2", "SOR",
                                                    "KV",  "VLC", "KAI", "TUN", "VOL", "M4R", "ZEP"};
 
@@ -74,6 +95,9 @@ std::int32_t GroundHeight(std::int32_t, std::int32_t z)
 {
     return z / 8;
 }
+
+// The ground's climb along z, as GroundHeight gives it, for the horizon to lie along.
+constexpr double kGroundGrade = 1.0 / 8;
 
 double RoadX(const DemoStageShape& shape, double z)
 {
@@ -181,23 +205,177 @@ std::vector<TRACK_CAMERA> MakeDemoCameras(const std::vector<CATS_EYE>& markers)
     return cameras;
 }
 
-C3dModelSpec MakeDemoScenery(const std::vector<CATS_EYE>& markers)
+// The scenery's shapes, by index.
+enum DemoSceneryShape : std::uint16_t {
+    kSignShape,
+    kBaleShape,
+    kPineShape,
+    kBirchShape,
+    kLeftBendShape,
+    kRightBendShape
+};
+
+// The scenery's textures, by entry.
+enum DemoSceneryTexture : std::int16_t {
+    kLeftBendTexture,
+    kRightBendTexture,
+    kPostTexture,
+    kStrawTexture,
+    kBarkTexture,
+    kPineTexture,
+    kBirchBarkTexture,
+    kLeavesTexture,
+    kGreyTexture
+};
+
+constexpr std::uint8_t kDaylit[4] = {255, 255, 255, 255};
+
+C3dShapeSpec MakeTreeShape(const char* name, std::initializer_list<std::array<double, 2>> crowns, std::int16_t trunk,
+                           std::int16_t leaves)
+{
+    C3dShapeSpec shape;
+    shape.name = name;
+    AddC3dBox(shape, {0, kOne, 0}, {kOne / 4, kOne, kOne / 4}, trunk, kDaylit, kC3dDaylight);
+    double base = 1.5;
+    for (const auto& [halfWidth, height] : crowns) {
+        const QV_VECTOR half = {ToFixed(halfWidth), ToFixed(height / 2), ToFixed(halfWidth)};
+        AddC3dBox(shape, {0, ToFixed(base + height / 2), 0}, half, leaves, kDaylit, kC3dDaylight);
+        base += height * 0.8;
+    }
+    FitC3dBounds(shape);
+    return shape;
+}
+
+// A bend marker: a board of chevrons on a post, the board upright in the model's x-y plane.
+C3dShapeSpec MakeBendShape(const char* name, std::int16_t texture)
+{
+    C3dShapeSpec shape;
+    shape.name = name;
+    AddC3dBox(shape, {0, kOne, 0}, {kOne / 12, kOne, kOne / 12}, kGreyTexture, kDaylit, kC3dDaylight);
+    AddC3dBox(shape, {0, ToFixed(2.2), 0}, {ToFixed(1.3), ToFixed(0.5), kOne / 16}, texture, kDaylit, kC3dEvenLight);
+    FitC3dBounds(shape);
+    return shape;
+}
+
+C3dShapeSpec MakeLitBox(const char* name, QV_VECTOR half, std::int16_t texture)
+{
+    C3dShapeSpec shape;
+    shape.name = name;
+    AddC3dBox(shape, {0, 0, 0}, half, texture, kDaylit, kC3dDaylight);
+    FitC3dBounds(shape);
+    return shape;
+}
+
+// The least distance from a point to the road's centre line.
+double DistanceToRoad(const DemoStageShape& shape, double x, double z)
+{
+    constexpr double kSearch = 40.0;
+    double best = kSearch;
+    for (double dz = -kSearch; dz <= kSearch; dz += 0.5)
+        best = std::min(best, std::hypot(x - RoadX(shape, z + dz), dz));
+    return best;
+}
+
+C3dObjectSpec PlacedObject(std::uint16_t shape, std::uint32_t id, const QV_MATRIX& matrix)
+{
+    C3dObjectSpec object;
+    object.matrix = matrix;
+    object.id = id;
+    object.levels = {shape};
+    return object;
+}
+
+// A fixed model standing on the ground at (x, z), its model z axis turned to (dirX, 0, dirZ).
+C3dObjectSpec StandingObject(std::uint16_t shape, double x, double z, double dirX = 0.0, double dirZ = 1.0)
+{
+    const std::int32_t fx = ToFixed(x);
+    const std::int32_t fz = ToFixed(z);
+    QV_MATRIX m = C3dPlacement(fx, GroundHeight(fx, fz), fz);
+    m.m[0][0] = ToFixed(dirZ);
+    m.m[0][2] = ToFixed(-dirX);
+    m.m[2][0] = ToFixed(dirX);
+    m.m[2][2] = ToFixed(dirZ);
+    return PlacedObject(shape, kNeverMovable, m);
+}
+
+// Trees along both sides, clear of the road and the barriers, and a bend marker on the outside
+// of every sharp bend.
+void AddRoadsideScenery(C3dModelSpec& model, const DemoStageShape& shape, const std::vector<CATS_EYE>& markers,
+                        int rows)
+{
+    constexpr double kTreeClearance = 14.0;
+    constexpr double kSharpBend = 0.012;
+    constexpr double kBendMarkerOffset = 12.5;
+    const double xLow = ToDouble(kGridStart) + 2.0;
+    const double xHigh = ToDouble(kGridStart + kGridColumns * kBlockSize) - 2.0;
+    const double zLow = ToDouble(kGridStart) + 2.0;
+    const double zHigh = ToDouble(kGridStart + rows * kBlockSize) - 2.0;
+    std::uint32_t seed = 12345u + shape.surface;
+    auto random = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 8) & 0xFFFF) / 65536.0;
+    };
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        const CATS_EYE& m = markers[i];
+        const double dirX = ToDouble(m.nDirX);
+        const double dirZ = ToDouble(m.nDirZ);
+        for (const double side : {-1.0, 1.0})
+            for (int k = 0; k < 3; ++k) {
+                const double along = (random() - 0.5) * kDemoMarkerSpacing;
+                const double out = side * (kTreeClearance + 2.0 + 22.0 * random());
+                const double x = ToDouble(m.nX) + dirX * along + dirZ * out;
+                const double z = ToDouble(m.nZ) + dirZ * along - dirX * out;
+                const auto kind = static_cast<std::uint16_t>(random() < 0.7 ? kPineShape : kBirchShape);
+                if (x > xLow && x < xHigh && z > zLow && z < zHigh && DistanceToRoad(shape, x, z) > kTreeClearance)
+                    model.objects.push_back(StandingObject(kind, x, z));
+            }
+    }
+    const double k = 2.0 * std::numbers::pi / ToDouble(shape.wavelength);
+    auto bend = [&](std::size_t i) {
+        return -ToDouble(shape.amplitude) * k * k * std::sin(k * ToDouble(markers[i].nZ));
+    };
+    for (std::size_t i = 1; i + 1 < markers.size(); ++i) {
+        const double here = bend(i);
+        if (std::fabs(here) < kSharpBend || std::fabs(here) < std::fabs(bend(i - 1)) ||
+            std::fabs(here) <= std::fabs(bend(i + 1)))
+            continue;
+        // The road turns towards +x where it bends positive; the marker stands on the other side.
+        const CATS_EYE& m = markers[i];
+        const double dirX = ToDouble(m.nDirX);
+        const double dirZ = ToDouble(m.nDirZ);
+        const double out = here > 0 ? -kBendMarkerOffset : kBendMarkerOffset;
+        model.objects.push_back(StandingObject(here > 0 ? kRightBendShape : kLeftBendShape,
+                                               ToDouble(m.nX) + dirZ * out, ToDouble(m.nZ) - dirX * out, dirX, dirZ));
+    }
+}
+
+C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, int rows)
 {
     C3dModelSpec model;
-    const std::uint8_t post[4] = {200, 200, 40, 255};
-    const std::uint8_t bale[4] = {180, 150, 60, 255};
-    model.shapes.push_back(MakeC3dBox("sign", {kOne / 4, 2 * kOne, kOne / 4}, -1, post));
-    model.shapes.push_back(MakeC3dBox("bale", {kOne, kOne / 2, kOne}, -1, bale));
+    model.textures = {{"CHEVL", MakeChevronPicture(true).Bmp()},
+                      {"CHEVR", MakeChevronPicture(false).Bmp()},
+                      {"POSTPAINT", MakeSpeckledPicture({220, 210, 60}).Bmp()},
+                      {"STRAW", MakeSpeckledPicture({206, 174, 84}).Bmp()},
+                      {"BARK", MakeSpeckledPicture({112, 84, 56}).Bmp()},
+                      {"PINE", MakeSpeckledPicture({40, 104, 48}).Bmp()},
+                      {"BIRCHBARK", MakeSpeckledPicture({222, 218, 204}).Bmp()},
+                      {"LEAVES", MakeSpeckledPicture({100, 160, 60}).Bmp()},
+                      {"GREYPAINT", MakeSpeckledPicture({160, 160, 160}).Bmp()}};
+    model.shapes.push_back(MakeLitBox("sign", {kOne / 4, 2 * kOne, kOne / 4}, kPostTexture));
+    model.shapes.push_back(MakeLitBox("bale", {kOne, kOne / 2, kOne}, kStrawTexture));
+    model.shapes.push_back(MakeTreeShape("pine", {{2.2, 2.6}, {1.6, 2.4}, {0.9, 2.0}}, kBarkTexture, kPineTexture));
+    model.shapes.push_back(MakeTreeShape("birch", {{1.8, 3.4}}, kBirchBarkTexture, kLeavesTexture));
+    model.shapes.push_back(MakeBendShape("bendleft", kLeftBendTexture));
+    model.shapes.push_back(MakeBendShape("bendright", kRightBendTexture));
     for (std::size_t i = 3; i < markers.size(); i += 4) {
         const CATS_EYE& m = markers[i];
         const bool knockable = i % 8 == 3;
         const std::int32_t x = m.nX + (knockable ? 7 : -12) * kOne;
-        C3dObjectSpec object;
-        object.matrix = C3dPlacement(x, GroundHeight(x, m.nZ), m.nZ);
-        object.id = knockable ? kKnockableClass : kNeverMovable;
-        object.levels = {static_cast<std::uint16_t>(knockable ? 1 : 0)};
-        model.objects.push_back(object);
+        model.objects.push_back(PlacedObject(knockable ? kBaleShape : kSignShape,
+                                             knockable ? kKnockableClass : kNeverMovable,
+                                             C3dPlacement(x, GroundHeight(x, m.nZ), m.nZ)));
     }
+    AddRoadsideScenery(model, shape, markers, rows);
     return model;
 }
 
@@ -335,6 +513,14 @@ std::vector<std::uint8_t> MakeReplayFile(const REPLAY_HEADER& header, std::span<
     return bytes;
 }
 
+const GroundLook& DemoGroundLook(std::uint8_t surface)
+{
+    for (const SurfaceLook& entry : kSurfaceLooks)
+        if (entry.surface == surface)
+            return entry.look;
+    return kGreyGravelLook;
+}
+
 std::string DemoStageBase(const DemoStageShape& shape)
 {
     const std::string number = std::to_string(shape.stage + 1);
@@ -390,13 +576,17 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
     for (int split = 0; split < kDemoSplitMarkers; ++split)
         targets.auSplit[split] = finish * static_cast<std::uint32_t>(split) / (kDemoSplitMarkers - 1);
     const std::string animations[] = {"water"};
-    const bool ok = WriteC3dFile(file(".c3d").c_str(), MakeTrackC3d(kGridColumns, GridRows(shape), kBlockSize)) &&
+    const GroundLook& look = DemoGroundLook(shape.surface);
+    const RoadPlan road = {[shape](double z) { return RoadX(shape, z); }, ToDouble(kRoadHalfWidth),
+                           ToDouble(kBarrierOffset), look};
+    const C3dModelSpec track = MakeRoadTrackC3d(kGridColumns, GridRows(shape), kBlockSize, road);
+    const bool ok = WriteC3dFile(file(".c3d").c_str(), track) &&
                     HpcWriteFile(file(".hpc").string(), MakeDemoHeights(shape)) &&
                     Write(file(".srf"), MakeSurfaceFile(surfaces)) && Write(file(".shp"), MakeSunFile(sun, 0.8, 2.4)) &&
                     Write(file(".dat"), MakeWallLineFile(walls)) &&
-                    WriteC3dFile(file(".obj").c_str(), MakeDemoScenery(markers)) &&
+                    WriteC3dFile(file(".obj").c_str(), MakeDemoScenery(shape, markers, GridRows(shape))) &&
                     Write(file(".ars"), MakeHorizonSettingsFile(horizon)) &&
-                    WriteC3dFile(file(".hzn").c_str(), MakeHorizonC3d()) &&
+                    WriteC3dFile(file(".hzn").c_str(), MakeHorizonC3d(kGroundGrade, look.grass)) &&
                     Write(file(".tsc"), MakeTrackCameraFile(cameras)) &&
                     Write(file(".csp"), MakeStartPositionFile(sets)) && Write(file(".cat"), MakeCatsEyeFile(markers)) &&
                     Write(file("n.cjp"), MakeSplitTargetFile(targets)) &&

@@ -7,6 +7,7 @@
 #include "game/flow/stagefiles.h"
 #include "game/flow/trackcams.h"
 #include "game/hud/catseyes.h"
+#include "mkdata/paint.h"
 
 #include <cstdint>
 #include <span>
@@ -44,6 +45,9 @@ std::vector<std::uint8_t> MakeSplitTargetFile(const SPLIT_TARGETS& targets);
 // snapshots zeroed, the frames and the frame counts as given (missing ones zero).
 std::vector<std::uint8_t> MakeReplayFile(const REPLAY_HEADER& header, std::span<const REPLAY_FRAME_STATESAVE> frames,
                                          std::span<const std::int16_t> frameCounts);
+
+// The colours of a demo stage's ground by its road's surface.
+const GroundLook& DemoGroundLook(std::uint8_t surface);
 
 // The shape of a demo road: it runs along +z from the start, swinging sideways by amplitude
 // (16.16) over each wavelength, and is driven on one surface.

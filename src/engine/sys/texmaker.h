@@ -13,6 +13,7 @@ constexpr DWORD QVTF_BMP = 1;
 constexpr DWORD QVTF_TIM = 2;
 constexpr DWORD QVTF_KEEP_SOURCE = 4;
 constexpr DWORD QVTF_KEY_COLOUR = 8;
+constexpr DWORD QVTF_KEEP_INDICES = 16;
 // With the low texture detail on, a texture of at least 64 x 64 is made at a quarter (or half)
 // of its size.
 constexpr DWORD QVTF_MAY_QUARTER = 32;

@@ -1,5 +1,6 @@
 #include "engine/sys/text.h"
 
+#include "common/engine_services.h"
 #include "engine/3d/3dinit.h"
 #include "engine/3d/mats.h"
 #include "engine/3d/pblt.h"
@@ -10,7 +11,6 @@
 #include "engine/sys/heap.h"
 #include "engine/sys/image.h"
 #include "engine/sys/texmaker.h"
-#include "game/flow/loading.h"
 
 #include <algorithm>
 #include <cstring>
@@ -263,7 +263,7 @@ BOOL QvFontFileToFont(QV_FONT* font, const void* data, DWORD size, int flags)
     font->pTexture = nullptr;
     if (gbo3DInitialised) {
         const DWORD imageFlags =
-            (flags & kFontTextureDataFlag) ? QVTF_BMP | ITS_TEXTURE_DATA : static_cast<DWORD>(flags) | QVTF_BMP;
+            (flags & kFontTextureDataFlag) ? QVTF_BMP | QVTF_KEEP_INDICES : static_cast<DWORD>(flags) | QVTF_BMP;
         font->pTexture = QvImageToTexture(data, size, imageFlags);
         if (font->pTexture != nullptr) {
             sheet = font->pTexture->pSurface;

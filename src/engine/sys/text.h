@@ -1,6 +1,7 @@
 // Bitmap fonts from ".fon" files and the text printed with them: an 8-bit BMP glyph sheet with a
 // header and a table of glyph rectangles after its pixel rows. Strings are measured, broken into
-// lines at spaces and at '^', aligned and drawn glyph by glyph onto a surface.
+// lines at spaces and at '^', aligned and drawn glyph by glyph onto a surface, or, for a font
+// made while the 3D device is set up, queued as polygon blits drawn over the next 3D frame.
 #pragma once
 
 #include "engine/3d/pblt.h"

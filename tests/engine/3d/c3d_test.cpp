@@ -216,12 +216,16 @@ TEST_F(Scenery, ColouredFacesShareAMaterialPerRunOfOneColour)
 
 TEST_F(Scenery, AGeneratedHorizonIsOneActorWithTheHorizonColour)
 {
-    QV_ACTOR* horizon = Load(WriteC3d(MakeHorizonC3d()), QV_C3D_HORIZON);
+    const C3dModelSpec spec = MakeHorizonC3d();
+    QV_ACTOR* horizon = Load(WriteC3d(spec), QV_C3D_HORIZON);
     ASSERT_NE(horizon, nullptr);
     EXPECT_EQ(horizon->pChild, nullptr);
     const auto* model = static_cast<const QV_MODEL*>(horizon->pModel);
-    EXPECT_EQ(model->uNumFaces, 2u * kC3dHorizonQuads);
-    EXPECT_EQ(model->pFaces[0].nTexture, 0);
+    ASSERT_EQ(spec.shapes.size(), 1u);
+    EXPECT_EQ(model->uNumFaces, spec.shapes[0].faces.size());
+    // Every face is textured: the horizon's colours are all in its pictures.
+    for (std::uint32_t f = 0; f < model->uNumFaces; ++f)
+        EXPECT_GE(model->pFaces[f].nTexture, 0) << f;
     EXPECT_EQ(0, std::memcmp(model->pFaces[0].Colour[1], services.ambient[QV_AMBIENT_HORIZON].data(), 4));
     EXPECT_EQ(std::string(model->Detail[0].szShapeName), "HORIZON");
 }
@@ -264,10 +268,11 @@ TEST_F(Cars, AGeneratedCarHasItsBodyPartsAndWheels)
 
 TEST_F(Cars, ACarFileAlwaysMakesItsOwnTextures)
 {
-    const std::vector<std::uint8_t> image = WriteC3d(MakeCarC3d());
+    const C3dModelSpec spec = MakeCarC3d();
+    const std::vector<std::uint8_t> image = WriteC3d(spec);
     Load(image, QV_C3D_CAR);
     Load(image, QV_C3D_CAR);
-    EXPECT_EQ(services.numTextures, 4u);
+    EXPECT_EQ(services.numTextures, 2 * spec.textures.size());
 }
 
 TEST_F(Cars, NightCarsAreLitDimmer)

@@ -1,7 +1,8 @@
 // A small stage made by the data generators and loaded through the model loader into a real
-// display of 640x480 in 16 bits: a flat track grid, the scenery, a car on the road, the horizon,
-// fog, and the renderer's queues set up. The test of the dumped frame and the renderer's
-// benchmark both draw it. The loader goes through the program's own services.
+// display of 640x480 in 16 bits: a flat track grid with a gravel road painted on it, the
+// scenery, a car on the road, the horizon, fog, and the renderer's queues set up. The test of
+// the dumped frame and the renderer's benchmark both draw it. The loader goes through the
+// program's own services.
 #pragma once
 
 #include "engine/3d/2dtri.h"
@@ -26,10 +27,13 @@
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/texmaker.h"
+#include "game/car/surfaces.h"
 #include "host/win32/path.h"
 #include "mkdata/c3d.h"
 #include "mkdata/home.h"
+#include "mkdata/stage.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -50,6 +54,13 @@ constexpr std::uint8_t kSceneryColour[4] = {90, 255, 90, 255};
 constexpr std::uint8_t kHorizonColour[4] = {110, 150, 255, 255};
 constexpr std::uint8_t kFogColour[3] = {255, 255, 255};
 
+// A gravel road winding gently up the grid past the car.
+inline mkdata::RoadPlan GentleRoad()
+{
+    return {[](double z) { return 50.0 + 4.0 * std::sin(z / 20.0); }, 7.0, 10.0,
+            mkdata::DemoGroundLook(DRY_GREY_GRAVEL_ROAD)};
+}
+
 struct Stage {
     HWND window = nullptr;
     QV_ACTOR* root = nullptr;
@@ -57,6 +68,8 @@ struct Stage {
     QV_ACTOR* car = nullptr;
     QV_ACTOR* horizon = nullptr;
     QV_VIEWPORT_RECT rect{0, 0, 640, 480};
+    // The road painted on the track; set before Open.
+    mkdata::RoadPlan road = GentleRoad();
 
     // The set-up step that failed, for the message of a test that cannot go on.
     const char* failed = nullptr;
@@ -132,7 +145,7 @@ struct Stage {
     bool Load()
     {
         root = QvCreateWorldActor();
-        C3dModelSpec track = MakeTrackC3d(kColumns, kRows, kBlockSize);
+        C3dModelSpec track = MakeRoadTrackC3d(kColumns, kRows, kBlockSize, road);
         // Flat ground, so that the scenery stands on it where the generator puts it.
         for (C3dShapeSpec& shape : track.shapes)
             for (C3D_VERTEX& vertex : shape.vertices)

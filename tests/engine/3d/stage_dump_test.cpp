@@ -2,7 +2,9 @@
 // sampled where the sky, the road, the scenery, the car, the fog and a blit must show.
 #include "frame_pixels.h"
 #include "generated_stage.h"
+#include "engine/sys/text.h"
 #include "host/backend/headless.h"
+#include "mkdata/fon.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +23,6 @@ int DistanceToFog(const Rgb& c)
 {
     return std::abs(c.r - generated_stage::kFogColour[0]) + std::abs(c.g - generated_stage::kFogColour[1]) +
            std::abs(c.b - generated_stage::kFogColour[2]);
-}
-
-int Spread(const Rgb& c)
-{
-    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
 }
 
 class StageDump : public testing::Test {
@@ -62,14 +59,13 @@ TEST_F(StageDump, OneFrameShowsSkyRoadSceneryCarFogAndABlit)
     EXPECT_EQ(std::ftell(file), 54 + 640 * 480 * 3);
     std::fclose(file);
 
-    // Sky: the top row is the background, all of it, blue above all.
-    const Rgb sky = At(frame, 0, 0);
-    EXPECT_GT(sky.b, sky.r + 32);
+    // Sky: the top row is the horizon model's sky, blue above all, all along it.
     for (int x = 0; x < 640; x += 16) {
         const Rgb c = At(frame, x, 0);
-        EXPECT_TRUE(c.r == sky.r && c.g == sky.g && c.b == sky.b) << x;
+        EXPECT_GT(c.b, c.r + 32) << x;
+        EXPECT_GT(c.b, c.g) << x;
     }
-    // Road under the camera: the track's warm ambient colour on its grey texture.
+    // Road under the camera: the track's warm ambient colour on its gravel.
     const Rgb road = At(frame, 320, 460);
     EXPECT_GT(road.r, road.g);
     EXPECT_GT(road.g, road.b + 16);
@@ -78,9 +74,9 @@ TEST_F(StageDump, OneFrameShowsSkyRoadSceneryCarFogAndABlit)
     const Rgb farRoad = At(frame, 320, 255);
     EXPECT_GT(farRoad.r, farRoad.b);
     EXPECT_LT(DistanceToFog(farRoad), DistanceToFog(road) / 2);
-    // The car ahead: a grey check, unlike the warm road around it.
-    EXPECT_GE(CountIn(frame, 300, 280, 40, 24, [](const Rgb& c) { return Spread(c) < 16; }), 100);
-    EXPECT_GE(CountIn(frame, 300, 280, 40, 24, [](const Rgb& c) { return Spread(c) < 16 && c.r < 96; }), 10);
+    // The car ahead: its red paint, far redder than the warm road around it, and its dark glass.
+    EXPECT_GE(CountIn(frame, 300, 280, 40, 24, [](const Rgb& c) { return c.r > 3 * c.g && c.r > 3 * c.b; }), 100);
+    EXPECT_GE(CountIn(frame, 300, 280, 40, 24, [](const Rgb& c) { return std::max({c.r, c.g, c.b}) < 64; }), 10);
     // The sign post to the left of the road: the scenery's green ambient colour.
     EXPECT_GE(CountIn(frame, 40, 245, 60, 35, [](const Rgb& c) { return c.g > c.r + 40 && c.g > c.b + 40; }), 10);
     // The blit over everything: the sign's check tinted magenta.
@@ -91,6 +87,24 @@ TEST_F(StageDump, OneFrameShowsSkyRoadSceneryCarFogAndABlit)
     const std::uint32_t read = QvRequestPixelRead(40, 440);
     EXPECT_NEAR(static_cast<int>(read & 0xFF), blit.r, 8);
     EXPECT_NEAR(static_cast<int>(read >> 16 & 0xFF), blit.b, 8);
+}
+
+// Text printed onto the back surface before the 3D frame, as the stage clock is, shows over the
+// sky that the frame then draws: a font made with the 3D device set up prints in polygon blits.
+TEST_F(StageDump, TextPrintedBeforeTheFrameShowsOverIt)
+{
+    ASSERT_NE(QvInitialiseFonts(1), 0);
+    const std::vector<std::uint8_t> file = mkdata::MakeDemoFont(2, 1, PALETTEENTRY{255, 255, 255, 0});
+    QV_FONT* font = QvCreateFont(file.data(), static_cast<DWORD>(file.size()), 0);
+    ASSERT_NE(font, nullptr);
+    EXPECT_NE(font->pTexture, nullptr);
+    QvPrintText(300, 20, "8888", font, &d2d->BackSurface, nullptr, 0x11);
+
+    stage.RenderFrame();
+
+    const HostFrame& frame = HeadlessLastFrame();
+    EXPECT_GE(CountIn(frame, 300, 20, 60, 14, [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; }), 40);
+    EXPECT_EQ(CountIn(frame, 400, 20, 60, 14, [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; }), 0);
 }
 
 }  // namespace

@@ -1,0 +1,350 @@
+#include "mkdata/paint.h"
+
+#include "mkdata/bmp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace mkdata {
+
+namespace {
+
+// A palette is cut into ramps of 32 shades of one colour, from darker to lighter.
+constexpr int kShades = 32;
+constexpr double kDarkest = 0.8;
+constexpr double kShadeSpan = 0.4;
+
+// The horizon is drawn in the stage's grey light level, so its colours are as bright as they go.
+constexpr Rgb kZenith = {48, 118, 255};
+constexpr Rgb kHaze = {196, 222, 255};
+constexpr Rgb kTrees = {58, 100, 52};
+constexpr Rgb kCarRed = {232, 28, 24};
+constexpr Rgb kWhite = {240, 240, 236};
+
+std::uint8_t Channel(double value)
+{
+    return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+}
+
+Rgb Mix(Rgb a, Rgb b, double t)
+{
+    return {Channel(a.r + (b.r - a.r) * t), Channel(a.g + (b.g - a.g) * t), Channel(a.b + (b.b - a.b) * t)};
+}
+
+Rgb Scaled(Rgb c, double factor)
+{
+    return {Channel(c.r * factor), Channel(c.g * factor), Channel(c.b * factor)};
+}
+
+PALETTEENTRY Entry(Rgb c)
+{
+    return PALETTEENTRY{c.r, c.g, c.b, 0};
+}
+
+Picture Blank(int width, int height)
+{
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.palette.assign(256, PALETTEENTRY{0, 0, 0, 0});
+    picture.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    return picture;
+}
+
+void SetRamp(Picture& picture, int ramp, Rgb colour)
+{
+    for (int k = 0; k < kShades; ++k)
+        picture.palette[static_cast<std::size_t>(ramp * kShades + k)] =
+            Entry(Scaled(colour, kDarkest + kShadeSpan * k / (kShades - 1)));
+}
+
+std::uint8_t Shade(int ramp, double shade)
+{
+    const int k = std::clamp(static_cast<int>(shade * kShades), 0, kShades - 1);
+    return static_cast<std::uint8_t>(ramp * kShades + k);
+}
+
+void Put(Picture& picture, int x, int y, std::uint8_t index)
+{
+    picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = index;
+}
+
+template <typename IndexAt>
+void Fill(Picture& picture, IndexAt indexAt)
+{
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            Put(picture, x, y, indexAt(x, y));
+}
+
+std::uint32_t Hash(std::int64_t x, std::int64_t z, std::uint32_t seed)
+{
+    auto h = static_cast<std::uint32_t>(x * 0x27d4eb2dLL) ^ static_cast<std::uint32_t>(z * 0x165667b1LL) ^
+             seed * 0x9e3779b9u;
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    return h;
+}
+
+double Lattice(std::int64_t x, std::int64_t z, std::uint32_t seed)
+{
+    return (Hash(x, z, seed) & 0xFFFF) / 65536.0;
+}
+
+// Value noise in [0, 1) that changes smoothly over about `scale` units.
+double Noise(double x, double z, double scale, std::uint32_t seed)
+{
+    const double fx = x / scale;
+    const double fz = z / scale;
+    const auto ix = static_cast<std::int64_t>(std::floor(fx));
+    const auto iz = static_cast<std::int64_t>(std::floor(fz));
+    auto smooth = [](double t) { return t * t * (3.0 - 2.0 * t); };
+    const double tx = smooth(fx - ix);
+    const double tz = smooth(fz - iz);
+    const double top = Lattice(ix, iz, seed) + (Lattice(ix + 1, iz, seed) - Lattice(ix, iz, seed)) * tx;
+    const double bottom = Lattice(ix, iz + 1, seed) + (Lattice(ix + 1, iz + 1, seed) - Lattice(ix, iz + 1, seed)) * tx;
+    return top + (bottom - top) * tz;
+}
+
+// Fine grain over coarser patches, the same across neighbouring blocks.
+double Grain(double x, double z)
+{
+    return 0.5 * Noise(x, z, 0.9, 1) + 0.3 * Noise(x, z, 3.1, 2) + 0.2 * Noise(x, z, 11.0, 3);
+}
+
+enum GroundRamp { kGrassRamp, kRoadRamp, kRutsRamp, kVergeRamp, kBankRamp, kLinesRamp };
+
+// Where a point lies against the road: across x, as the surface data measures it, and square to
+// the centre line.
+struct RoadPlace {
+    double dx;
+    double across;
+    double halfAcross;
+};
+
+RoadPlace PlaceOn(const RoadPlan& road, double x, double z)
+{
+    const double slope = road.centreX(z + 0.5) - road.centreX(z - 0.5);
+    const double stretch = std::sqrt(1.0 + slope * slope);
+    const double dx = std::fabs(x - road.centreX(z));
+    return {dx, dx / stretch, road.halfWidth / stretch};
+}
+
+std::uint8_t GroundIndex(const RoadPlan& road, double x, double z)
+{
+    constexpr double kLineWidth = 0.5;
+    constexpr double kLineInset = 0.25;
+    constexpr double kDash = 4.5;
+    constexpr double kRutHalfWidth = 0.8;
+    constexpr double kVergeWidth = 0.8;
+    constexpr double kBankHalfWidth = 0.7;
+    const RoadPlace p = PlaceOn(road, x, z);
+    const double grain = Grain(x, z);
+    if (p.dx < road.halfWidth) {
+        if (road.look.edgeLines) {
+            const bool edge = p.dx > road.halfWidth - kLineInset - kLineWidth && p.dx < road.halfWidth - kLineInset;
+            const bool dash = p.across < kLineWidth / 2 && std::fmod(z + 1000.0 * kDash, 2 * kDash) < kDash;
+            if (edge || dash)
+                return Shade(kLinesRamp, 0.5 + 0.5 * grain);
+        }
+        if (std::fabs(p.across - p.halfAcross / 2) < kRutHalfWidth)
+            return Shade(kRutsRamp, grain);
+        return Shade(kRoadRamp, grain);
+    }
+    if (p.dx < road.halfWidth + kVergeWidth)
+        return Shade(kVergeRamp, grain);
+    if (std::fabs(p.across - road.bankOffset) < kBankHalfWidth)
+        return Shade(kBankRamp, grain);
+    return Shade(kGrassRamp, 0.7 * grain + 0.3 * Noise(x, z, 23.0, 4));
+}
+
+// A periodic outline over one section: heights (as shares of the section's height) whose sine
+// terms all vanish at both sides, so that any two sections join.
+double Ridge(double u, double base, const double (&amplitudes)[4], int variant, int firstWave)
+{
+    double h = base;
+    for (int k = 0; k < 4; ++k) {
+        const double phase = 1.7 * (variant + 1) * (k + 1) + 0.4 * k;
+        const double wave = firstWave + k * (k + 1) / 2;
+        h += amplitudes[k] * (std::sin(2.0 * std::numbers::pi * wave * u + phase) - std::sin(phase));
+    }
+    return h;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> Picture::Bmp() const
+{
+    return MakeBmp(width, height, 8, palette, pixels);
+}
+
+Picture MakeGroundPicture(const RoadPlan& road, double x0, double z0, double size, int texels)
+{
+    Picture picture = Blank(texels, texels);
+    const GroundLook& look = road.look;
+    SetRamp(picture, kGrassRamp, look.grass);
+    SetRamp(picture, kRoadRamp, look.road);
+    SetRamp(picture, kRutsRamp, look.ruts);
+    SetRamp(picture, kVergeRamp, look.verge);
+    SetRamp(picture, kBankRamp, look.bank);
+    SetRamp(picture, kLinesRamp, look.lines);
+    const double step = size / (texels - 1);
+    Fill(picture, [&](int i, int j) { return GroundIndex(road, x0 + i * step, z0 - j * step); });
+    return picture;
+}
+
+bool GroundHasRoad(const RoadPlan& road, double x0, double z0, double size)
+{
+    constexpr int kSamples = 64;
+    for (int j = 0; j <= kSamples; ++j) {
+        const double z = z0 - size * j / kSamples;
+        const double centre = road.centreX(z);
+        if (centre + road.halfWidth > x0 && centre - road.halfWidth < x0 + size)
+            return true;
+    }
+    return false;
+}
+
+Picture MakeSkyPicture()
+{
+    constexpr int kRows = 64;
+    Picture picture = Blank(16, kRows);
+    for (int y = 0; y < kRows; ++y) {
+        const double t = static_cast<double>(y) / (kRows - 1);
+        picture.palette[static_cast<std::size_t>(y)] = Entry(Mix(kZenith, kHaze, std::pow(t, 5.0)));
+    }
+    Fill(picture, [](int, int y) { return static_cast<std::uint8_t>(y); });
+    return picture;
+}
+
+Picture MakeHillsPicture(Rgb land, int variant)
+{
+    enum { kFieldRamp, kTreeRamp, kNearRamp, kFarRamp, kSkyRamp };
+    constexpr int kWidth = 256;
+    constexpr int kHeight = 128;
+    constexpr double kFieldTop = 0.05;
+    constexpr double kFar[4] = {0.08, 0.05, 0.025, 0.012};
+    constexpr double kNear[4] = {0.045, 0.03, 0.015, 0.008};
+    constexpr int kTreesPerSection = 48;
+    Picture picture = Blank(kWidth, kHeight);
+    SetRamp(picture, kFieldRamp, land);
+    SetRamp(picture, kTreeRamp, kTrees);
+    SetRamp(picture, kNearRamp, Mix(Mix(land, kTrees, 0.5), kHaze, 0.3));
+    SetRamp(picture, kFarRamp, Mix(Mix(land, kTrees, 0.3), kHaze, 0.62));
+    for (int k = 0; k < kShades; ++k)
+        picture.palette[static_cast<std::size_t>(kSkyRamp * kShades + k)] = Entry(kHaze);
+    for (int x = 0; x < kWidth; ++x) {
+        const double u = (x + 0.5) / kWidth;
+        const double far = Ridge(u, 0.4, kFar, variant, 1);
+        const double nearHills = Ridge(u, 0.22, kNear, variant + 3, 2);
+        const double crowns = std::sqrt(std::fabs(std::sin(std::numbers::pi * kTreesPerSection * u)));
+        const double trees =
+            0.1 + 0.025 * crowns + 0.015 * (std::sin(2.0 * std::numbers::pi * 5 * u + variant) - std::sin(variant));
+        for (int y = 0; y < kHeight; ++y) {
+            const double h = (kHeight - y - 0.5) / kHeight;
+            const double grain = Noise(x, y, 3.0, 5 + static_cast<std::uint32_t>(variant));
+            std::uint8_t index;
+            if (h < kFieldTop)
+                index = Shade(kFieldRamp, grain);
+            else if (h < trees)
+                index = Shade(kTreeRamp, grain);
+            else if (h < nearHills)
+                index = Shade(kNearRamp, 0.3 + 0.4 * grain);
+            else if (h < far)
+                index = Shade(kFarRamp, 0.4 + 0.3 * grain);
+            else
+                index = Shade(kSkyRamp, 0.0);
+            Put(picture, x, y, index);
+        }
+    }
+    return picture;
+}
+
+Picture MakeCarPicture(CarPaint paint)
+{
+    constexpr int kSize = 32;
+    Picture picture = Blank(kSize, kSize);
+    switch (paint) {
+    case CarPaint::Body:
+        SetRamp(picture, 0, kCarRed);
+        SetRamp(picture, 1, kWhite);
+        Fill(picture, [](int, int y) { return y >= 13 && y < 19 ? Shade(1, 0.8) : Shade(0, 1.0 - y / 40.0); });
+        break;
+    case CarPaint::Glass:
+        SetRamp(picture, 0, Rgb{40, 52, 74});
+        SetRamp(picture, 1, Rgb{120, 140, 170});
+        Fill(picture, [](int x, int y) { return std::abs(x - y - 6) < 3 ? Shade(1, 0.5) : Shade(0, y / 40.0); });
+        break;
+    case CarPaint::Headlamp:
+        SetRamp(picture, 0, Rgb{255, 250, 226});
+        SetRamp(picture, 1, Rgb{190, 190, 184});
+        Fill(picture, [](int x, int y) {
+            return std::min({x, y, kSize - 1 - x, kSize - 1 - y}) < 4 ? Shade(1, 0.5) : Shade(0, 1.0);
+        });
+        break;
+    case CarPaint::Grille:
+        SetRamp(picture, 0, Rgb{36, 36, 40});
+        SetRamp(picture, 1, Rgb{84, 84, 90});
+        SetRamp(picture, 2, kCarRed);
+        Fill(picture, [](int x, int y) {
+            if (std::min({x, y, kSize - 1 - x, kSize - 1 - y}) < 3)
+                return Shade(2, 0.8);
+            return y % 4 == 0 ? Shade(1, 0.5) : Shade(0, 0.5);
+        });
+        break;
+    case CarPaint::Tail:
+        SetRamp(picture, 0, kCarRed);
+        SetRamp(picture, 1, Rgb{255, 86, 50});
+        SetRamp(picture, 2, Rgb{60, 14, 12});
+        Fill(picture, [](int x, int y) {
+            if (y < 10 || y >= 22)
+                return Shade(0, 0.7);
+            return x < 9 || x >= kSize - 9 ? Shade(1, 1.0) : Shade(2, 0.5);
+        });
+        break;
+    case CarPaint::Tyre:
+        SetRamp(picture, 0, Rgb{24, 24, 26});
+        SetRamp(picture, 1, Rgb{160, 160, 166});
+        Fill(picture, [](int x, int y) {
+            const double r = std::hypot(x - 15.5, y - 15.5);
+            return r < 8.0 ? Shade(1, r / 8.0) : Shade(0, 0.5);
+        });
+        break;
+    case CarPaint::Underside:
+        SetRamp(picture, 0, Rgb{46, 46, 50});
+        Fill(picture, [](int x, int y) { return Shade(0, Noise(x, y, 4.0, 7)); });
+        break;
+    }
+    return picture;
+}
+
+Picture MakeChevronPicture(bool left)
+{
+    constexpr int kWidth = 32;
+    constexpr int kHeight = 16;
+    constexpr int kPeriod = 11;
+    constexpr int kStroke = 4;
+    Picture picture = Blank(kWidth, kHeight);
+    SetRamp(picture, 0, Rgb{214, 30, 24});
+    SetRamp(picture, 1, kWhite);
+    Fill(picture, [left](int x, int y) {
+        const int along = (left ? x : kWidth - 1 - x) - std::abs(2 * y - (kHeight - 1)) / 2;
+        const bool stroke = ((along % kPeriod) + kPeriod) % kPeriod < kStroke;
+        return stroke ? Shade(1, 0.8) : Shade(0, 0.8);
+    });
+    return picture;
+}
+
+Picture MakeSpeckledPicture(Rgb colour)
+{
+    Picture picture = Blank(16, 16);
+    SetRamp(picture, 0, colour);
+    Fill(picture, [](int x, int y) { return Shade(0, 0.5 * Noise(x, y, 1.5, 8) + 0.5 * Noise(x, y, 5.0, 9)); });
+    return picture;
+}
+
+}  // namespace mkdata

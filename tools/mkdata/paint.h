@@ -1,0 +1,74 @@
+// The demo's procedural pictures as 8-bit images: the ground of a track block with its road
+// painted in, the sky, the hills of the horizon ring, the car's paint, glass, lamps and tyres,
+// and the scenery's boards. Every picture is a palette of shade ramps and one index a pixel,
+// the same on every run.
+#pragma once
+
+#include "host/win32/windef.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace mkdata {
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+// 256 colours and one palette index a pixel, top row first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<PALETTEENTRY> palette;
+    std::vector<std::uint8_t> pixels;
+
+    // The picture as an 8-bit BMP.
+    std::vector<std::uint8_t> Bmp() const;
+};
+
+// The colours of a stage's ground by its road surface.
+struct GroundLook {
+    Rgb road;
+    Rgb ruts;    // the wheel tracks worn into the road
+    Rgb verge;   // the strip just off the road
+    Rgb grass;
+    Rgb bank;    // the banks along the barriers
+    Rgb lines;   // painted edge lines and centre dashes, drawn only when `edgeLines` is set
+    bool edgeLines;
+};
+
+// A road on the ground: its centre line's x for every z, and the half width that the surface
+// data gives it across x. The banks lie `bankOffset` from the centre line, measured square to it.
+struct RoadPlan {
+    std::function<double(double z)> centreX;
+    double halfWidth;
+    double bankOffset;
+    GroundLook look;
+};
+
+// A square of ground `size` units wide whose corner of least x and greatest z is (x0, z0): texel
+// (i, j) shows the point (x0 + i s, z0 - j s) with s = size / (texels - 1), so that the outer
+// texels' centres lie on the square's edges and neighbouring squares meet without a seam.
+Picture MakeGroundPicture(const RoadPlan& road, double x0, double z0, double size, int texels);
+// Whether any point of that square lies on the road.
+bool GroundHasRoad(const RoadPlan& road, double x0, double z0, double size);
+
+// The sky from the horizon (bottom row) to the zenith (top row).
+Picture MakeSkyPicture();
+// One section of the horizon ring, bottom row on the ground: distant fields of the land's colour,
+// a wooded ridge and hills against a hazy sky whose top row is the sky picture's bottom row.
+// Sections of every variant join one another at their sides.
+Picture MakeHillsPicture(Rgb land, int variant);
+
+// The car's pictures; each is mapped whole on every side of a part.
+enum class CarPaint { Body, Glass, Headlamp, Grille, Tail, Tyre, Underside };
+Picture MakeCarPicture(CarPaint paint);
+
+// A bend marker board: white chevrons on red pointing left or right.
+Picture MakeChevronPicture(bool left);
+// A small picture of one colour in speckled shades: bark, leaves, straw, paint, distant land. (The
+// game draws untextured faces of models black, so every face carries a texture.)
+Picture MakeSpeckledPicture(Rgb colour);
+
+}  // namespace mkdata
