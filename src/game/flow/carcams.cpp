@@ -5,6 +5,7 @@
 #include "game/car/carrecords.h"
 #include "game/car/collide.h"
 #include "game/car/gamebits.h"
+#include "game/flow/cockpit.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/gameservices.h"
 #include "game/flow/stagestart.h"
@@ -34,6 +35,8 @@ constexpr int kSteepEyeCarType = 12;
 constexpr std::int32_t kSplitEyeDrop = 0x4000;
 constexpr std::int32_t kNightClimbPerTick = 0x51E;
 constexpr std::int32_t kNightClimbSeconds = 6;
+constexpr int kBounceByte = 38;
+constexpr int kBounceBit = 1;
 constexpr std::int32_t kInCarLagRate = 0x32000;
 constexpr std::int32_t kInCarFov = 0xA000;
 constexpr std::int32_t kInCarNear = 0x1999;
@@ -121,6 +124,16 @@ std::int32_t NightClimb(const CAR_DYNAMICS& dynamics)
     if (dynamics.nNightEvent >= threshold)
         return 0;
     return kNightClimbPerTick * (threshold - dynamics.nNightEvent);
+}
+
+// The eye rises with the body: out of the ground its wheels sank into, with the bouncing car's
+// bob, and out of the car before the night event puts it back on the road.
+std::int32_t EyeLift(const CAR_DYNAMICS& dynamics)
+{
+    std::int32_t lift = dynamics.nWheelTopDepth;
+    if (IsBonusBit(kBounceByte, kBounceBit))
+        lift += dynamics.anBumpOffset[0];
+    return lift + NightClimb(dynamics);
 }
 
 int ChaseRow(int variant)
@@ -222,12 +235,22 @@ void InCarCam_Aim(CAMERA_VIEW* view, const QV_MATRIX* car)
     if (eye && IsTwoPlayerGame() && !gboInRallySchool && gboSplitScreenHorizontal)
         offset.y -= kSplitEyeDrop;
     PlaceEye(view, car, offset);
-    view->mMatrix.m[3][1] += NightClimb(gaCarDynamics[Car(view)]);
+    view->mMatrix.m[3][1] += EyeLift(gaCarDynamics[Car(view)]);
     view->nCarLiftWeight = eye ? kOne : 0;
     view->nFieldOfView = kInCarFov;
     view->nNearPlane = kInCarNear;
     view->nTiltWeight = kInCarTilt;
     view->nSeeThrough = 0;
+}
+
+void InCarCam_Enter(const CAMERA_VIEW* view)
+{
+    SetInteriorShade(Car(view), Car(view), 0, 0);
+}
+
+void InCarCam_Leave(const CAMERA_VIEW* view)
+{
+    SetInteriorShade(Car(view), Car(view), 0, 1);
 }
 
 void ChaseCam_Init(CAMERA_VIEW* view, const QV_MATRIX* car, int variant)

@@ -29,6 +29,10 @@ void InCarCam_Init(CAMERA_VIEW* view, const QV_MATRIX* car, int displayedKind, i
 void InCarCam_Follow(CAMERA_VIEW* view, const QV_MATRIX* car, int snap);
 void InCarCam_Set(CAMERA_VIEW* view, const QV_MATRIX* car);
 void InCarCam_Aim(CAMERA_VIEW* view, const QV_MATRIX* car);
+// A bonnet or driver's eye view becomes current: the target car's body is hidden from its own
+// player's viewport; leaving it shows the body in every viewport again.
+void InCarCam_Enter(const CAMERA_VIEW* view);
+void InCarCam_Leave(const CAMERA_VIEW* view);
 
 void ChaseCam_Init(CAMERA_VIEW* view, const QV_MATRIX* car, int variant);
 void ChaseCam_Follow(CAMERA_VIEW* view, const QV_MATRIX* car, int snap);

@@ -14,6 +14,7 @@
 #include "game/car/gamebits.h"
 #include "game/car/groundheights.h"
 #include "game/flow/carcams.h"
+#include "game/flow/cockpit.h"
 #include "game/flow/gamedisp.h"
 #include "game/flow/gamestates.h"
 #include "game/flow/gameservices.h"
@@ -24,6 +25,7 @@
 #include "game/flow/sstest.h"
 #include "game/flow/stagestart.h"
 #include "game/flow/trackcams.h"
+#include "game/fx/stagesounds.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +42,7 @@ constexpr std::int32_t kRandomShotCutChance = 13107;  // 0.2
 constexpr std::int32_t kHalfChance = 32768;
 constexpr std::int16_t kNoTrackCamera = -1;
 constexpr std::int16_t kFreshDecision = -2;
+constexpr std::int32_t kCameraClearance = kOne;
 constexpr std::int32_t kLiftDecay = 0x17C000;  // 23.75, divided by the tick rate
 constexpr std::int32_t kFovScale = 0x275C2;
 constexpr std::int32_t kFovXScale = 0x123D7;
@@ -85,9 +88,14 @@ CAMERA_VIEW& IncomingView(int player)
     return gCameraViews[2 * player + (gboCameraSwap[player] ? 1 : 0)];
 }
 
+CAR_DYNAMICS& TargetCar(const CAMERA_VIEW& view)
+{
+    return gaCarDynamics[view.uTarget % kMaxCars];
+}
+
 const QV_MATRIX* TargetMatrix(const CAMERA_VIEW& view)
 {
-    return &gaCarDynamics[view.uTarget % kMaxCars].mCar;
+    return &TargetCar(view).mCar;
 }
 
 QV_VECTOR TargetPosition(const CAMERA_VIEW& view)
@@ -137,32 +145,34 @@ void OnRecord(CAMERA_VIEW& view, OPERATION operation)
     FromRecord(record, view);
 }
 
+// The cameras take a car as tumbling from the moment a roll has begun.
 bool InCarSnap(const CAMERA_VIEW& view)
 {
-    const CAR_DYNAMICS& car = gaCarDynamics[view.uTarget % kMaxCars];
-    return car.boRolling || car.boAtRest;
+    const CAR_DYNAMICS& car = TargetCar(view);
+    return car.boRollBegun || car.boAtRest;
 }
 
 bool ChaseSnap(const CAMERA_VIEW& view)
 {
     const int car = view.uTarget % kMaxCars;
     const bool ended = car < 2 && gnEndCountdown[car] != 100;
-    return gaCarDynamics[car].boRolling || ended;
+    return gaCarDynamics[car].boRollBegun || ended;
 }
 
-// The cockpit view places its eye as the driver's eye view does.
 void StartKind(CAMERA_VIEW& view, int kind, int displayedKind)
 {
     const QV_MATRIX* car = TargetMatrix(view);
-    const int carType = gaCarDynamics[view.uTarget % kMaxCars].nCarType;
+    const int carType = TargetCar(view).nCarType;
     const QV_VECTOR position = TargetPosition(view);
     switch (kind) {
     case kCameraKindBonnet:
         InCarCam_Init(&view, car, displayedKind, carType, kInCarBonnet);
         break;
     case kCameraKindEye:
-    case kCameraKindCockpit:
         InCarCam_Init(&view, car, displayedKind, carType, kInCarEye);
+        break;
+    case kCameraKindCockpit:
+        Cockpit_ActorCreate(&view, car, displayedKind, carType, kInCarEye);
         break;
     case kCameraKindNearChase:
         ChaseCam_Init(&view, car, kChaseNear);
@@ -198,8 +208,10 @@ void FollowKind(CAMERA_VIEW& view)
     switch (view.nKind) {
     case kCameraKindBonnet:
     case kCameraKindEye:
-    case kCameraKindCockpit:
         InCarCam_Follow(&view, car, InCarSnap(view));
+        break;
+    case kCameraKindCockpit:
+        Cockpit_ActorUpdate(&view, car, InCarSnap(view));
         break;
     case kCameraKindNearChase:
     case kCameraKindFarChase:
@@ -219,6 +231,30 @@ void FollowKind(CAMERA_VIEW& view)
     default:
         break;
     }
+}
+
+void RemoveCockpit(CAMERA_VIEW& view)
+{
+    if (view.nKind == kCameraKindCockpit)
+        Cockpit_ActorRemove(&view, &TargetCar(view));
+}
+
+// A view that stops being current: the in-car views show their car's body again, the cockpit
+// takes its interior away.
+void LeaveKind(CAMERA_VIEW& view)
+{
+    if (view.nKind == kCameraKindBonnet || view.nKind == kCameraKindEye)
+        InCarCam_Leave(&view);
+    RemoveCockpit(view);
+}
+
+// A view that becomes current, and the sounds that follow the view.
+void EnterKind(int player, const CAMERA_VIEW& view)
+{
+    if (view.nKind == kCameraKindBonnet || view.nKind == kCameraKindEye)
+        InCarCam_Enter(&view);
+    SurfaceNoise_SetView(player, view.nKind);
+    WeatherNoise_SetView(player, view.nKind);
 }
 
 void ResetKind(CAMERA_VIEW& view)
@@ -440,8 +476,11 @@ std::int32_t GroundLift(int player, const QV_MATRIX& cam)
     const QV_VECTOR position = GetViewRow(cam, 3);
     QV_VECTOR normal{};
     std::int16_t surface = 0;
-    const std::int32_t ground = GetGroundHeightWithSink(&position, &normal, &gaGroundHint[player], &surface, position.y);
-    std::int32_t lift = kOne - (position.y - ground);
+    // Where no ground lies under the camera the reference height comes back as the ground: one
+    // clearance below leaves such a camera where it is.
+    const std::int32_t clear = position.y - kCameraClearance;
+    const std::int32_t ground = GetGroundHeightWithSink(&position, &normal, &gaGroundHint[player], &surface, clear);
+    std::int32_t lift = kCameraClearance - (position.y - ground);
     if (lift < 0)
         lift = 0;
     const std::int32_t last = gnCameraLift[player];
@@ -566,11 +605,13 @@ int SetCameraMode(int player, int kind, int blend, int trackCamera)
     CAMERA_VIEW& b = IncomingView(player);
     if (cur == kCameraKindCockpit || kind == kCameraKindCockpit)
         blend = 0;
+    LeaveKind(a);
     if (!blend) {
         gnCameraLift[player] = 0;
         if (kind == kCameraKindTrack)
             a.nTrackCamera = static_cast<std::int16_t>(trackCamera);
         StartKind(a, kind, cur);
+        EnterKind(player, a);
         gboCameraCut[player] = 1;
         return cur;
     }
@@ -603,7 +644,9 @@ void UpdateCamera(int player)
         FollowKind(IncomingView(player));
         gPreviousCamera[player] = gDisplayedCamera[player];
         if (gnCameraBlendTicks[player] == 0) {
+            RemoveCockpit(current);
             gboCameraSwap[player] = !gboCameraSwap[player];
+            EnterKind(player, CurrentView(player));
             gDisplayedCamera[player] = CurrentView(player);
         } else {
             ShowBlend(player);

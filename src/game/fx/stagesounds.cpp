@@ -34,11 +34,15 @@ QV_STAND_IN void SurfaceNoise_Update() {}
 
 QV_STAND_IN void SurfaceNoise_StopAll() {}
 
+QV_STAND_IN void SurfaceNoise_SetView(int player, int cameraKind) {}
+
 QV_STAND_IN void WeatherNoise_Load() {}
 
 QV_STAND_IN void WeatherSounds() {}
 
 QV_STAND_IN void WeatherNoise_Stop() {}
+
+QV_STAND_IN void WeatherNoise_SetView(int player, int cameraKind) {}
 
 QV_STAND_IN void CrowdNoise_Load() {}
 

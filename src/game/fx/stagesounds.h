@@ -20,8 +20,11 @@ void UpdateCarSoundPositions(int player);
 void SurfaceNoise_Load(const char* basePath);
 void SurfaceNoise_Update();
 void SurfaceNoise_StopAll();
+// A player's camera kind was set or changed: the surface samples and the rain loop follow the view.
+void SurfaceNoise_SetView(int player, int cameraKind);
 void WeatherNoise_Load();
 void WeatherSounds();
 void WeatherNoise_Stop();
+void WeatherNoise_SetView(int player, int cameraKind);
 void CrowdNoise_Load();
 void CrowdNoise_Update();

@@ -2,14 +2,44 @@
 
 #include "engine/3d/actor.h"
 #include "game/car/damageparts.h"
+#include "game/car/heightstage.h"
 #include "game/flow/carcams.h"
+#include "game/flow/cockpit.h"
 #include "game/flow/race.h"
 #include "game/flow/trackcams.h"
+#include "game/fx/stagesounds.h"
+#include "mkdata/hpc.h"
 #include "stagefixture.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
+
+namespace {
+
+// What the cameras asked of the cockpit and the sounds.
+std::vector<std::array<int, 4>> gShades;
+std::vector<std::pair<int, int>> gSoundViews;
+int gCockpitRemovals = 0;
+
+}  // namespace
+
+void SetInteriorShade(int car, int shadedCar, int interiorOn, int bodyEverywhere)
+{
+    gShades.push_back({car, shadedCar, interiorOn, bodyEverywhere});
+}
+
+void Cockpit_ActorRemove(CAMERA_VIEW*, CAR_DYNAMICS*)
+{
+    ++gCockpitRemovals;
+}
+
+void SurfaceNoise_SetView(int player, int cameraKind)
+{
+    gSoundViews.emplace_back(player, cameraKind);
+}
 
 namespace {
 
@@ -273,6 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GameCameras, TheCockpitIsEnteredAndLeftWithACut)
 {
+    gCockpitRemovals = 0;
     SetCameraMode(0, kCameraKindCockpit, 1, 0);
     EXPECT_EQ(gnCameraBlendTicks[0], -1);
     EXPECT_EQ(gboCameraCut[0], 1);
@@ -280,8 +311,127 @@ TEST_F(GameCameras, TheCockpitIsEnteredAndLeftWithACut)
     EXPECT_EQ(gDisplayedCamera[0].nKind, kCameraKindCockpit);
     EXPECT_EQ(gboCameraCutLastTick[0], 1);
     EXPECT_EQ(gboCameraCut[0], 0);
+    EXPECT_EQ(gCockpitRemovals, 0);
     SetCameraMode(0, kCameraKindFarChase, 1, 0);
     EXPECT_EQ(gnCameraBlendTicks[0], -1);
+    EXPECT_EQ(gCockpitRemovals, 1) << "leaving the cockpit takes its interior away";
+}
+
+TEST_F(GameCameras, AnInCarViewHidesItsCarsBodyWhileItIsCurrentAndTheSoundsFollowTheView)
+{
+    using Shade = std::array<int, 4>;
+    using SoundView = std::pair<int, int>;
+    gShades.clear();
+    gSoundViews.clear();
+    CutTo(kCameraKindBonnet);
+    EXPECT_EQ(gShades, (std::vector<Shade>{Shade{0, 0, 0, 0}})) << "hidden from its own player's viewport";
+    EXPECT_EQ(gSoundViews, (std::vector<SoundView>{SoundView(0, kCameraKindBonnet)}));
+
+    SetCameraMode(0, kCameraKindFarChase, 1, 0);
+    EXPECT_EQ(gShades.back(), (Shade{0, 0, 0, 1})) << "drawn everywhere again as the blend away begins";
+    EXPECT_EQ(gSoundViews.size(), 1u) << "the sounds change when the blend ends";
+    for (int t = 0; t <= 25; ++t)
+        UpdateCamera(0);
+    ASSERT_EQ(gDisplayedCamera[0].nKind, kCameraKindFarChase);
+    EXPECT_EQ(gSoundViews.back(), SoundView(0, kCameraKindFarChase));
+
+    SetCameraMode(0, kCameraKindEye, 1, 0);
+    UpdateCamera(0);
+    const std::size_t shades = gShades.size();
+    for (int t = 0; t < 25; ++t)
+        UpdateCamera(0);
+    ASSERT_EQ(gDisplayedCamera[0].nKind, kCameraKindEye);
+    ASSERT_EQ(gShades.size(), shades + 1) << "the body stays while the eye view is blended in";
+    EXPECT_EQ(gShades.back(), (Shade{0, 0, 0, 0}));
+}
+
+TEST_F(GameCameras, TheInCarEyeRisesWithTheBody)
+{
+    struct Case {
+        std::int32_t depth, bump;
+        bool bouncing;
+        std::int16_t night;
+        std::int32_t rise;
+    };
+    const Case kCases[] = {
+        {kOne / 4, 0, false, 0, kOne / 4},
+        {0, kOne / 2, false, 0, 0},
+        {0, kOne / 2, true, 0, kOne / 2},
+        {0, 0, false, -150, 0},
+        {0, 0, false, -160, 10 * 0x51E},
+    };
+    CutTo(kCameraKindBonnet);
+    const std::int32_t rest = gDisplayedCamera[0].mMatrix.m[3][1];
+    for (const Case& c : kCases) {
+        CAR_DYNAMICS& car = gaCarDynamics[0];
+        car.nWheelTopDepth = c.depth;
+        car.anBumpOffset[0] = c.bump;
+        car.nNightEvent = c.night;
+        SetBonus(38, 1, c.bouncing);
+        UpdateCamera(0);
+        EXPECT_EQ(gDisplayedCamera[0].mMatrix.m[3][1] - rest, c.rise) << c.depth << " " << c.bump << " " << c.night;
+    }
+}
+
+TEST_F(GameCameras, AChaseViewLevelsOutOnceTheCarsRollHasBegun)
+{
+    // The car lies on its side: its up axis along x.
+    constexpr std::int32_t kOnItsSide[3][3] = {{0, 0, kOne}, {kOne, 0, 0}, {0, kOne, 0}};
+    CAR_DYNAMICS& car = gaCarDynamics[0];
+    car.boAtRest = 0;
+    car.mCar = Pose(kOnItsSide, {100 * kOne, 5 * kOne, 200 * kOne});
+    car.boRolling = 1;
+    for (int t = 0; t < 5; ++t)
+        UpdateCamera(0);
+    EXPECT_GT(gDisplayedCamera[0].mMatrix.m[1][0], kOne / 10) << "a car tumbling without a roll is followed";
+    car.mCar = Pose(kCar, {100 * kOne, 5 * kOne, 200 * kOne});
+    SnapCamera(0);
+    car.mCar = Pose(kOnItsSide, {100 * kOne, 5 * kOne, 200 * kOne});
+    car.boRollBegun = 1;
+    for (int t = 0; t < 30; ++t)
+        UpdateCamera(0);
+    EXPECT_NEAR(gDisplayedCamera[0].mMatrix.m[1][1], kOne, 4) << "the view stays level";
+}
+
+// Flat ground over the stage fixture's car, at a height the test chooses.
+class GroundLift : public GameCameras {
+protected:
+    void Ground(std::int32_t height)
+    {
+        const mkdata::HpcMesh mesh = mkdata::HpcGridMesh(
+            50 * kOne, 150 * kOne, 10, 10, 10 * kOne, [height](std::int32_t, std::int32_t) { return height; },
+            [](int, int) { return std::int16_t{10}; });
+        m_bytes = mkdata::HpcBytes(mkdata::HpcBuild(mesh));
+        ASSERT_EQ(m_stage.Load(m_bytes), 1);
+    }
+    void TearDown() override
+    {
+        m_stage.Leave();
+        GameCameras::TearDown();
+    }
+
+    std::vector<std::uint8_t> m_bytes;
+    HeightStage m_stage;
+};
+
+TEST_F(GroundLift, ACameraTooNearTheGroundRisesAtOnceAndSettlesBackOverAFewFrames)
+{
+    InterpolateCamera(0, kOne);
+    EXPECT_EQ(gnCameraLift[0], 0) << "a camera over no ground stays where it is";
+    const std::int32_t eye = gDisplayedCamera[0].mMatrix.m[3][1];  // 1.5 over the car
+
+    Ground(6 * kOne);
+    InterpolateCamera(0, kOne);
+    EXPECT_EQ(gnCameraLift[0], kOne / 2) << "kept 1.0 over the ground";
+    EXPECT_EQ(gpCameraActor[0]->LocalMatrix.m[3][1], eye + kOne / 2);
+    EXPECT_LT(gpCameraActor[0]->LocalMatrix.m[2][1], 0) << "the lifted view tilts down toward the car";
+
+    Ground(3 * kOne);
+    const double kept[] = {0.475, 0.45125};
+    for (double lift : kept) {
+        InterpolateCamera(0, kOne);
+        EXPECT_NEAR(Value(gnCameraLift[0]), lift, 0.0002);
+    }
 }
 
 TEST_F(GameCameras, ATrackCameraKindWithoutATrackCameraTakesTheRandomOffsetShot)
