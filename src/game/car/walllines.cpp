@@ -1,12 +1,14 @@
 #include "game/car/walllines.h"
 
 #include "common/engine_services.h"
+#include "engine/3d/line.h"
 #include "engine/3d/rendr.h"
 #include "engine/3d/tblk.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
 #include "game/car/points.h"
 #include "game/car/wallcalls.h"
+#include "game/flow/gamecam.h"
 #include "game/flow/gamedisp.h"
 #include "game/flow/gamestates.h"
 #include "game/flow/gameservices.h"
@@ -38,6 +40,12 @@ constexpr int kReversedBit = 3;
 constexpr std::int32_t kZoneDistances[] = {50 * kOne, 75 * kOne, 100 * kOne, 150 * kOne, 250 * kOne};
 // Collision sounds of the barrier kinds 12 to 20.
 constexpr int kBarrierSounds[] = {2, 3, 5, 6, 13, 16, 0, 15, 9};
+// The debug drawing's colours (red, green, blue, alpha) of co-driver calls, split lines,
+// rally-school lines and every other kind.
+constexpr std::uint8_t kCallColour[] = {255, 0, 0, 255};
+constexpr std::uint8_t kSplitColour[] = {0, 255, 0, 255};
+constexpr std::uint8_t kSchoolColour[] = {0, 0, 255, 255};
+constexpr std::uint8_t kOtherColour[] = {255, 255, 255, 255};
 
 // The state of one car's walk over its block's lines, shared by all cars.
 struct WALL_TEST {
@@ -137,7 +145,7 @@ bool IsNight()
 bool PassesGate(const WALL_LINE& line, bool twoSided)
 {
     const CAR_DYNAMICS& car = *gTest.car;
-    const std::int32_t before = LineSide(line, car.vPrevPosition);
+    const std::int32_t before = LineSide(line, car.vStartPosition);
     const std::int32_t now = LineSide(line, car.vPosition);
     if (std::llabs(now) > 2 * static_cast<std::int64_t>(car.nRadius))
         return false;
@@ -251,7 +259,7 @@ bool PushCarOffLineEnd(const QV_VECTOR& point)
     const std::int32_t b = Dot(e, gTest.side);
     if (std::abs(a) > gTest.headingExtent || std::abs(b) > gTest.sideExtent)
         return false;
-    QV_VECTOR m = Sub(point, car.vPrevPosition);
+    QV_VECTOR m = Sub(point, car.vStartPosition);
     m.y = 0;
     QV_VECTOR u;
     if (QvVecNormalise(&u, &m) == 0)
@@ -313,7 +321,7 @@ int FindDeepestCorner()
 
 QV_VECTOR ScrapeMotion(const CAR_DYNAMICS& car, const QV_VECTOR& normal)
 {
-    const QV_VECTOR moved = Sub(car.vPosition, car.vPrevPosition);
+    const QV_VECTOR moved = Sub(car.vPosition, car.vStartPosition);
     return Sub(moved, Scaled(normal, Dot(moved, normal)));
 }
 
@@ -556,6 +564,32 @@ bool IsStageLine(std::int32_t index)
     return gpStageLines != nullptr && index >= 0 && static_cast<std::uint32_t>(index) < guNumStageLines;
 }
 
+// Runs `act` on each line of a block's list; a block off the track grid has none.
+template <typename ACT>
+void ForEachBlockLine(int block, ACT act)
+{
+    if (block < 0 || static_cast<std::uint32_t>(block) >= guNumTrackBlocks)
+        return;
+    std::uint32_t steps = 0;
+    for (std::int32_t i = gTrackBlocks[block].nFirstWallLine; IsStageLine(i) && steps < guNumStageLines;
+         i = gpStageLines[i].nBlock, ++steps)
+        act(gpStageLines[i]);
+}
+
+const std::uint8_t* LineColour(int kind)
+{
+    switch (kind) {
+    case WALL_CODRIVER_CALL:
+        return kCallColour;
+    case WALL_SPLIT:
+        return kSplitColour;
+    case WALL_SCHOOL:
+        return kSchoolColour;
+    default:
+        return kOtherColour;
+    }
+}
+
 bool AtSamePlace(const WALL_LINE& a, const WALL_LINE& b)
 {
     return a.nKind == b.nKind && a.vEnd0.x == b.vEnd0.x && a.vEnd0.z == b.vEnd0.z && a.vEnd1.x == b.vEnd1.x &&
@@ -574,20 +608,25 @@ void TestCarAgainstWallLines(CAR_DYNAMICS* dynamics, CAR_MECHANICS*, int player)
     gTest = WALL_TEST{};
     gTest.car = dynamics;
     dynamics->boTouchingBarrier = 0;
-    const int block = dynamics->nTrackBlock;
-    // A car off the track grid has no lines to test.
-    if (block >= 0 && static_cast<std::uint32_t>(block) < guNumTrackBlocks) {
-        std::uint32_t steps = 0;
-        for (std::int32_t i = gTrackBlocks[block].nFirstWallLine; IsStageLine(i) && steps < guNumStageLines;
-             i = gpStageLines[i].nBlock, ++steps) {
-            WALL_LINE& line = gpStageLines[i];
-            gTest.line = &line;
-            if (line.uDoneMask & (1u << (doneBit & 7)))
-                continue;
+    ForEachBlockLine(dynamics->nTrackBlock, [&](WALL_LINE& line) {
+        gTest.line = &line;
+        if (!(line.uDoneMask & (1u << (doneBit & 7))))
             ActOnLine(line, player, doneBit);
-        }
-    }
+    });
     dynamics->boTouchedBarrier = dynamics->boTouchingBarrier;
+}
+
+// The display keeps no viewport of its own while it draws, so the lines shown are those under
+// the first viewport's car.
+void DrawWallLines()
+{
+    const CAR_DYNAMICS& car = gaCarDynamics[GetCameraView(0) % kMaxCars];
+    const std::int32_t height = car.vPosition.y;
+    ForEachBlockLine(QvFindTrackBlockForPoint(&car.vPosition), [height](const WALL_LINE& line) {
+        const QV_VECTOR from{line.vEnd0.x, height, line.vEnd0.z};
+        const QV_VECTOR to{line.vEnd1.x, height, line.vEnd1.z};
+        QvDrawLine(&from, &to, LineColour(line.nKind), nullptr);
+    });
 }
 
 void ReverseWallLines()

@@ -52,6 +52,8 @@ extern std::int32_t gnZoneDistance;
 
 void TestCarAgainstWallLines(CAR_DYNAMICS* dynamics, CAR_MECHANICS* mechanics, int player);
 void ReverseWallLines();
+// Queues the lines of the block under the shown car as coloured lines at the car's height.
+void DrawWallLines();
 
 // Sets the bit in the line and in its neighbours in the table that lie at the same place with
 // the same kind, so stacked copies fire once together.

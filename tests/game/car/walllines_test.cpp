@@ -6,6 +6,7 @@
 #include "game/car/gamebits.h"
 #include "game/car/points.h"
 #include "game/car/wallcalls.h"
+#include "game/flow/stagecond.h"
 #include "game/hud/catseyes.h"
 
 #include <gtest/gtest.h>
@@ -104,10 +105,10 @@ protected:
         mCar.mCar = QV_MATRIX{};
         for (int i = 0; i < 4; ++i)
             mCar.mCar.m[i][i] = kOne;
-        mCar.vPrevPosition = {x, y, 0};
+        mCar.vStartPosition = {x, y, 0};
         mCar.vPosition = {x2, y, 0};
         mCar.vVelocity = velocity;
-        PlaceCorners(mCar.avWallCorner, mCar.vPrevPosition);
+        PlaceCorners(mCar.avWallCorner, mCar.vStartPosition);
         PlaceCorners(mCar.avCorner, mCar.vPosition);
     }
 
@@ -122,6 +123,21 @@ protected:
     }
 
     void Test(int player = 0) { TestCarAgainstWallLines(&mCar, &mMechanics, player); }
+
+    // The game on the first stage whose time of day is night, or is not.
+    void PutOnStage(bool night)
+    {
+        for (int rally = 0; rally < 8; ++rally) {
+            for (int stage = 0; stage < 16; ++stage) {
+                if ((LookUpStageTimeOfDay(rally, stage) == kTimeOfDayNight) == night) {
+                    mGameData.uRallyStage = static_cast<BYTE>(rally | stage << 4);
+                    InitStageConditions();
+                    return;
+                }
+            }
+        }
+        FAIL() << "no stage with that time of day";
+    }
 
     GAME_DATA mGameData{};
     GAME_DATA* mSavedGameData = nullptr;
@@ -192,11 +208,77 @@ TEST_F(WallLineTest, ScrapingAWheelEffectBarrierPassesTheScrapingSpeed)
 {
     UseLines({LineAtFive(WALL_WHEEL_EFFECT_BARRIER)});
     Drive(3 * kOne + kOne / 2, 4 * kOne + kOne / 2, 0, {kOne, 0, kOne / 4});
-    mCar.vPrevPosition.z = -kOne / 4;
+    mCar.vStartPosition.z = -kOne / 4;
     mCar.boTouchedBarrier = 1;  // contact began on an earlier tick
     Test();
     ASSERT_EQ(gWheelEffectValues.size(), 1u);
     EXPECT_NEAR(gWheelEffectValues[0], kOne / 4, 8) << "the motion along the wall";
+}
+
+TEST_F(WallLineTest, TheCrossingIsJudgedFromThePositionAtTheStartOfTheStep)
+{
+    UseLines({LineAtFive(WALL_BARRIER)});
+    Drive(3 * kOne + kOne / 2, 4 * kOne + kOne / 2);
+    mCar.vPrevPosition = {6 * kOne, 0, 0};  // the display's copy, behind the line
+    Test();
+    EXPECT_TRUE(mCar.boTouchingBarrier);
+    EXPECT_EQ(mCar.vPosition.x, 4 * kOne);
+}
+
+struct SPARK_CASE {
+    const char* name;
+    int kind;
+    bool touchedBefore;
+    std::int32_t scrape;  // motion along the wall this tick
+    bool sparks;
+};
+
+class Sparks : public WallLineTest, public testing::WithParamInterface<SPARK_CASE> {};
+
+TEST_P(Sparks, FlyOnlyWhileScrapingFastEnoughAfterTheFirstContact)
+{
+    const SPARK_CASE& c = GetParam();
+    gaSparkEmitter[0] = SPARK_EMITTER{};
+    UseLines({LineAtFive(c.kind)});
+    Drive(3 * kOne + kOne / 2, 4 * kOne + kOne / 2, 0, {kOne, 0, c.scrape});
+    mCar.vStartPosition.z = -c.scrape;
+    mCar.boTouchedBarrier = c.touchedBefore;
+    Test();
+    ASSERT_TRUE(mCar.boTouchingBarrier);
+    EXPECT_EQ(gaSparkEmitter[0].boActive != 0, c.sparks);
+    if (c.sparks) {
+        EXPECT_EQ(gaSparkEmitter[0].vCarMotion.z, c.scrape);
+        EXPECT_NEAR(gaSparkEmitter[0].vDirection.z, -kOne, 32) << "away from the motion";
+        EXPECT_NEAR(gaSparkEmitter[0].nIntensity, 2 * QvFixedDiv(c.scrape, kOne + kOne / 2), 16);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scrapes, Sparks,
+    testing::Values(SPARK_CASE{"Scraping", 14, true, kOne / 4, true}, SPARK_CASE{"SparkKind18", 18, true, kOne / 4, true},
+                    SPARK_CASE{"TooSlow", 14, true, 655, false},
+                    SPARK_CASE{"FirstContact", 14, false, kOne / 4, false},
+                    SPARK_CASE{"KindWithoutSparks", 13, true, kOne / 4, false}),
+    [](const testing::TestParamInfo<SPARK_CASE>& info) { return info.param.name; });
+
+TEST_F(WallLineTest, TheNightEventStartsOnceOnANightStage)
+{
+    struct Case {
+        bool night, fiftyHertz;
+        std::int16_t before, after;
+    };
+    constexpr Case kCases[] = {
+        {true, false, 0, 300}, {true, true, 0, 600}, {false, false, 0, 0}, {true, false, -20, -20},
+    };
+    for (const Case& c : kCases) {
+        UseLines({LineAtFive(WALL_NIGHT_EVENT)});
+        PutOnStage(c.night);
+        gboFiftyHertz = c.fiftyHertz;
+        Drive(3 * kOne + kOne / 2, 4 * kOne + kOne / 2);
+        mCar.nNightEvent = c.before;
+        Test();
+        EXPECT_EQ(mCar.nNightEvent, c.after) << c.night << c.fiftyHertz << c.before;
+    }
 }
 
 struct CROSSING_CASE {
