@@ -3,6 +3,7 @@
 #include "engine/sys/input.h"
 #include "game/car/carcontrols.h"
 #include "game/car/playercontrols.h"
+#include "game/flow/gamecam.h"
 #include "host/win32/keyboard.h"
 #include "host/winmm/joystick.h"
 #include "support/temp_home.h"
@@ -116,6 +117,24 @@ TEST_F(PlayerControls, GearRequestsComeFromNewPressesExceptWithBrakeToReverse)
         Mech().nGearboxMode = c.mode;
         ReadWith(0, c.held, c.fresh);
         EXPECT_EQ(Mech().nGearRequest, c.expected) << c.mode << " " << std::hex << c.fresh;
+    }
+}
+
+TEST_F(PlayerControls, TheViewButtonStepsTheCameraOncePerPress)
+{
+    // A blend runs, so a step only changes the preferred view: from the near chase to the far.
+    gDisplayedCamera[0].nKind = kCameraKindBlend;
+    gboCameraSwap[0] = 0;
+    gCameraViews[1].nKind = kCameraKindNearChase;
+    struct Read {
+        DWORD fresh;
+        bool steps;
+    };
+    constexpr Read kReads[] = {{0x40, true}, {0x40, false}, {0, false}, {0x40, true}};
+    for (const Read& r : kReads) {
+        m_gameData.aPlayers[0].uViewFlags = 0;
+        ReadWith(0, r.fresh, r.fresh);
+        EXPECT_EQ(m_gameData.aPlayers[0].uViewFlags, r.steps ? 1 << 2 : 0) << std::hex << r.fresh;
     }
 }
 
