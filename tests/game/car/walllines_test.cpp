@@ -1,7 +1,9 @@
 #include "game/car/walllines.h"
 
 #include "common/gamedata.h"
+#include "engine/3d/line.h"
 #include "engine/3d/tblk.h"
+#include "engine/sys/destruct.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
 #include "game/car/points.h"
@@ -398,6 +400,20 @@ TEST_F(WallLineTest, AnOffCourseLineAsksForRecovery)
     Drive(3 * kOne + kOne / 2, 4 * kOne + kOne / 2);
     Test();
     EXPECT_EQ(mCar.boRecoveryRequest, 1);
+}
+
+TEST_F(WallLineTest, TheBlockUnderTheShownCarIsDrawnLineByLine)
+{
+    const int base = QvAddDestructor([] { return 1; }, "Line test base");
+    QvInitialiseLines();
+    gnTrackBlockSize = 100 * kOne;
+    gnTrackBlocksPerRow = 1;
+    UseLines({LineAtFive(WALL_CODRIVER_CALL), LineAtFive(WALL_SPLIT), LineAtFive(WALL_BARRIER)});
+    DrawWallLines();
+    EXPECT_EQ(QvCountLines(), 3);
+    QvCallDestructorsDownTo(base);
+    gnTrackBlockSize = 0;
+    gnTrackBlocksPerRow = 0;
 }
 
 TEST(StageLines, StackedRecordsCountAsOneSplitAndShareTheFirstParameter)
