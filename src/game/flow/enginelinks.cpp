@@ -21,3 +21,8 @@ QV_STAND_IN void QvOpenQChannel(int channel) {}
 QV_STAND_IN void QvSetQChannelVolume(int channel, int volume) {}
 
 QV_STAND_IN void QvPlayQSample(int sample, int channel, int loops) {}
+
+QV_STAND_IN int QvLoadQSample(const char* path, int rate, int bits, int stereo)
+{
+    return 0;
+}

@@ -9,3 +9,5 @@ void QvSetUpQStream(const char* path);
 void QvOpenQChannel(int channel);
 void QvSetQChannelVolume(int channel, int volume);
 void QvPlayQSample(int sample, int channel, int loops);
+// Loads a wave file as the next sample number; the count of samples after it.
+int QvLoadQSample(const char* path, int rate, int bits, int stereo);

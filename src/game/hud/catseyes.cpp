@@ -265,6 +265,7 @@ std::int32_t ganSplitFraction[kSplitRows] = {};
 SPLIT_ROW gaSplitRow[kSplitRows] = {};
 int gnSplitRows = 0;
 std::uint32_t gauBestSplit[kSplitRows] = {};
+BOOL gboSplitNetOpen[kSplitRows] = {};
 std::int32_t gnLeadStampIndex = -1;
 std::int32_t gnLeadStampTime = 0;
 BOOL gboLeadFinishStamped = FALSE;

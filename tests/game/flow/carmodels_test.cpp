@@ -48,7 +48,7 @@ protected:
         gpCarStartSet = &m_start;
         home.Write("registry.ini", "CDPath = d:\\\n");
         home.Write("d/game/objects/cars/kestra.c3d", "disc");
-        QvSetCDPath("d:\\game\\");
+        QvSetCDPath("d:\\game");
         OpenDisplay(16, true, true);
         QvInit3D();
         QvInitialise3DBitmaps();

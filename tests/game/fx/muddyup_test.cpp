@@ -23,7 +23,7 @@ protected:
         StageFixture::SetUp();
         home.Write("registry.ini", "CDPath = d:\\\n");
         home.Write("d/game/objects/cars/kestra.c3d", "disc");
-        QvSetCDPath("d:\\game\\");
+        QvSetCDPath("d:\\game");
         ResetCarDirtState();
         std::memset(&gCarDirtState[0], 0, sizeof gCarDirtState[0]);
     }
