@@ -21,12 +21,9 @@ constexpr std::size_t kAnimationRecordSize = 13;
 constexpr std::size_t kWallLineSize = 48;
 
 extern BOOL gboHorizonModel;
-extern BOOL gboPlainBackground;
 extern HORIZON_SETTINGS gHorizonSettings;
 extern std::int32_t gnObjectClipCeiling;
 extern std::int32_t gnSecondViewCeiling;
-extern std::uint8_t* gpStageWallLines;
-extern std::uint32_t gnNumStageWallLines;
 
 void LoadTrackAndHeightData(char* path);
 void LoadWallLines(char* path);
@@ -36,3 +33,5 @@ void LoadHorizonSettings(char* path);
 void LoadHorizon(char* path);
 void LoadAnimationFile(char* path);
 BOOL IsPlainBackgroundStage();
+// The 3D device's background in a plain colour (components 0 to 1.0) in place of a horizon.
+void SetPlainBackground(float red, float green, float blue);
