@@ -1,0 +1,5 @@
+#include "game/car/impactdamage.h"
+
+#include "common/standin.h"
+
+QV_STAND_IN void WobbleCarMesh(int carIndex) {}
