@@ -28,7 +28,11 @@ QV_STAND_IN void UpdateAllEffects() {}
 
 QV_STAND_IN void InterpolateEffectParticles(int car, std::int32_t fraction) {}
 
-QV_STAND_IN void StoreCleanCar(int player) {}
+QV_STAND_IN void KillAllEffectStuff() {}
+
+QV_STAND_IN void ResetWheelEmitters() {}
+
+QV_STAND_IN void CleanWheels(int player) {}
 
 QV_STAND_IN void InitialiseScrapeCar(int player) {}
 

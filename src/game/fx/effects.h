@@ -28,7 +28,10 @@ void DrawScreenTint(CAR_DYNAMICS* dynamics, CAR_MECHANICS* mechanics, QV_RECT* r
 void InterpolateSkyState(std::int32_t fraction);
 void UpdateAllEffects();
 void InterpolateEffectParticles(int car, std::int32_t fraction);
-void StoreCleanCar(int player);
+// Every effect particle and sprite of the eight cars, and the wheels' emission history, gone.
+void KillAllEffectStuff();
+void ResetWheelEmitters();
+void CleanWheels(int player);
 // The scrapes and the muddy wheels of a player's car.
 void InitialiseScrapeCar(int player);
 void InitialiseMuddyWheels(int player);

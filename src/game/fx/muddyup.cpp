@@ -12,7 +12,9 @@
 #include "engine/sys/debug.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/file.h"
+#include "engine/sys/heap.h"
 #include "engine/sys/surf.h"
+#include "game/car/gamebits.h"
 #include "game/car/damageparts.h"
 #include "game/flow/carload.h"
 #include "game/flow/gameservices.h"
@@ -43,6 +45,9 @@ constexpr int kSnowStep = 2;
 constexpr int kDustStillDistance = 10;
 constexpr int kDustStep = 3;
 constexpr std::uint16_t kBgr565Mask = 0x800;
+constexpr DWORD kCleanBlockSize = 32768;
+constexpr int kCleanBlocks8 = 2;
+constexpr int kCleanBlocks16 = 4;
 
 struct BODY_NAMES {
     const char* day;
@@ -398,9 +403,52 @@ int CountryForDust()
     return gboInRallySchool ? kSchoolCountry : (gpGame_Data->uRallyStage & 0x0F);
 }
 
+bool Paintable(int player)
+{
+    return IsSlot(player) && gboMuddyCarInitialised[player] && gCarDirtState[player].boBodySurfaceFound &&
+           gCarDirtState[player].pBodySurface != nullptr;
+}
+
+int CleanBlocks()
+{
+    return SixteenBit() ? kCleanBlocks16 : kCleanBlocks8;
+}
+
+// Copies between the body surface's memory, taken as packed rows from its start, and the clean
+// blocks, never beyond the surface's own memory: a body texture smaller than 256 x 256 keeps
+// only what it holds.
+void CopyCleanBlocks(IDirectDrawSurface* surface, int blocks, bool store)
+{
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    if (surface->Lock(nullptr, &desc, DDLOCK_WAIT | (store ? DDLOCK_READONLY : DDLOCK_WRITEONLY), nullptr) != DD_OK)
+        return;
+    auto* memory = static_cast<std::uint8_t*>(desc.lpSurface);
+    const std::size_t held = static_cast<std::size_t>(desc.lPitch > 0 ? desc.lPitch : 0) * desc.dwHeight;
+    for (int block = 0; block < blocks; ++block) {
+        const std::size_t start = static_cast<std::size_t>(block) * kCleanBlockSize;
+        if (start >= held)
+            break;
+        const std::size_t bytes = std::min<std::size_t>(kCleanBlockSize, held - start);
+        if (store)
+            std::memcpy(gpCleanCarTexture[block], memory + start, bytes);
+        else
+            std::memcpy(memory + start, gpCleanCarTexture[block], bytes);
+    }
+    surface->Unlock(desc.lpSurface);
+}
+
+void ClearDirt(MUDDY_CAR& car)
+{
+    for (auto& corner : car.aDirt)
+        for (MUDDY_DIRT& dirt : corner)
+            dirt = {};
+}
+
 }  // namespace
 
 MUDDY_CAR gCarDirtState[kMaxCars] = {};
+void* gpCleanCarTexture[kCleanCarBlocks] = {};
 std::int32_t gboMuddyCarInitialised[kMaxCars] = {};
 MUDDY_BUDGETS gMuddyBudgets = kBudgets8;
 MUDDY_TEXEL_FORMAT gMuddyTexelFormat = {0, 0, 1};
@@ -491,9 +539,7 @@ void InitialiseMuddyCar(CAR_DYNAMICS* dynamics, CAR_MECHANICS*, QV_ACTOR*, int, 
     car.aRegion[REGION_REAR_LEFT_BOX] = boxes.left;
     car.aRegion[REGION_REAR_RIGHT_BOX] = boxes.right;
     QvLog(QvFormatString("Player : %d", player));
-    for (auto& corner : car.aDirt)
-        for (MUDDY_DIRT& dirt : corner)
-            dirt = {};
+    ClearDirt(car);
     for (auto& links : car.apWheelGroup)
         links[0] = links[1] = nullptr;
     if (SixteenBit()) {
@@ -609,4 +655,55 @@ void ComputeDustPalette(int player, int carType)
     }
     car.boDustReady = 1;
     QvLog("End of ComputeDustPalette");
+}
+
+void StoreCleanCar(int player)
+{
+    if (!Paintable(player) || !CarPaintingPossible()) {
+        QvLog("Couldn't store clean texture as not identified yet");
+        return;
+    }
+    QvLog(QvFormatString("StoreCleanCar %d", player));
+    if (gnNumViewports == 1) {
+        QvLog("Storing Clean Texture");
+        const int blocks = CleanBlocks();
+        bool allocated = true;
+        for (int block = 0; block < blocks; ++block) {
+            gpCleanCarTexture[block] = QvHeapAlloc(kCleanBlockSize);
+            allocated = allocated && gpCleanCarTexture[block] != nullptr;
+        }
+        IDirectDrawSurface* surface = gCarDirtState[player].pBodySurface->lpSurface;
+        if (!allocated)
+            QvTryBoolFailed(blocks == kCleanBlocks8 ? "Malloc failed to allocate 65536 Bytes"
+                                                    : "Malloc failed to allocate 128K Bytes",
+                            __LINE__, kSource);
+        else if (surface != nullptr)
+            CopyCleanBlocks(surface, blocks, true);
+    }
+    QvLog("Ended Storing Clean Texture");
+}
+
+void CleanCar(int player)
+{
+    QvLog(QvFormatString("Clean Car for Player : %d", player));
+    if (!IsSlot(player) || !CarPaintingPossible())
+        return;
+    QvLog(QvFormatString("gNumberOfPlayers %d  gpCleanCarTexture0 %d  1 %d  2 %d  3 %d", gnNumViewports,
+                         gpCleanCarTexture[0] != nullptr, gpCleanCarTexture[1] != nullptr,
+                         gpCleanCarTexture[2] != nullptr, gpCleanCarTexture[3] != nullptr));
+    MUDDY_CAR& car = gCarDirtState[player];
+    if (gnNumViewports == 1 && gpCleanCarTexture[0] != nullptr && gpCleanCarTexture[1] != nullptr) {
+        IDirectDrawSurface* surface = car.pBodySurface != nullptr ? car.pBodySurface->lpSurface : nullptr;
+        const bool sixteen = SixteenBit();
+        if (!sixteen || (gpCleanCarTexture[2] != nullptr && gpCleanCarTexture[3] != nullptr)) {
+            QvLog(sixteen ? "Starting restored texture 16 bit" : "Starting restored texture 8 bit");
+            if (surface == nullptr)
+                QvLog("pBodySurface[nPlayer]->lpSurface was 0 so didn't clean texture");
+            else
+                CopyCleanBlocks(surface, CleanBlocks(), false);
+            QvLog("Ended restored texture");
+        }
+        ClearDirt(car);
+    }
+    car.uDirty = 1;
 }

@@ -88,7 +88,11 @@ struct MUDDY_TEXEL_FORMAT {
     std::uint16_t uMask;  // painting leaves a texel of this value (or 0) alone
 };
 
+constexpr int kCleanCarBlocks = 4;
+
 extern MUDDY_CAR gCarDirtState[kMaxCars];
+// The clean body texture in blocks of 32768 bytes: two for 8-bit texels, four for 16-bit.
+extern void* gpCleanCarTexture[kCleanCarBlocks];
 extern std::int32_t gboMuddyCarInitialised[kMaxCars];
 extern MUDDY_BUDGETS gMuddyBudgets;
 extern MUDDY_TEXEL_FORMAT gMuddyTexelFormat;
@@ -106,3 +110,6 @@ void SetupUV(int carType, int player);
 void InitialiseMuddyCarDetailNode(QV_ACTOR* root, int depth, int player);
 void ComputeSnowPalette(int player, int carType);
 void ComputeDustPalette(int player, int carType);
+// The clean copy of the player's body texture, kept once a stage with one viewport, and put back.
+void StoreCleanCar(int player);
+void CleanCar(int player);

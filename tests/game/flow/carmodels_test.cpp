@@ -24,6 +24,7 @@
 #include "support/temp_home.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -172,6 +173,35 @@ TEST_F(CarModels, DirtFindsTheBodyTextureInsideTheCarsRangeAndBuildsTheDustTable
     ResetCarDirtState();
     EXPECT_EQ(gboMuddyCarInitialised[0], 0);
     EXPECT_EQ(gCarDirtState[0].boBodySurfaceFound, 0);
+}
+
+// The demo body texture is far smaller than 256 x 256: the clean copy keeps only what it holds.
+TEST_F(CarModels, TheCleanCopyPutsTheBodyTextureBackAndMarksItForUpload)
+{
+    WriteKestra();
+    ASSERT_EQ(LoadCars(1), 1);
+    IDirectDrawSurface* surface = gCarDirtState[0].pBodySurface->lpSurface;
+    ASSERT_NE(surface, nullptr);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    ASSERT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    const std::size_t bytes = static_cast<std::size_t>(desc.lPitch) * desc.dwHeight;
+    std::vector<std::uint8_t> clean(static_cast<std::uint8_t*>(desc.lpSurface),
+                                    static_cast<std::uint8_t*>(desc.lpSurface) + bytes);
+    surface->Unlock(desc.lpSurface);
+
+    StoreCleanCar(0);
+    ASSERT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    std::memset(desc.lpSurface, 0x5A, bytes);
+    surface->Unlock(desc.lpSurface);
+    gCarDirtState[0].aDirt[2][0].nAmount = 7;
+    CleanCar(0);
+
+    ASSERT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(std::memcmp(desc.lpSurface, clean.data(), bytes), 0);
+    surface->Unlock(desc.lpSurface);
+    EXPECT_EQ(gCarDirtState[0].aDirt[2][0].nAmount, 0);
+    EXPECT_EQ(gCarDirtState[0].uDirty, 1);
 }
 
 }  // namespace
