@@ -154,6 +154,12 @@ bool NextLine(const char*& cursor, const char* end, char* line)
     return true;
 }
 
+void UpperCase(char* text)
+{
+    for (char* c = text; *c != '\0'; ++c)
+        *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+}
+
 bool UsableLine(const char* line)
 {
     return std::strlen(line) >= kShortestRegionLine;
@@ -169,8 +175,7 @@ void ApplyRegionLine(MUDDY_CAR& car, const char* line, REGION_COUNTS& counts)
     int h = 0;
     if (std::sscanf(line, "%79s %d %d %d %d %79s", name, &u, &v, &w, &h, unused) < 5)
         return;
-    for (char* c = name; *c != '\0'; ++c)
-        *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    UpperCase(name);
     const auto* entry = std::find_if(std::begin(kRegionNames), std::end(kRegionNames),
                                      [&](const REGION_NAME& n) { return std::strcmp(n.name, name) == 0; });
     if (entry == std::end(kRegionNames))
@@ -372,8 +377,7 @@ void ExamineActor(const QV_ACTOR& actor, int player, const BODY_NAMES& names)
             continue;
         char name[sizeof texture->Name + 1] = {};
         std::memcpy(name, texture->Name, sizeof texture->Name);
-        for (char* c = name; *c != '\0'; ++c)
-            *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        UpperCase(name);
         if (std::strcmp(name, names.day) != 0 && std::strcmp(name, names.night) != 0)
             continue;
         if (group->nTexture < car.nFirstTexture || group->nTexture >= car.nEndTexture) {
