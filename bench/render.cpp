@@ -4,6 +4,7 @@
 // the data generators make (textured track grid, scenery, a car, the horizon, fog) loaded
 // through the model loader, with 3D bitmaps and polygon blits.
 #include "../tests/engine/3d/generated_stage.h"
+#include "support/temp_home.h"
 #include "common/engine_services.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/3d/2dtri.h"
@@ -248,6 +249,7 @@ struct GeneratedStageEffects {
 
 void BM_RenderGeneratedStageFrame(benchmark::State& state)
 {
+    static TempHome home;  // the stage reads its data disc from it
     static generated_stage::Stage stage;
     static const bool open = [] {
         setenv("QV_HEADLESS", "1", 0);

@@ -1,88 +1,216 @@
 #include "frontend/frontend.h"
 
-#include "common/engine_services.h"
 #include "common/gamedata.h"
+#include "common/gameinfo.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/display.h"
 #include "engine/sys/file.h"
-#include "engine/sys/input.h"
-#include "engine/sys/regsettings.h"
+#include "engine/sys/language.h"
+#include "engine/sys/main.h"
+#include "engine/sys/timer.h"
+#include "frontend/startup.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gmhndlr.h"
 #include "host/win32/window.h"
 
-#include <cstdio>
-#include <string>
+#include <array>
 
 namespace {
 
-BOOL gboGameHandedOver = FALSE;
-constexpr int kKeyboards = 2;
-constexpr int kLoggedControllers = 3;
+constexpr const char* kSource = "frontend";
 
-std::string RegistryPath(const char* value)
+constexpr int kLanguages = 5;
+constexpr int kFrontendTextStrings = 254;
+// The fifth slot takes the English file again.
+constexpr std::array<const char*, kLanguages> kLanguageFiles = {
+    "language\\english.txt", "language\\french.txt", "language\\german.txt", "language\\spanish.txt",
+    "language\\english.txt",
+};
+constexpr int kUnofferedLanguage = 4;
+constexpr UINT kTimerPeriodMs = 33;
+constexpr UINT kTicksPerSecond = 43;
+constexpr int kTickStateSlide = 2;
+constexpr int kHelpLineText = 253;
+constexpr int kHelpLineX = 320;
+constexpr int kHelpLineY = 470;
+constexpr int kCentredBothWays = 0x22;
+// Without its English texts the front end cannot start; it ends the run with this code.
+constexpr int kMissingTextsExitCode = 1;
+
+char* gapLanguageBlocks[kLanguages] = {};
+DWORD gauLanguageSizes[kLanguages] = {};
+
+// FALSE when the English file did not load: then nothing is installed.
+bool LoadFrontendLanguages()
 {
-    std::string path = QvReadRegistryString(value);
-    if (!path.empty() && path.back() == '\\') {
-        path.pop_back();
+    for (int i = 0; i < kLanguages; ++i) {
+        gapLanguageBlocks[i] = static_cast<char*>(QvMallocLoadFile(kLanguageFiles[i], QV_PATH_CD));
+        gauLanguageSizes[i] = gapLanguageBlocks[i] != nullptr ? QvGetLastFileSize() : 0;
     }
-    return path;
+    if (gapLanguageBlocks[0] == nullptr)
+        return false;
+    QvInitialiseLanguageText(kLanguages, kFrontendTextStrings, gapLanguageBlocks, gauLanguageSizes);
+    return true;
 }
 
-void SetupPathsFromRegistry()
+int GameInfoLanguage()
 {
-    const std::string cd = RegistryPath("CDPath");
-    QvSetCDPath(cd.empty() ? "q:\\new_fe" : (cd + "\\new_fe").c_str());
-    const std::string hd = RegistryPath("HDPath");
-    QvSetHardDrivePath(hd.empty() ? "c:\\ostrevan\\zevurud" : hd.c_str());
+    return pGameInfo->Options.uLanguageSkill & OPTIONS_LANGUAGE_MASK;
 }
 
-// The keyboards and pads are found once, at the first stay in the front end.
-void FindControllers()
+void TakeSettings()
 {
-    QvSearchControllers(kKeyboards);
-    for (int n = 0; n < kLoggedControllers; ++n) {
-        const QV_CONTROLLER* controller = QvGetController(n);
-        char line[64];
-        std::snprintf(line, sizeof line, "controller %d type = %d", n, QvGetControllerType(n));
-        QvLog(line);
-        std::snprintf(line, sizeof line, "no of buttons on controller %d = %d", n,
-                      controller != nullptr ? static_cast<int>(controller->uButtons) : 0);
-        QvLog(line);
+    InitialiseGameInfo(pGameInfo);
+    LoadConfigFile();
+    pGameInfo->uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
+    if (GameInfoLanguage() == kUnofferedLanguage)
+        pGameInfo->Options.uLanguageSkill &= static_cast<BYTE>(~OPTIONS_LANGUAGE_MASK);
+}
+
+// The least front end has no menu to go back to: the game's data is taken back and saved, and
+// the run ends as the quit menu ends it.
+void EndAfterGame()
+{
+    CopyGameDataToFrontendData(gpGame_Data, pGameInfo);
+    SaveConfigFile();
+    QvLog("!!! QUIT !!! QUIT !!! QUIT !!! QUIT !!! QUIT !!! QUIT !!! QUIT !!!");
+    PostQuitMessage(0);
+}
+
+// FALSE while the initialisation is not finished.
+bool ReinitialiseFrontend()
+{
+    const int first = !gboReturnedFromGame;
+    if (!InitialiseFrontend(first))
+        return false;
+    ShowStartupPicture(first);
+    if (!LoadFrontendLanguages()) {
+        QvTryBoolFailed("The front end's English texts could not be loaded", __LINE__, kSource);
+        PostQuitMessage(kMissingTextsExitCode);
+        return false;
     }
+    if (first)
+        TakeSettings();
+    QvSetLanguage(GameInfoLanguage());
+    gnFrontendFrameState = 0;
+    gboFrontendReinit = 0;
+    return true;
+}
+
+void SetUpFrontend()
+{
+    gboNetworkGame = 0;
+    QvSetActivateDispatch(0);
+    gnFrontendFrameState = kTickStateSlide;
+    gnFrontendTickState = kTickStateSlide;
+    QvSetActivateDispatch(1);
+    QvStartTimerprocedure(kTimerPeriodMs, FrontendTimerTick, kTicksPerSecond);
+}
+
+void RunFrontendFrameState()
+{
+    if (gnFrontendFrameState == 0) {
+        SetUpFrontend();
+        return;
+    }
+    if (gnTicksSinceDraw != 0)
+        return;
+    gnTicksSinceDraw = 1;
+    FrontendDraw();
+    QvPresentFrame();
 }
 
 }  // namespace
 
-BOOL gboInFrontend = TRUE;
-BOOL gboGoIntoGame = FALSE;
+std::atomic<BOOL> gboInFrontend{TRUE};
+std::atomic<BOOL> gboGoIntoGame{FALSE};
+BYTE gboFrontendReinit = 1;
+BOOL gboReturnedFromGame = FALSE;
+BOOL gboFirstGameFrame = TRUE;
+std::atomic<int> gnFrontendTickState{0};
+std::atomic<int> gnFrontendFrameState{0};
+std::atomic<int> gnTicksSinceDraw{0};
 
 void SetUpFirstStageTimeTrial()
 {
-    GAME_DATA& data = *gpGame_Data;
-    data.uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
-    data.uMode = GAME_MODE_TIME_TRIAL;
-    data.uStageCounter &= static_cast<BYTE>(~STAGE_COUNTER_MASK);
-    data.uRallyStage = 0;
-    data.StageSet.uStageMask = 1;
-    data.StageSet.uStageCount = static_cast<BYTE>((data.StageSet.uStageCount & 0xF0) | 1);
+    GAME_INFO& info = *pGameInfo;
+    info.uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
+    info.uMode = GAME_MODE_TIME_TRIAL;
+    info.uArrangement &= static_cast<BYTE>(~(ARRANGEMENT_PLAYERS_MASK | ARRANGEMENT_SECRET_STAGE_EVENT |
+                                             ARRANGEMENT_SUPER_SPECIAL_EVENT | ARRANGEMENT_RALLY_SCHOOL));
+    info.uRallyStage = 0;
+    info.aStageSets[0].uStageMask = 1;
 }
 
 int FrontendFrame()
 {
-    if (!gboInFrontend) {
+    if (gboInFrontend) {
+        if (gboFrontendReinit) {
+            if (gboReturnedFromGame) {
+                EndAfterGame();
+                return 0;
+            }
+            if (!ReinitialiseFrontend())
+                return 0;
+        }
+        RunFrontendFrameState();
+        return 0;
+    }
+    if (gboGoIntoGame) {
+        if (gboFirstGameFrame) {
+            LeaveFrontend();
+            QvLog("\n\n***************************");
+            QvLog("*** GOING INTO THE GAME ***");
+            QvLog("***************************\n\n");
+        }
         GameHandler_Frame();
+        if (!gboGoIntoGame) {
+            gboFrontendReinit = 1;
+            gboReturnedFromGame = TRUE;
+            gboFirstGameFrame = TRUE;
+        }
         return 0;
     }
-    if (gboGameHandedOver) {
-        PostQuitMessage(0);
-        return 0;
-    }
-    SetupPathsFromRegistry();
-    FindControllers();
+    QvTryBoolFailed(QvFormatString("ERROR : The game state %d is not valid", gnFrontendFrameState.load()), 2682,
+                    kSource);
+    return 0;
+}
+
+// Until the menus exist there is nothing to choose: the tick hands over to the time trial as the
+// slide to the start-game menu does once it has passed its middle. Ticks that come before the
+// screen reset stops the timer find the game running and do nothing more.
+void FrontendTimerTick()
+{
+    if (!gfIsActive)
+        return;
+    gnTicksSinceDraw = 0;
+    if (!gboInFrontend)
+        return;
+    gnFrontendFrameState = gnFrontendTickState.load();
     SetUpFirstStageTimeTrial();
+    CopyFrontendDataToGameData(pGameInfo, gpGame_Data);
     gboInRallySchool = FALSE;
     gboGoIntoGame = TRUE;
     gboInFrontend = FALSE;
-    gboGameHandedOver = TRUE;
-    return 0;
+}
+
+void LeaveFrontend()
+{
+    SaveConfigFile();
+    if (d2d != nullptr) {
+        QvClearSurface(&d2d->BackSurface);
+        QvClearSurface(&d2d->PrimarySurface);
+    }
+    QvDumpDestructors();
+    QvResetAll();
+    gboFirstGameFrame = FALSE;
+}
+
+void FrontendDraw()
+{
+    if (d2d == nullptr)
+        return;
+    QvPrintText(kHelpLineX, kHelpLineY, QvGetText(kHelpLineText), gpFrontendFonts[FONT_GR_INFO], &d2d->BackSurface,
+                nullptr, kCentredBothWays);
 }

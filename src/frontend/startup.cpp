@@ -1,12 +1,225 @@
 #include "frontend/startup.h"
 
+#include "engine/3d/2dtri.h"
+#include "engine/3d/3dbmp.h"
+#include "engine/3d/3dinit.h"
+#include "engine/3d/actor.h"
+#include "engine/3d/cameras.h"
+#include "engine/3d/ff.h"
+#include "engine/3d/light.h"
+#include "engine/3d/pblt.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/cmd_line.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/display.h"
+#include "engine/sys/file.h"
+#include "engine/sys/heap.h"
+#include "engine/sys/image.h"
+#include "engine/sys/input.h"
+#include "engine/sys/pal.h"
+#include "engine/sys/regsettings.h"
+#include "frontend/cdprompt.h"
+#include "host/win32/window.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr const char* kSource = "New_fe/c_files/startup";
+
+constexpr int kResolution640x480 = 2;
+constexpr int kFontSlots = 21;
+constexpr int kFontFlags = 0x80;
+constexpr int kKeyboards = 2;
+constexpr int kLoggedControllers = 3;
+constexpr std::int32_t kFarDistance = 1000 * QV_FIXED_ONE;
+constexpr std::int32_t kProjectionXScale = 0x40000;
+constexpr std::int32_t kProjectionYScale = 0x63333;
+constexpr std::int32_t kNearPlane = QV_FIXED_ONE;
+constexpr std::int32_t kLightLevel = 0xCCCC;
+constexpr std::uint8_t kAmbient[4] = {127, 127, 127, 127};
+// A font that cannot be loaded ends the run; it is a failure, so the run does not end with 0.
+constexpr int kMissingFontExitCode = 1;
+
+constexpr const char* kDefaultCDPath = "q:\\new_fe";
+constexpr const char* kDefaultHardDrivePath = "c:\\ostrevan\\zevurud";
+
+constexpr std::array<const char*, kFrontendFonts> kFontFiles = {
+    "FONTS\\TITLE.FON",    "FONTS\\OP_RED.FON",  "FONTS\\OPTIONS.FON", "FONTS\\OPT_GREY.FON",
+    "FONTS\\RED_DY.FON",   "FONTS\\BLUE_DY.FON", "FONTS\\GREY_DY.FON", "FONTS\\GR_INFO.FON",
+    "FONTS\\BL_INFO.FON",  "FONTS\\RED_LCD.FON", "FONTS\\WHITTIT.FON", "FONTS\\WHITSEAR.FON",
+    "FONTS\\BLUETIT.FON",  "FONTS\\WHITE.FON",   "FONTS\\GREY.FON",    "FONTS\\YELLOW.FON",
+};
+constexpr const char* kPictureLanguages[] = {"ENGLISH", "FRENCH", "GERMAN", "SPANISH", "ITALIAN"};
+
+PALETTEENTRY gaStartupPalette[kPaletteEntries] = {};
+
+// The registry value with one trailing backslash removed.
+std::string RegistryPath(const char* value)
+{
+    std::string path = QvReadRegistryString(value);
+    if (!path.empty() && path.back() == '\\')
+        path.pop_back();
+    return path;
+}
+
+const char* StartupPaletteFile(int first)
+{
+    return first ? "ini\\legal.pal" : "ini\\loading.pal";
+}
+
+void FindControllers()
+{
+    QvSearchControllers(kKeyboards);
+    for (int n = 0; n < kLoggedControllers; ++n) {
+        const QV_CONTROLLER* controller = QvGetController(n);
+        QvLog(QvFormatString("controller %d type = %d", n, QvGetControllerType(n)));
+        QvLog(QvFormatString("no of buttons on controller %d = %d", n,
+                             controller != nullptr ? static_cast<int>(controller->uButtons) : 0));
+    }
+}
+
+void InitialiseFrontendScene()
+{
+    QvLog("2");
+    QvInit3D();
+    QvLog("3");
+    QvBuildTrigTables();
+    gpFrontendRoot = QvCreateWorldActor();
+    FrontendViewport = {0, 0, static_cast<std::int16_t>(d2d->Width), static_cast<std::int16_t>(d2d->Height)};
+    gFarClipDistance = kFarDistance;
+    QvSetProjectionMatrix(kProjectionXScale, kProjectionYScale, kFarDistance, kNearPlane);
+    QvInitialise3DBitmaps();
+    QvInitialised2DTriangles();
+    QvInitialisePolyBlits();
+    QvLog("4");
+    InitialiseFrontendLights();
+    InitialiseFrontendCamera();
+    QvAddDestructor(ObjectsDestructor, "ObjectsDestructor");
+    SetRenderState(1, 1);
+}
+
+}  // namespace
 
 int gnFrontendCommandLineParams = 0;
+QV_ACTOR* gpFrontendRoot = nullptr;
+QV_ACTOR* gpFrontendCamera = nullptr;
+QV_ACTOR* gpFrontendLights[2] = {};
+QV_RECT FrontendViewport = {};
+QV_FONT* gpFrontendFonts[kFrontendFonts] = {};
 
 void ParseFrontendCommandLine(const char* commandLine)
 {
     gnFrontendCommandLineParams = ParseCommandLine(commandLine);
     QvLog(QvFormatString("Found %d Command Line parameters\n", gnFrontendCommandLineParams));
+}
+
+void SetupPathsFromRegistry()
+{
+    const std::string cd = RegistryPath("CDPath");
+    if (cd.empty()) {
+        QvSetCDPath(kDefaultCDPath);
+        QvLog(QvFormatString("\nNO REGISTRY ENTRY : CD path is %s\n", kDefaultCDPath));
+    } else {
+        QvSetCDPath((cd + "\\new_fe").c_str());
+    }
+    QvLog(QvFormatString("Using '%s' as a CD path\n", QvGetCDPath()));
+    const std::string hd = RegistryPath("HDPath");
+    if (hd.empty()) {
+        QvSetHardDrivePath(kDefaultHardDrivePath);
+        QvLog(QvFormatString("\nNO REGISTRY ENTRY : HD path is %s\n", kDefaultHardDrivePath));
+    } else {
+        QvSetHardDrivePath(hd.c_str());
+    }
+    QvLog(QvFormatString("Using '%s' as a HD path\n", QvGetHardDrivePath()));
+}
+
+BOOL InitialiseFrontend(int first)
+{
+    QvLog("InitialiseFrontend - start");
+    SetupPathsFromRegistry();
+    if (first)
+        FindControllers();
+    if (!QvInitialiseDisplay(gaStartupPalette, kResolution640x480, StartupPaletteFile(first), QVID_8BIT,
+                             QV_PATH_HARD_DRIVE) ||
+        d2d == nullptr) {
+        QvTryBoolFailed("The front end's display could not be set up", __LINE__, kSource);
+        return FALSE;
+    }
+    QvInitialiseFonts(kFontSlots);
+    LoadCdPromptResources();
+    if (!LoadFrontendFonts())
+        return FALSE;
+    InitialiseFrontendScene();
+    QvLog("InitialiseFrontend - end");
+    return TRUE;
+}
+
+void ShowStartupPicture(int first)
+{
+    if (d2d == nullptr)
+        return;
+    if (d2d->Depth == 8) {
+        QvLoadPalette(first ? "ini\\Legal.pal" : "ini\\Loading.pal", gaStartupPalette, QV_PATH_HARD_DRIVE);
+        QvSetPalette(gaStartupPalette);
+    }
+    std::string path = RegistryPath("HDPath");
+    if (first) {
+        const WORD language = QvReadLanguageSetting();
+        path += "\\ini\\";
+        path += kPictureLanguages[language < std::size(kPictureLanguages) ? language : 0];
+        path += "\\legal.bmp";
+    } else {
+        path += "\\ini\\loading.bmp";
+    }
+    void* data = QvMallocLoadFile(path.c_str(), QV_PATH_FULL);
+    if (data == nullptr)
+        return;
+    QV_SURFACE* picture = QvImageToSurface(nullptr, data, QvGetLastFileSize(), ITS_CREATE_SURFACE);
+    QvHeapFree(data);
+    if (picture == nullptr)
+        return;
+    QV_RECT rect = picture->Rect;
+    QvBlitPC(picture, &rect, &d2d->PrimarySurface, &rect, 0, 0, FALSE, 0);
+    QvBlitPC(picture, &rect, &d2d->BackSurface, &rect, 0, 0, FALSE, 0);
+    QvDestroySurface(picture, kSource, __LINE__);
+}
+
+BOOL LoadFrontendFonts()
+{
+    for (int i = 0; i < kFrontendFonts; ++i) {
+        void* data = QvMallocLoadFile(kFontFiles[i], QV_PATH_CD);
+        if (data == nullptr) {
+            std::printf("ERROR!!!  File not found.\n%s\n", kFontFiles[i]);
+            QvTryBoolFailed(QvFormatString("Front-end font %s not found", kFontFiles[i]), __LINE__, kSource);
+            PostQuitMessage(kMissingFontExitCode);
+            return FALSE;
+        }
+        gpFrontendFonts[i] = QvCreateFont(data, QvGetLastFileSize(), kFontFlags);
+        QvHeapFree(data);
+    }
+    return TRUE;
+}
+
+void InitialiseFrontendLights()
+{
+    constexpr QV_VECTOR kPositions[2] = {{30 * QV_FIXED_ONE, 20 * QV_FIXED_ONE, -50 * QV_FIXED_ONE},
+                                         {-30 * QV_FIXED_ONE, 20 * QV_FIXED_ONE, 10 * QV_FIXED_ONE}};
+    const QV_ANGLES angles{};
+    for (int i = 0; i < 2; ++i)
+        gpFrontendLights[i] = QvCreateLight(QV_LIGHT_POINT, kLightLevel, kLightLevel, kLightLevel, &kPositions[i],
+                                            &angles, gpFrontendRoot);
+    QvSetAmbientLightStates(kAmbient, kAmbient, kAmbient, kAmbient, kAmbient, kAmbient);
+    QvLog("Lights initialised");
+}
+
+void InitialiseFrontendCamera()
+{
+    const QV_VECTOR origin{};
+    const QV_ANGLES angles{};
+    gpFrontendCamera = QvCreateCamera(&origin, &angles, nullptr, gpFrontendRoot);
+    QvMarkActorDirty(gpFrontendCamera);
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# A time trial of the first stage driven headless: the least front end finds the controllers
-# and hands over; the script holds the accelerate key (the first keyboard's up arrow), steers a
-# little, dumps frames along the way and quits. The game must reach the race (the stage loads
-# and the mechanics tick), the frames must differ as the car moves, and the program must end
-# normally.
+# A time trial driven headless on the generated stage named on the command line, from the
+# count-down through the splits to the finish. The least front end hands over; the script holds
+# the accelerate key (the first keyboard's up arrow) on the straight demo stage and dumps a frame
+# every half second until the game leaves the stage by itself after the finish. The frames must
+# show the car in the picture and moving, the stage time running and then stopped at the finish,
+# and the split times flashing up as the car passes the splits; the program must end normally.
 set -euo pipefail
 game=$1
 mkdata=$2
@@ -13,21 +14,15 @@ cd "$home"
 
 "$mkdata" "$home/demo" >/dev/null
 
-# Virtual key codes: 37 left, 38 up, 39 right.
-cat >script.txt <<SCRIPT
-8000 dump start.bmp
-8000 key 38 down
-11000 dump early.bmp
-11000 key 37 down
-11400 key 37 up
-14000 key 39 down
-14300 key 39 up
-16000 dump late.bmp
-16000 key 38 up
-17000 quit
-SCRIPT
-QV_HOME=$home/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/script.txt timeout 240 "$game" 2>stderr.txt || {
-    echo "Game exited with $?"; tail -n 20 stderr.txt; exit 1
+{
+    echo "8000 key 38 down"
+    for t in $(seq 8000 500 40000); do echo "$t dump frame$t.bmp"; done
+    echo "40000 key 38 up"
+    echo "41000 quit"
+} >script.txt
+QV_HOME=$home/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/script.txt timeout 240 "$game" 'd:\game\AU\1\AU1.c3d' \
+    >/dev/null 2>stderr.txt || {
+    echo "Game exited with $?"; tail -c 2000 stderr.txt; exit 1
 }
 
 log=$home/demo/c/error.txt
@@ -36,34 +31,65 @@ fail() { echo "$1"; grep -a -n 'TRYBOOL failed\|could not' "$log" | head -n 20; 
 
 grep -aq 'controller 0 type = ' "$log" || fail "the front end did not look for controllers"
 grep -aq 'ONE PLAYER GAME STARTED' "$log" || fail "no time trial started"
+grep -aq 'AU1.obj' "$log" || fail "the stage named on the command line was not loaded"
 grep -aq 'LOADED TRACK AND HEIGHT DATA' "$log" || fail "the stage's track was not loaded"
 grep -aq 'could not be loaded' "$log" && fail "the stage did not load"
 grep -aq 'Setting initial shadow position' "$log" || fail "the race never ticked"
 grep -aq 'Program finished normally' "$log" || fail "the program did not finish normally"
 
-for f in start early late; do
-    [ -s "$f.bmp" ] || fail "no frame dumped as $f.bmp"
-done
-cmp -s start.bmp early.bmp && fail "the view did not change while accelerating"
-cmp -s early.bmp late.bmp && fail "the view did not change while driving on"
+python3 - frame*.bmp <<'PY'
+import hashlib, re, struct, sys
 
-# Sample a row of pixels across the middle of each frame (24-bit BMP, bottom-up rows): the
-# scene must not be a single colour, and the middle row must change as the car moves.
-python3 - start.bmp early.bmp late.bmp <<'PY'
-import struct, sys
-
-def middle_row(path):
+def load(path):
     data = open(path, "rb").read()
     offset, = struct.unpack_from("<I", data, 10)
     width, height = struct.unpack_from("<ii", data, 18)
     stride = (width * 3 + 3) & ~3
-    row = offset + stride * (abs(height) // 2)
-    return [data[row + 3 * x: row + 3 * x + 3] for x in range(0, width, 8)]
+    def pixel(x, y):  # y from the top; the rows are stored bottom-up
+        at = offset + stride * (abs(height) - 1 - y) + 3 * x
+        return data[at + 2], data[at + 1], data[at]
+    return width, abs(height), pixel
 
-rows = [middle_row(p) for p in sys.argv[1:]]
-for path, row in zip(sys.argv[1:], rows):
-    if len(set(row)) < 2:
-        sys.exit(f"{path}: the middle row is a single colour")
-if rows[0] == rows[2]:
-    sys.exit("the middle row did not change between the start and the late frame")
+def region(frame, x0, y0, x1, y1):
+    width, height, pixel = frame
+    return [pixel(x, y) for y in range(int(y0 * height), int(y1 * height))
+            for x in range(int(x0 * width), int(x1 * width))]
+
+def white(pixels):
+    return sum(1 for r, g, b in pixels if min(r, g, b) > 200)
+
+def cyan(pixels):
+    return sum(1 for r, g, b in pixels if r < 100 and g > 200 and b > 200)
+
+def digest(pixels):
+    return hashlib.md5(bytes(v for p in pixels for v in p)).hexdigest()
+
+paths = sorted(sys.argv[1:], key=lambda p: int(re.search(r"(\d+)", p).group(1)))
+if len(paths) < 20:
+    sys.exit(f"only {len(paths)} frames were dumped")
+frames = [load(p) for p in paths]
+# The stage time sits at the bottom left, the time at the last split 24 lines above it.
+times = [region(f, 0.0, 0.885, 0.3, 0.93) for f in frames]
+splits = [region(f, 0.0, 0.835, 0.3, 0.88) for f in frames]
+scene = [region(f, 0.3, 0.25, 0.7, 0.85) for f in frames]
+
+shown = [i for i, t in enumerate(times) if white(t) > 20]
+if not shown:
+    sys.exit("the stage time is never drawn")
+changes = sum(1 for i, j in zip(shown, shown[1:]) if digest(times[i]) != digest(times[j]))
+if changes < 10:
+    sys.exit(f"the stage time changed only {changes} times while the car drove")
+tail = [digest(times[i]) for i in shown[-3:]]
+if len(set(tail)) != 1:
+    sys.exit("the stage time did not stop at the finish: the last frames show different times")
+
+flashed = [i for i, s in enumerate(splits) if cyan(s) > 20]
+if not flashed or flashed[0] <= shown[0]:
+    sys.exit("no split time flashed up after the start")
+if len(set(digest(splits[i]) for i in flashed)) < 3:
+    sys.exit("fewer than three different split times were shown")
+
+moving = sum(1 for a, b in zip(scene, scene[1:]) if digest(a) != digest(b))
+if moving < len(scene) // 2:
+    sys.exit(f"the view changed in only {moving} of {len(scene) - 1} frame steps")
 PY

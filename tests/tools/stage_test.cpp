@@ -10,7 +10,6 @@
 #include "engine/sys/heap.h"
 #include "game/car/gamebits.h"
 #include "game/car/heightdata.h"
-#include "game/car/points.h"
 #include "game/car/walllines.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
@@ -107,18 +106,27 @@ TEST_F(DemoStages, EveryCountryStageReadsBackWhole)
             EXPECT_EQ(surface, shape.surface);
         }
 
+        // A line is stacked once per block a car could touch it from: count the places.
         LoadWallLines(PathOf(shape, ".dat"));
+        const auto* lines = reinterpret_cast<const WALL_LINE*>(gpStageWallLines);
         int splitLines = 0;
         int calls = 0;
         int barriers = 0;
-        for (std::uint32_t i = 0; i < guNumStageLines; ++i) {
-            const std::int32_t parameter = gpStageLines[i].nParameter;
-            switch (gpStageLines[i].nKind) {
+        for (std::uint32_t i = 0; i < gnNumStageWallLines; ++i) {
+            const WALL_LINE& line = lines[i];
+            EXPECT_GE(line.nBlock, 0);
+            const bool stacked = i > 0 && line.vEnd0.x == lines[i - 1].vEnd0.x && line.vEnd0.z == lines[i - 1].vEnd0.z &&
+                                 line.vEnd1.x == lines[i - 1].vEnd1.x && line.vEnd1.z == lines[i - 1].vEnd1.z;
+            if (stacked) {
+                EXPECT_NE(line.nBlock, lines[i - 1].nBlock);
+                continue;
+            }
+            switch (line.nKind) {
             case mkdata::kWallSplitLine:
+                ASSERT_GE(line.nParameter, 0);
+                ASSERT_LT(line.nParameter, gnNumCatsEyes);
+                EXPECT_EQ(gpCatsEyes[line.nParameter].uSplit, 255);
                 ++splitLines;
-                ASSERT_GE(parameter, 0);
-                ASSERT_LT(parameter, gnNumCatsEyes);
-                EXPECT_EQ(gpCatsEyes[parameter].uSplit, 255);
                 break;
             case mkdata::kWallCoDriverCall:
                 ++calls;
@@ -134,11 +142,9 @@ TEST_F(DemoStages, EveryCountryStageReadsBackWhole)
         LoadTrackCameras(PathOf(shape, ".tsc"));
         LinkTrackCameras();
         EXPECT_GT(gnNumTrackCameras, 2);
-        EXPECT_EQ(reports.Count(), 0) << reports.Text();
-        // Without a 3D device the projection it sets is reported; the settings are what counts.
         LoadHorizonSettings(PathOf(shape, ".ars"));
         EXPECT_EQ(gHorizonSettings.nTrackClipDistance, 200 * kOne);
-        EXPECT_FALSE(reports.Has("horizon/clip distance e.t.c. data invalid"));
+        EXPECT_EQ(reports.Count(), 0) << reports.Text();
         QvCallAllDestructors();
         QvInitialiseTempHeap(1 << 20);
         QvInitialiseHeap(4 << 20);

@@ -105,9 +105,9 @@ void AddQuad(C3dShapeSpec& shape, const C3D_VERTEX corners[4], std::int16_t text
     shape.faces.push_back(MakeFace(first, first + 2, first + 3, texture, colour, trackValue));
 }
 
-std::int32_t TrackHeight(std::int64_t x, std::int64_t z)
+std::int32_t TrackHeight(std::int64_t, std::int64_t z)
 {
-    return static_cast<std::int32_t>((x + z) / 8);
+    return static_cast<std::int32_t>(z / 8);
 }
 
 C3dShapeSpec MakeTrackBlockShape(int index, std::int32_t cx, std::int32_t cz, std::int32_t half, bool grass)
@@ -146,18 +146,21 @@ struct CarPartPlace {
     double hx, hy, hz;
 };
 
-// Index = id - 6: roof, side A, side B, floor, windscreen, rear window, gearbox, front,
-// headlight A, headlight B, rear.
+// Index = id - 6: body, side window A, side window B, roof, windscreen, rear window, gearbox,
+// front, headlight A, headlight B, rear. The car's nose points along +x and its width lies
+// along z, as the physics' car axes have it. The body (id 6) is centred on the model's origin:
+// the game takes its half height as the model's, so the ground lies that far below the origin.
 constexpr CarPartPlace kCarParts[kC3dCarParts] = {
-    {0.0, 1.3, 0.0, 0.7, 0.05, 0.9},   {-0.85, 0.7, 0.0, 0.05, 0.4, 1.8}, {0.85, 0.7, 0.0, 0.05, 0.4, 1.8},
-    {0.0, 0.3, 0.0, 0.8, 0.05, 1.8},   {0.0, 1.1, 0.9, 0.7, 0.2, 0.05},   {0.0, 1.1, -0.9, 0.7, 0.2, 0.05},
-    {0.0, 0.4, 0.6, 0.3, 0.15, 0.3},   {0.0, 0.7, 1.9, 0.8, 0.3, 0.1},    {-0.5, 0.7, 2.0, 0.15, 0.1, 0.05},
-    {0.5, 0.7, 2.0, 0.15, 0.1, 0.05},  {0.0, 0.7, -1.9, 0.8, 0.3, 0.1},
+    {0.0, 0.0, 0.0, 1.9, 0.4, 0.8},     {0.0, 0.6, 0.7, 0.9, 0.2, 0.03},  {0.0, 0.6, -0.7, 0.9, 0.2, 0.03},
+    {0.0, 0.82, 0.0, 0.95, 0.03, 0.72}, {0.9, 0.6, 0.0, 0.03, 0.2, 0.7},  {-0.9, 0.6, 0.0, 0.03, 0.2, 0.7},
+    {0.6, -0.1, 0.0, 0.3, 0.15, 0.3},   {1.95, 0.0, 0.0, 0.05, 0.3, 0.8}, {2.0, 0.1, 0.5, 0.05, 0.08, 0.15},
+    {2.0, 0.1, -0.5, 0.05, 0.08, 0.15}, {-1.95, 0.0, 0.0, 0.05, 0.3, 0.8},
 };
 
-// Front wheels first; wheels 0 and 2 on the same side.
+// Wheel w sits at the physics' box corner w: front wheels first, wheels 0 and 2 on the +z side,
+// each touching the ground below the body.
 constexpr double kWheelPlaces[kC3dCarWheels][3] = {
-    {-0.8, 0.35, 1.3}, {0.8, 0.35, 1.3}, {-0.8, 0.35, -1.3}, {0.8, 0.35, -1.3}};
+    {1.3, -0.05, 0.85}, {1.3, -0.05, -0.85}, {-1.3, -0.05, 0.85}, {-1.3, -0.05, -0.85}};
 
 QV_VECTOR Half(double x, double y, double z)
 {
@@ -381,10 +384,12 @@ C3dModelSpec MakeCarC3d()
                                             static_cast<std::uint16_t>(first + 2)}));
     }
     const auto wheel = static_cast<std::uint16_t>(model.shapes.size());
-    model.shapes.push_back(MakeC3dBox("WHEEL", Half(0.12, 0.35, 0.35), 1, kWhiteColour));
+    model.shapes.push_back(MakeC3dBox("WHEEL", Half(0.35, 0.35, 0.12), 1, kWhiteColour));
+    // The wheels hang from the loader's parent, the car's body dummy, which follows the physics
+    // box while the car actor above the body leans and lags.
     for (int w = 0; w < kC3dCarWheels; ++w) {
         const double* place = kWheelPlaces[w];
-        model.objects.push_back(MakeObject(0, C3dPlacement(Fixed(place[0]), Fixed(place[1]), Fixed(place[2])),
+        model.objects.push_back(MakeObject(-1, C3dPlacement(Fixed(place[0]), Fixed(place[1]), Fixed(place[2])),
                                            static_cast<std::uint32_t>(w + 1), {wheel}));
     }
     return model;

@@ -1,7 +1,10 @@
 #include "mkdata/home.h"
 
 #include "host/win32/registry.h"
+#include "mkdata/gamefonts.h"
+#include "mkdata/loading.h"
 #include "mkdata/qvpr.h"
+#include "mkdata/shadow.h"
 #include "mkdata/stage.h"
 
 #include <cstdio>
@@ -54,7 +57,9 @@ bool WriteDemoHome(const std::string& folder)
         std::fprintf(stderr, "mkdata: can't write %s\n", probe.c_str());
         return false;
     }
-    if (!WriteDemoStages((home / kDemoDataFolder).string()))
+    const std::string dataFolder = (home / kDemoDataFolder).string();
+    if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteShadowImages(dataFolder) ||
+        !WriteLoadingScreens(dataFolder))
         return false;
     return WriteRegistry(home);
 }

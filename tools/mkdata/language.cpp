@@ -29,7 +29,10 @@ constexpr NumberedText kFrontendTexts[] = {
 };
 
 constexpr NumberedText kGameTexts[] = {
-    {0, "CHAMPIONSHIP"}, {1, "RALLY"}, {2, "STAGE"}, {35, "TIME OF DAY"}, {92, "MIXED SURFACE"},
+    {0, "CHAMPIONSHIP"}, {1, "RALLY"}, {2, "STAGE"}, {35, "TIME OF DAY"}, {37, "STAGE"},
+    {60, "NEW ZEALAND"}, {61, "GREECE"}, {62, "MONACO"}, {63, "AUSTRALIA"}, {64, "SWEDEN"},
+    {65, "CORSICA"}, {66, "INDONESIA"}, {67, "BRITAIN"}, {68, "SUPER SPECIAL"}, {70, "RALLY"},
+    {92, "MIXED SURFACE"},
     {93, "TARMAC"}, {94, "GRAVEL"}, {95, "PLAYER"}, {96, "SURFACE"}, {97, "SNOW"}, {98, "MUD"},
     {99, "SAND"}, {100, "ICE"}, {101, "DIRT"}, {107, "MORNING"}, {108, "AFTERNOON"}, {109, "EVENING"},
     {110, "DUSK"}, {111, "NIGHT"}, {112, "SUNNY"}, {113, "CLOUDY"}, {114, "RAIN"}, {115, "FOG"},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 namespace mkdata {
 
@@ -32,6 +33,17 @@ bool WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes)
         return false;
     const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
+}
+
+bool WriteFileInFolders(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error || !WriteBytes(path.string(), bytes)) {
+        std::fprintf(stderr, "mkdata: can't write %s\n", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool WriteGzip(const std::string& path, std::span<const std::uint8_t> bytes)

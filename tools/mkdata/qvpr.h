@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ std::vector<std::uint8_t> MakeQvpr(std::span<const std::uint8_t> data);
 
 // Writes bytes to a native path as they are; false when the file can't be written whole.
 bool WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes);
+// The same, making the file's folders first; false with a message on the error stream.
+bool WriteFileInFolders(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 // Writes bytes to a native path as one gzip stream.
 bool WriteGzip(const std::string& path, std::span<const std::uint8_t> bytes);

@@ -69,10 +69,11 @@ std::int32_t GridCentreX()
     return (kGridColumns - 1) * kBlockSize / 2;
 }
 
-// The demo track's ground, as the track model shapes it: it rises by 1/8 of x + z.
-std::int32_t GroundHeight(std::int32_t x, std::int32_t z)
+// The demo track's ground, as the track model shapes it: it climbs along the road by 1/8 of z
+// and lies level across it, so that a car left to itself does not slide off the road.
+std::int32_t GroundHeight(std::int32_t, std::int32_t z)
 {
-    return static_cast<std::int32_t>((static_cast<std::int64_t>(x) + z) / 8);
+    return z / 8;
 }
 
 double RoadX(const DemoStageShape& shape, double z)
@@ -100,7 +101,48 @@ bool Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& b
     return false;
 }
 
-std::vector<WallLineSpec> MakeDemoWallLines(const std::vector<CATS_EYE>& markers)
+int FloorDiv(std::int32_t a, std::int32_t b)
+{
+    return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b));
+}
+
+// The block of the demo grid that holds a point: the track model numbers its rows from the far
+// end of the grid.
+std::int32_t BlockAt(int rows, double x, double z)
+{
+    const int column = std::clamp(FloorDiv(ToFixed(x) - kGridStart, kBlockSize), 0, kGridColumns - 1);
+    const int row = std::clamp(FloorDiv(ToFixed(z) - kGridStart, kBlockSize), 0, rows - 1);
+    return (rows - 1 - row) * kGridColumns + column;
+}
+
+// A car tests only the lines of the block its centre stands in, so a line is stacked once in
+// every block from which a car could touch it: stacked copies share their place, and the game
+// counts and marks them as one line.
+void AppendInBlocks(std::vector<WallLineSpec>& lines, WallLineSpec line, int rows)
+{
+    constexpr double kReach = 3.0;
+    const double x0 = ToDouble(line.end0.x);
+    const double z0 = ToDouble(line.end0.z);
+    const double dx = ToDouble(line.end1.x) - x0;
+    const double dz = ToDouble(line.end1.z) - z0;
+    const int steps = static_cast<int>(std::ceil(std::hypot(dx, dz))) + 1;
+    std::vector<std::int32_t> blocks;
+    for (int i = 0; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / steps;
+        for (const double ox : {-kReach, 0.0, kReach})
+            for (const double oz : {-kReach, 0.0, kReach}) {
+                const std::int32_t block = BlockAt(rows, x0 + t * dx + ox, z0 + t * dz + oz);
+                if (std::find(blocks.begin(), blocks.end(), block) == blocks.end())
+                    blocks.push_back(block);
+            }
+    }
+    for (const std::int32_t block : blocks) {
+        line.block = block;
+        lines.push_back(line);
+    }
+}
+
+std::vector<WallLineSpec> MakeDemoWallLines(const std::vector<CATS_EYE>& markers, int rows)
 {
     std::vector<WallLineSpec> lines;
     auto sidePoint = [&](const CATS_EYE& m, std::int32_t offset, std::int32_t rise) {
@@ -112,20 +154,20 @@ std::vector<WallLineSpec> MakeDemoWallLines(const std::vector<CATS_EYE>& markers
     for (std::size_t i = 0; i + 1 < markers.size(); ++i) {
         const std::int8_t kind = i % 4 == 3 ? kWallSoundBarrier : kWallBarrier;
         // End 0 -> end 1 is laid so that the plane's front faces the road.
-        lines.push_back({sidePoint(markers[i + 1], kBarrierOffset, -kOne), sidePoint(markers[i], kBarrierOffset, 3 * kOne),
-                         0, 0, kind, 0});
-        lines.push_back({sidePoint(markers[i], -kBarrierOffset, -kOne), sidePoint(markers[i + 1], -kBarrierOffset, 3 * kOne),
-                         0, 0, kind, 0});
+        AppendInBlocks(lines, {sidePoint(markers[i], kBarrierOffset, -kOne), sidePoint(markers[i + 1], kBarrierOffset, 3 * kOne),
+                         0, 0, kind, 0}, rows);
+        AppendInBlocks(lines, {sidePoint(markers[i + 1], -kBarrierOffset, -kOne), sidePoint(markers[i], -kBarrierOffset, 3 * kOne),
+                         0, 0, kind, 0}, rows);
     }
     for (std::size_t i = 0; i < markers.size(); ++i) {
         if (markers[i].uSplit == 0)
             continue;
-        lines.push_back({sidePoint(markers[i], -kBarrierOffset, -kOne), sidePoint(markers[i], kBarrierOffset, 3 * kOne),
-                         static_cast<std::int32_t>(i), 0, kWallSplitLine, 0});
+        AppendInBlocks(lines, {sidePoint(markers[i], -kBarrierOffset, -kOne), sidePoint(markers[i], kBarrierOffset, 3 * kOne),
+                         static_cast<std::int32_t>(i), 0, kWallSplitLine, 0}, rows);
     }
     const CATS_EYE& call = markers[std::min<std::size_t>(2, markers.size() - 1)];
-    lines.push_back({sidePoint(call, -kBarrierOffset, -kOne), sidePoint(call, kBarrierOffset, 3 * kOne), 1, 0,
-                     kWallCoDriverCall, 0});
+    AppendInBlocks(lines, {sidePoint(call, -kBarrierOffset, -kOne), sidePoint(call, kBarrierOffset, 3 * kOne), 1, 0,
+                     kWallCoDriverCall, 0}, rows);
     return lines;
 }
 
@@ -339,7 +381,7 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
     }
     auto file = [&](const char* extension) { return std::filesystem::path(base.string() + extension); };
     const std::vector<CATS_EYE> markers = MakeDemoMarkers(shape);
-    const std::vector<WallLineSpec> walls = MakeDemoWallLines(markers);
+    const std::vector<WallLineSpec> walls = MakeDemoWallLines(markers, GridRows(shape));
     const std::vector<TRACK_CAMERA> cameras = MakeDemoCameras(markers);
     const CAR_START_SET sets[2] = {MakeStartSet(shape, markers, false), MakeStartSet(shape, markers, true)};
     const std::uint8_t surfaces[] = {shape.surface, kGrassSurface};

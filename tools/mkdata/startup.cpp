@@ -6,10 +6,8 @@
 #include "mkdata/pal.h"
 #include "mkdata/qvpr.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 
 namespace mkdata {
 
@@ -50,23 +48,12 @@ PALETTEENTRY RampColour(int step)
     return {static_cast<BYTE>(60 + u), static_cast<BYTE>(120 - u / 2), static_cast<BYTE>(30 + u / 4), 0};
 }
 
-bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error || !WriteBytes(path.string(), bytes)) {
-        std::fprintf(stderr, "mkdata: can't write %s\n", path.c_str());
-        return false;
-    }
-    return true;
-}
-
 bool WriteLanguages(const std::filesystem::path& folder, const std::vector<std::string>& strings)
 {
     const std::string text = MakeLanguageText(strings);
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     for (const char* name : kLanguageNames) {
-        if (!WriteFile(folder / "language" / (std::string(name) + ".txt"), bytes)) {
+        if (!WriteFileInFolders(folder / "language" / (std::string(name) + ".txt"), bytes)) {
             return false;
         }
     }
@@ -83,6 +70,7 @@ std::array<PALETTEENTRY, 256> FrontendPalette()
     palette[kInkGrey] = {150, 150, 150, 0};
     palette[kInkBlue] = {60, 110, 240, 0};
     palette[kInkYellow] = {250, 220, 40, 0};
+    palette[kRoadColour] = {90, 90, 96, 0};
     for (int step = 0; step < kRampLength; ++step) {
         palette[kRampStart + step] = RampColour(step);
     }
@@ -103,7 +91,7 @@ std::vector<std::uint8_t> MakeStartupPicture()
             } else {
                 const int roadHalf = (y - kHorizon + 40) * 3 / 4;
                 const bool road = y >= kHorizon && std::abs(x - kPictureWidth / 2) < roadHalf;
-                index = road ? kInkGrey
+                index = road ? kRoadColour
                              : static_cast<std::uint8_t>(kRampStart + kSkySteps +
                                                          (y - hill) * (kRampLength - kSkySteps - 1) / kPictureHeight);
             }
@@ -119,15 +107,15 @@ bool WriteFrontendScreen(const std::string& home)
     const std::filesystem::path root = home;
     const std::vector<std::uint8_t> pal = MakePal(FrontendPalette());
     const std::vector<std::uint8_t> picture = MakeStartupPicture();
-    bool written = WriteFile(root / kHardDiskIni / "legal.pal", pal) &&
-                   WriteFile(root / kHardDiskIni / "loading.pal", pal) &&
-                   WriteFile(root / kHardDiskIni / "loading.bmp", picture);
+    bool written = WriteFileInFolders(root / kHardDiskIni / "legal.pal", pal) &&
+                   WriteFileInFolders(root / kHardDiskIni / "loading.pal", pal) &&
+                   WriteFileInFolders(root / kHardDiskIni / "loading.bmp", picture);
     for (const char* language : kPictureLanguages) {
-        written = written && WriteFile(root / kHardDiskIni / language / "legal.bmp", picture);
+        written = written && WriteFileInFolders(root / kHardDiskIni / language / "legal.bmp", picture);
     }
     const std::array<PALETTEENTRY, 256> palette = FrontendPalette();
     for (const FontFile& font : kFrontendFonts) {
-        written = written && WriteFile(root / kFrontendFolder / "FONTS" / (std::string(font.name) + ".FON"),
+        written = written && WriteFileInFolders(root / kFrontendFolder / "FONTS" / (std::string(font.name) + ".FON"),
                                        MakeDemoFont(font.scale, font.ink, palette[font.ink]));
     }
     return written && WriteLanguages(root / kFrontendFolder, FrontendTexts()) &&

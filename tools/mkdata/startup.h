@@ -12,12 +12,15 @@
 
 namespace mkdata {
 
-// Palette indices of the demo's font inks; 16 to 255 are the picture's colour ramp.
+// Palette indices of the demo's font inks and the picture's road; 16 to 255 are the picture's
+// colour ramp.
 constexpr BYTE kInkWhite = 1;
 constexpr BYTE kInkRed = 2;
 constexpr BYTE kInkGrey = 3;
 constexpr BYTE kInkBlue = 4;
 constexpr BYTE kInkYellow = 5;
+// The start-up picture's road, darker than the grey ink so that grey text shows on it.
+constexpr BYTE kRoadColour = 6;
 constexpr int kRampStart = 16;
 
 std::array<PALETTEENTRY, 256> FrontendPalette();

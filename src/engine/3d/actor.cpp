@@ -2,12 +2,14 @@
 
 #include "engine/3d/3dinit.h"
 #include "engine/3d/cameras.h"
+#include "engine/3d/drawprim.h"
 #include "engine/3d/light.h"
 #include "engine/3d/matrixop.h"
 #include "engine/3d/model.h"
 #include "engine/3d/tblk.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
+#include "engine/sys/release.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -287,6 +289,17 @@ void KillOff(const char* logLine, Record* (&table)[Size], Delete deleteEntry, st
     count = 0;
 }
 
+// Releases the table's reference to every execute buffer. A buffer that someone else still holds
+// is reported and forgotten all the same: the table no longer owns a reference to give back.
+void KillOffExecuteBuffers()
+{
+    QvLog("Killing off execute buffers, though why is completely beyond me");
+    for (IDirect3DExecuteBuffer*& buffer : gpExecuteBuffers)
+        if (QvReleaseLogged(buffer, "gpExecuteBuffers[nLoop]") != 0)
+            QvTryBoolFailed("E.B. Released, but it is not NULL", __LINE__, kSource);
+    guNumExecuteBuffers = 0;
+}
+
 }  // namespace
 
 QV_ACTOR* gpActors[MAXACTORS];
@@ -439,6 +452,7 @@ int ObjectsDestructor()
     KillOff("Killing off lights", gpLights, QvDeleteLight, guNumLights);
     KillOff("Killing off models", gpModels, QvDeleteModel, guNumModels);
     KillOff("Killing off fixed models", gpFixedModels, QvDeleteFixedModel, guNumFixedModels);
+    KillOffExecuteBuffers();
     for (QV_TRACK_BLOCK& block : gTrackBlocks)
         block = QV_TRACK_BLOCK{};
     guNumTrackBlocks = 0;

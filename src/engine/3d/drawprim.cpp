@@ -173,18 +173,6 @@ bool Fits(const QV_EB_CURSOR* cursor, std::uint64_t bytes, const char* caller)
     return false;
 }
 
-template <typename Record>
-void Put(QV_EB_CURSOR* cursor, const Record& record)
-{
-    std::memcpy(cursor->pBuffer + cursor->uOffset, &record, sizeof record);
-    cursor->uOffset += sizeof record;
-}
-
-void PutInstruction(QV_EB_CURSOR* cursor, D3DOPCODE opcode, BYTE size, WORD count)
-{
-    Put(cursor, D3DINSTRUCTION{opcode, size, count});
-}
-
 bool TriangleDataAligned(const QV_EB_CURSOR* cursor)
 {
     return reinterpret_cast<std::uintptr_t>(cursor->pBuffer + cursor->uOffset) % 8 == 0;
@@ -231,7 +219,7 @@ int WriteTriangles(const QV_MODEL* model, QV_EB_CURSOR* cursor, D3DLVERTEX* shad
     if (!Fits(cursor, TriangleBytes(model) + (aligned ? 0 : sizeof(D3DINSTRUCTION)), caller))
         return 0;
     if (!aligned)
-        PutInstruction(cursor, D3DOP_TRIANGLE, sizeof(D3DTRIANGLE), 0);
+        QvPutEBInstruction(cursor, D3DOP_TRIANGLE, sizeof(D3DTRIANGLE), 0);
     std::int32_t previous = kFirstSlot;
     for (std::uint32_t f = 0; f < model->uNumFaces; ++f) {
         const QV_FACE& face = model->pFaces[f];
@@ -239,13 +227,13 @@ int WriteTriangles(const QV_MODEL* model, QV_EB_CURSOR* cursor, D3DLVERTEX* shad
             for (std::uint16_t v : face.uVertex)
                 shaded[v].color = kShadedGrey;
         if (face.nTexture != previous) {
-            PutInstruction(cursor, D3DOP_STATERENDER, sizeof(D3DSTATE), 1);
-            Put(cursor, D3DSTATE{D3DRENDERSTATE_TEXTUREHANDLE, TextureHandleOf(face.nTexture)});
-            PutInstruction(cursor, D3DOP_TRIANGLE, sizeof(D3DTRIANGLE), static_cast<WORD>(RunLength(model, f)));
+            QvPutEBInstruction(cursor, D3DOP_STATERENDER, sizeof(D3DSTATE), 1);
+            QvPutEBRecord(cursor, D3DSTATE{D3DRENDERSTATE_TEXTUREHANDLE, TextureHandleOf(face.nTexture)});
+            QvPutEBInstruction(cursor, D3DOP_TRIANGLE, sizeof(D3DTRIANGLE), static_cast<WORD>(RunLength(model, f)));
         }
         previous = face.nTexture;
         const auto offset = model->uEBVertexOffset;
-        Put(cursor, D3DTRIANGLE{static_cast<WORD>(face.uVertex[0] + offset), static_cast<WORD>(face.uVertex[1] + offset),
+        QvPutEBRecord(cursor, D3DTRIANGLE{static_cast<WORD>(face.uVertex[0] + offset), static_cast<WORD>(face.uVertex[1] + offset),
                                 static_cast<WORD>(face.uVertex[2] + offset), D3DTRIFLAG_EDGEENABLETRIANGLE});
     }
     return 1;
@@ -255,10 +243,10 @@ int WriteProcessVertices(QV_EB_CURSOR* cursor, DWORD flags, const char* caller)
 {
     if (!Fits(cursor, 2 * sizeof(D3DINSTRUCTION) + sizeof(D3DSTATE) + sizeof(D3DPROCESSVERTICES), caller))
         return 0;
-    PutInstruction(cursor, D3DOP_STATELIGHT, sizeof(D3DSTATE), 1);
-    Put(cursor, D3DSTATE{D3DLIGHTSTATE_MATERIAL, 0});
-    PutInstruction(cursor, D3DOP_PROCESSVERTICES, sizeof(D3DPROCESSVERTICES), 1);
-    Put(cursor, D3DPROCESSVERTICES{flags, 0, 0, 0, 0});
+    QvPutEBInstruction(cursor, D3DOP_STATELIGHT, sizeof(D3DSTATE), 1);
+    QvPutEBRecord(cursor, D3DSTATE{D3DLIGHTSTATE_MATERIAL, 0});
+    QvPutEBInstruction(cursor, D3DOP_PROCESSVERTICES, sizeof(D3DPROCESSVERTICES), 1);
+    QvPutEBRecord(cursor, D3DPROCESSVERTICES{flags, 0, 0, 0, 0});
     return 1;
 }
 
@@ -320,6 +308,22 @@ void MakeUnitLength(D3DVERTEX& vertex)
 }
 
 }  // namespace
+
+IDirect3DExecuteBuffer* gpExecuteBuffers[MAXEXECUTEBUFFERS];
+std::uint32_t guNumExecuteBuffers;
+
+int QvAddExecuteBuffer(IDirect3DExecuteBuffer* buffer)
+{
+    for (int slot = 0; slot < MAXEXECUTEBUFFERS; ++slot) {
+        if (gpExecuteBuffers[slot] == nullptr) {
+            gpExecuteBuffers[slot] = buffer;
+            ++guNumExecuteBuffers;
+            return slot;
+        }
+    }
+    QvTryBoolFailed("QvAddExecuteBuffer() : No more array space for execute buffers", __LINE__, kSource);
+    return -1;
+}
 
 void QvCreateDrawPrimModel(QV_MODEL* model, int level, int vertexKind, std::uint8_t renderFlags)
 {
@@ -398,7 +402,7 @@ DWORD QvCopyLitVerticesToEB(QV_MODEL* model, QV_EB_CURSOR* cursor, DWORD vertexO
     for (std::uint32_t v = 0; v < model->uNumVertices; ++v) {
         D3DVERTEX in;
         std::memcpy(&in, VertexBytes(model, v), sizeof in);
-        Put(cursor, D3DLVERTEX{in.x, in.y, in.z, 0, kLitGrey, kOpaqueBlack, in.tu, in.tv});
+        QvPutEBRecord(cursor, D3DLVERTEX{in.x, in.y, in.z, 0, kLitGrey, kOpaqueBlack, in.tu, in.tv});
     }
     return model->uNumVertices;
 }

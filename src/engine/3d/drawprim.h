@@ -8,6 +8,7 @@
 #include "host/d3d/d3d.h"
 
 #include <cstdint>
+#include <cstring>
 
 // Vertex kinds (Direct3D vertex types).
 constexpr int QV_VERTEX_KIND_VERTEX = 1;   // lit by the device from the normals
@@ -27,6 +28,27 @@ struct QV_EB_CURSOR {
     DWORD uOffset;    // where the next write goes
     DWORD uSize;      // the buffer's length
 };
+
+// Writes a record at the cursor and moves past it; the caller has made sure that it fits.
+template <typename Record>
+void QvPutEBRecord(QV_EB_CURSOR* cursor, const Record& record)
+{
+    std::memcpy(cursor->pBuffer + cursor->uOffset, &record, sizeof record);
+    cursor->uOffset += sizeof record;
+}
+
+inline void QvPutEBInstruction(QV_EB_CURSOR* cursor, D3DOPCODE opcode, BYTE size, WORD count)
+{
+    QvPutEBRecord(cursor, D3DINSTRUCTION{opcode, size, count});
+}
+
+// The execute buffers the engine keeps: each holds the table's reference until the objects'
+// kill-off at a screen change releases it.
+constexpr int MAXEXECUTEBUFFERS = 8192;
+extern IDirect3DExecuteBuffer* gpExecuteBuffers[MAXEXECUTEBUFFERS];
+extern std::uint32_t guNumExecuteBuffers;
+// Files the buffer in the first free slot: the slot, or -1 after a report when every slot is taken.
+int QvAddExecuteBuffer(IDirect3DExecuteBuffer* buffer);
 
 // The execute-buffer writers of the engine's earlier drawing path. The copies note in the model
 // where its vertices lie in the buffer (as an offset) and which vertex number they start at.

@@ -4,6 +4,7 @@
 #include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
+#include "engine/sys/texmaker.h"
 
 #include <array>
 
@@ -29,7 +30,11 @@ constexpr std::array<int, 10> kFringe10Points = {0, 1, 4, 5, 6, 7, 8, 9, 10, 3};
 std::array<QV_SHADOW, QV_MAX_SHADOWS> gShadows;
 int gnShadows = 0;
 std::array<D3DLVERTEX, QV_MAX_SHADOWS * QV_SHADOW_VERTICES> gShadowVertices;
-// Made by the alpha texture maker from the shadow images once there is one; untextured until then.
+constexpr const char* kShadowColourImage = "images\\shadpc.bmp";
+constexpr const char* kShadowAlphaImage = "images\\shadam.bmp";
+constexpr int kShadowTextureSize = 64;
+
+// Null when the images could not be made into a texture: the shadows are then drawn untextured.
 QV_TEXTURE* gpShadowTexture = nullptr;
 int gboShadowsInitialised = 0;
 
@@ -107,6 +112,8 @@ void QvInitialiseShadows()
     if (gboShadowsInitialised)
         QvTryBoolFailed("QvInitialiseShadows(): Already initialised!", __LINE__, kSource);
     gnShadows = 0;
+    gpShadowTexture =
+        QvBmpToAlphaTexture(kShadowColourImage, kShadowAlphaImage, kShadowTextureSize, kShadowTextureSize);
     gboShadowsInitialised = 1;
     QvAddDestructor(QvDestroyShadows, "QvDestroyShadows");
 }
@@ -165,6 +172,8 @@ int QvDestroyShadows()
     if (!gboShadowsInitialised)
         QvTryBoolFailed("QvDestroyShadows(): Shadows NOT initialised!", __LINE__, kSource);
     gnShadows = 0;
+    // The texture goes with the device's textures at the same screen change.
+    gpShadowTexture = nullptr;
     gboShadowsInitialised = 0;
     return 1;
 }

@@ -1,5 +1,9 @@
 #include "engine/3d/tblk.h"
 
+#include "engine/3d/3dinit.h"
+#include "engine/3d/drawprim.h"
+#include "engine/3d/mats.h"
+#include "engine/3d/renderdevice.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "host/d3d/d3dcore.h"
@@ -27,6 +31,23 @@ std::int32_t gboAllTrackBlocksVisible;
 std::int32_t gboTrackDestructorRegistered;
 std::uint8_t* gpWallLines;
 std::uint32_t guNumWallLines;
+
+constexpr std::uint8_t kLowLevelGrey[4] = {150, 150, 150, 255};
+constexpr std::uint8_t kNoSpecular[3] = {0, 0, 0};
+constexpr D3DCOLOR kLowLevelColour = 0xFF969696;
+constexpr D3DCOLOR kLowLevelSpecular = 0xFF000000;
+constexpr float kQuadU[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+constexpr float kQuadV[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+// Status, vertex processing, the material's state and the triangle instruction before the
+// triangles, and the exit after them. The vertices before them fill whole multiples of 32 bytes,
+// so the triangle data start on a multiple of 8.
+constexpr DWORD kLowLevelInstructionBytes = 5 * sizeof(D3DINSTRUCTION) + sizeof(D3DSTATUS) +
+                                            sizeof(D3DPROCESSVERTICES) + sizeof(D3DSTATE);
+static_assert((kLowLevelInstructionBytes - sizeof(D3DINSTRUCTION)) % 8 == 0);
+
+std::int32_t gboLowLevelTBlockEB;
+int gnLowLevelEBSlot = -1;  // in the execute-buffer table
+std::int16_t gnLowLevelMaterial;
 
 bool IsBlock(int block)
 {
@@ -290,8 +311,70 @@ std::int32_t GridVertexHeight(const int blocks[4], const int corners[4])
     return found ? least + kOne : kNoCornerHeight;
 }
 
+// The grid's buffer while it is still in the table: the objects' kill-off may have released it.
+IDirect3DExecuteBuffer* LowLevelBuffer()
+{
+    if (!gboLowLevelTBlockEB || gnLowLevelEBSlot < 0)
+        return nullptr;
+    return gpExecuteBuffers[gnLowLevelEBSlot];
+}
+
+IDirect3DExecuteBuffer* CreateLowLevelBuffer()
+{
+    if (!d3d->lpD3DDevice) {
+        QvTryDDFailed(DDERR_INVALIDOBJECT, __LINE__, kSource);
+        return nullptr;
+    }
+    D3DEXECUTEBUFFERDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = D3DDEB_BUFSIZE;
+    desc.dwBufferSize = QV_LOWLEVEL_EB_SIZE;
+    IDirect3DExecuteBuffer* buffer = nullptr;
+    const HRESULT result = d3d->lpD3DDevice->CreateExecuteBuffer(&desc, &buffer, nullptr);
+    if (result != D3D_OK)
+        QvTryDDFailed(result, __LINE__, kSource);
+    return buffer;
+}
+
+D3DLVERTEX LowLevelVertex(const QV_VECTOR& point, int corner)
+{
+    return D3DLVERTEX{static_cast<float>(point.x / 65536.0),
+                      static_cast<float>(point.y / 65536.0),
+                      static_cast<float>(point.z / 65536.0),
+                      0,
+                      kLowLevelColour,
+                      kLowLevelSpecular,
+                      kQuadU[corner],
+                      kQuadV[corner]};
+}
+
+// The quads' vertices, then the instructions that transform them and draw two triangles a quad.
+void WriteLowLevelQuads(QV_EB_CURSOR* cursor, std::uint32_t quads)
+{
+    const std::uint32_t vertices = 4 * quads;
+    for (std::uint32_t v = 0; v < vertices; ++v)
+        QvPutEBRecord(cursor, LowLevelVertex(gLowLevelTrackVertices[v], static_cast<int>(v % 4)));
+    QvPutEBInstruction(cursor, D3DOP_SETSTATUS, sizeof(D3DSTATUS), 1);
+    QvPutEBRecord(cursor, D3DSTATUS{D3DSETSTATUS_ALL, 0, D3DRECT{}});
+    QvPutEBInstruction(cursor, D3DOP_PROCESSVERTICES, sizeof(D3DPROCESSVERTICES), 1);
+    QvPutEBRecord(cursor, D3DPROCESSVERTICES{D3DPROCESSVERTICES_TRANSFORM, 0, 0, vertices, 0});
+    QvPutEBInstruction(cursor, D3DOP_STATELIGHT, sizeof(D3DSTATE), 1);
+    QvPutEBRecord(cursor, D3DSTATE{D3DLIGHTSTATE_MATERIAL, QvMaterialHandle(gnLowLevelMaterial)});
+    QvPutEBInstruction(cursor, D3DOP_TRIANGLE, sizeof(D3DTRIANGLE), static_cast<WORD>(2 * quads));
+    for (std::uint32_t q = 0; q < quads; ++q) {
+        const auto first = static_cast<WORD>(4 * q);
+        QvPutEBRecord(cursor, D3DTRIANGLE{first, static_cast<WORD>(first + 1), static_cast<WORD>(first + 2),
+                                          D3DTRIFLAG_EDGEENABLETRIANGLE});
+        QvPutEBRecord(cursor, D3DTRIANGLE{first, static_cast<WORD>(first + 2), static_cast<WORD>(first + 3),
+                                          D3DTRIFLAG_EDGEENABLETRIANGLE});
+    }
+    QvPutEBInstruction(cursor, D3DOP_EXIT, 0, 0);
+}
+
 }  // namespace
 
+QV_VECTOR gLowLevelTrackVertices[QV_MAX_LOWLEVEL_VERTICES];
+std::uint32_t guNumLowLevelTrackVertices;
 QV_TRACK_BLOCK gTrackBlocks[MAXTRACKBLOCKS];
 std::uint32_t guNumTrackBlocks;
 std::int16_t gnVisibleTrackBlocks[MAXTRACKBLOCKS];
@@ -326,6 +409,7 @@ void QvInitialiseTrackBlocks()
     FileTopLevelActors();
     FileWallLines();
     QvBuildTrackGrid();
+    QvInitialiseLowLevelTBlockEB();
     QvComputeBlockBounds();
 }
 
@@ -724,4 +808,84 @@ void QvComputeBlockBounds()
         b.BoundPoints[2][0] = maxX, b.BoundPoints[2][1] = minZ;
         b.BoundPoints[3][0] = minX, b.BoundPoints[3][1] = minZ;
     }
+}
+
+void QvInitialiseLowLevelTBlockEB()
+{
+    if (gboLowLevelTBlockEB) {
+        QvTryBoolFailed("QvInitialiseLowLevelTBlockEB(): Already Initialised!", __LINE__, kSource);
+        return;
+    }
+    gnLowLevelEBSlot = -1;
+    if (IDirect3DExecuteBuffer* buffer = CreateLowLevelBuffer()) {
+        gnLowLevelEBSlot = QvAddExecuteBuffer(buffer);
+        if (gnLowLevelEBSlot < 0)
+            buffer->Release();
+    }
+    QV_MATERIAL* material = nullptr;
+    gnLowLevelMaterial =
+        QvCreateMaterial(&material, nullptr, 0, kLowLevelGrey, kLowLevelGrey, kNoSpecular, 20.0f, 16);
+    gboLowLevelTBlockEB = 1;
+    guNumLowLevelTrackVertices = 0;
+    QvAddDestructor(QvDestroyLowLevelTBlockEB, "Lowlevel track Destructor");
+}
+
+// The buffer stays in the execute-buffer table, whose kill-off releases it.
+int QvDestroyLowLevelTBlockEB()
+{
+    if (!gboLowLevelTBlockEB)
+        QvTryBoolFailed("QvDestroyLowLevelTBlockEB(): Not Initialised!", __LINE__, kSource);
+    gboLowLevelTBlockEB = 0;
+    gnLowLevelEBSlot = -1;
+    return 1;
+}
+
+// The buffer is written and described but not executed: nothing creates the execute viewport it
+// would be executed in, and the device stand-in executes no buffers.
+void QvProcessLowLevelTrackBlocks()
+{
+    if (guNumLowLevelTrackVertices == 0)
+        return;
+    QvTryBoolFailed("QvProcessLowLevelTrackBlocks(): USING EB's! Need to change to drawprim if you want to use these",
+                    __LINE__, kSource);
+    const std::uint32_t queued =
+        std::min<std::uint32_t>(guNumLowLevelTrackVertices, QV_MAX_LOWLEVEL_VERTICES);
+    guNumLowLevelTrackVertices = 0;
+    if (queued % 4 != 0)
+        QvTryBoolFailed("QvProcessLowLevelTrackBlocks(): Invalid number of vertices!", __LINE__, kSource);
+    IDirect3DExecuteBuffer* buffer = LowLevelBuffer();
+    if (!buffer) {
+        QvTryBoolFailed("QvProcessLowLevelTrackBlocks(): Not Initialised!", __LINE__, kSource);
+        return;
+    }
+    const std::uint32_t quads = queued / 4;
+    const DWORD vertexBytes = 4 * quads * sizeof(D3DLVERTEX);
+    const DWORD instructionBytes = kLowLevelInstructionBytes + 2 * quads * sizeof(D3DTRIANGLE);
+    D3DEXECUTEBUFFERDESC desc{};
+    desc.dwSize = sizeof desc;
+    const HRESULT locked = buffer->Lock(&desc);
+    if (locked != D3D_OK) {
+        QvTryDDFailed(locked, __LINE__, kSource);
+        return;
+    }
+    const bool fits = std::uint64_t{vertexBytes} + instructionBytes < desc.dwBufferSize;
+    if (fits) {
+        QV_EB_CURSOR cursor{static_cast<BYTE*>(desc.lpData), 0, desc.dwBufferSize};
+        WriteLowLevelQuads(&cursor, quads);
+    } else {
+        QvTryBoolFailed("Execute buffer size exceeded!!!", __LINE__, kSource);
+    }
+    const HRESULT unlocked = buffer->Unlock();
+    if (unlocked != D3D_OK)
+        QvTryDDFailed(unlocked, __LINE__, kSource);
+    if (!fits)
+        return;
+    D3DEXECUTEDATA data{};
+    data.dwSize = sizeof data;
+    data.dwVertexCount = 4 * quads;
+    data.dwInstructionOffset = vertexBytes;
+    data.dwInstructionLength = instructionBytes;
+    const HRESULT described = buffer->SetExecuteData(&data);
+    if (described != D3D_OK)
+        QvTryDDFailed(described, __LINE__, kSource);
 }

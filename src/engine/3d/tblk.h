@@ -83,3 +83,14 @@ int QvOutCode(std::int32_t x, std::int32_t z, std::int32_t left, std::int32_t bo
 void QvBuildTrackGrid();
 std::int32_t QvCheckBlockHeight(int corner, int block);
 void QvComputeBlockBounds();
+
+// The low-level path that draws block quads through an execute buffer: every four queued points
+// (16.16) make one grey quad. It is set up with the grid; nothing queues points in the game.
+constexpr int QV_MAX_LOWLEVEL_VERTICES = 1024;
+constexpr DWORD QV_LOWLEVEL_EB_SIZE = 32768;
+extern QV_VECTOR gLowLevelTrackVertices[QV_MAX_LOWLEVEL_VERTICES];
+extern std::uint32_t guNumLowLevelTrackVertices;
+
+void QvInitialiseLowLevelTBlockEB();
+int QvDestroyLowLevelTBlockEB();
+void QvProcessLowLevelTrackBlocks();

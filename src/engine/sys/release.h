@@ -1,14 +1,14 @@
 // The logged release of a DirectDraw or Direct3D interface: the count left goes to the
-// debugger-only log and the pointer is cleared.
+// debugger-only log and the pointer is cleared. Returns the count left (0 for a null pointer).
 #pragma once
 
 #include "engine/sys/debug.h"
 
 template <typename Interface>
-void QvReleaseLogged(Interface*& object, const char* name)
+ULONG QvReleaseLogged(Interface*& object, const char* name)
 {
     if (object == nullptr) {
-        return;
+        return 0;
     }
     const ULONG remaining = object->Release();
     if (remaining == 0) {
@@ -17,4 +17,5 @@ void QvReleaseLogged(Interface*& object, const char* name)
         QvLogDebugOnly(QvFormatString("RELEASE(%s) Ref = %d", name, static_cast<int>(remaining)));
     }
     object = nullptr;
+    return remaining;
 }

@@ -560,22 +560,29 @@ QV_TEXTURE* QvBmpToAlphaTexture(const char* colourName, const char* alphaName, i
     const DWORD pixels = static_cast<DWORD>(width * height);
     auto* colours = static_cast<BYTE*>(QvHeapAlloc(pixels * 3));
     auto* alphas = static_cast<BYTE*>(QvHeapAlloc(pixels));
+    // The two working blocks go back on every way out, a failed image included.
+    const auto freeWorkingBlocks = [&] {
+        QvHeapFree(colours);
+        QvHeapFree(alphas);
+    };
     if (colours == nullptr || alphas == nullptr || !ExtractFile(colourName, colours, 24, width, height) ||
         !ExtractFile(alphaName, alphas, 8, width, height)) {
+        freeWorkingBlocks();
         return nullptr;
     }
     QV_TEXTURE* texture = QvAllocateTexture();
     if (texture == nullptr) {
         QvTryBoolFailed("QvBmpToTexture() : Unable to allocate memory for the Texture", __LINE__, kSource);
+        freeWorkingBlocks();
         return nullptr;
     }
     QV_SURFACE* source = QvCreateNewSurface(width, height, 16, QVCS_ALPHA_TEXTURE | QVCS_SOURCE_TEXTURE);
     if (source == nullptr) {
+        freeWorkingBlocks();
         return texture;
     }
     FillAlphaSource(source, colours, alphas, width, height);
-    QvHeapFree(colours);
-    QvHeapFree(alphas);
+    freeWorkingBlocks();
     LoadIntoDestination(texture, source, width, height, 16, QVCS_ALPHA_TEXTURE);
     TakeHandle(texture->lpTexture, &texture->hTexture);
     TakeHandle(texture->lpTexture2, &texture->hSourceTexture);

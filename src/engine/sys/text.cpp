@@ -1,11 +1,16 @@
 #include "engine/sys/text.h"
 
+#include "engine/3d/3dinit.h"
+#include "engine/3d/mats.h"
+#include "engine/3d/pblt.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/image.h"
+#include "engine/sys/texmaker.h"
+#include "game/flow/loading.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,6 +25,11 @@ constexpr int kGlyphsPerFont = 256;
 constexpr int kHorizontalMask = 0x0F;
 constexpr int kVerticalMask = 0xF0;
 constexpr int kScaledUnit = 65536;
+constexpr int kFontTextureDataFlag = 128;
+// A plain textured quad on a hardware device; a straight blit from the texture's surface on the
+// software device.
+constexpr std::int32_t kHardwareTextBlit = 8;
+constexpr std::int32_t kSoftwareTextBlit = 8 | QV_BLIT_SURFACE;
 
 QV_FONT* paFont = nullptr;
 QV_FONT_CHAR* paFontChar = nullptr;
@@ -246,7 +256,21 @@ BOOL QvFontFileToFont(QV_FONT* font, const void* data, DWORD size, int flags)
         return Refuse("QvFontFileToFont() : The glyph table lies past the end of the file", __LINE__);
     }
 
-    QV_SURFACE* sheet = QvImageToSurface(nullptr, data, size, static_cast<DWORD>(flags) | ITS_CREATE_SURFACE);
+    // With the 3D device up the sheet becomes a texture, so that printed glyphs are queued with
+    // the polygon blits and drawn over the scene; only a font made without it has a surface of
+    // its own to blit from.
+    QV_SURFACE* sheet = nullptr;
+    font->pTexture = nullptr;
+    if (gbo3DInitialised) {
+        const DWORD imageFlags =
+            (flags & kFontTextureDataFlag) ? QVTF_BMP | ITS_TEXTURE_DATA : static_cast<DWORD>(flags) | QVTF_BMP;
+        font->pTexture = QvImageToTexture(data, size, imageFlags);
+        if (font->pTexture != nullptr) {
+            sheet = font->pTexture->pSurface;
+        }
+    } else {
+        sheet = QvImageToSurface(nullptr, data, size, static_cast<DWORD>(flags) | ITS_CREATE_SURFACE);
+    }
     if (sheet == nullptr) {
         return FALSE;
     }
@@ -255,8 +279,7 @@ BOOL QvFontFileToFont(QV_FONT* font, const void* data, DWORD size, int flags)
     if (result != DD_OK) {
         QvTryDDFailed(result, __LINE__, kSource);
     }
-    font->pTexture = nullptr;
-    font->pSurface = sheet;
+    font->pSurface = font->pTexture == nullptr ? sheet : nullptr;
 
     QvDebugOutput("Loading font header");
     font->uVersion = header.uVersion;
@@ -403,7 +426,16 @@ BOOL QvDrawGlyph(char character, QV_SURFACE* destination, const BYTE* colour)
     if (glyph->width > 0 && glyph->height > 0) {
         QV_RECT source = {glyph->x, glyph->y, glyph->width, glyph->height};
         QV_RECT target = {gnPenX, gnPenY, glyph->width, glyph->height};
-        QvBlitPC(font->pSurface, &source, destination, &target, 0, 0, TRUE, 0);
+        const bool hardware = d3d != nullptr && d3d->boHardware;
+        if (gbo3DInitialised && font->pTexture != nullptr && !(hardware && gboLoadingScreenUp)) {
+            const QV_BLIT_RECT from = {source.x, source.y, source.width, source.height};
+            const QV_BLIT_RECT to = {target.x, target.y, target.width, target.height};
+            const QV_BLIT_RECT clip = {gTextClip.x, gTextClip.y, gTextClip.width, gTextClip.height};
+            QvPolyAlphaBlit(&from, &to, font->pTexture, colour, static_cast<std::int8_t>(gnTextBlitOrder), 0, 0, 0, 0,
+                            gboTextClip ? &clip : nullptr, hardware ? kHardwareTextBlit : kSoftwareTextBlit);
+        } else {
+            QvBlitPC(font->pSurface, &source, destination, &target, 0, 0, TRUE, 0);
+        }
     }
     gnPenX = static_cast<std::int16_t>(gnPenX + glyph->width + font->nHSpacing);
     return TRUE;

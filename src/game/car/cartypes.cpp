@@ -299,9 +299,12 @@ void InitialiseCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, QV_ACTOR*
     QvLog(QvFormatString("Initialising car type %d", car->nCarType));
     car->vPosition = *pStartPosition;
 
+    // The start pose was just set on the car actor's local matrix; its world matrix is not
+    // derived yet, and under the body dummy, which carries the same pose, it would hold the turn
+    // twice.
     QV_VECTOR start[3];
     if (paCar != nullptr) {
-        ReadMatrixRows(&paCar->WorldMatrix, start);
+        ReadMatrixRows(&paCar->LocalMatrix, start);
     } else {
         QvTryBoolFailed("InitialiseCar: no car actor, the car starts level along x", __LINE__, kSource);
         start[0] = QV_VECTOR{kOne, 0, 0};

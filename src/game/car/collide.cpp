@@ -11,3 +11,5 @@ QV_STAND_IN void CollideCarWithObjects(CAR_DYNAMICS* dynamics) {}
 QV_STAND_IN void CollideCarWithMovingObjects(CAR_DYNAMICS* dynamics) {}
 
 QV_STAND_IN void CollideCars(CAR_DYNAMICS* car0, CAR_DYNAMICS* car1) {}
+
+QV_STAND_IN void InitialisePullActor() {}

@@ -12,3 +12,5 @@ extern std::int32_t gnCarJolt[8];
 void CollideCarWithObjects(CAR_DYNAMICS* dynamics);
 void CollideCarWithMovingObjects(CAR_DYNAMICS* dynamics);
 void CollideCars(CAR_DYNAMICS* car0, CAR_DYNAMICS* car1);
+// Sets up the actor that pulls the cars together on a championship super-special stage.
+void InitialisePullActor();

@@ -1,5 +1,7 @@
 #include "game/car/dynamics.h"
 
+#include "engine/3d/tblk.h"
+
 #include "game/car/carbody.h"
 #include "game/car/carmaths.h"
 #include "game/car/damage.h"
@@ -186,14 +188,16 @@ void PassRevs(CAR_DYNAMICS* car, CAR_MECHANICS*, int)
     car->vImpulseAccel = car->vImpulseTorque = QV_VECTOR{0, 0, 0};
 }
 
-void PassWetBrakes(CAR_DYNAMICS* car, CAR_MECHANICS* mech, int)
+void PassWetBrakesAndBlocks(CAR_DYNAMICS* car, CAR_MECHANICS* mech, int)
 {
     UpdateWetBrakes(car, mech);
+    car->nTrackBlock = QvFindTrackBlocksForModel(&car->vPosition, &car->anNeighbourBlock[0],
+                                                 &car->anNeighbourBlock[1], &car->anNeighbourBlock[2]);
 }
 
 constexpr CarPass kPasses[] = {PassTimers,    PassControls,     PassUpright,
                                PassForces,    PassEngine,       PassBodyFriction,
-                               PassIntegrate, PassRevs,         PassWetBrakes};
+                               PassIntegrate, PassRevs,         PassWetBrakesAndBlocks};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "engine/sys/destruct.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/displaycaps.h"
+#include "engine/sys/framecount.h"
 #include "engine/sys/language.h"
 #include "engine/sys/text.h"
 #include "frontend/frontend.h"
@@ -52,6 +53,8 @@ constexpr int kNoFadeHardware = 6;
 constexpr int kFinishSplit = 8;
 constexpr std::int32_t kOne = QV_FIXED_ONE;
 constexpr int kStartWaitText = 45;
+constexpr int kHostWaitText = 302;
+constexpr int kHostMigratedWaitText = 308;
 constexpr int kCentredText = 18;
 constexpr BYTE kWhite[4] = {255, 255, 255, 255};
 constexpr int kStartSignFrames = 20;
@@ -83,13 +86,23 @@ bool SplitTimesShown(int viewport)
     return marker.nSplitIndex != -1 && (marker.nSplitIndex < kFinishSplit || PlayerStageFinished(viewport));
 }
 
+// Not in the demo, nor in a network race once the stage-end statistics have gone out.
+bool PlayerDisplayShown()
+{
+    if ((gpGame_Data->uFlags & GAME_FLAG_DEMO) || (gboNetworkGame && gboStatsSent))
+        return false;
+    return !gboInRallySchool || gboSchoolOsd;
+}
+
 void DrawStageOverlays(int viewport, GAME_STATE state)
 {
     Osd_UpdateGauges(viewport);
-    if ((!gboInRallySchool || gboSchoolIntroPanStarted) && !(gpGame_Data->uFlags & GAME_FLAG_DEMO)) {
+    if (PlayerDisplayShown()) {
         Osd_DrawPlayer(viewport);
         DrawSplitTimes(viewport, SplitTimesShown(viewport), state != GAME_STATE_PAUSE);
     }
+    if (gboInRallySchool && !gboSchoolRunEnded)
+        DrawSchoolLoopsLeft();
     if (gboInRallySchool || !PlayerStageFinished(viewport))
         return;
     if (gboSuperSpecialOpponentHit) {
@@ -167,12 +180,31 @@ void RenderViewport(int v, int viewports, bool stageStates, QV_ACTOR* camera)
     const bool splitStage = viewports == 2 && stageStates;
     QvSetFullScreenOverlayPass(0);
     QvSetFullScreenOverlayPass(!splitStage || v == 1);
+    if (gboNetworkGame)
+        NetPlay_DrawNameTags();
     if (camera == nullptr || gpWorldActor == nullptr || car < 0 || car >= kMaxCars)
         return;
     const QV_RECT& r = gaViewportRect[v];
     const QV_VIEWPORT_RECT rect{r.x, r.y, r.width, r.height};
     QvRender3D(gpWorldActor, camera, &rect, ActorOfRef(gaCarDynamics[car].uBodyDummyActor),
                ActorOfRef(gaCarDynamics[car].uBodyActor), v);
+}
+
+void DrawDebugText(int viewport)
+{
+    QvDrawFpsOverlay();
+    DrawCatsEyeDebugText(viewport);
+    if (gboNetworkGame)
+        NetPlay_DrawDebug();
+}
+
+// In a network race the wait after the start camera tells whether the host has started the race
+// or this machine is waiting for it (as the new host, when the old one has left).
+int StartWaitText(int player)
+{
+    if (!gboNetworkGame || PlayerStartWaitCounter(player) != 0 || gboNetRaceStarted)
+        return kStartWaitText;
+    return gboNetHostMigrated ? kHostMigratedWaitText : kHostWaitText;
 }
 
 }  // namespace
@@ -317,7 +349,7 @@ void DrawStartWaitText(int player)
 {
     if (player != 0 || gpOsdTitleFont == nullptr || d2d == nullptr)
         return;
-    QvPrintTextScaled(0x8000, 0x4CCC, QvGetText(kStartWaitText), gpOsdTitleFont, &d2d->BackSurface, kWhite,
+    QvPrintTextScaled(0x8000, 0x4CCC, QvGetText(StartWaitText(player)), gpOsdTitleFont, &d2d->BackSurface, kWhite,
                       kCentredText);
 }
 
@@ -398,7 +430,11 @@ void DispRenderGame(int present, int startSigns)
         if (v == 0)
             UpdateCarActors();
         DrawSceneEffects(v);
+        if (gboOsdDebug && gboNetworkGame)
+            NetPlay_DrawLines();
         RenderViewport(v, viewports, stageStates, camera);
+        if (gboOsdDebug)
+            DrawDebugText(v);
     }
     if (present)
         QvFlipWithPacing();

@@ -3,7 +3,14 @@
 #include "common/gamedata.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/file.h"
+#include "engine/sys/display2d.h"
 #include "engine/sys/image.h"
+#include "engine/sys/texmaker.h"
+#include "engine/sys/text.h"
+#include "engine/3d/mats.h"
+#include "engine/3d/pblt.h"
+#include "game/hud/credits.h"
+#include "game/hud/osd.h"
 #include "engine/sys/language.h"
 #include "engine/sys/regsettings.h"
 #include "game/car/gamebits.h"
@@ -45,9 +52,24 @@ constexpr std::array<MENU_KEY, 6> kMenuKeys = {{
 constexpr std::int32_t kDemoLength = 30 << 16;
 constexpr int kDemoBlinkFrames = 26;
 constexpr int kDemoPromptFrames = 16;
+constexpr const char* kDemoLogoFile = "images\\demo\\demologo.bmp";
+constexpr std::int16_t kDemoLogoHeight = 98;
+// The image holds a second logo below the first for one country.
+constexpr int kSecondLogoCountry = 4;
+constexpr std::int16_t kSecondLogoY = 105;
+constexpr std::int16_t kSecondLogoHeight = 96;
+constexpr int kDemoPromptText = 59;
+constexpr std::int32_t kCentre = 0x8000;
+constexpr std::int32_t kDemoPromptY = 0x1999;
+constexpr int kCentredText = 18;
+constexpr std::uint8_t kWhite[4] = {255, 255, 255, 255};
 
 DWORD guLastMenuKeys = 0;
 
+QV_TEXTURE* gpDemoLogo = nullptr;
+QV_BLIT_RECT gDemoLogoSource = {};
+QV_BLIT_RECT gDemoLogoDestination = {};
+std::uint8_t gaDemoLogoColour[4] = {255, 255, 255, 128};
 std::int32_t gnDemoElapsed = 0;
 int gnDemoBlink = 0;
 DWORD guDemoLastInput = 0;
@@ -146,14 +168,39 @@ DWORD ReadMenuKeys(DWORD padFlags)
 
 void DemoLogo_Init()
 {
+    gpDemoLogo = nullptr;
+    if (void* image = QvMallocLoadFile(kDemoLogoFile, QV_PATH_CD)) {
+        gpDemoLogo = QvImageToTexture(image, QvGetLastFileSize(), 1);
+        TextureLoadedHook(gpDemoLogo);
+    }
+    const bool second = RallyOf(gpGame_Data->uRallyStage) == kSecondLogoCountry;
+    const std::int16_t width =
+        gpDemoLogo != nullptr && gpDemoLogo->pSurface != nullptr ? gpDemoLogo->pSurface->Rect.width : 0;
+    gDemoLogoSource = {0, second ? kSecondLogoY : std::int16_t{0}, width, second ? kSecondLogoHeight : kDemoLogoHeight};
+    const int screenWidth = d2d != nullptr ? static_cast<int>(d2d->Width) : 0;
+    const int screenHeight = d2d != nullptr ? static_cast<int>(d2d->Height) : 0;
+    const int drawnWidth = gDemoLogoSource.width * screenWidth / 640;
+    const int drawnHeight = gDemoLogoSource.height * screenHeight / 480;
+    gDemoLogoDestination = {static_cast<std::int16_t>(screenWidth * 617 / 640 - drawnWidth / 2),
+                            static_cast<std::int16_t>(screenHeight * 432 / 480 - drawnHeight / 2),
+                            static_cast<std::int16_t>(drawnWidth), static_cast<std::int16_t>(drawnHeight)};
     gnDemoElapsed = 0;
-    gnDemoBlink = 0;
     gboDemoFirstCall = TRUE;
 }
 
 int DemoLogo_Draw()
 {
+    if (gpDemoLogo != nullptr)
+        QvPolyAlphaBlit(&gDemoLogoSource, &gDemoLogoDestination, gpDemoLogo, gaDemoLogoColour, BLIT_TO_FRONT, 0, 0, 0,
+                        0, nullptr, 0);
+    QvSetTextBlitOrder(BLIT_TO_FRONT);
+    if (gnDemoBlink < kDemoPromptFrames && d2d != nullptr)
+        QvPrintTextScaled(kCentre, kDemoPromptY, QvGetText(kDemoPromptText), gpOsdTitleFont, &d2d->BackSurface, kWhite,
+                          kCentredText);
     gnDemoBlink = (gnDemoBlink + 1) % kDemoBlinkFrames;
+    if (IsBonusSet(*gpGame_Data, BONUS_DEMO_LOGO))
+        DrawCreditsTicker();
+    QvSetTextBlitOrder(BLIT_TO_MIDDLE);
     return gnDemoElapsed >= kDemoLength;
 }
 
@@ -165,6 +212,8 @@ int DemoLogo_Update()
         guDemoLastInput = input;
         return 0;
     }
+    if (IsBonusSet(*gpGame_Data, BONUS_DEMO_LOGO))
+        UpdateCreditsTicker();
     const bool changed = input != guDemoLastInput;
     guDemoLastInput = input;
     gnDemoElapsed += TickLength();

@@ -349,6 +349,8 @@ GAME_STATE InitStage()
     gboFirstTickDone = FALSE;
     SetSteeringSensitivity();
     InitStageForceFeedback();
+    if (gboNetworkGame)
+        gboNetJoiningClosed = FALSE;
     QvSrand(static_cast<unsigned int>(std::time(nullptr)));
     if (gboInRallySchool)
         return GAME_STATE_SCHOOL;

@@ -4,6 +4,10 @@
 
 #include "host/win32/windef.h"
 
+#include <cstdint>
+
+struct QV_FONT;
+
 extern BOOL gboLoadingPictureShown;
 extern BOOL gboLoadingScreenUp;
 
@@ -12,6 +16,9 @@ void Loading_Step();
 void Loading_End();
 int Loading_IsShown();
 void Loading_DrawBar(int step);
+// The stage's title, stage line and stage information (the school: its level and task), in grey
+// scaled by the 16.16 brightness, on the back surface.
+void Loading_DrawTitle(QV_FONT* titleFont, QV_FONT* dataFont, std::int32_t brightness);
 void CongratsScreen();
 // The bar's drawn width on a screen of this width at this step: 213/640 of the screen at step 26.
 int LoadingBarWidth(int screenWidth, int step);

@@ -18,6 +18,7 @@
 #include "game/car/movingscenery.h"
 #include "game/car/recovery.h"
 #include "game/car/walllines.h"
+#include "game/flow/carload.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/gameservices.h"
 #include "game/flow/gmhndlr.h"
@@ -78,19 +79,26 @@ bool NightRecoveryRunning(const CAR_DYNAMICS& dynamics)
     return dynamics.nNightEvent < -kNightRecoverySeconds * TicksPerSecond();
 }
 
-void RaiseActor(QV_ACTOR* actor, std::int32_t height)
+void Raise(QV_MATRIX* pose, std::int32_t height)
 {
-    if (actor != nullptr)
-        actor->WorldMatrix.m[3][1] += height;
+    pose->m[3][1] += height;
 }
 
-void ScaleAxes(QV_ACTOR* actor, std::int32_t scale)
+void ScaleAxes(QV_MATRIX* pose, std::int32_t scale)
 {
-    if (actor == nullptr)
-        return;
     for (int row = 0; row < 3; ++row)
         for (int i = 0; i < 3; ++i)
-            actor->WorldMatrix.m[row][i] = QvFixedMul(actor->WorldMatrix.m[row][i], scale);
+            pose->m[row][i] = QvFixedMul(pose->m[row][i], scale);
+}
+
+// The drawn car's model carries its own half height; the physics box has the car type's. The
+// difference lifts the drawn car and its wheels so that both stand on the box's floor.
+std::int32_t DrawnHeightCorrection(int k)
+{
+    if (GameDataBit(37, 2))
+        return 0;
+    const int set = ganCarActorSet[k] & 7;
+    return gaCarSlots[set].nHalfHeight - gaCarDynamics[k].vHalfBox.y;
 }
 
 void CopyCurrentToPrevious(int k)
@@ -117,6 +125,7 @@ void CaptureDisplayValues(int k)
     gaBodyPose[k][kPoseCurrent] = dynamics.mCar;
     gaSecondMatrix[k][kPoseCurrent] = mechanics.mSway;
     gaThirdMatrix[k][kPoseCurrent] = mechanics.mSway2;
+    Raise(&gaThirdMatrix[k][kPoseCurrent], DrawnHeightCorrection(k));
     gaBodyHeightOffset[k][kPoseCurrent] = mechanics.nSwayHeight;
     gaSuspensionOffset[k][kPoseCurrent] = mechanics.anSwayWheelHeight[0];
     if (NightRecoveryRunning(dynamics)) {
@@ -176,51 +185,74 @@ void WallLineStep(int k)
     ShrinkCarBoundingCorners(dynamics);
 }
 
+// The scene tree derives world matrices from local ones, so a pose meant for the world is
+// seated as the local matrix that gives it under the actor's parent.
+void SeatAtWorld(QV_ACTOR* actor, const QV_MATRIX& world)
+{
+    const QV_ACTOR* parent = actor->pParent;
+    if (parent == nullptr || parent->uId == QV_WORLD_ACTOR_ID) {
+        actor->LocalMatrix = world;
+    } else {
+        QV_MATRIX fromParent;
+        QvInvertMatrix(&fromParent, &parent->WorldMatrix);
+        MatrixMultiply(&actor->LocalMatrix, &world, &fromParent);
+    }
+    actor->WorldMatrix = world;
+    actor->nCopyParentWorld = 0;
+    QvMarkActorDirty(actor);
+}
+
+// The body dummy takes the physics box's pose (its wheels hang from it), the car actor the
+// drawn car's lagged pose, and the body shell under the car actor its sway frame, which is
+// relative to the car.
 void PlaceCar(int k, std::int32_t f)
 {
     CAR_DYNAMICS& dynamics = gaCarDynamics[k];
     QV_ACTOR* body = ActorOfRef(dynamics.uBodyDummyActor);
-    QV_ACTOR* second = ActorOfRef(dynamics.uBodyActor);
-    QV_ACTOR* third = ActorOfRef(dynamics.uCarActor);
+    QV_ACTOR* shell = ActorOfRef(dynamics.uBodyActor);
+    QV_ACTOR* car = ActorOfRef(dynamics.uCarActor);
 
     dynamics.vPrevNormal = BlendVector(gaGroundNormal[k][0], gaGroundNormal[k][1], f);
-    if (body != nullptr) {
-        InterpolateMatrix(&body->WorldMatrix, &gaBodyPose[k][kPosePrevious], &gaBodyPose[k][kPoseCurrent], f, f, f, 0);
-        for (int row = 0; row < 3; ++row)
-            dynamics.avPrevRow[row] = MatrixRow(body->WorldMatrix, row);
-        dynamics.vPrevPosition = MatrixRow(body->WorldMatrix, 3);
-    }
-    if (second != nullptr)
-        InterpolateMatrix(&second->WorldMatrix, &gaSecondMatrix[k][0], &gaSecondMatrix[k][1], f, f, f, 0);
-    if (third != nullptr)
-        InterpolateMatrix(&third->WorldMatrix, &gaThirdMatrix[k][0], &gaThirdMatrix[k][1], f, f, f, 0);
+    QV_MATRIX bodyPose;
+    QV_MATRIX shellFrame;
+    QV_MATRIX carPose;
+    InterpolateMatrix(&bodyPose, &gaBodyPose[k][kPosePrevious], &gaBodyPose[k][kPoseCurrent], f, f, f, 0);
+    for (int row = 0; row < 3; ++row)
+        dynamics.avPrevRow[row] = MatrixRow(bodyPose, row);
+    dynamics.vPrevPosition = MatrixRow(bodyPose, 3);
+    InterpolateMatrix(&shellFrame, &gaSecondMatrix[k][0], &gaSecondMatrix[k][1], f, f, f, 0);
+    InterpolateMatrix(&carPose, &gaThirdMatrix[k][0], &gaThirdMatrix[k][1], f, f, f, 0);
 
     const std::int32_t height = BlendFixed(gaBodyHeightOffset[k][0], gaBodyHeightOffset[k][1], f);
     if (height > 0) {
-        RaiseActor(body, height);
-        RaiseActor(second, height);
+        Raise(&bodyPose, height);
+        Raise(&shellFrame, height);
     }
-    if (GameDataBit(38, 1) && body != nullptr && second != nullptr && third != nullptr) {
-        RaiseActor(second, BlendFixed(gaSuspensionOffset[k][0], gaSuspensionOffset[k][1], f));
-        QV_MATRIX combined;
-        MatrixMultiply(&combined, &third->WorldMatrix, &body->WorldMatrix);
-        MatrixMultiply(&second->WorldMatrix, &second->WorldMatrix, &combined);
-    }
+    // In the hover mode the shell rides on the first wheel's suspension; the tree itself
+    // combines the shell's frame with the car's and the body's poses.
+    if (GameDataBit(38, 1))
+        Raise(&shellFrame, BlendFixed(gaSuspensionOffset[k][0], gaSuspensionOffset[k][1], f));
     if (NightRecoveryRunning(dynamics)) {
         const std::int32_t night = BlendFixed(gaNightRecoveryOffset[k][0], gaNightRecoveryOffset[k][1], f);
-        RaiseActor(body, night);
-        RaiseActor(second, night);
+        Raise(&bodyPose, night);
+        Raise(&shellFrame, night);
     }
     if (GameDataBit(37, 2) && k < 2) {
         const std::int32_t scale = kHalf + QvFixedMul(kHalf, gnStartFraction[k]);
         const std::int32_t lift = QvFixedMul(dynamics.vHalfBox.y * 2, scale - kHalf);
-        for (QV_ACTOR* actor : {body, second}) {
-            ScaleAxes(actor, scale);
-            RaiseActor(actor, lift);
+        for (QV_MATRIX* pose : {&bodyPose, &shellFrame}) {
+            ScaleAxes(pose, scale);
+            Raise(pose, lift);
         }
     }
-    if (second != nullptr)
-        QvMarkActorDirty(second);
+    if (body != nullptr)
+        SeatAtWorld(body, bodyPose);
+    if (car != nullptr)
+        SeatAtWorld(car, carPose);
+    if (shell != nullptr) {
+        shell->LocalMatrix = shellFrame;
+        QvMarkActorDirty(shell);
+    }
     guCarDisplayByte[k] = static_cast<std::uint8_t>(BlendFixed(gaTintByte[k][0], gaTintByte[k][1], f));
 }
 
@@ -230,6 +262,7 @@ void PlaceWheels(int k)
     const CAR_MECHANICS& mechanics = gaCarMechanics[k];
     const std::int16_t steering = mechanics.nDrawnSteerAngle;
     const bool rearSteer = GameDataBit(37, 4);
+    const std::int32_t lift = DrawnHeightCorrection(k);
     for (int w = 3; w >= 0; --w) {
         QV_ACTOR* wheel = ActorOfRef(dynamics.auWheelActor[w]);
         if (wheel == nullptr)
@@ -248,7 +281,8 @@ void PlaceWheels(int k)
                       static_cast<std::int16_t>(-spin), 0};
         QvSetActorRotation(wheel, &angles);
         QV_VECTOR position = dynamics.avWheelRest[w];
-        position.y += dynamics.anWheelOffset[w];
+        position.x += dynamics.anBuckle[w][0];
+        position.y += dynamics.anWheelOffset[w] + lift + dynamics.anBuckle[w][1];
         if (dynamics.nTyreType == kTyreTypeNarrow && dynamics.nCarType >= 0 && dynamics.nCarType < 14) {
             for (int i = 0; i < 3; ++i)
                 wheel->LocalMatrix.m[2][i] = QvFixedMul(wheel->LocalMatrix.m[2][i], kHalf);

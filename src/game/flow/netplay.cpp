@@ -6,10 +6,16 @@
 
 QV_STAND_IN std::int32_t gnNetPlayers = 0;
 QV_STAND_IN std::int32_t gnNetSendInterval = 0;
-QV_STAND_IN BOOL gboNetRaceStarted = FALSE;
 QV_STAND_IN BOOL gboNetHost = FALSE;
+QV_STAND_IN DWORD gnNetHostPlayerId = 0;
+QV_STAND_IN BOOL gboNetRaceStarted = FALSE;
+QV_STAND_IN BOOL gboNetAwaitingReadyAnswer = FALSE;
+QV_STAND_IN BOOL gboNetOwnReady = FALSE;
+QV_STAND_IN BOOL gboNetHostMigrated = FALSE;
+QV_STAND_IN BOOL gboNetNameTagsDue = FALSE;
+QV_STAND_IN BOOL gboNetJoiningClosed = FALSE;
 
-QV_STAND_IN int NetPlay_CountPlayers(int flag)
+QV_STAND_IN int NetPlay_CountPlayers(int all)
 {
     return 0;
 }
@@ -23,6 +29,12 @@ QV_STAND_IN void NetPlay_SendCarState(int paused) {}
 QV_STAND_IN void NetPlay_Update() {}
 
 QV_STAND_IN void NetPlay_LoadRemoteCars() {}
+
+QV_STAND_IN void NetPlay_DrawNameTags() {}
+
+QV_STAND_IN void NetPlay_DrawDebug() {}
+
+QV_STAND_IN void NetPlay_DrawLines() {}
 
 void NetPlay_SetNodeFade(QV_ACTOR* actor, int level)
 {

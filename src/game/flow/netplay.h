@@ -1,20 +1,52 @@
-// The network race as the stage flow drives it.
+// The network race as the stage flow drives it: the stage set-up of the remote players, the car
+// states sent and received each tick, the ready-and-start handshake with the host, and the name
+// tags and debug overlays the display draws.
 #pragma once
 
 #include "host/win32/windef.h"
 
+#include <cstddef>
+#include <cstdint>
+
 struct QV_ACTOR;
 
-extern std::int32_t gnNetPlayers;
-extern std::int32_t gnNetSendInterval;
-extern BOOL gboNetRaceStarted;
-extern BOOL gboNetHost;
+// The game's message types that the stage flow sends itself.
+constexpr std::uint32_t NET_MSG_READY_QUERY = 12;
 
-int NetPlay_CountPlayers(int flag);
+// The messages that carry only their type (the rest is not set and is sent as zeros).
+struct NetStateMsg {
+    std::uint32_t uType;
+    BYTE auUnset[12];
+};
+static_assert(sizeof(NetStateMsg) == 16);
+static_assert(offsetof(NetStateMsg, auUnset) == 4);
+
+extern std::int32_t gnNetPlayers;
+// The car state goes every interval + 1 ticks.
+extern std::int32_t gnNetSendInterval;
+extern BOOL gboNetHost;
+extern DWORD gnNetHostPlayerId;
+// Set by the host's start message: every machine's start wait ends.
+extern BOOL gboNetRaceStarted;
+// A client's ready query has not been answered yet; set at the stage start.
+extern BOOL gboNetAwaitingReadyAnswer;
+// The host's own start wait has run out.
+extern BOOL gboNetOwnReady;
+// This machine became the host before the race started.
+extern BOOL gboNetHostMigrated;
+// The start sign has ended: the remote cars and their name tags are due.
+extern BOOL gboNetNameTagsDue;
+// The host's end-of-stage menu closes the session to joiners until the next stage starts.
+extern BOOL gboNetJoiningClosed;
+
+int NetPlay_CountPlayers(int all);
 void NetPlay_ActivateJoined();
 void NetPlay_InitStage();
 void NetPlay_SendCarState(int paused);
 void NetPlay_Update();
 void NetPlay_LoadRemoteCars();
+void NetPlay_DrawNameTags();
+void NetPlay_DrawDebug();
+void NetPlay_DrawLines();
 // The model alpha of every model in the actor's tree.
 void NetPlay_SetNodeFade(QV_ACTOR* actor, int level);

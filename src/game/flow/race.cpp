@@ -11,6 +11,7 @@
 #include "game/car/gamebits.h"
 #include "game/car/playercontrols.h"
 #include "engine/sys/input.h"
+#include "game/flow/enginelinks.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/gamestates.h"
 #include "game/flow/gameservices.h"
@@ -68,8 +69,6 @@ struct PLAYER_START {
 
 PLAYER_START gaStart[2] = {};
 int gnReadyQueryCounter = 0;
-BOOL gboReadyAnswered = FALSE;
-BOOL gboStartMessageArrived = FALSE;
 std::int16_t gnSuperCPUStartFrame = 0;
 
 std::uint8_t guFollowedPlayer = 0;
@@ -114,6 +113,16 @@ void HoldCar(int player)
     mechanics->nSteerRightIn = 0;
     mechanics->nBrakeIn = 0;
     mechanics->nHandbrakeIn = 1;
+}
+
+// A client asks the host whether it may start, every 51 ticks until the host answers.
+void SendReadyQuery()
+{
+    if (gnReadyQueryCounter == 0 && !gboStageOver) {
+        const NetStateMsg query{NET_MSG_READY_QUERY, {}};
+        SendData(&query, sizeof query, QV_SEND_GUARANTEED_HIGH_PRIORITY, gnNetHostPlayerId);
+    }
+    gnReadyQueryCounter = (gnReadyQueryCounter + 1) % kReadyQueryTicks;
 }
 
 void PutInFirstGear(int car)
@@ -492,12 +501,12 @@ int UpdateStartWait(int player)
         return 1;
     }
     if (gboNetworkGame) {
-        if (!gboReadyAnswered && !gboNetHost) {
-            if (gnReadyQueryCounter == 0 && !gboStageOver)
-                NetPlay_SendCarState(0);
-            gnReadyQueryCounter = (gnReadyQueryCounter + 1) % kReadyQueryTicks;
-        }
-        if (!gboStartMessageArrived) {
+        if (gboNetHost)
+            gboNetOwnReady = TRUE;
+        else if (gboNetAwaitingReadyAnswer)
+            SendReadyQuery();
+        NetPlay_SendCarState(0);
+        if (!gboNetRaceStarted) {
             NetPlay_Update();
             HoldCar(player);
             return 1;
@@ -573,7 +582,7 @@ int UpdateShowingGo(int player)
     }
     start.boShowingGo = FALSE;
     if (gboNetworkGame)
-        gboNetRaceStarted = TRUE;
+        gboNetNameTagsDue = TRUE;
     return 0;
 }
 
@@ -745,6 +754,7 @@ GAME_STATE RallyExitPanState()
         if (!gboExitPanRunning && !gboExitPanDone && IsFadeFinished()) {
             StopForceFeedback();
             QvLog("rally exit pan initialised");
+            gboSchoolOsd = FALSE;
             FadeOverHalfASecond(false);
             gboExitPanRunning = TRUE;
         } else if (gboExitPanRunning) {
@@ -777,8 +787,6 @@ void ResetRaceStageState()
     gaboFinaleReplayStarted[0] = gaboFinaleReplayStarted[1] = gaboFinaleReplayStarted[2] = FALSE;
     gnEndCountdown[0] = gnEndCountdown[1] = kEndCountdownStart;
     gnReadyQueryCounter = 0;
-    gboReadyAnswered = FALSE;
-    gboStartMessageArrived = FALSE;
     guFollowedPlayer = 0;
     gnFollowSwitchTimer = 0;
     gboReplayScreenBlack = FALSE;

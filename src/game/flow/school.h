@@ -6,6 +6,9 @@
 extern BOOL gboSchoolIntroPan;
 extern BOOL gboSchoolIntroPanStarted;
 extern BOOL gboSchoolRunEnded;
+// The school's on-screen-display switch: the stage's display is drawn in the school only while it
+// is on.
+extern BOOL gboSchoolOsd;
 extern BOOL gboSchoolFrontendStepDone[2];
 
 int InitRallySchool(char* basePath);

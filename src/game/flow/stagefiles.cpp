@@ -85,6 +85,8 @@ BOOL gboHorizonModel = FALSE;
 HORIZON_SETTINGS gHorizonSettings = {0, 150 * kOne, 200 * kOne, 100 * kOne};
 std::int32_t gnObjectClipCeiling = 150 * kOne;
 std::int32_t gnSecondViewCeiling = 100 * kOne;
+std::uint8_t* gpStageWallLines = nullptr;
+std::uint32_t gnNumStageWallLines = 0;
 
 void SetTrackSurfaceEffects(const std::uint8_t* surfaces, std::uint32_t size) __attribute__((weak));
 void SetSunLight(const void* image) __attribute__((weak));
@@ -117,18 +119,15 @@ void LoadTrackAndHeightData(char* path)
 
 void LoadWallLines(char* path)
 {
-    auto* bytes = static_cast<std::uint8_t*>(QvMallocLoadFile(path, QV_PATH_FULL));
-    const std::uint32_t count = bytes != nullptr ? QvGetLastFileSize() / kWallLineSize : 0;
-    auto* lines = count != 0 ? reinterpret_cast<WALL_LINE*>(bytes) : nullptr;
-    QvSetTrackWallLines(lines != nullptr ? bytes : nullptr, count);
-    if (bytes == nullptr) {
-        gpStageLines = nullptr;
-        guNumStageLines = 0;
+    gpStageWallLines = static_cast<std::uint8_t*>(QvMallocLoadFile(path, QV_PATH_FULL));
+    gnNumStageWallLines = gpStageWallLines != nullptr ? QvGetLastFileSize() / kWallLineSize : 0;
+    if (gpStageWallLines == nullptr)
         return;
-    }
-    QvLog(QvFormatString("\nNumber of wall lines: %d\n", static_cast<int>(count)));
-    CountSplitLines(lines, count);
-    ResetStageLines(lines, count);
+    QvLog(QvFormatString("\nNumber of wall lines: %d\n", static_cast<int>(gnNumStageWallLines)));
+    auto* table = reinterpret_cast<WALL_LINE*>(gpStageWallLines);
+    CountSplitLines(table, gnNumStageWallLines);
+    ResetStageLines(table, gnNumStageWallLines);
+    QvSetTrackWallLines(gnNumStageWallLines != 0 ? gpStageWallLines : nullptr, gnNumStageWallLines);
 }
 
 void LoadObjectFile(char* path)

@@ -24,6 +24,8 @@ extern BOOL gboHorizonModel;
 extern HORIZON_SETTINGS gHorizonSettings;
 extern std::int32_t gnObjectClipCeiling;
 extern std::int32_t gnSecondViewCeiling;
+extern std::uint8_t* gpStageWallLines;
+extern std::uint32_t gnNumStageWallLines;
 
 void LoadTrackAndHeightData(char* path);
 void LoadWallLines(char* path);

@@ -21,9 +21,11 @@
 #include "engine/sys/pal.h"
 #include "engine/sys/surf.h"
 #include "engine/sys/text.h"
+#include "engine/sys/timebar.h"
 #include "frontend/cdprompt.h"
 #include "frontend/frontend.h"
 #include "game/car/carrecords.h"
+#include "game/car/collide.h"
 #include "game/car/forcefeedback.h"
 #include "game/car/gamebits.h"
 #include "game/car/knockobjects.h"
@@ -319,6 +321,7 @@ void LoadStageData(char* basePath, int extensionPosition)
     if (SetStageExtension(basePath, extensionPosition, ".c3d") && QvGetFileSize(basePath, QV_PATH_FULL) == 0)
         AbandonStage(QvFormatString("Stage track could not be loaded: %s", basePath));
     load(".c3d", gStageLoaders.pLoadTrackAndHeightData);
+    QvSetAllTrackBlocksVisible(0);
     Step();
     load(".dat", gStageLoaders.pLoadWallLines);
     const std::uint32_t firstObject = guNumActors;
@@ -384,7 +387,13 @@ void DispInitStage()
     }
     Osd_SetTrackName(gszStageFolder);
     QvLog(QvFormatString("\nUsing %s for path in game\n", gszStageBasePath));
-    Loading_Begin(gszStageBasePath, kStageLoadingSteps);
+    // The loading picture lies beside the stage's files under their base name: a stage named on
+    // the command line brings its placeholder extension, which the picture's name does not take.
+    char loadingBase[kStageBasePathSize];
+    const int baseLength =
+        static_cast<int>(std::strlen(gszStageBasePath)) - (gboCommandLineStage ? kExtensionLength : 0);
+    std::snprintf(loadingBase, sizeof loadingBase, "%.*s", baseLength, gszStageBasePath);
+    Loading_Begin(loadingBase, kStageLoadingSteps);
     if (QvGetHardwareClass() == kSoftwareHardwareClass) {
         BuildStagePalette();
         QvStorePalette(gaStagePalette);
@@ -444,6 +453,8 @@ void DispInitStage()
         NetPlay_LoadRemoteCars();
     if (boThisIsPodiumStage)
         InitPodiumActors();
+    else if ((gpGame_Data->uMode & MODE_GAME_MASK) == GAME_MODE_CHAMPIONSHIP && IsSuperSpecialStage())
+        InitialisePullActor();
     if (!gboInRallySchool && IsSuperSpecialStage())
         PositionSuperSpecialCars(0);
     Step();
@@ -471,6 +482,7 @@ void DispInitStage()
     Step();
     QvDumpDestructors();
     ResetStageEndFlags();
+    QvResetTimeBars();
     Steps(kCloseSteps);
     Loading_End();
 

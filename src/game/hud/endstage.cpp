@@ -9,6 +9,7 @@ QV_STAND_IN BOOL gboEndStageInitialised = FALSE;
 QV_STAND_IN std::int32_t gnEndStagePageState = 0;
 QV_STAND_IN BOOL gboRestartRequested = FALSE;
 QV_STAND_IN BOOL gboFinaleDue = FALSE;
+QV_STAND_IN BOOL gboStatsSent = FALSE;
 
 QV_STAND_IN void DrawStageEndMessage(int player)
 {

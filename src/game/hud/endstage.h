@@ -9,6 +9,8 @@ extern BOOL gboEndStageInitialised;
 extern std::int32_t gnEndStagePageState;
 extern BOOL gboRestartRequested;
 extern BOOL gboFinaleDue;
+// The stage-end statistics have been sent this stage in a network race.
+extern BOOL gboStatsSent;
 
 // Sets the stage-over flag once the end countdowns of the players shown have run out.
 void DrawStageEndMessage(int player);

@@ -1,6 +1,7 @@
 #include "game/hud/osd.h"
 
 #include "common/standin.h"
+#include "game/hud/catseyes.h"
 
 QV_STAND_IN BOOL gboPlayerActive[2] = {};
 QV_STAND_IN BOOL gboOsdDebug = FALSE;
@@ -8,11 +9,19 @@ QV_STAND_IN QV_TEXTURE* gpCountdownTexture = nullptr;
 QV_STAND_IN QV_TEXTURE* gpStartSignTexture = nullptr;
 QV_STAND_IN QV_FONT* gpOsdTitleFont = nullptr;
 
-QV_STAND_IN void Osd_Initialise() {}
+// The display's own elements are not built yet; what it resets of the track markers' progress
+// is what the splits and the finish need at every stage start.
+void Osd_Initialise()
+{
+    Osd_ResetTimers();
+}
 
 QV_STAND_IN void Osd_SetTrackName(const char* path) {}
 
-QV_STAND_IN void Osd_ResetTimers() {}
+void Osd_ResetTimers()
+{
+    CatsEyes_ResetPlayers();
+}
 
 QV_STAND_IN void Osd_UpdateGauges(int viewport) {}
 

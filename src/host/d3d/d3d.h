@@ -218,6 +218,10 @@ struct D3DSTATUS {
     DWORD dwStatus;
     D3DRECT drExtent;
 };
+static_assert(sizeof(D3DSTATUS) == 24);
+
+// A set-status record that resets both the clip status and the extents.
+constexpr DWORD D3DSETSTATUS_ALL = 0x00000003;
 
 struct D3DEXECUTEDATA {
     DWORD dwSize;
@@ -239,6 +243,7 @@ enum D3DOPCODE : BYTE {
     D3DOP_STATERENDER = 8,
     D3DOP_PROCESSVERTICES = 9,
     D3DOP_EXIT = 11,
+    D3DOP_SETSTATUS = 14,
 };
 
 struct D3DINSTRUCTION {

@@ -256,7 +256,7 @@ TEST_F(Cars, AGeneratedCarHasItsBodyPartsAndWheels)
     for (std::uint32_t wheel = 1; wheel <= 4; ++wheel) {
         QV_ACTOR* actor = QvFindActorById(car, wheel);
         ASSERT_NE(actor, nullptr);
-        EXPECT_EQ(actor->pParent, car);
+        EXPECT_EQ(actor->pParent, root);
     }
     ASSERT_FALSE(services.carLights.empty());
     EXPECT_EQ(services.carLights[0], (std::array<std::uint8_t, 4>{150, 150, 150, 150}));

@@ -14,22 +14,12 @@ namespace {
 constexpr DWORD kRed565 = 0xF800;
 constexpr std::int32_t kOne = QV_FIXED_ONE;
 
-class CameraDevice : public DeviceTest {
+class CameraDevice : public SceneDeviceTest {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
-        QvBuildTrigTables();
-        ObjectsDestructor();
-        OpenDisplay(16, true, true);
-        QvInit3D();
+        SceneDeviceTest::SetUp();
         root = QvCreateWorldActor();
-    }
-
-    void TearDown() override
-    {
-        ObjectsDestructor();
-        DeviceTest::TearDown();
     }
 
     QV_ACTOR* CameraAt(QV_VECTOR at, QV_ANGLES angles)

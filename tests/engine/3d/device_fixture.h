@@ -6,6 +6,7 @@
 #include "common/engine_services.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/3d/3dinit.h"
+#include "engine/3d/actor.h"
 #include "engine/3d/mats.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/heap.h"
@@ -102,4 +103,23 @@ protected:
     }
 
     std::unique_ptr<QV_2D_DEVICE> display_;
+};
+
+// A 16-bit full-screen display with its 3D device set up, and an empty scene.
+class SceneDeviceTest : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        QvBuildTrigTables();
+        ObjectsDestructor();
+        OpenDisplay(16, true, true);
+        QvInit3D();
+    }
+
+    void TearDown() override
+    {
+        ObjectsDestructor();
+        DeviceTest::TearDown();
+    }
 };

@@ -26,7 +26,9 @@
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/texmaker.h"
+#include "host/win32/path.h"
 #include "mkdata/c3d.h"
+#include "mkdata/home.h"
 
 #include <cstring>
 #include <vector>
@@ -88,6 +90,10 @@ struct Stage {
         QvInitialise3DBitmaps();
         QvInitialiseTriangles();
         QvInitialiseLines();
+        // The shadows read their images from the data disc: the demo home's, in the run's home.
+        if (!mkdata::WriteDemoHome(HostHomePath()))
+            return Fail("data disc");
+        QvSetCDPath("d:\\game");
         QvInitialiseShadows();
         QvSetC3dServices(nullptr);
         QvSetC3dDefaultColours(0);

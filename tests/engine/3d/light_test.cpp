@@ -58,6 +58,28 @@ TEST_F(Lights, TheSeventeenthLightIsRefused)
     EXPECT_NEAR(gpLights[0]->Light.dvDirection.z, -1.0f, 1e-3);
 }
 
+TEST_F(Lights, DeletingCountsDownAlsoForARecordNoEntryHolds)
+{
+    const QV_VECTOR at{0, 0, kOne};
+    const QV_ANGLES angles{0, 0, 0, 0};
+    auto* first = static_cast<QV_LIGHT*>(QvCreateLight(QV_LIGHT_POINT, kOne, kOne, kOne, &at, &angles, root)->pModel);
+    auto* second = static_cast<QV_LIGHT*>(QvCreateLight(QV_LIGHT_POINT, kOne, kOne, kOne, &at, &angles, root)->pModel);
+    ASSERT_EQ(guNumLights, 2u);
+    QvDeleteLight(first);
+    EXPECT_EQ(gpLights[0], nullptr);
+    EXPECT_EQ(gpLights[1], second);
+    EXPECT_EQ(guNumLights, 1u);
+    QvDeleteLight(first);
+    EXPECT_EQ(gpLights[1], second) << "a record no entry holds leaves the table alone";
+    EXPECT_EQ(guNumLights, 0u) << "and still counts down";
+    QvDeleteLight(second);
+    EXPECT_EQ(gpLights[1], nullptr);
+    EXPECT_EQ(guNumLights, 0u) << "the count does not wrap below 0";
+    ReportCapture capture;
+    QvDeleteLight(nullptr);
+    EXPECT_TRUE(capture.Has("QvDeleteLight() : pLight is NULL"));
+}
+
 TEST_F(Lights, TintStepsEachChannelByFiveWithoutOvershooting)
 {
     d3d->boHardware = 1;

@@ -5,7 +5,11 @@
 #include "engine/3d/model.h"
 #include "engine/3d/rendr.h"
 #include "engine/3d/renderdevice.h"
+#include "engine/3d/shad.h"
 #include "engine/sys/destruct.h"
+#include "engine/sys/file.h"
+#include "mkdata/home.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +39,12 @@ struct Square {
     }
 };
 
-class ScenePixels : public DeviceTest {
+class ScenePixels : public SceneDeviceTest {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
-        QvBuildTrigTables();
-        ObjectsDestructor();
+        SceneDeviceTest::SetUp();
         gpHorizonActor = nullptr;
-        OpenDisplay(16, true, true);
-        QvInit3D();
         QvSetRenderDevice(nullptr);
         QvInitialised2DTriangles();
         root = QvCreateWorldActor();
@@ -56,8 +56,7 @@ protected:
     void TearDown() override
     {
         QvDestroy2DTriangles();
-        ObjectsDestructor();
-        DeviceTest::TearDown();
+        SceneDeviceTest::TearDown();
     }
 
     QV_ACTOR* Place(QV_MODEL* model)
@@ -108,6 +107,83 @@ TEST_F(ScenePixels, APixelRequestIsAnsweredOneFrameLater)
     EXPECT_EQ(QvRequestPixelRead(160, 120), 0x02010102u);
     QvServePixelRequest();
     EXPECT_EQ(QvRequestPixelRead(160, 120), 0x000000F8u);
+}
+
+// A shadow laid over a white wall the way the frame draws shadows, its texture made from the
+// images of the demo home.
+class ShadowPixels : public ScenePixels {
+protected:
+    void SetUp() override
+    {
+        ScenePixels::SetUp();
+        QvInitialiseTempHeap(1u << 16);
+        ASSERT_TRUE(mkdata::WriteDemoHome(home.path()));
+        QvSetCDPath("d:\\game");
+    }
+
+    void TearDown() override
+    {
+        QvDestroyShadows();
+        ScenePixels::TearDown();
+    }
+
+    // A square shadow two units either side of the middle at depth 10, in front of the wall.
+    void DrawShadowOverWall()
+    {
+        Square wall(40.0f, 30.0f, 0xFFFFFFFF);
+        Place(&wall.model);
+        QvClearViewport();
+        QvClearZBuffer();
+        QvRender3D(root, camera, &rect, camera, camera, 0);
+        ASSERT_EQ(Pixel(160, 120), 0xFFFFu) << "the wall behind the shadow";
+
+        QV_SHADOW shadow{};
+        const std::int32_t corners[4][2] = {{-2, 2}, {2, 2}, {2, -2}, {-2, -2}};
+        for (int i = 0; i < 4; ++i)
+            shadow.Points[i] = QV_VECTOR{corners[i][0] << 16, corners[i][1] << 16, 10 << 16};
+        QvDrawShadow(&shadow);
+        ASSERT_EQ(d3d->lpD3DDevice2->BeginScene(), D3D_OK);
+        QvSetAlphaBlending(1);
+        QvProcessShadows();
+        QvSetAlphaBlending(0);
+        ASSERT_EQ(d3d->lpD3DDevice2->EndScene(), D3D_OK);
+    }
+
+    // The red of a 5-6-5 pixel, 0 (black) to 31 (white).
+    int Red(int x, int y) { return static_cast<int>(Pixel(x, y) >> 11); }
+
+    TempHome home;
+};
+
+TEST_F(ShadowPixels, TheShadowIsDarkInTheMiddleAndFadesToTheWallAtItsEdges)
+{
+    QvInitialiseShadows();
+    DrawShadowOverWall();
+    // The shadow covers 64 x 44 pixels about the middle of the 320 x 240 screen.
+    const int middle = Red(160, 120);
+    EXPECT_LE(middle, 1) << "the texture's opaque middle";
+    const int across = Red(160 + 24, 120);
+    const int up = Red(160, 120 - 16);
+    const int edge = Red(160 + 30, 120);
+    for (int fading : {across, up}) {
+        EXPECT_GT(fading, middle);
+        EXPECT_LT(fading, edge);
+    }
+    EXPECT_LT(edge, 31);
+    EXPECT_EQ(Red(160 + 40, 120), 31) << "the wall beside the shadow";
+    EXPECT_EQ(Red(160, 120 - 30), 31) << "the wall above the shadow";
+}
+
+TEST_F(ShadowPixels, WithoutItsImagesTheShadowIsEvenlyDark)
+{
+    std::remove(home.Make("d/game/images/shadam.bmp").c_str());
+    QvInitialiseShadows();
+    DrawShadowOverWall();
+    const int middle = Red(160, 120);
+    EXPECT_NEAR(middle, 31 * 55 / 255, 1) << "black at alpha 200 over white";
+    EXPECT_EQ(Red(160 + 30, 120), middle);
+    EXPECT_EQ(Red(160, 120 - 20), middle);
+    EXPECT_EQ(Red(160 + 40, 120), 31);
 }
 
 } // namespace

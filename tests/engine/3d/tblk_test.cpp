@@ -2,6 +2,8 @@
 
 #include "engine/3d/c3d_fake.h"
 #include "engine/3d/cameras.h"
+#include "engine/3d/device_fixture.h"
+#include "engine/3d/drawprim.h"
 #include "engine/sys/destruct.h"
 #include "support/report_capture.h"
 #include "mkdata/c3d.h"
@@ -105,7 +107,7 @@ TEST_F(TrackBlocks, OneBlockOrOneRowMakesAGridWithoutDividingByNothing)
         QvInitialiseTrackBlocks();
         const QV_VECTOR p{32 * kOne, 0, 0};
         const int block = QvFindTrackBlockForPoint(&p);
-        EXPECT_EQ(capture.Count(), 0) << c.columns << "x" << c.rows;
+        EXPECT_EQ(ReportCapture::Count(capture.Text(), "DIVIDE BY ZERO"), 0) << c.columns << "x" << c.rows;
         EXPECT_EQ(gnTrackBlocksPerRow, c.perRow);
         EXPECT_EQ(gnTrackBlockRows, c.numRows);
         EXPECT_EQ(gnTrackBlockSize, c.size);
@@ -172,20 +174,20 @@ TEST_F(TrackBlocks, CornerHeightsAndBoundsComeFromTheLoadedTrack)
 {
     LoadTrack(4, 3);
     QvInitialiseTrackBlocks();
-    // The generated ground rises by (x + z) / 8; a grid vertex is the least nearby height + 1.0.
+    // The generated ground rises by z / 8; a grid vertex is the least nearby height + 1.0.
     const QV_TRACK_BLOCK& block = gTrackBlocks[5];  // row 1, column 1: centre (10, 0, 10)
     const std::int32_t expected[4][2] = {{5, 15}, {15, 15}, {15, 5}, {5, 5}};
     for (int corner = 0; corner < 4; ++corner) {
         EXPECT_EQ(block.Corners[corner].x, expected[corner][0] * kOne);
         EXPECT_EQ(block.Corners[corner].z, expected[corner][1] * kOne);
-        EXPECT_EQ(block.Corners[corner].y, (expected[corner][0] + expected[corner][1]) * kOne / 8 + kOne) << corner;
+        EXPECT_EQ(block.Corners[corner].y, expected[corner][1] * kOne / 8 + kOne) << corner;
     }
     EXPECT_EQ(block.BoundPoints[0][0], 5 * kOne);
     EXPECT_EQ(block.BoundPoints[0][1], 15 * kOne);
     EXPECT_EQ(block.BoundPoints[2][0], 15 * kOne);
     EXPECT_EQ(block.BoundPoints[2][1], 5 * kOne);
     // Outer grid vertices belong to one block only.
-    EXPECT_EQ(gTrackBlocks[0].Corners[0].y, (-5 + 25) * kOne / 8 + kOne);
+    EXPECT_EQ(gTrackBlocks[0].Corners[0].y, 25 * kOne / 8 + kOne);
 }
 
 TEST_F(TrackBlocks, CornerHeightQuestionsWithoutAnAnswerAreReported)
@@ -362,6 +364,240 @@ TEST_F(TrackBlocks, ASegmentCrossesABlockEnlargedByTwoAndAHalf)
         const QV_VECTOR b{static_cast<std::int32_t>(c.x2 * kOne), 0, static_cast<std::int32_t>(c.z2 * kOne)};
         EXPECT_EQ(QvSegmentCrossesTrackBlock(&a, &b, 4), c.crosses) << c.x1 << "," << c.z1 << " " << c.x2 << "," << c.z2;
     }
+}
+
+// The grid's low-level execute buffer, made on the device of a real display.
+class LowLevelTrack : public SceneDeviceTest {
+protected:
+    void SetUp() override
+    {
+        SceneDeviceTest::SetUp();
+        guNumTrackBlocks = 4;
+        for (std::uint32_t i = 0; i < guNumTrackBlocks; ++i)
+            gTrackBlocks[i].Centre = QV_VECTOR{static_cast<std::int32_t>(i % 2) * 10 * kOne, 0,
+                                               static_cast<std::int32_t>(i / 2) * -10 * kOne};
+        QvInitialiseTrackBlocks();
+    }
+
+    void TearDown() override
+    {
+        QvDestroyLowLevelTBlockEB();
+        SceneDeviceTest::TearDown();
+    }
+
+    static IDirect3DExecuteBuffer* OnlyBuffer()
+    {
+        IDirect3DExecuteBuffer* found = nullptr;
+        for (IDirect3DExecuteBuffer* buffer : gpExecuteBuffers) {
+            if (buffer) {
+                EXPECT_EQ(found, nullptr) << "one buffer only";
+                found = buffer;
+            }
+        }
+        return found;
+    }
+
+    // Queues the corners of `quads` unit squares, square q at height q.
+    static void QueueQuads(std::uint32_t quads, std::uint32_t extra = 0)
+    {
+        constexpr std::int32_t corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        guNumLowLevelTrackVertices = 4 * quads + extra;
+        for (std::uint32_t v = 0; v < guNumLowLevelTrackVertices; ++v)
+            gLowLevelTrackVertices[v] = QV_VECTOR{corners[v % 4][0] * kOne, static_cast<std::int32_t>(v / 4) * kOne,
+                                                  corners[v % 4][1] * kOne + kOne / 2};
+    }
+
+    static D3DEXECUTEDATA ExecuteData()
+    {
+        D3DEXECUTEDATA data{};
+        data.dwSize = sizeof data;
+        EXPECT_EQ(OnlyBuffer()->GetExecuteData(&data), D3D_OK);
+        return data;
+    }
+
+    // The buffer's bytes while it is locked.
+    static std::vector<BYTE> Bytes()
+    {
+        D3DEXECUTEBUFFERDESC desc{};
+        desc.dwSize = sizeof desc;
+        EXPECT_EQ(OnlyBuffer()->Lock(&desc), D3D_OK);
+        const auto* data = static_cast<const BYTE*>(desc.lpData);
+        std::vector<BYTE> bytes(data, data + desc.dwBufferSize);
+        EXPECT_EQ(OnlyBuffer()->Unlock(), D3D_OK);
+        return bytes;
+    }
+
+    template <typename Record>
+    static Record At(const std::vector<BYTE>& bytes, std::size_t offset)
+    {
+        Record record;
+        std::memcpy(&record, bytes.data() + offset, sizeof record);
+        return record;
+    }
+};
+
+TEST_F(LowLevelTrack, TheGridSetsUpOneBufferAndAGreyMaterial)
+{
+    ASSERT_NE(OnlyBuffer(), nullptr);
+    EXPECT_EQ(guNumExecuteBuffers, 1u);
+    EXPECT_EQ(Bytes().size(), QV_LOWLEVEL_EB_SIZE);
+    ASSERT_EQ(guNumMaterials, 1u);
+    const QV_MATERIAL* material = nullptr;
+    for (int slot = 0; slot < QV_MAX_MATERIALS && !material; ++slot)
+        material = QvGetMaterial(slot);
+    ASSERT_NE(material, nullptr);
+    D3DMATERIAL data{};
+    data.dwSize = sizeof data;
+    ASSERT_EQ(material->lpD3DMaterial2->GetMaterial(&data), D3D_OK);
+    EXPECT_FLOAT_EQ(data.diffuse.r, 150 / 255.0f);
+    EXPECT_FLOAT_EQ(data.diffuse.a, 1.0f);
+    EXPECT_FLOAT_EQ(data.ambient.g, 150 / 255.0f);
+    EXPECT_FLOAT_EQ(data.specular.b, 0.0f);
+    EXPECT_FLOAT_EQ(data.dvPower, 20.0f);
+    EXPECT_EQ(data.dwRampSize, 16u);
+
+    ReportCapture capture;
+    QvInitialiseLowLevelTBlockEB();
+    EXPECT_TRUE(capture.Has("QvInitialiseLowLevelTBlockEB(): Already Initialised!"));
+    EXPECT_EQ(guNumExecuteBuffers, 1u) << "a second set-up makes no second buffer";
+}
+
+TEST_F(LowLevelTrack, QueuedPointsBecomeGreyQuadsAndTheInstructionsThatDrawThem)
+{
+    QueueQuads(2);
+    ReportCapture capture;
+    QvProcessLowLevelTrackBlocks();
+    const std::string text = capture.Text();
+    EXPECT_EQ(ReportCapture::Count(text, "USING EB's! Need to change to drawprim if you want to use these"), 1);
+    EXPECT_EQ(ReportCapture::Count(text, "ASSERT() failed!"), 1) << text;
+    EXPECT_EQ(guNumLowLevelTrackVertices, 0u);
+
+    const D3DEXECUTEDATA data = ExecuteData();
+    EXPECT_EQ(data.dwVertexOffset, 0u);
+    EXPECT_EQ(data.dwVertexCount, 8u);
+    EXPECT_EQ(data.dwInstructionOffset, 8 * sizeof(D3DLVERTEX));
+    EXPECT_EQ(data.dwInstructionLength, 100u);
+
+    const std::vector<BYTE> bytes = Bytes();
+    constexpr float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 8; ++i) {
+        const auto vertex = At<D3DLVERTEX>(bytes, i * sizeof(D3DLVERTEX));
+        EXPECT_FLOAT_EQ(vertex.x, gLowLevelTrackVertices[i].x / 65536.0f) << i;
+        EXPECT_FLOAT_EQ(vertex.y, static_cast<float>(i / 4)) << i;
+        EXPECT_FLOAT_EQ(vertex.z, gLowLevelTrackVertices[i].z / 65536.0f) << i;
+        EXPECT_EQ(vertex.color, 0xFF969696u) << i;
+        EXPECT_EQ(vertex.specular, 0xFF000000u) << i;
+        EXPECT_EQ(vertex.tu, u[i % 4]) << i;
+        EXPECT_EQ(vertex.tv, v[i % 4]) << i;
+    }
+
+    std::size_t at = data.dwInstructionOffset;
+    const auto instruction = [&](BYTE opcode, BYTE size, WORD count) {
+        const auto header = At<D3DINSTRUCTION>(bytes, at);
+        EXPECT_EQ(header.bOpcode, opcode) << "at " << at;
+        EXPECT_EQ(header.bSize, size) << "at " << at;
+        EXPECT_EQ(header.wCount, count) << "at " << at;
+        at += sizeof header;
+    };
+    instruction(D3DOP_SETSTATUS, sizeof(D3DSTATUS), 1);
+    EXPECT_EQ(At<D3DSTATUS>(bytes, at).dwFlags, D3DSETSTATUS_ALL);
+    at += sizeof(D3DSTATUS);
+    instruction(D3DOP_PROCESSVERTICES, sizeof(D3DPROCESSVERTICES), 1);
+    const auto process = At<D3DPROCESSVERTICES>(bytes, at);
+    EXPECT_EQ(process.dwFlags, D3DPROCESSVERTICES_TRANSFORM);
+    EXPECT_EQ(process.wStart, 0);
+    EXPECT_EQ(process.wDest, 0);
+    EXPECT_EQ(process.dwCount, 8u);
+    at += sizeof process;
+    instruction(D3DOP_STATELIGHT, sizeof(D3DSTATE), 1);
+    const auto state = At<D3DSTATE>(bytes, at);
+    EXPECT_EQ(state.dwState, static_cast<DWORD>(D3DLIGHTSTATE_MATERIAL));
+    EXPECT_NE(state.dwArg, 0u) << "the grey material's handle";
+    at += sizeof state;
+    instruction(D3DOP_TRIANGLE, sizeof(D3DTRIANGLE), 4);
+    EXPECT_EQ(at % 8, 0u) << "triangle data start on a multiple of 8";
+    const WORD triangles[4][3] = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}};
+    for (const auto& t : triangles) {
+        const auto triangle = At<D3DTRIANGLE>(bytes, at);
+        EXPECT_EQ(triangle.v1, t[0]);
+        EXPECT_EQ(triangle.v2, t[1]);
+        EXPECT_EQ(triangle.v3, t[2]);
+        EXPECT_EQ(triangle.wFlags, D3DTRIFLAG_EDGEENABLETRIANGLE);
+        at += sizeof triangle;
+    }
+    instruction(D3DOP_EXIT, 0, 0);
+    EXPECT_EQ(at, data.dwInstructionOffset + data.dwInstructionLength);
+}
+
+TEST_F(LowLevelTrack, OddQueuesAndQueuesTooLongForTheBufferAreReported)
+{
+    struct Case {
+        std::uint32_t quads, extra;
+        const char* report;  // null: only the warning that execute buffers are used
+        DWORD vertexCount;   // described afterwards; 4 when the buffer keeps the first description
+    };
+    // 227 quads and their instructions still fit in the 32768 bytes; 228 do not.
+    const Case cases[] = {
+        {1, 2, "QvProcessLowLevelTrackBlocks(): Invalid number of vertices!", 4},
+        {227, 0, nullptr, 908},
+        {228, 0, "Execute buffer size exceeded!!!", 4},
+        {256, 0, "Execute buffer size exceeded!!!", 4},
+    };
+    for (const Case& c : cases) {
+        QueueQuads(1);
+        QvProcessLowLevelTrackBlocks();
+        QueueQuads(c.quads, c.extra);
+        ReportCapture capture;
+        QvProcessLowLevelTrackBlocks();
+        const std::string text = capture.Text();
+        EXPECT_EQ(ReportCapture::Count(text, "ASSERT() failed!"), c.report ? 2 : 1) << c.quads << ": " << text;
+        if (c.report) {
+            EXPECT_EQ(ReportCapture::Count(text, c.report), 1) << c.quads;
+        }
+        EXPECT_EQ(ExecuteData().dwVertexCount, c.vertexCount) << c.quads;
+        EXPECT_EQ(guNumLowLevelTrackVertices, 0u);
+    }
+    ReportCapture capture;
+    QvProcessLowLevelTrackBlocks();
+    EXPECT_EQ(capture.Text(), "") << "an empty queue is left alone";
+}
+
+TEST_F(LowLevelTrack, TheKillOffReleasesTheBufferAndTheQueueHasNothingToDrawInto)
+{
+    IDirect3DExecuteBuffer* buffer = OnlyBuffer();
+    ASSERT_NE(buffer, nullptr);
+    buffer->AddRef();  // a holder besides the table
+    {
+        ReportCapture capture;
+        EXPECT_EQ(ObjectsDestructor(), 1);
+        EXPECT_EQ(ReportCapture::Count(capture.Text(), "E.B. Released, but it is not NULL"), 1);
+    }
+    EXPECT_EQ(guNumExecuteBuffers, 0u);
+    EXPECT_EQ(OnlyBuffer(), nullptr) << "the slot is forgotten, so no later kill-off releases it again";
+    EXPECT_EQ(buffer->Release(), 0u) << "the kill-off gave back exactly the table's reference";
+
+    QueueQuads(1);
+    ReportCapture capture;
+    QvProcessLowLevelTrackBlocks();
+    EXPECT_TRUE(capture.Has("QvProcessLowLevelTrackBlocks(): Not Initialised!"));
+    EXPECT_EQ(guNumLowLevelTrackVertices, 0u);
+}
+
+TEST_F(LowLevelTrack, TheDestructorClearsTheSetUpOnceAndTheGridMakesItAgain)
+{
+    {
+        ReportCapture capture;
+        EXPECT_EQ(QvDestroyLowLevelTBlockEB(), 1);
+        EXPECT_EQ(capture.Count(), 0);
+    }
+    {
+        ReportCapture capture;
+        EXPECT_EQ(QvDestroyLowLevelTBlockEB(), 1);
+        EXPECT_TRUE(capture.Has("QvDestroyLowLevelTBlockEB(): Not Initialised!"));
+    }
+    ObjectsDestructor();
+    QvInitialiseLowLevelTBlockEB();
+    EXPECT_NE(OnlyBuffer(), nullptr);
 }
 
 }  // namespace

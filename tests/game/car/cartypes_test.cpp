@@ -127,13 +127,17 @@ TEST_F(CarSetUpTest, CarStandsOnTheGroundWithItsConstants)
 
 TEST_F(CarSetUpTest, StartActorGivesTheHeadingAndTakesTheSettledPosition)
 {
+    // As car loading leaves it: the car actor under its body dummy, both turned to the start
+    // heading, and no world matrix derived since.
+    QV_ACTOR* dummy = QvCreateActor(m_carActors[0]->pParent);
+    qvChangeActorParent(m_carActors[0], dummy);
     QV_ANGLES quarter{0, 1024, 0, 0};
-    QvSetActorRotation(m_carActors[0], &quarter);
-    QvUpdateActorMatrix(m_carActors[0]);
+    for (QV_ACTOR* actor : {dummy, m_carActors[0]})
+        QvSetActorRotation(actor, &quarter);
     PlaceCar();
     const CAR_DYNAMICS& car = gaCarDynamics[0];
-    EXPECT_NEAR(car.avRow[0].x, 0, 64);
-    EXPECT_NEAR(std::abs(car.avRow[0].z), kOne, 64);
+    EXPECT_NEAR(car.avRow[0].x, 0, 64) << "the start heading is taken once, not twice";
+    EXPECT_NEAR(car.avRow[0].z, -kOne, 64);
     QV_VECTOR placed;
     GetMatrixPos(&placed, &m_carActors[0]->LocalMatrix);
     EXPECT_EQ(placed.x, car.vPosition.x);

@@ -1,5 +1,6 @@
 #include "carfixture.h"
 
+#include "engine/3d/tblk.h"
 #include "game/car/carbody.h"
 #include "game/car/carmaths.h"
 #include "game/car/impactdamage.h"
@@ -56,6 +57,26 @@ TEST_F(DynamicsStepTest, EveryPassVisitsTheSecondCarFirst)
     gVisited.clear();
     StepOnly(1);
     EXPECT_EQ(gVisited, (std::vector<int>{0}));
+}
+
+// The wall lines, scenery and the other car are found through the blocks the step leaves in the
+// car's record.
+TEST_F(DynamicsStepTest, TheStepFindsTheCarsTrackBlockAndItsNeighbour)
+{
+    guNumTrackBlocks = 0;
+    for (int column = 0; column < 3; ++column) {
+        QV_TRACK_BLOCK& block = gTrackBlocks[guNumTrackBlocks++];
+        block = QV_TRACK_BLOCK{};
+        block.Centre = QV_VECTOR{(-464 + 64 * column) * kOne, 0, 0};
+    }
+    QvInitialiseTrackBlocks();
+    PlaceCar(0, 0, QV_VECTOR{-369 * kOne, 2 * kOne, 0});
+    StepOnly();
+    const CAR_DYNAMICS& car = gaCarDynamics[0];
+    EXPECT_EQ(car.nTrackBlock, 1);
+    EXPECT_EQ(car.anNeighbourBlock[0], 2) << "the car stands near the next block's edge";
+    EXPECT_EQ(car.anNeighbourBlock[1], QV_TRACK_BLOCK_NONE);
+    QvClearTrackBlocks();
 }
 
 TEST_F(DynamicsStepTest, NightEventAsksForRecoveryAfterTwelvePlusNineSeconds)

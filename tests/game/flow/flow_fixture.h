@@ -34,6 +34,9 @@ struct SAMPLE_PLAYED {
     int player;
 };
 inline std::vector<SAMPLE_PLAYED> gCountdownSamples;
+// The network calls of the stage flow, in order: "state", "paused state", "update", "name tags",
+// "debug", "lines", and "send <type> <size> <flags> <to>" for a message sent by the flow itself.
+inline std::vector<std::string> gNetCalls;
 
 // Puts the recording loaders in the stage loading's place.
 void InstallRecordingLoaders();
@@ -61,6 +64,7 @@ protected:
         gpGame_Data->Options.uLanguageSkill = 1 << OPTIONS_SKILL_SHIFT;
         gLoaderCalls.clear();
         gCountdownSamples.clear();
+        gNetCalls.clear();
         gfIsActive = TRUE;
         gLoadCarsCalls = 0;
         gLoadCarsFails = false;
@@ -88,9 +92,16 @@ protected:
         UnregisterClass("Quorvel Rally", nullptr);
     }
 
+    // The one-stage time trial that the least front end chooses, written into the in-game block.
     void StartTimeTrial()
     {
-        SetUpFirstStageTimeTrial();
+        GAME_DATA& data = *gpGame_Data;
+        data.uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
+        data.uMode = GAME_MODE_TIME_TRIAL;
+        data.uStageCounter &= static_cast<BYTE>(~STAGE_COUNTER_MASK);
+        data.uRallyStage = 0;
+        data.StageSet.uStageMask = 1;
+        data.StageSet.uStageCount = static_cast<BYTE>((data.StageSet.uStageCount & 0xF0) | 1);
         gboInFrontend = FALSE;
     }
 

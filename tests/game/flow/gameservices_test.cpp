@@ -1,14 +1,19 @@
 #include "game/flow/gameservices.h"
 
+#include "engine/3d/3dinit.h"
+#include "engine/3d/pblt.h"
+#include "engine/sys/display.h"
 #include "engine/sys/file.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/gmhndlr.h"
 #include "host/win32/keyboard.h"
+#include "mkdata/bmp.h"
 
 #include "flow_fixture.h"
 #include "support/report_capture.h"
 
 #include <string>
+#include <vector>
 
 using namespace flow_fixture;
 
@@ -135,6 +140,30 @@ TEST_F(FlowTest, TheDemoEndsOnceThirtySecondsOfTicksHaveRun)
     for (int tick = 1; tick <= 750; ++tick)
         ASSERT_EQ(DemoLogo_Update(), 0) << tick;
     EXPECT_EQ(DemoLogo_Update(), 1);
+}
+
+// The logo is queued as a front polygon blit every drawn frame of the demo once its image has
+// loaded; without the image the prompt still blinks and nothing is queued.
+TEST_F(FlowTest, TheDemoLogoIsQueuedInFrontEveryFrameWhenItsImageLoaded)
+{
+    static PALETTEENTRY palette[256];
+    ASSERT_TRUE(QvInitialiseDisplay(palette, 2, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE));
+    QvInit3D();
+    QvInitialisePolyBlits();
+    SetGameCDPath();
+    DemoLogo_Init();
+    DemoLogo_Draw();
+    EXPECT_EQ(QvCountPolyBlits(BLIT_TO_FRONT), 0);
+
+    const std::vector<PALETTEENTRY> colours(256, PALETTEENTRY{200, 200, 200, 0});
+    const std::vector<std::uint8_t> image =
+        mkdata::MakeBmp(128, 208, 8, colours, std::vector<std::uint8_t>(128 * 208, 1));
+    mHome.Write("d/game/images/demo/demologo.bmp", std::string(image.begin(), image.end()));
+    DemoLogo_Init();
+    DemoLogo_Draw();
+    EXPECT_EQ(QvCountPolyBlits(BLIT_TO_FRONT), 1);
+    DemoLogo_Draw();
+    EXPECT_EQ(QvCountPolyBlits(BLIT_TO_FRONT), 2);
 }
 
 }  // namespace

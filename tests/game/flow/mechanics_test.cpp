@@ -24,7 +24,9 @@ QV_MATRIX PoseAt(std::int32_t x, std::int32_t y, std::int32_t z)
     return m;
 }
 
-// Car 0 with its three actors, moving 10.0 along x and rising 2.0 between the last two ticks.
+// Car 0 with its three actors hung as a loaded car's are: the body dummy under the world root,
+// the car actor under the dummy and the body shell under the car actor. The body moves 10.0
+// along x and rises 2.0 between the last two ticks.
 class Placement : public FlowTest {
 protected:
     void SetUp() override
@@ -32,9 +34,11 @@ protected:
         FlowTest::SetUp();
         gnNumMechCars = 1;
         ClearAllCarRecords();
-        mBody = QvCreateActor(nullptr);
-        mSecond = QvCreateActor(nullptr);
-        mThird = QvCreateActor(nullptr);
+        mRoot = QvCreateActor(nullptr);
+        mRoot->uId = QV_WORLD_ACTOR_ID;
+        mBody = QvCreateActor(mRoot);
+        mThird = QvCreateActor(mBody);
+        mSecond = QvCreateActor(mThird);
         gaCarDynamics[0].uBodyDummyActor = RefOfActor(mBody);
         gaCarDynamics[0].uBodyActor = RefOfActor(mSecond);
         gaCarDynamics[0].uCarActor = RefOfActor(mThird);
@@ -50,6 +54,7 @@ protected:
         gaTintByte[0][kPoseCurrent] = 200;
     }
 
+    QV_ACTOR* mRoot = nullptr;
     QV_ACTOR* mBody = nullptr;
     QV_ACTOR* mSecond = nullptr;
     QV_ACTOR* mThird = nullptr;
@@ -73,7 +78,7 @@ TEST_P(PlacementByFraction, BlendsTheLastTwoTicks)
     EXPECT_EQ(mBody->WorldMatrix.m[3][1], c.y);
     EXPECT_EQ(mBody->WorldMatrix.m[0][0], kOne) << "an unturned car keeps its axes";
     EXPECT_EQ(mBody->WorldMatrix.m[1][1], kOne);
-    EXPECT_EQ(mSecond->WorldMatrix.m[3][2], c.secondZ);
+    EXPECT_EQ(mSecond->LocalMatrix.m[3][2], c.secondZ) << "the shell's sway frame is relative to the car";
     EXPECT_EQ(mThird->WorldMatrix.m[3][0], kOne);
     EXPECT_EQ(guCarDisplayByte[0], c.tint);
     EXPECT_EQ(gaCarDynamics[0].vPrevPosition.x, c.x) << "the display position is read back from the body";
@@ -98,6 +103,30 @@ TEST_F(Placement, ATurnIsBlendedAndStaysOrthonormal)
     EXPECT_NEAR(x[0], 46341, 2) << "half of a quarter turn: cos 45";
     EXPECT_NEAR(x[2], -46341, 2);
     EXPECT_EQ(mBody->WorldMatrix.m[1][1], kOne);
+}
+
+// The renderer derives world matrices from local ones before it draws: the placed poses must
+// come out of that pass as they went in, however the body dummy is turned.
+TEST_F(Placement, TheSceneTreeKeepsThePlacedPoses)
+{
+    QV_MATRIX turned = PoseAt(10 * kOne, 2 * kOne, 0);
+    turned.m[0][0] = 0;
+    turned.m[0][2] = -kOne;
+    turned.m[2][0] = kOne;
+    turned.m[2][2] = 0;
+    gaBodyPose[0][kPoseCurrent] = turned;
+    PlaceActorsForDisplay(kOne);
+    QvUpdateActorTreeRecursive(mRoot, 0);
+
+    for (int row = 0; row < 4; ++row)
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(testing::Message() << "row " << row << " column " << i);
+            EXPECT_EQ(mBody->WorldMatrix.m[row][i], turned.m[row][i]);
+            EXPECT_NEAR(mThird->WorldMatrix.m[row][i], PoseAt(kOne, kOne, kOne).m[row][i], 2)
+                << "the car actor keeps the drawn pose, not the body dummy's turn";
+            EXPECT_NEAR(mSecond->WorldMatrix.m[row][i], PoseAt(kOne, kOne, 5 * kOne).m[row][i], 2)
+                << "the shell sways relative to the car actor";
+        }
 }
 
 TEST_F(Placement, TheFirstPlacementAfterTheFirstTickCopiesThePhysicsExactly)

@@ -1,12 +1,14 @@
 #include "game/flow/race.h"
 
 #include "game/flow/gamestates.h"
+#include "game/flow/netplay.h"
 #include "game/flow/stageclock.h"
 #include "game/flow/stagestart.h"
 #include "game/hud/endstage.h"
 
 #include "flow_fixture.h"
 
+#include <string>
 #include <vector>
 
 using namespace flow_fixture;
@@ -122,6 +124,65 @@ TEST_F(FlowTest, FinishingOutsideAOnePlayerRaceStoresNoTime)
     EXPECT_EQ(gnStoredStageTime[0], 0);
     ResetStageEndFlags();
     EXPECT_FALSE(PlayerStageFinished(0));
+}
+
+// A client whose host has not answered asks it every 51 ticks and sends its car state every tick;
+// every machine waits until the host's start message has arrived.
+TEST_F(FlowTest, InANetworkRaceTheStartWaitAsksTheHostAndWaitsForTheStart)
+{
+    StartTimeTrial();
+    gboNetworkGame = 1;
+    gnNetHostPlayerId = 77;
+    gboNetAwaitingReadyAnswer = TRUE;
+    InitPlayerStageState(0);
+    BeginStartWait(0);
+    for (int tick = 0; tick < 3 * TicksPerSecond(); ++tick)
+        ASSERT_EQ(UpdateStartWait(0), 1);
+    EXPECT_TRUE(gNetCalls.empty()) << "nothing goes while the wait counter runs";
+
+    for (int tick = 0; tick < 103; ++tick)
+        ASSERT_EQ(UpdateStartWait(0), 1);
+    std::vector<int> queryTicks;
+    int states = 0;
+    int updates = 0;
+    int tick = -1;
+    for (const std::string& call : gNetCalls) {
+        if (call == "send 12 16 3 77")
+            queryTicks.push_back(tick + 1);
+        else if (call == "state")
+            ++states, ++tick;
+        else if (call == "update")
+            ++updates;
+        else
+            ADD_FAILURE() << call;
+    }
+    EXPECT_EQ(queryTicks, (std::vector<int>{0, 51, 102}));
+    EXPECT_EQ(states, 103);
+    EXPECT_EQ(updates, 103);
+    EXPECT_TRUE(PlayerWaitingToStart(0));
+
+    gNetCalls.clear();
+    gboNetAwaitingReadyAnswer = FALSE;
+    gboNetRaceStarted = TRUE;
+    EXPECT_EQ(UpdateStartWait(0), 0);
+    EXPECT_EQ(gNetCalls, (std::vector<std::string>{"state"})) << "answered: no more queries";
+    EXPECT_TRUE(PlayerBeforeCountdown(0));
+    gboNetworkGame = 0;
+}
+
+TEST_F(FlowTest, TheNetworkHostMarksItselfReadyAndAsksNobody)
+{
+    StartTimeTrial();
+    gboNetworkGame = 1;
+    gboNetHost = TRUE;
+    gboNetAwaitingReadyAnswer = TRUE;
+    InitPlayerStageState(0);
+    BeginStartWait(0);
+    for (int tick = 0; tick <= 3 * TicksPerSecond(); ++tick)
+        UpdateStartWait(0);
+    EXPECT_TRUE(gboNetOwnReady);
+    EXPECT_EQ(gNetCalls, (std::vector<std::string>{"state", "update"}));
+    gboNetworkGame = 0;
 }
 
 }  // namespace

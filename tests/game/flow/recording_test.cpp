@@ -1,5 +1,8 @@
 // Recording forms of the services the game flow calls: the stage loaders note the file they were
-// handed, the car loading notes its calls, the count-down notes its samples.
+// handed, the car loading notes its calls, the count-down notes its samples, the network race
+// notes its calls and the messages sent.
+#include "game/flow/enginelinks.h"
+#include "game/flow/netplay.h"
 #include "game/fx/stagesounds.h"
 
 #include "flow_fixture.h"
@@ -47,4 +50,38 @@ void InstallRecordingLoaders()
 void PreSnd_Play(int number, int player)
 {
     gCountdownSamples.push_back({number, player});
+}
+
+void NetPlay_SendCarState(int paused)
+{
+    gNetCalls.emplace_back(paused ? "paused state" : "state");
+}
+
+void NetPlay_Update()
+{
+    gNetCalls.emplace_back("update");
+}
+
+void NetPlay_DrawNameTags()
+{
+    gNetCalls.emplace_back("name tags");
+}
+
+void NetPlay_DrawDebug()
+{
+    gNetCalls.emplace_back("debug");
+}
+
+void NetPlay_DrawLines()
+{
+    gNetCalls.emplace_back("lines");
+}
+
+BOOL SendData(const void* buffer, DWORD size, DWORD flags, DWORD to)
+{
+    std::uint32_t type = 0;
+    std::memcpy(&type, buffer, sizeof type);
+    gNetCalls.push_back("send " + std::to_string(type) + " " + std::to_string(size) + " " + std::to_string(flags) +
+                        " " + std::to_string(to));
+    return TRUE;
 }

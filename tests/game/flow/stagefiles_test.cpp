@@ -4,11 +4,11 @@
 #include "engine/3d/3dinit.h"
 #include "engine/3d/device_fixture.h"
 #include "engine/3d/rendr.h"
-#include "game/flow/gamedisp.h"
 #include "engine/sys/displaycaps.h"
 #include "game/car/heightdata.h"
 #include "game/car/points.h"
 #include "game/car/walllines.h"
+#include "game/flow/gamedisp.h"
 #include "game/flow/stagestart.h"
 #include "mkdata/stage.h"
 #include "stagefixture.h"
@@ -61,28 +61,30 @@ TEST_F(StageFiles, WallLineCountIgnoresARemainder)
     };
     for (const Case& c : {Case{100, 2}, Case{47, 0}, Case{48, 1}}) {
         LoadWallLines(Write("st0.dat", std::vector<std::uint8_t>(c.bytes, 0)));
-        EXPECT_EQ(guNumStageLines, c.lines) << c.bytes;
+        EXPECT_EQ(gnNumStageWallLines, c.lines) << c.bytes;
     }
-    {
-        ReportCapture reports;
-        LoadWallLines(Missing("none.dat"));
-    }
-    EXPECT_EQ(guNumStageLines, 0u);
-    EXPECT_EQ(gpStageLines, nullptr);
+    LoadWallLines(Missing("none.dat"));
+    EXPECT_EQ(gnNumStageWallLines, 0u);
+    EXPECT_EQ(gpStageWallLines, nullptr);
 }
 
-TEST_F(StageFiles, WallLinesBecomeTheStagesLinesWithTheirSplitsCountedAndDoneMasksCleared)
+TEST_F(StageFiles, LoadedWallLinesBecomeTheStagesLinesWithStackedCopiesAsOne)
 {
-    std::vector<mkdata::WallLineSpec> specs(3);
-    specs[0] = {{0, 0, 0}, {kOne, 0, 0}, 4, 0, mkdata::kWallSplitLine};
-    specs[1] = {{0, 0, 0}, {kOne, 0, 0}, 9, 0, mkdata::kWallBarrier};
-    specs[2] = {{0, 0, 5 * kOne}, {kOne, 0, 5 * kOne}, 7, 0, mkdata::kWallSplitLine};
-    std::vector<std::uint8_t> bytes = mkdata::MakeWallLineFile(specs);
-    bytes[kWallLineSize + 46] = 0xFF;  // a done mask left set in the file
+    WALL_LINE lines[3] = {};
+    lines[0].nKind = lines[1].nKind = WALL_SPLIT;
+    lines[0].nParameter = 5;
+    lines[1].nParameter = 9;
+    lines[2].vEnd1.x = kOne;
+    lines[2].nParameter = 7;
+    for (WALL_LINE& line : lines)
+        line.uDoneMask = 0xFF;
+    std::vector<std::uint8_t> bytes(sizeof lines);
+    std::memcpy(bytes.data(), lines, sizeof lines);
     LoadWallLines(Write("st0.dat", bytes));
+    ASSERT_EQ(gpStageLines, reinterpret_cast<WALL_LINE*>(gpStageWallLines));
     ASSERT_EQ(guNumStageLines, 3u);
-    EXPECT_EQ(GetSplitLineCount(), 0) << "the stage's lines start with the split counter at 0";
-    EXPECT_EQ(gpStageLines[1].nParameter, 4) << "a line stacked on a split takes its parameter";
+    EXPECT_EQ(gpStageLines[1].nParameter, 5) << "a stacked copy takes its first line's parameter";
+    EXPECT_EQ(gpStageLines[2].nParameter, 7);
     for (std::uint32_t i = 0; i < guNumStageLines; ++i)
         EXPECT_EQ(gpStageLines[i].uDoneMask, 0) << i;
 }

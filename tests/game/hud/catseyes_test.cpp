@@ -1,6 +1,7 @@
 // Track markers: loading with the split targets, progress, splits, wrong way, the finish and the
 // reset point.
 #include "game/hud/catseyes.h"
+#include "game/hud/osd.h"
 
 #include "../flow/stagefixture.h"
 
@@ -180,6 +181,18 @@ TEST_F(Markers, ProgressSplitsAndFinish)
     EXPECT_TRUE(gboLeadFinishStamped);
     DriveTo(0, 170 * kOne);
     EXPECT_EQ(gaCatsEyePlayer[0].nCurrent, 17) << "nothing beyond the last marker";
+}
+
+TEST_F(Markers, TheDisplaysSetUpStartsEveryStageWithNoMarkerPassed)
+{
+    Load(Chain(17, NineSplits(17)));
+    StartTimer(0);
+    DriveTo(0, kOne / 2);
+    DriveTo(0, 10 * kOne + kOne / 2);
+    Osd_Initialise();
+    EXPECT_EQ(gaCatsEyePlayer[0].nCurrent, 0);
+    EXPECT_EQ(gaCatsEyePlayer[0].nSplitIndex, -1) << "the start marker is split row 0, not 1";
+    EXPECT_EQ(gnLeadStampIndex, 0);
 }
 
 TEST_F(Markers, StandingOnAMarkerPlaneNeitherPassesNorGoesBack)

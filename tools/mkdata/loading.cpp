@@ -1,0 +1,94 @@
+#include "mkdata/loading.h"
+
+#include "mkdata/bmp.h"
+#include "mkdata/fon.h"
+#include "mkdata/pal.h"
+#include "mkdata/qvpr.h"
+#include "mkdata/stage.h"
+
+#include <filesystem>
+
+namespace mkdata {
+
+namespace {
+
+constexpr int kRampStart = 16;
+constexpr int kRampLength = 256 - kRampStart;
+constexpr int kBarWidth = 213;
+constexpr int kBarHeight = 16;
+
+struct Resolution {
+    const char* folder;
+    int titleScale;
+};
+constexpr Resolution kResolutions[] = {{"320", 1}, {"512", 1}, {"640", 2}, {"800", 2}};
+
+std::vector<std::uint8_t> Picture(int width, int height, const std::vector<std::uint8_t>& pixels)
+{
+    const std::array<PALETTEENTRY, 256> palette = LoadingPalette();
+    return MakeBmp(width, height, 8, std::vector<PALETTEENTRY>(palette.begin(), palette.end()), pixels);
+}
+
+bool WriteCountryFiles(const std::filesystem::path& country)
+{
+    const std::array<PALETTEENTRY, 256> palette = LoadingPalette();
+    bool written = WriteFileInFolders(country / "Loading.pal", MakePal(palette));
+    for (const Resolution& resolution : kResolutions) {
+        const std::filesystem::path fonts = country / "FONT" / resolution.folder;
+        written = written &&
+                  WriteFileInFolders(fonts / "Title.fon",
+                                     MakeDemoFont(resolution.titleScale, kLoadingInk, palette[kLoadingInk])) &&
+                  WriteFileInFolders(fonts / "Data.fon", MakeDemoFont(1, kLoadingInk, palette[kLoadingInk]));
+    }
+    return written;
+}
+
+}  // namespace
+
+std::array<PALETTEENTRY, 256> LoadingPalette()
+{
+    std::array<PALETTEENTRY, 256> palette{};
+    palette[kLoadingInk] = {224, 224, 224, 0};
+    palette[kLoadingBar] = {240, 176, 32, 0};
+    palette[kLoadingLine] = {255, 255, 255, 0};
+    palette[kLoadingPanel] = {24, 28, 40, 0};
+    for (int step = 0; step < kRampLength; ++step) {
+        const int t = step * 255 / (kRampLength - 1);
+        palette[kRampStart + step] = {static_cast<BYTE>(30 + t / 3), static_cast<BYTE>(60 + t / 2),
+                                      static_cast<BYTE>(40 + t / 4), 0};
+    }
+    return palette;
+}
+
+std::vector<std::uint8_t> MakeLoadingPicture(int width, int height)
+{
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
+    const int panelLeft = width * 370 / 640;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool panel = x >= panelLeft && y >= height / 8 && y < height * 7 / 8;
+            pixels[static_cast<std::size_t>(y) * width + x] =
+                panel ? kLoadingPanel : static_cast<std::uint8_t>(kRampStart + y * (kRampLength - 1) / (height - 1));
+        }
+    }
+    return Picture(width, height, pixels);
+}
+
+bool WriteLoadingScreens(const std::string& dataFolder)
+{
+    const std::filesystem::path data = dataFolder;
+    bool written = WriteFileInFolders(data / "IMAGES" / "LOADING" / "BAR.BMP",
+                                      Picture(kBarWidth, kBarHeight,
+                                              std::vector<std::uint8_t>(kBarWidth * kBarHeight, kLoadingBar))) &&
+                   WriteFileInFolders(data / "IMAGES" / "LOADING" / "LINE.BMP", Picture(1, 1, {kLoadingLine}));
+    const std::vector<std::uint8_t> wide = MakeLoadingPicture(640, 480);
+    const std::vector<std::uint8_t> narrow = MakeLoadingPicture(320, 240);
+    for (const DemoStageShape& shape : DemoStageShapes()) {
+        const std::filesystem::path base = data / DemoStageBase(shape);
+        written = written && WriteFileInFolders(base.string() + ".LOA", wide) &&
+                  WriteFileInFolders(base.string() + ".LOL", narrow) && WriteCountryFiles(data / shape.country);
+    }
+    return written;
+}
+
+}  // namespace mkdata
