@@ -3,8 +3,6 @@
 #include "mkdata/qvpr.h"
 
 #include <array>
-#include <cstdio>
-#include <system_error>
 #include <vector>
 
 namespace mkdata {
@@ -53,14 +51,6 @@ constexpr INTERIOR_MODEL kInteriorModels[] = {
     {"M4RRARM.C3D", kArmHalf, kArmColour},    {"WIPER37.C3D", kWiperHalf, kWiperColour},
 };
 
-bool Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
-{
-    if (WriteBytes(path.string(), bytes))
-        return true;
-    std::fprintf(stderr, "mkdata: can't write %s\n", path.c_str());
-    return false;
-}
-
 // One object at the model's origin drawn with the shape.
 C3dModelSpec SingleShapeModel(C3dShapeSpec shape)
 {
@@ -103,23 +93,18 @@ bool WriteCarExtras(const std::filesystem::path& carFolder, const std::string& c
 {
     const std::string regions = MakeDirtRegionText();
     const std::vector<std::uint8_t> regionBytes(regions.begin(), regions.end());
-    return Write(carFolder / (code + "DAYref.c3d"), WriteC3d(MakeReflectionC3d())) &&
-           Write(carFolder / (code + "DAY.TXT"), regionBytes) && Write(carFolder / (code + "NIGHT.TXT"), regionBytes);
+    return WriteFileInFolders(carFolder / (code + "DAYref.c3d"), WriteC3d(MakeReflectionC3d())) &&
+           WriteFileInFolders(carFolder / (code + "DAY.TXT"), regionBytes) &&
+           WriteFileInFolders(carFolder / (code + "NIGHT.TXT"), regionBytes);
 }
 
 bool WriteCarFolderFiles(const std::filesystem::path& carFolder)
 {
-    std::error_code error;
-    std::filesystem::create_directories(carFolder / "interiors", error);
-    if (error) {
-        std::fprintf(stderr, "mkdata: can't make %s\n", (carFolder / "interiors").c_str());
-        return false;
-    }
-    if (!Write(carFolder / "ref_map.bmp", MakeC3dBmp(32, 32, 150, 250)))
+    if (!WriteFileInFolders(carFolder / "ref_map.bmp", MakeC3dBmp(32, 32, 150, 250)))
         return false;
     for (const INTERIOR_MODEL& interior : kInteriorModels) {
         const C3dModelSpec model = SingleShapeModel(MakeC3dBox("INTERIOR", interior.half, -1, interior.colour));
-        if (!Write(carFolder / "interiors" / interior.name, WriteC3d(model)))
+        if (!WriteFileInFolders(carFolder / "interiors" / interior.name, WriteC3d(model)))
             return false;
     }
     return true;

@@ -79,7 +79,8 @@ struct WIPER_PAIR {
     QV_ANGLES leftAngles;
 };
 
-constexpr WIPER_PAIR kLateWipers = {{0xD678, 0x3AA5, 0x1194}, {983, 4, 487, 0}, {0xD678, 0x3AA5, 0xA42F}, {983, 4, 437, 0}};
+constexpr WIPER_PAIR kLateWipers = {
+    {0xD678, 0x3AA5, 0x1194}, {983, 4, 487, 0}, {0xD678, 0x3AA5, 0xA42F}, {983, 4, 437, 0}};
 
 constexpr WIPER_PAIR kWipers[kCarTypes] = {
     {{0xEDE8, 0x3E8D, 0x1194}, {983, 4, 597, 0}, {0xEDE8, 0x3E8D, 0xA42F}, {983, 4, 547, 0}},

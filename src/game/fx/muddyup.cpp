@@ -609,7 +609,8 @@ void ComputeSnowPalette(int player, int carType)
         const int distance = ColourDistance(snow, p);
         COLOUR stepped = p;
         if (distance > kSnowStillDistance) {
-            stepped = {p.r + kSnowStep * (snow.r - p.r) * 10 / distance, p.g + kSnowStep * (snow.g - p.g) * 10 / distance,
+            stepped = {p.r + kSnowStep * (snow.r - p.r) * 10 / distance,
+                       p.g + kSnowStep * (snow.g - p.g) * 10 / distance,
                        p.b + kSnowStep * (snow.b - p.b) * 10 / distance};
         }
         TakeNearest(car.auSnowTable[i], surface, stepped, i);
