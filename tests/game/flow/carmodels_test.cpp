@@ -109,7 +109,7 @@ TEST_F(CarModels, ADayCarGetsItsReflectionShellWithTheMapOverItsCurrentDetail)
     EXPECT_GE(group->nTexture, dirt.nEndTexture) << "the map is made after the model, outside its range";
 }
 
-TEST_F(CarModels, NoShellByNightWithMediumDetailOrWithoutItsFiles)
+TEST_F(CarModels, NoShellWithMediumDetailOrWithoutItsFile)
 {
     WriteKestra(false);
     {
