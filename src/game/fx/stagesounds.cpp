@@ -43,3 +43,5 @@ QV_STAND_IN void WeatherNoise_Stop() {}
 QV_STAND_IN void CrowdNoise_Load() {}
 
 QV_STAND_IN void CrowdNoise_Update() {}
+
+QV_STAND_IN void CrowdNoise_PlayOnce() {}

@@ -25,3 +25,5 @@ void WeatherSounds();
 void WeatherNoise_Stop();
 void CrowdNoise_Load();
 void CrowdNoise_Update();
+// The crowd's one-shot sample at full volume; while it plays, later calls only wait for it.
+void CrowdNoise_PlayOnce();
