@@ -478,8 +478,9 @@ C3dModelSpec MakeCarC3d()
     constexpr CarPaint kPaints[] = {CarPaint::Body,  CarPaint::Tyre, CarPaint::Glass,    CarPaint::Headlamp,
                                     CarPaint::Grille, CarPaint::Tail, CarPaint::Underside};
     constexpr const char* kPaintNames[] = {"CARBODY", "WHEEL", "GLASS", "HEADLAMP", "GRILLE", "TAIL", "UNDERSIDE"};
-    // The texture entry of each part, in the order of kCarParts.
-    constexpr std::int16_t kPartPaint[kC3dCarParts] = {0, 2, 2, 0, 2, 2, 6, 4, 3, 3, 5};
+    // The texture entry of each part, in the order of kCarParts. The cabin's sides carry the body
+    // paint: the car's dirt set-up finds the body texture on the part with id 7.
+    constexpr std::int16_t kPartPaint[kC3dCarParts] = {0, 0, 0, 0, 2, 2, 6, 4, 3, 3, 5};
     constexpr std::int16_t kWheelPaint = 1;
     C3dModelSpec model;
     for (std::size_t i = 0; i < std::size(kPaints); ++i)

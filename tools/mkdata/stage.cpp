@@ -2,6 +2,7 @@
 
 #include "game/car/surfaces.h"
 #include "mkdata/c3d.h"
+#include "mkdata/cardata.h"
 #include "mkdata/hpc.h"
 #include "mkdata/qvpr.h"
 
@@ -411,14 +412,19 @@ CAR_START_SET MakeStartSet(const DemoStageShape& shape, const std::vector<CATS_E
 bool WriteCars(const std::filesystem::path& dataFolder)
 {
     const std::filesystem::path folder = dataFolder / "objects" / "cars";
-    const std::vector<std::uint8_t> car = WriteC3d(MakeCarC3d());
-    for (const char* code : kCarCodes) {
+    for (std::size_t type = 0; type < kCarCodes.size(); ++type) {
+        const std::string code = kCarCodes[type];
         for (const char* variant : {"DAY.c3d", "DAYmed.c3d", "NIGHT.c3d"}) {
-            if (!Write(folder / (std::string(code) + variant), car))
+            // The body texture carries the name the car's dirt set-up looks for.
+            C3dModelSpec car = MakeCarC3d();
+            car.textures[0].name = CarBodyTextureName(static_cast<int>(type), variant[0] == 'N');
+            if (!Write(folder / (code + variant), WriteC3d(car)))
                 return false;
         }
+        if (!WriteCarExtras(folder, code))
+            return false;
     }
-    return true;
+    return WriteCarFolderFiles(folder);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/3d/actor.h"
 #include "engine/sys/debug.h"
+#include "game/flow/cockpit.h"
 
 #include <cstring>
 
@@ -16,6 +17,7 @@ void ClearAllCarRecords()
 {
     std::memset(gaCarDynamics, 0, sizeof(gaCarDynamics));
     std::memset(gaCarMechanics, 0, sizeof(gaCarMechanics));
+    ClearInteriorActors();
 }
 
 QV_ACTOR* ActorOfRef(QvRef uRef)

@@ -1,7 +1,11 @@
 #include "game/car/damageparts.h"
 
 #include "engine/3d/actor.h"
+#include "engine/3d/line.h"
+#include "engine/3d/matrixop.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/display2d.h"
+#include "host/win32/keyboard.h"
 #include "common/gamedata.h"
 #include "game/car/carmaths.h"
 #include "game/car/carrieddamage.h"
@@ -17,6 +21,7 @@ DAMAGE_GROUP gaDamageGroups[kMaxDamageGroups];
 CAR_WOBBLE gaCarWobble[kMaxCars];
 int gnNumMechCars = 1;
 int gboMediumDetailCar = 0;
+int DamageDebugPart = 0;
 
 namespace {
 
@@ -32,6 +37,14 @@ constexpr std::int32_t kDentDepthScale = 0x0CCC;
 constexpr std::int32_t kDentDarkening = 0xFD70;
 constexpr int kThresholdParts = 11;
 constexpr int kArrangementAlternate = 2;
+constexpr int kDebugLastPart = 10;
+constexpr std::int32_t kDebugMarkHeight = kOne * 3 / 10;
+constexpr std::uint8_t kDebugMarkColour[4] = {255, 255, 0, 255};
+constexpr DWORD kDebugTextColour = 0x00FFFFFF;
+constexpr double kDebugFirstColumn = 0.1;
+constexpr double kDebugColumnStep = 0.5;
+constexpr double kDebugFirstRow = 0.45;
+constexpr double kDebugRowStep = 0.02;
 
 int gnDamageGroups = 0;
 
@@ -239,7 +252,76 @@ int RecordsToSetUp()
     return alternate ? 2 : std::clamp(gnNumMechCars, 0, kMaxCars);
 }
 
+bool KeyHeld(int key)
+{
+    return (GetAsyncKeyState(key) & 0x8000) != 0;
+}
+
+// Developer text at a place given in fractions of the screen.
+void DebugText(const char* text, double x, double y)
+{
+    const double width = d2d != nullptr ? d2d->Width : 640;
+    const double height = d2d != nullptr ? d2d->Height : 480;
+    QvDebugText(text, static_cast<int>(x * width), static_cast<int>(y * height), kDebugTextColour);
+}
+
+std::int32_t TexelCoordinate(float value)
+{
+    return static_cast<std::int32_t>(value * 65536.0f);
+}
+
+// A short upright mark through the vertex where it lies in the world.
+void MarkVertex(const CAR_DYNAMICS& car, const D3DLVERTEX& vertex)
+{
+    const QV_VECTOR local = FixedPosition(vertex);
+    QV_VECTOR world{};
+    MatrixTransformPoint(&world, &local, &car.mCar);
+    world = VecAdd(world, car.vPosition);
+    const QV_VECTOR top{world.x, world.y + kDebugMarkHeight, world.z};
+    const QV_VECTOR bottom{world.x, world.y - kDebugMarkHeight, world.z};
+    QvDrawLine(&top, &bottom, kDebugMarkColour, nullptr);
+    QvDrawLine(&bottom, &top, kDebugMarkColour, nullptr);
+}
+
 }  // namespace
+
+void DrawDamageDebug(int nSlot)
+{
+    if (nSlot < 0 || nSlot >= kMaxCars)
+        return;
+    if (KeyHeld('T') && ++DamageDebugPart > kDebugLastPart)
+        DamageDebugPart = 0;
+    if (KeyHeld('Y') && --DamageDebugPart < 0)
+        DamageDebugPart = kDebugLastPart;
+    const DAMAGE& damage = gaDamage[nSlot];
+    const int part = DamageDebugPart;
+    DebugText(QvFormatString("PART %d", part), kDebugFirstColumn, 0.35);
+    DebugText("UV COORDS", kDebugFirstColumn, 0.40);
+    const DAMAGE_GROUP* drawn = DamageGroup(damage.pWorking[part]);
+    const DAMAGE_GROUP* whole = DamageGroup(damage.pUndamaged[part]);
+    const DAMAGE_GROUP* dented = DamageGroup(damage.pDamaged[part]);
+    double column = kDebugFirstColumn;
+    for (; drawn != nullptr && whole != nullptr && dented != nullptr; drawn = DamageGroup(drawn->uNext),
+                                                                      whole = DamageGroup(whole->uNext),
+                                                                      dented = DamageGroup(dented->uNext)) {
+        const int count = std::min({drawn->uNumVertices, whole->uNumVertices, dented->uNumVertices});
+        for (int i = 0; i < count; ++i) {
+            MarkVertex(gaCarDynamics[nSlot], drawn->pVertices[i]);
+            DebugText(QvFormatString("(%d %d)  (%d %d)", TexelCoordinate(whole->pVertices[i].tu),
+                                     TexelCoordinate(whole->pVertices[i].tv), TexelCoordinate(dented->pVertices[i].tu),
+                                     TexelCoordinate(dented->pVertices[i].tv)),
+                      column, kDebugFirstRow + i * kDebugRowStep);
+        }
+        column += kDebugColumnStep;
+    }
+    DebugText(QvFormatString("CURRENT DAMAGE %d", damage.PartDamage[part]), kDebugFirstColumn, 0.20);
+    DebugText(damage.PartSmashed[part] ? "PART IS SMASHED" : "PART IS NOT SMASHED", kDebugFirstColumn, 0.25);
+    const DAMAGE_GROUP* wholeSwap = DamageGroup(damage.pUndamagedSwap[part]);
+    const DAMAGE_GROUP* dentedSwap = DamageGroup(damage.pDamagedSwap[part]);
+    DebugText(QvFormatString("UNDAMAGED ID %d  DAMAGED ID %d", wholeSwap != nullptr ? wholeSwap->nMaterial : -1,
+                             dentedSwap != nullptr ? dentedSwap->nMaterial : -1),
+              kDebugFirstColumn, 0.30);
+}
 
 const DAMAGE_GROUP* DamageGroup(QvRef uRef)
 {

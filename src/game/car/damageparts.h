@@ -34,6 +34,8 @@ extern CAR_WOBBLE gaCarWobble[kMaxCars];
 // the game flow's car loading.
 extern int gnNumMechCars;
 extern int gboMediumDetailCar;
+// The part that the developer display shows; T and Y step it through parts 0 to 10.
+extern int DamageDebugPart;
 
 void InitialiseDamage();
 void InitialiseDamageStage();
@@ -41,4 +43,7 @@ void GetHeadlightDamage(std::int32_t* pFirst, std::int32_t* pSecond, const CAR_D
 void ShadeDentedNormals(DAMAGE* pDamage);
 void ResetCarWobble(int nSlot);
 void StoreShellVertices(DAMAGE* pDamage);
+// Developer display of one part of the car: marks at its drawn vertices, the texture coordinates
+// of its two other shapes, its damage and its swap materials.
+void DrawDamageDebug(int nSlot);
 const DAMAGE_GROUP* DamageGroup(QvRef uRef);

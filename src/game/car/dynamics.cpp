@@ -9,9 +9,12 @@
 #include "game/car/drawnbody.h"
 #include "game/car/drivetrain.h"
 #include "game/car/gamebits.h"
+#include "game/car/impactdamage.h"
 #include "game/car/physicsrate.h"
 #include "game/car/surfaces.h"
 #include "game/car/tyres.h"
+#include "game/flow/gmhndlr.h"
+#include "game/fx/stagesounds.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,7 +49,9 @@ using CarPass = void (*)(CAR_DYNAMICS* car, CAR_MECHANICS* mech, int k);
 void CountNightEvent(CAR_DYNAMICS* car, CAR_MECHANICS* mech)
 {
     if (car->nNightEvent > 0) {
-        // The crowd's one-shot sample belongs here, at T(12) - T(2) while the stage runs.
+        if (car->nNightEvent == StepsForSeconds(kNightEvent) - StepsForSeconds(kNightCall) &&
+            GetGameState() == GAME_STATE_RACE)
+            CrowdNoise_PlayOnce();
         --car->nNightEvent;
         if (car->nNightEvent == 0)
             car->nNightEvent = -1;
@@ -88,8 +93,10 @@ void CountLaunch(const CAR_DYNAMICS* car, CAR_MECHANICS* mech)
     mech->uLaunch = d < kLaunchSlip ? static_cast<std::uint8_t>(mech->uLaunch - 1) : 0;
 }
 
-void PassTimers(CAR_DYNAMICS* car, CAR_MECHANICS* mech, int)
+void PassTimers(CAR_DYNAMICS* car, CAR_MECHANICS* mech, int k)
 {
+    if (IsBonusBit(38, 0) || car->boWobble)
+        WobbleCarMesh(k);
     CountNightEvent(car, mech);
     TakeLandingJolt(car, mech);
     gvUnheldSlopeForce = QV_VECTOR{0, 0, 0};

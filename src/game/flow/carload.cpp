@@ -3,23 +3,32 @@
 #include "common/engine_services.h"
 #include "common/gamedata.h"
 #include "engine/3d/c3d.h"
+#include "engine/3d/c3dservices.h"
+#include "engine/3d/light.h"
+#include "engine/3d/mats.h"
 #include "engine/3d/model.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
-#include "engine/3d/light.h"
+#include "engine/sys/heap.h"
+#include "engine/sys/texmaker.h"
 #include "game/car/carrieddamage.h"
 #include "game/car/cartypes.h"
 #include "game/car/damageparts.h"
 #include "game/car/gamebits.h"
+#include "game/flow/cockpit.h"
 #include "game/flow/gamestates.h"
 #include "game/flow/gameservices.h"
+#include "game/flow/loading.h"
 #include "game/flow/mechanics.h"
+#include "game/flow/netplay.h"
 #include "game/flow/sstest.h"
 #include "game/flow/stagefolders.h"
 #include "game/flow/trackcams.h"
+#include "game/fx/muddyup.h"
 #include "host/win32/output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -45,6 +54,10 @@ constexpr int kArrangementSplit = 1;
 constexpr int kArrangementAlternate = 2;
 constexpr int kArrangementHeadToHead = 3;
 constexpr std::int32_t kCarLightRadius = 22 * kOne;
+constexpr int kSharedCourseFade = 255;
+constexpr int kReflectionLoadType = 5;
+constexpr int kReflectionImageFlags = 1;
+constexpr std::uint32_t kReflectionId = 111;
 
 bool SplitScreen()
 {
@@ -151,6 +164,105 @@ void CreateCarLights()
     }
 }
 
+int MediumDetailCarAnswer()
+{
+    return gboMediumDetailCar;
+}
+
+void LogMediumDetailReasons()
+{
+    QvLog("Using Medium detail car as :");
+    if (boThisIsPodiumStage)
+        QvLog("boThisIsPodiumStage is TRUE");
+    if (IsTwoPlayerGame())
+        QvLog("IsTwoPlayerGame() is TRUE");
+    QvLog(QvFormatString("gpGame_Data->Options.Graphics.uCarResolution has value %d",
+                         gpGame_Data->Options.Graphics.uCarResolution));
+    QvLog(QvFormatString("gpGame_Data->Options.Graphics.uObjectPriority has value %d",
+                         gpGame_Data->Options.Graphics.uObjectPriority));
+}
+
+// Players taking turns on a super-special stage share the cars on the road.
+bool TurnsOnSuperSpecial()
+{
+    return TakingTurns() && IsSuperSpecialStage();
+}
+
+bool ReflectionWanted(bool night)
+{
+    return !night && !gboMediumDetailCar && !TurnsOnSuperSpecial();
+}
+
+// The reflection map replaces the textures of the shell's current detail.
+void ApplyReflectionMap(QV_ACTOR* shell, const char* folder)
+{
+    char path[2 * kCarPathSize];
+    if (std::snprintf(path, sizeof path, "%sref_map.bmp", folder) >= static_cast<int>(sizeof path))
+        return;
+    void* image = QvMallocLoadFile(path, QV_PATH_CD);
+    if (image == nullptr)
+        return;
+    QV_TEXTURE* texture = QvImageToTexture(image, QvGetLastFileSize(), kReflectionImageFlags);
+    QvHeapFree(image);
+    if (texture == nullptr || shell->nType != QV_ACTOR_MODEL || shell->pModel == nullptr)
+        return;
+    auto* model = static_cast<QV_MODEL*>(shell->pModel);
+    if (model->uCurrentDetail >= QV_MAX_DETAIL_LEVELS)
+        return;
+    for (QV_MATERIAL_GROUP* group = model->Detail[model->uCurrentDetail].pFirstGroup; group != nullptr;
+         group = group->pNext)
+        group->nTexture = texture->nSlot;
+}
+
+// The translucent shell over the body that carries the reflection map; a car without the files
+// simply has none.
+void LoadReflection(int car, QV_ACTOR* body, const char* folder, const char* prefix)
+{
+    char path[2 * kCarPathSize];
+    if (std::snprintf(path, sizeof path, "%s%sref.c3d", folder, prefix) >= static_cast<int>(sizeof path))
+        return;
+    auto* image = static_cast<std::uint8_t*>(QvMallocLoadFile(path, QV_PATH_CD));
+    if (image == nullptr)
+        return;
+    QV_ACTOR* shell = QvProcessC3dObject(image, QvGetLastFileSize(), kReflectionLoadType, body->pChild, 1,
+                                         kDayTextureFlags);
+    QvHeapFree(image);
+    if (shell == nullptr)
+        return;
+    ApplyReflectionMap(shell, folder);
+    shell->uId = kReflectionId;
+    gaCarDynamics[car].uShellActor = RefOfActor(shell);
+}
+
+// The first texture slot no texture uses yet, or the table's size when every slot is taken.
+int GetFirstFreeTexture()
+{
+    int slot = 0;
+    while (slot < QV_MAX_TEXTURES && QvGetTexture(slot) != nullptr)
+        ++slot;
+    QvLog(QvFormatString("First Free Texure : %d", slot));
+    return slot;
+}
+
+// Each driven car, twice as many when the players take turns, gets its dirt detail once a stage.
+void SetUpCarDirt()
+{
+    if (!gboDoInterior)
+        return;
+    const int muddyCars = TakingTurns() ? 2 * gnNumMechCars : gnNumMechCars;
+    for (int car = 0; car < muddyCars && car < kMaxCars; ++car) {
+        QvLog(QvFormatString("nJ : %d  nMuddyCars : %d  gboMuddyCarInitialised[nJ] : %d", car, muddyCars,
+                             gboMuddyCarInitialised[car]));
+        if (gboMuddyCarInitialised[car])
+            continue;
+        if (CarPaintingPossible()) {
+            QvLog(QvFormatString("About to Detail Node in Startup for Player : %d", car));
+            InitialiseMuddyCarDetailNode(gaCarSlots[car].pModel, 0, car);
+        }
+        gboMuddyCarInitialised[car] = 1;
+    }
+}
+
 }  // namespace
 
 CAR_SLOT gaCarSlots[kMaxCars] = {};
@@ -220,6 +332,10 @@ void InitialiseCarMechanicsData(QV_ACTOR* model, QV_ACTOR* body, int car, int ca
         gaBodyPose[car][kPoseCurrent] = model->LocalMatrix;
     }
     InitialiseCar(&gaCarDynamics[car], &gaCarMechanics[car], model, carType, position, car);
+    if (!gboMediumDetailCar) {
+        InitialiseMuddyCar(&gaCarDynamics[car], &gaCarMechanics[car], model, 0, carType, car);
+        InitialiseHead(&gaCarDynamics[car], carType, car);
+    }
 }
 
 int LoadSingleCar(int car)
@@ -250,10 +366,16 @@ int LoadSingleCar(int car)
     if (image == nullptr)
         return 0;
     const int loadType = SharesTheCourse() ? kSharedCourseLoadType : kOwnCourseLoadType;
+    const int firstTexture = GetFirstFreeTexture();
     QV_ACTOR* model = QvProcessC3dObject(image, QvGetLastFileSize(), loadType, body, 1,
                                          night ? kNightTextureFlags : kDayTextureFlags);
+    QvHeapFree(const_cast<std::uint8_t*>(image));
     if (model == nullptr)
         return 0;
+    if (loadType == kSharedCourseLoadType)
+        NetPlay_SetNodeFade(model, kSharedCourseFade);
+    gCarDirtState[car].nFirstTexture = firstTexture;
+    gCarDirtState[car].nEndTexture = GetFirstFreeTexture();
     CAR_SLOT& slot = gaCarSlots[car];
     slot = {};
     slot.uCarType = static_cast<std::uint8_t>(carType);
@@ -274,6 +396,12 @@ int LoadSingleCar(int car)
     const int entry = IsSuperSpecialStage() && !gboInRallySchool && car < 2 ? car : 0;
     InitialiseCarMechanicsData(model, body, car, carType, &gpCarStartSet->aAngles[entry],
                                &gpCarStartSet->avPosition[entry]);
+    if (!gboInRallySchool && !gboDoInterior && TurnsOnSuperSpecial() && car != gnCarLoadPlayer) {
+        QvLog("Not doing ref. map yet as 2 Player Alt and gboDoInterior is false");
+        return 1;
+    }
+    if (ReflectionWanted(night))
+        LoadReflection(car, body, folder, prefix);
     return 1;
 }
 
@@ -285,6 +413,9 @@ int LoadCars(int mask)
         QvLog("Forcing no med. res as Car Resolution High");
     QvLog(QvFormatString("gboMediumDetailCar : %d", gboMediumDetailCar));
     QvLog(QvFormatString("uCarResolution : %d", resolution));
+    if (gboMediumDetailCar)
+        LogMediumDetailReasons();
+    QvSetC3dMediumDetailCarQuery(MediumDetailCarAnswer);
     const CAR_COUNTS counts = ChooseCarCounts();
     if (gboInRallySchool)
         gnNumViewports = 1;
@@ -295,12 +426,16 @@ int LoadCars(int mask)
     for (int car = 0; car < nNumCarsToLoad; ++car) {
         if (!LoadSingleCar(car))
             return 0;
+        Loading_Step();
     }
     QvAddDestructor(FreeCarData, "Car Data Destructor");
     ParkUndrivenCars();
     SetUpDamage();
+    for (int car = 0; car < gnNumMechCars && car < kDisplayCarSlots; ++car)
+        std::fill(std::begin(gaWheelSpinAngle[car]), std::end(gaWheelSpinAngle[car]), std::int16_t{0});
     CreateCarLights();
     QvLog(QvFormatString("gnNumMechCars %d", gnNumMechCars));
+    SetUpCarDirt();
     QvLog(QvFormatString("Cars loaded (mask %d)", mask));
     OutputDebugString("Cars loaded");
     return 1;

@@ -15,8 +15,6 @@ struct CAR_SLOT {
     QV_ACTOR* pModel;
     std::int32_t nHalfHeight;
     QV_ACTOR* apWheel[kCarWheels];
-    int nFirstTexture;
-    int nEndTexture;
 };
 
 struct CAR_COUNTS {

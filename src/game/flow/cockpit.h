@@ -1,16 +1,59 @@
-// The cockpit view (camera kind 3): the car's interior drawn in its own player's viewport in
-// place of the body, and the switch of the body's and the interior's draw masks that the in-car
-// views share.
+// The in-car view's interior: the dashboard, steering wheel, arms and wipers that hang under a
+// local player's car body, loaded with the car and hidden until the cockpit view shows them.
 #pragma once
 
 #include "engine/3d/ff.h"
+#include "game/car/carrecords.h"
+
+#include <cstdint>
 
 struct CAMERA_VIEW;
-struct CAR_DYNAMICS;
+struct QV_ACTOR;
+
+constexpr int kCockpitPlayers = 2;
+constexpr int kInteriorFiles = 5;
+constexpr int kInteriorFileSize = 64;
+
+enum INTERIOR_ACTOR {
+    INTERIOR_DASHBOARD,
+    INTERIOR_WHEEL,
+    INTERIOR_LEFT_ARM,
+    INTERIOR_RIGHT_ARM,
+    INTERIOR_LEFT_WIPER,
+    INTERIOR_RIGHT_WIPER,
+    INTERIOR_ACTORS
+};
+
+struct WIPER {
+    QV_VECTOR vPosition;
+    QV_ANGLES BaseAngles;
+    std::int32_t nSwingFactor;  // percent
+};
+
+struct COCKPIT {
+    char aszFile[kInteriorFiles][kInteriorFileSize];  // dashboard, wheel, left arm, right arm, wiper
+    std::int32_t nSteeringSide;  // 1: the left arm holds the wheel and the right arm changes gear
+    QV_VECTOR vWheelPosition;
+    QV_VECTOR vEyePosition;
+    WIPER RightWiper;
+    WIPER LeftWiper;
+    QV_VECTOR vGearLeverTarget;
+    std::int32_t nWiperPhase;
+    std::int32_t boInteriorShown;
+};
+
+// The interior actors of each local player; the car records' clear empties them.
+extern QV_ACTOR* gapInteriorActor[kCockpitPlayers][INTERIOR_ACTORS];
+extern COCKPIT gaCockpit[kCockpitPlayers];
+
+void ClearInteriorActors();
+void InitialiseHead(CAR_DYNAMICS* car, int carType, int player);
+void AssignInteriorFileNames(int carType, int player);
 
 // The body is drawn in every viewport (bodyEverywhere 1) or in all but the car's own player's;
-// the interior in the own viewport (interiorOn 1) or in none.
+// the interior in the own viewport (interiorOn 1) or in none. The in-car views share it.
 void SetInteriorShade(int car, int shadedCar, int interiorOn, int bodyEverywhere);
+// The start, per-tick and leave operations of the cockpit camera kind.
 void Cockpit_ActorCreate(CAMERA_VIEW* view, const QV_MATRIX* car, int displayedKind, int carType, int variant);
 void Cockpit_ActorUpdate(CAMERA_VIEW* view, const QV_MATRIX* car, int snap);
 void Cockpit_ActorRemove(CAMERA_VIEW* view, CAR_DYNAMICS* car);

@@ -22,6 +22,11 @@ QV_STAND_IN void QvSetQChannelVolume(int channel, int volume) {}
 
 QV_STAND_IN void QvPlayQSample(int sample, int channel, int loops) {}
 
+QV_STAND_IN int QvLoadQSample(const char* path, int rate, int bits, int stereo)
+{
+    return 0;
+}
+
 QV_STAND_IN BOOL SendData(const void* buffer, DWORD size, DWORD flags, DWORD to)
 {
     return FALSE;

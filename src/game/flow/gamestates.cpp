@@ -38,6 +38,7 @@
 #include "game/flow/welcome.h"
 #include "game/fx/effects.h"
 #include "game/fx/lights.h"
+#include "game/fx/muddyup.h"
 #include "game/fx/stagesounds.h"
 #include "game/hud/credits.h"
 #include "game/hud/endstage.h"
@@ -301,6 +302,7 @@ GAME_STATE InitStage()
     QvLog("\n****************************");
     QvLog("** FUNCTION : InitStage() **");
     QvLog("****************************\n");
+    ResetCarDirtState();
     gboEndStageInitialised = FALSE;
     gboCleanCarStored = FALSE;
     gnEndStagePageState = 0;

@@ -425,7 +425,7 @@ int RunMechanics()
     if (gboNetworkGame)
         NetPause_SettleMovedCars();
     ReplayRecordPositions();
-    ReplayCorrectPositions();
+    ReplayPlayPositions();
     for (int v = 0; v < gnNumViewports && v < 2; ++v) {
         if (gaSnapCameraRequest[v]) {
             SnapCamera(v);

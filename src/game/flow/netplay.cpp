@@ -1,6 +1,8 @@
 #include "game/flow/netplay.h"
 
 #include "common/standin.h"
+#include "engine/3d/actor.h"
+#include "engine/3d/model.h"
 
 QV_STAND_IN std::int32_t gnNetPlayers = 0;
 QV_STAND_IN std::int32_t gnNetSendInterval = 0;
@@ -33,3 +35,13 @@ QV_STAND_IN void NetPlay_DrawNameTags() {}
 QV_STAND_IN void NetPlay_DrawDebug() {}
 
 QV_STAND_IN void NetPlay_DrawLines() {}
+
+void NetPlay_SetNodeFade(QV_ACTOR* actor, int level)
+{
+    if (actor == nullptr)
+        return;
+    if (actor->nType == QV_ACTOR_MODEL && actor->pModel != nullptr)
+        QvSetModelAlpha(static_cast<QV_MODEL*>(actor->pModel), level);
+    for (QV_ACTOR* child = actor->pChild; child != nullptr; child = child->pNext)
+        NetPlay_SetNodeFade(child, level);
+}

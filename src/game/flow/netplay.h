@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct QV_ACTOR;
+
 // The game's message types that the stage flow sends itself.
 constexpr std::uint32_t NET_MSG_READY_QUERY = 12;
 
@@ -46,3 +48,5 @@ void NetPlay_LoadRemoteCars();
 void NetPlay_DrawNameTags();
 void NetPlay_DrawDebug();
 void NetPlay_DrawLines();
+// The model alpha of every model in the actor's tree.
+void NetPlay_SetNodeFade(QV_ACTOR* actor, int level);

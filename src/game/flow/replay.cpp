@@ -1,6 +1,8 @@
 #include "game/flow/replay.h"
 
 #include "common/engine_services.h"
+#include "common/gamedata.h"
+#include "engine/3d/ff.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
@@ -8,12 +10,19 @@
 #include "game/car/cartypes.h"
 #include "game/car/gamebits.h"
 #include "game/car/heightdata.h"
+#include "game/car/impactdamage.h"
 #include "game/car/playercontrols.h"
+#include "game/flow/gamecam.h"
 #include "game/flow/gmhndlr.h"
+#include "game/flow/mechanics.h"
 #include "game/flow/race.h"
 #include "game/flow/trackcams.h"
+#include "game/fx/effects.h"
+#include "game/fx/muddyup.h"
 #include "game/hud/catseyes.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -228,7 +237,90 @@ void RestoreDynamics(const REPLAY_GAME_STATESAVE& snapshot, CAR_DYNAMICS& dynami
     SetCarTyreType(&dynamics, dynamics.nTyreType);
 }
 
+constexpr int kSamplePhases = 4;
+constexpr std::int32_t kSampleLimit = 32761;
+constexpr std::int32_t kSampleJump = 20 << 16;
+constexpr std::int32_t kHalf = 0x8000;
+constexpr std::int32_t kDouble = 2 << 16;
+constexpr std::int32_t kPhaseStep = 0x4000;  // 0.25
+
+int gnPositionReadIndex = 0;
+int gnPositionPhase = 0;
+
+bool AnyRecordSlot(std::int32_t REPLAY_HEADER::*flag)
+{
+    for (const REPLAY_HEADER* block : gapReplayRecordSlots) {
+        if (block != nullptr && block->*flag)
+            return true;
+    }
+    return false;
+}
+
+bool NetPlayerActive(int player)
+{
+    return gpGame_Data->NetPlayers.aPlayers[player].uActive != 0;
+}
+
+std::int16_t HalfComponent(std::int32_t value)
+{
+    return static_cast<std::int16_t>(std::clamp(QvFixedMul(value, kHalf), -kSampleLimit, kSampleLimit));
+}
+
+void StoreRow(std::int16_t* out, const QV_VECTOR& row)
+{
+    out[0] = HalfComponent(row.x);
+    out[1] = HalfComponent(row.y);
+    out[2] = HalfComponent(row.z);
+}
+
+QV_VECTOR LoadRow(const std::int16_t* in)
+{
+    return {QvFixedMul(in[0], kDouble), QvFixedMul(in[1], kDouble), QvFixedMul(in[2], kDouble)};
+}
+
+REPLAY_POSITION_SAMPLE SampleOf(const QV_MATRIX& pose)
+{
+    REPLAY_POSITION_SAMPLE sample{};
+    sample.nX = pose.m[3][0];
+    sample.nY = pose.m[3][1];
+    sample.nZ = pose.m[3][2];
+    StoreRow(sample.anRow0, GetViewRow(pose, 0));
+    StoreRow(sample.anRow1, GetViewRow(pose, 1));
+    return sample;
+}
+
+QV_MATRIX MatrixOf(const REPLAY_POSITION_SAMPLE& sample)
+{
+    QV_MATRIX m{};
+    const QV_VECTOR row0 = LoadRow(sample.anRow0);
+    const QV_VECTOR row1 = LoadRow(sample.anRow1);
+    QV_VECTOR row2{};
+    QvVecCross(&row2, &row0, &row1);
+    SetViewRow(m, 0, row0);
+    SetViewRow(m, 1, row1);
+    SetViewRow(m, 2, row2);
+    SetViewRow(m, 3, {sample.nX, sample.nY, sample.nZ});
+    m.m[3][3] = QV_FIXED_ONE;
+    return m;
+}
+
+bool Jumps(const REPLAY_POSITION_SAMPLE& a, const REPLAY_POSITION_SAMPLE& b)
+{
+    const auto far = [](std::int32_t p, std::int32_t q) {
+        return std::abs(static_cast<std::int64_t>(p) - q) > kSampleJump;
+    };
+    return far(a.nX, b.nX) || far(a.nY, b.nY) || far(a.nZ, b.nZ);
+}
+
+void AdvancePhase()
+{
+    gnPositionPhase = (gnPositionPhase + 1) % kSamplePhases;
+}
+
 }  // namespace
+
+REPLAY_POSITION_SAMPLES gaReplayPositionSamples[kNetPlayers] = {};
+int gnReplayPositionSamples = 0;
 
 REPLAY_HEADER* gpreplViewport[kMaxViewports] = {};
 REPLAY_HEADER* gpreplSuperCPU = nullptr;
@@ -467,6 +559,7 @@ int ReplayStartRecording(REPLAY_HEADER* block, int mode, int slot)
     SetRepeat(ReplayFrame(block, 0), 0);
     ReplaySaveScene(ReplayScene(block, 0), slot);
     block->boRecSceneChanged = 0;
+    ResetPositionRecording();
     return 1;
 }
 
@@ -508,16 +601,86 @@ int ReplayStartPlayback(REPLAY_HEADER* block, int scene, int hold, int slot)
     block->ucRepeatDone = 0;
     const int restored = ReplayRestoreScene(ReplayScene(block, scene), slot);
     block->boPlaySceneChanged = 0;
+    KillAllEffectStuff();
+    for (int viewport = 0; viewport < gnNumViewports && viewport < kMaxViewports; ++viewport) {
+        CleanCar(viewport);
+        CleanWheels(viewport);
+    }
+    ResetPositionPlayback();
     gboRenderHold = heldBefore;
     if (!restored)
         ReplayStopPlayback(block);
     return restored;
 }
 
-// Position samples are kept only in network games, which are not built yet.
-void ReplayRecordPositions() {}
+void ReplayRecordPositions()
+{
+    if (!gboNetworkGame || !AnyRecordSlot(&REPLAY_HEADER::boRecording))
+        return;
+    if (gnPositionPhase == 0 && gnReplayPositionSamples < kReplayPositionSamples) {
+        for (int player = kNetPlayers - 1; player >= 0; --player) {
+            if (NetPlayerActive(player))
+                gaReplayPositionSamples[player][gnReplayPositionSamples] =
+                    SampleOf(gaBodyPose[player + 1][kPoseCurrent]);
+        }
+        ++gnReplayPositionSamples;
+    }
+    AdvancePhase();
+}
 
-void ReplayCorrectPositions() {}
+// Between two samples the display blends, a quarter of the way per tick; across a jump of more
+// than 20 units it does not blend at all.
+void ReplayPlayPositions()
+{
+    if (!gboNetworkGame || !AnyRecordSlot(&REPLAY_HEADER::boPlaying))
+        return;
+    const int r = gnPositionReadIndex;
+    if (gnPositionPhase == 0 && r < gnReplayPositionSamples) {
+        for (int player = 0; player < kNetPlayers; ++player) {
+            if (!NetPlayerActive(player))
+                continue;
+            QV_MATRIX* pose = gaBodyPose[player + 1];
+            pose[kPoseCurrent] = MatrixOf(gaReplayPositionSamples[player][r]);
+            if (r > 0 && Jumps(gaReplayPositionSamples[player][r - 1], gaReplayPositionSamples[player][r]))
+                pose[kPosePrevious] = pose[kPoseCurrent];
+        }
+        ++gnPositionReadIndex;
+    } else if (gnPositionPhase != 0 && r > 0 && r < gnReplayPositionSamples) {
+        const std::int32_t t = gnPositionPhase * kPhaseStep;
+        for (int player = 0; player < kNetPlayers; ++player) {
+            if (!NetPlayerActive(player))
+                continue;
+            QV_MATRIX* pose = gaBodyPose[player + 1];
+            const REPLAY_POSITION_SAMPLE& a = gaReplayPositionSamples[player][r - 1];
+            const REPLAY_POSITION_SAMPLE& b = gaReplayPositionSamples[player][r];
+            if (Jumps(a, b)) {
+                pose[kPoseCurrent] = pose[kPosePrevious] = MatrixOf(b);
+            } else {
+                const QV_MATRIX from = MatrixOf(a);
+                const QV_MATRIX to = MatrixOf(b);
+                InterpolateMatrix(&pose[kPoseCurrent], &from, &to, t, t, t, 0);
+            }
+        }
+    }
+    AdvancePhase();
+}
+
+void ResetPositionRecording()
+{
+    if (!gboNetworkGame)
+        return;
+    gnReplayPositionSamples = 0;
+    gnPositionReadIndex = 0;
+    gnPositionPhase = 0;
+}
+
+void ResetPositionPlayback()
+{
+    if (!gboNetworkGame)
+        return;
+    gnPositionReadIndex = 0;
+    gnPositionPhase = 0;
+}
 
 void ReplayPlayFrames()
 {
@@ -605,9 +768,13 @@ int ReplayRestoreScene(const REPLAY_GAME_STATESAVE* snapshot, int slot)
                 sizeof(CAR_MECHANICS) - kMechanicsKept);
     CAR_DYNAMICS& dynamics = gaCarDynamics[slot];
     RestoreDynamics(*snapshot, dynamics);
+    gaBodyPose[slot][kPosePrevious] = gaBodyPose[slot][kPoseCurrent] = dynamics.mCar;
     if (dynamics.boDamageApplies)
         std::memcpy(reinterpret_cast<std::uint8_t*>(&gaDamage[slot]) + kDamageKept, snapshot->aDamage + kDamageKept,
                     sizeof(DAMAGE) - kDamageKept);
+    RestoreCarMeshes(&dynamics);
+    ResetWheelEmitters();
+    KillAllEffectStuff();
     if (slot < 2) {
         CATS_EYE_PLAYER& progress = gaCatsEyePlayer[slot];
         progress.nCurrent = snapshot->nLastCatsEye;

@@ -3,6 +3,7 @@
 // each tick; the player restores a snapshot and feeds the inputs back into the physics step.
 #pragma once
 
+#include "common/player.h"
 #include "game/car/carrecords.h"
 #include "game/car/damage.h"
 #include "host/win32/windef.h"
@@ -122,9 +123,28 @@ void ReplayRecordFrame();
 int ReplayStopRecording(REPLAY_HEADER* block);
 int ReplayStartPlayback(REPLAY_HEADER* block, int scene, int hold, int carSlot);
 void ReplayPlayFrames();
-// Network games only; nothing outside them.
+// The remote cars of a network game, which have no inputs to replay, are recorded as position
+// samples: every fourth tick, each active network player's display pose, its two axes halved
+// into 16 bits. Nothing outside network games.
+struct REPLAY_POSITION_SAMPLE {
+    std::int32_t nX;
+    std::int32_t nY;
+    std::int32_t nZ;
+    std::int16_t anRow0[3];
+    std::int16_t anRow1[3];
+};
+static_assert(sizeof(REPLAY_POSITION_SAMPLE) == 24);
+
+constexpr int kReplayPositionSamples = 2250;
+using REPLAY_POSITION_SAMPLES = REPLAY_POSITION_SAMPLE[kReplayPositionSamples];
+
+extern REPLAY_POSITION_SAMPLES gaReplayPositionSamples[kNetPlayers];
+extern int gnReplayPositionSamples;
+
 void ReplayRecordPositions();
-void ReplayCorrectPositions();
+void ReplayPlayPositions();
+void ResetPositionRecording();
+void ResetPositionPlayback();
 void ReplayPlayBlock(REPLAY_HEADER* block);
 int ReplayStopPlayback(REPLAY_HEADER* block);
 

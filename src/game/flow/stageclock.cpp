@@ -2,11 +2,14 @@
 
 #include "common/engine_services.h"
 #include "common/gamedata.h"
+#include "engine/3d/ff.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/file.h"
 #include "engine/sys/text.h"
+#include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
+#include "game/flow/enginelinks.h"
 #include "game/flow/gmhndlr.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/osd.h"
@@ -36,9 +39,24 @@ constexpr std::int32_t kSplitLineY = 4259;              // 0.0650
 constexpr std::int32_t kLowerSplitLineY = 37027;        // 0.5650
 constexpr std::int32_t kSideBySideLineY = 17367;        // 0.2650
 constexpr std::int32_t kSideBySideLineX[2] = {16384, 49152};  // 0.25, 0.75
+constexpr int kSplitChannelVolume = 7000;
+constexpr int kSoundPathSize = 260;
+constexpr int kSplitSoundVolume = 11250;
+constexpr int kSplitSoundRate = 11025;
+constexpr int kSplitSoundBits = 16;
+constexpr const char* kSplitSounds[] = {"DOWN.WAV", "UP.WAV"};
+constexpr int kSlowerSound = 0;
+constexpr int kFasterSound = 1;
+constexpr std::int32_t kMphPerSpeed = 40697;  // 0.621
+constexpr std::int32_t kMphLabelX = 55312;     // 0.844
+constexpr std::int32_t kMphY = 2752;           // 0.042
+constexpr std::int32_t kMphNumberX = 51183;    // 0.781
+constexpr std::int32_t kMphDigitStep = 1835;   // 0.028
 
 std::int32_t ganTimerStart[kTimers] = {};
 BOOL gaboTimerRunning[kTimers] = {};
+int gnSplitChannel = 0;
+int gnFirstSplitSample = 0;
 
 bool IsTimer(int timer)
 {
@@ -50,6 +68,12 @@ void ReplaceLastThree(char* path, const char* ending)
     const std::size_t length = std::strlen(path);
     if (length >= 3)
         std::memcpy(path + length - 3, ending, 3);
+}
+
+void PlaySplitSound(int sound)
+{
+    SetEffectsChannelVolume(gnSplitChannel, kSplitSoundVolume);
+    QvPlayQSample(gnFirstSplitSample + sound, gnSplitChannel, 0);
 }
 
 void SetColour(SPLIT_DISPLAY& display, const BYTE* colour)
@@ -71,9 +95,11 @@ void TakeSplit(int player, SPLIT_DISPLAY& display, std::uint32_t best)
     } else if (faster) {
         sign = "-";
         SetColour(display, kFasterColour);
+        PlaySplitSound(kFasterSound);
     } else {
         sign = "+";
         SetColour(display, kSlowerColour);
+        PlaySplitSound(kSlowerSound);
     }
     FormatStageTime(display.szLine, sizeof display.szLine, sign, difference);
     const std::int32_t signedDifference =
@@ -242,11 +268,13 @@ void DrawSplitTimes(int player, int showSplit, int notPaused)
     if (display.nFrame == 0)
         TakeSplit(player, display, gauBestSplit[split]);
     PrintTime(x, y - kSplitTimeRise, display.uTimeAtSplit, kSplitTimeColour);
-    if (gauBestSplit[split] == kNoBestTime)
+    if (gauBestSplit[split] == kNoBestTime) {
+        gboSplitNetOpen[split] = FALSE;
         QvPrintTextScaled(kSplitLineX, kSplitLineY, "00:00.00", gpTimeDigitFont, DrawingSurface(), nullptr,
                           kSplitLineAlignment);
-    else
+    } else {
         PrintSplitLine(player, display);
+    }
     if (notPaused && ++display.nFrame >= kSplitShowFrames) {
         display.nFrame = 0;
         display.nSplit = -1;
@@ -266,8 +294,21 @@ void LoadTimeDigitFont()
     gpTimeDigitFont = data != nullptr ? QvCreateFont(data, QvGetLastFileSize(), 0) : nullptr;
 }
 
-// The sound mixer is not built yet: there are no split sounds to load.
-void LoadSplitTimeSounds() {}
+void LoadSplitTimeSounds()
+{
+    gnSplitChannel = QvGetNumQChannels();
+    gnFirstSplitSample = QvGetNumQSamples();
+    QvLog(QvFormatString("splittime wav offset %d !!!!!!!!!!!!!!!!", gnFirstSplitSample));
+    QvOpenQChannel(gnSplitChannel);
+    SetEffectsChannelVolume(gnSplitChannel, kSplitChannelVolume);
+    const char* cdPath = QvGetCDPath();
+    for (const char* name : kSplitSounds) {
+        char path[kSoundPathSize];
+        if (std::snprintf(path, sizeof path, "%ssounds\\%s", cdPath != nullptr ? cdPath : "", name) <
+            static_cast<int>(sizeof path))
+            QvLoadQSample(path, kSplitSoundRate, kSplitSoundBits, 0);
+    }
+}
 
 int AbsTimeDifference(std::uint32_t* out, std::uint32_t a, std::uint32_t b)
 {
@@ -303,4 +344,19 @@ std::uint32_t* FastestTimeRef()
 void FormatStageTime(char* out, std::size_t size, const char* sign, std::uint32_t t)
 {
     std::snprintf(out, size, "%s%02u:%02u.%02u", sign, t / 6000, t / 100 % 60, t % 100);
+}
+
+void DrawSpeedMph()
+{
+    const std::int32_t mph = QvFixedMul(QvFixedMul(gaCarDynamics[0].nSpeed, 100 << 16), kMphPerSpeed);
+    const int whole = mph >> 16;
+    std::int32_t x = kMphNumberX;
+    if (whole > 9)
+        x -= kMphDigitStep;
+    if (whole >= 100)
+        x -= kMphDigitStep;
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", whole > 0 ? whole : 0);
+    QvPrintTextScaled(kMphLabelX, kMphY, "MPH", gpTimeDigitFont, DrawingSurface(), kEqualColour, kTimeAlignment);
+    QvPrintTextScaled(x, kMphY, number, gpTimeDigitFont, DrawingSurface(), kEqualColour, kTimeAlignment);
 }

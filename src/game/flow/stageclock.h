@@ -54,5 +54,7 @@ int AbsTimeDifference(std::uint32_t* out, std::uint32_t a, std::uint32_t b);
 void LoadFastestTime(char* path);
 BOOL SaveFastestTime(char* path);
 std::uint32_t* FastestTimeRef();
+// Car 0's speed in miles an hour at the top right of the screen.
+void DrawSpeedMph();
 // Stage time as minutes, seconds and hundredths with two digits each.
 void FormatStageTime(char* out, std::size_t size, const char* sign, std::uint32_t hundredths);

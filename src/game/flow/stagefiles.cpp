@@ -3,8 +3,10 @@
 #include "common/engine_services.h"
 #include "engine/sys/displaycaps.h"
 #include "common/gamedata.h"
+#include "engine/3d/3dinit.h"
 #include "engine/3d/animtex.h"
 #include "engine/3d/c3d.h"
+#include "engine/3d/rendr.h"
 #include "engine/3d/tblk.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/file.h"
@@ -13,6 +15,7 @@
 #include "game/car/heightdata.h"
 #include "game/car/points.h"
 #include "game/car/walllines.h"
+#include "game/flow/gamedisp.h"
 #include "game/flow/stagestart.h"
 #include "host/win32/output.h"
 
@@ -31,6 +34,9 @@ constexpr int kObjectLoadType = 2;
 constexpr int kShtLoadType = 3;
 constexpr int kHorizonLoadType = 4;
 constexpr int kPlainBackgroundHardware = 2;
+constexpr std::int32_t kProjectionXScale = 2 * kOne;
+constexpr std::int32_t kProjectionYScale = 0x26666;  // 2.4
+constexpr std::int32_t kProjectionNear = kOne;
 
 struct RallyStage {
     int rally;
@@ -76,7 +82,6 @@ void LoadObjectModels(char* path, int loadType)
 }  // namespace
 
 BOOL gboHorizonModel = FALSE;
-BOOL gboPlainBackground = FALSE;
 HORIZON_SETTINGS gHorizonSettings = {0, 150 * kOne, 200 * kOne, 100 * kOne};
 std::int32_t gnObjectClipCeiling = 150 * kOne;
 std::int32_t gnSecondViewCeiling = 100 * kOne;
@@ -146,6 +151,10 @@ void LoadHorizonSettings(char* path)
         gHorizonSettings = *settings;
         QvLog("horizon height and clip distance loaded");
     }
+    QvSetProjectionMatrix(kProjectionXScale, kProjectionYScale, gHorizonSettings.nTrackClipDistance, kProjectionNear);
+    gnTrackClipDistance = gHorizonSettings.nTrackClipDistance;
+    gnObjectClipDistance = gHorizonSettings.nObjectClipDistance;
+    gnFullDetailDistance = gHorizonSettings.nSecondViewDistance;
     gnObjectClipCeiling = gHorizonSettings.nObjectClipDistance;
     gnSecondViewCeiling = gHorizonSettings.nSecondViewDistance;
 }
@@ -153,9 +162,8 @@ void LoadHorizonSettings(char* path)
 void LoadHorizon(char* path)
 {
     gboHorizonModel = FALSE;
-    gboPlainBackground = FALSE;
     if (IsBonusBit(37, 7) || IsPlainBackgroundStage()) {
-        gboPlainBackground = TRUE;
+        SetPlainBackground(0, 0, 0);
         return;
     }
     QV_ACTOR* horizon = nullptr;
@@ -166,6 +174,37 @@ void LoadHorizon(char* path)
     gboHorizonModel = TRUE;
     QvLog("Loaded horizon");
     OutputDebugString("Loaded horizon\n");
+}
+
+// The new background material takes the place of the device's own, which goes with it.
+void SetPlainBackground(float red, float green, float blue)
+{
+    QV_BACKGROUND_MATERIAL& background = d3d->Mats.BackGround;
+    if (d3d->lpD3D == nullptr) {
+        QvTryD3DFailed(DDERR_INVALIDOBJECT, __LINE__, kSource);
+        return;
+    }
+    if (background.lpD3DMaterial != nullptr) {
+        background.lpD3DMaterial->Release();
+        background.lpD3DMaterial = nullptr;
+    }
+    HRESULT result = d3d->lpD3D->CreateMaterial(&background.lpD3DMaterial, nullptr);
+    if (result != D3D_OK)
+        QvTryD3DFailed(result, __LINE__, kSource);
+    if (background.lpD3DMaterial == nullptr)
+        return;
+    D3DMATERIAL material{};
+    material.dwSize = sizeof material;
+    material.diffuse = {red, green, blue, 0.0f};
+    material.dwRampSize = 1;
+    if ((result = background.lpD3DMaterial->SetMaterial(&material)) != D3D_OK)
+        QvTryD3DFailed(result, __LINE__, kSource);
+    if ((result = background.lpD3DMaterial->GetHandle(d3d->lpD3DDevice, &background.hMaterial)) != D3D_OK)
+        QvTryD3DFailed(result, __LINE__, kSource);
+    const HRESULT set = d3d->lpD3DViewport2 != nullptr ? d3d->lpD3DViewport2->SetBackground(background.hMaterial)
+                                                       : DDERR_INVALIDOBJECT;
+    if (set != D3D_OK)
+        QvTryD3DFailed(set, __LINE__, kSource);
 }
 
 BOOL IsPlainBackgroundStage()

@@ -21,7 +21,6 @@ constexpr std::size_t kAnimationRecordSize = 13;
 constexpr std::size_t kWallLineSize = 48;
 
 extern BOOL gboHorizonModel;
-extern BOOL gboPlainBackground;
 extern HORIZON_SETTINGS gHorizonSettings;
 extern std::int32_t gnObjectClipCeiling;
 extern std::int32_t gnSecondViewCeiling;
@@ -36,3 +35,5 @@ void LoadHorizonSettings(char* path);
 void LoadHorizon(char* path);
 void LoadAnimationFile(char* path);
 BOOL IsPlainBackgroundStage();
+// The 3D device's background in a plain colour (components 0 to 1.0) in place of a horizon.
+void SetPlainBackground(float red, float green, float blue);

@@ -56,6 +56,7 @@
 #include "game/flow/welcome.h"
 #include "game/fx/effects.h"
 #include "game/fx/lights.h"
+#include "game/fx/muddyup.h"
 #include "game/fx/stagesounds.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/credits.h"

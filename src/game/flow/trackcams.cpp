@@ -2,6 +2,7 @@
 
 #include "common/engine_services.h"
 #include "common/gamedata.h"
+#include "engine/3d/actor.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
@@ -18,7 +19,7 @@ constexpr const char* kSource = "Game/C_Files/TrackCam";
 constexpr std::int32_t kOne = QV_FIXED_ONE;
 constexpr std::int32_t kLinkReach = 75 * kOne;
 constexpr std::int64_t kNearestLimit = 1000000;
-constexpr std::int32_t kPullKindZero = 6 * kOne;
+constexpr std::int32_t kPullBack = 6 * kOne;
 constexpr std::int32_t kZoom = 40960;  // 0.625
 constexpr std::int32_t kZoomPerDistance = 75 * kOne;
 constexpr std::int32_t kFollowRate = 546125;
@@ -237,7 +238,7 @@ void TrackCam_Aim(CAMERA_RECORD* record, const QV_VECTOR* p)
         std::int32_t pull = 0;
         const std::int32_t* pullPointer = nullptr;
         if (camera.uKind == 0) {
-            pull = kPullKindZero;
+            pull = kPullBack;
             pullPointer = &pull;
         } else if (camera.uKind == 3) {
             pull = distance / 2;
@@ -254,6 +255,13 @@ void TrackCam_Aim(CAMERA_RECORD* record, const QV_VECTOR* p)
     record->anView[2] = flat ? 0 : kDepthCue;
     record->anView[3] = zoom;
     record->anView[4] = record->nGroundDistance;
+}
+
+void TrackCam_LookAt(QV_ACTOR* actor, const QV_VECTOR* eye, const QV_VECTOR* target, int pull)
+{
+    const std::int32_t back = kPullBack;
+    BuildLookAtMatrix(&actor->LocalMatrix, eye, target, pull ? &back : nullptr);
+    QvMarkActorDirty(actor);
 }
 
 void BuildLookAtMatrix(QV_MATRIX* m, const QV_VECTOR* eye, const QV_VECTOR* target, const std::int32_t* pull)

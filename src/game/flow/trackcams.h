@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct QV_ACTOR;
+
 struct TRACK_CAMERA {
     std::int32_t nX, nY, nZ;  // 16.16
     std::uint8_t uKind;       // 0 to 6
@@ -54,4 +56,7 @@ CAMERA_RECORD* TrackCam_Place(CAMERA_RECORD* record, const QV_VECTOR* target);
 CAMERA_RECORD* TrackCam_Set(CAMERA_RECORD* record, const QV_VECTOR* target);
 CAMERA_RECORD* TrackCam_Follow(CAMERA_RECORD* record, const QV_VECTOR* target);
 void TrackCam_Aim(CAMERA_RECORD* record, const QV_VECTOR* target);
+// Points the actor's local matrix from the eye at the target, its eye pulled back to 6.0 short
+// of the target when asked.
+void TrackCam_LookAt(QV_ACTOR* actor, const QV_VECTOR* eye, const QV_VECTOR* target, int pull);
 void BuildLookAtMatrix(QV_MATRIX* matrix, const QV_VECTOR* eye, const QV_VECTOR* target, const std::int32_t* pull);

@@ -4,6 +4,8 @@
 
 QV_STAND_IN BOOL gboCarDirtBlocked[2] = {};
 
+QV_STAND_IN std::int32_t gaStageEffectTotals[kStageEffectTotals] = {};
+
 QV_STAND_IN void LoadHeadGlowTextures() {}
 
 QV_STAND_IN void SetGlowEffectsEnabled() {}
@@ -26,4 +28,12 @@ QV_STAND_IN void UpdateAllEffects() {}
 
 QV_STAND_IN void InterpolateEffectParticles(int car, std::int32_t fraction) {}
 
-QV_STAND_IN void StoreCleanCar(int player) {}
+QV_STAND_IN void KillAllEffectStuff() {}
+
+QV_STAND_IN void ResetWheelEmitters() {}
+
+QV_STAND_IN void CleanWheels(int player) {}
+
+QV_STAND_IN void InitialiseScrapeCar(int player) {}
+
+QV_STAND_IN void InitialiseMuddyWheels(int player) {}

@@ -11,6 +11,12 @@ struct CAR_MECHANICS;
 
 extern BOOL gboCarDirtBlocked[2];
 
+// The stage's sixteen surface totals: how much of each kind of surface effect the stage's
+// surfaces carry (mud, wet, dust, loose sand, solid sand, dry snow, ...).
+constexpr int kStageEffectTotals = 16;
+constexpr int kDrySnowTotal = 5;
+extern std::int32_t gaStageEffectTotals[kStageEffectTotals];
+
 void LoadHeadGlowTextures();
 void SetGlowEffectsEnabled();
 void InitialiseStageEffects(int weather);
@@ -22,4 +28,10 @@ void DrawScreenTint(CAR_DYNAMICS* dynamics, CAR_MECHANICS* mechanics, QV_RECT* r
 void InterpolateSkyState(std::int32_t fraction);
 void UpdateAllEffects();
 void InterpolateEffectParticles(int car, std::int32_t fraction);
-void StoreCleanCar(int player);
+// Every effect particle and sprite of the eight cars, and the wheels' emission history, gone.
+void KillAllEffectStuff();
+void ResetWheelEmitters();
+void CleanWheels(int player);
+// The scrapes and the muddy wheels of a player's car.
+void InitialiseScrapeCar(int player);
+void InitialiseMuddyWheels(int player);

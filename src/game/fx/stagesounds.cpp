@@ -47,3 +47,5 @@ QV_STAND_IN void WeatherNoise_SetView(int player, int cameraKind) {}
 QV_STAND_IN void CrowdNoise_Load() {}
 
 QV_STAND_IN void CrowdNoise_Update() {}
+
+QV_STAND_IN void CrowdNoise_PlayOnce() {}

@@ -28,3 +28,5 @@ void WeatherNoise_Stop();
 void WeatherNoise_SetView(int player, int cameraKind);
 void CrowdNoise_Load();
 void CrowdNoise_Update();
+// The crowd's one-shot sample at full volume; while it plays, later calls only wait for it.
+void CrowdNoise_PlayOnce();

@@ -14,6 +14,7 @@
 #include "game/flow/race.h"
 #include "game/flow/sstest.h"
 #include "game/flow/stageclock.h"
+#include "game/hud/osd.h"
 
 #include <cstring>
 #include <utility>
@@ -221,11 +222,13 @@ void RecordSplit(CATS_EYE_PLAYER& state, int player, int bit)
     gaSplitDisplay[player].nFrame = 0;
 }
 
-void CountDownCallIcons(CATS_EYE_PLAYER& state)
+// A call icon shows for a number of markers passed.
+void CountDownCallIcons(CATS_EYE_PLAYER& state, int player)
 {
-    for (std::int8_t& life : state.anCallLife) {
-        if (life > 0)
-            --life;
+    for (int icon = 0; icon < kCallIcons; ++icon) {
+        std::int8_t& life = state.anCallLife[icon];
+        if (life > 0 && --life <= 0)
+            Osd_RemoveCallArrow(icon, player);
     }
 }
 
@@ -265,6 +268,7 @@ std::int32_t ganSplitFraction[kSplitRows] = {};
 SPLIT_ROW gaSplitRow[kSplitRows] = {};
 int gnSplitRows = 0;
 std::uint32_t gauBestSplit[kSplitRows] = {};
+BOOL gboSplitNetOpen[kSplitRows] = {};
 std::int32_t gnLeadStampIndex = -1;
 std::int32_t gnLeadStampTime = 0;
 BOOL gboLeadFinishStamped = FALSE;
@@ -358,7 +362,7 @@ void CatsEyes_Advance(int player)
             state.uWrongWayCount = 0;
             ++state.nCurrent;
             TakeLeadProgressStamp();
-            CountDownCallIcons(state);
+            CountDownCallIcons(state, player);
         } else if (i > 0 && CatsEyeSide(gpCatsEyes[i - 1], car) > 0) {
             DriveBack(state);
         }
@@ -381,7 +385,7 @@ void CatsEyes_AdvanceLapped(int player)
         state.uWrongWayCount = 0;
         ++state.nCurrent;
         TakeLeadProgressStamp();
-        CountDownCallIcons(state);
+        CountDownCallIcons(state, player);
         if (state.nCurrent >= gnNumCatsEyes) {
             state.nCurrent = 0;
             TakeLeadProgressStamp();

@@ -70,6 +70,8 @@ extern std::int32_t ganSplitFraction[kSplitRows];
 extern SPLIT_ROW gaSplitRow[kSplitRows];
 extern int gnSplitRows;
 extern std::uint32_t gauBestSplit[kSplitRows];
+// Per split: while open, split times from other machines may lower the best time.
+extern BOOL gboSplitNetOpen[kSplitRows];
 extern std::int32_t gnLeadStampIndex;
 extern std::int32_t gnLeadStampTime;
 extern BOOL gboLeadFinishStamped;

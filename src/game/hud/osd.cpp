@@ -28,3 +28,5 @@ QV_STAND_IN void Osd_UpdateGauges(int viewport) {}
 QV_STAND_IN void Osd_DrawPlayer(int viewport) {}
 
 QV_STAND_IN void Osd_SetSplitReached(int split, int faster, int player) {}
+
+QV_STAND_IN void Osd_RemoveCallArrow(int icon, int player) {}

@@ -20,3 +20,5 @@ void Osd_UpdateGauges(int viewport);
 void Osd_DrawPlayer(int viewport);
 // Marks split 1-8 of the player's progress bar as gained (1) or lost.
 void Osd_SetSplitReached(int split, int faster, int player);
+// Takes the call icon off the player's display.
+void Osd_RemoveCallArrow(int icon, int player);

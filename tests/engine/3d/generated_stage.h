@@ -136,10 +136,11 @@ struct Stage {
         QvSetFogMode(20 * kOne);
     }
 
-    QV_ACTOR* LoadModel(const C3dModelSpec& spec, int type)
+    QV_ACTOR* LoadModel(const C3dModelSpec& spec, int type, QV_ACTOR* parent = nullptr)
     {
         std::vector<std::uint8_t> image = WriteC3d(spec);
-        return QvProcessC3dObject(image.data(), static_cast<std::uint32_t>(image.size()), type, root, 1, 0);
+        return QvProcessC3dObject(image.data(), static_cast<std::uint32_t>(image.size()), type,
+                                  parent != nullptr ? parent : root, 1, 0);
     }
 
     bool Load()
@@ -155,10 +156,12 @@ struct Stage {
             return Fail("track");
         if (!LoadModel(MakeSceneryC3d(), QV_C3D_SCENERY))
             return Fail("scenery");
-        car = LoadModel(MakeCarC3d(), QV_C3D_CAR);
-        if (!car)
+        // As the game loads a car: under a dummy of its own, which places the body and the wheels.
+        car = QvCreateActor(root);
+        if (!car || !LoadModel(MakeCarC3d(), QV_C3D_CAR, car))
             return Fail("car");
-        const QV_VECTOR onRoad{50 * kOne, 0, 18 * kOne};
+        // The car model's ground lies its body's half height below its origin.
+        const QV_VECTOR onRoad{50 * kOne, 2 * kOne / 5, 18 * kOne};
         QvSetActorPosition(car, &onRoad);
         QvInitialiseTrackBlocks();
         // The whole grid is drawn: which blocks a view reaches is the grid's own business.

@@ -74,9 +74,10 @@ TEST_F(StageDump, OneFrameShowsSkyRoadSceneryCarFogAndABlit)
     const Rgb farRoad = At(frame, 320, 255);
     EXPECT_GT(farRoad.r, farRoad.b);
     EXPECT_LT(DistanceToFog(farRoad), DistanceToFog(road) / 2);
-    // The car ahead: its red paint, far redder than the warm road around it, and its dark glass.
+    // The car ahead, side on: its red paint, far redder than the warm road around it, and its
+    // black tyres under it.
     EXPECT_GE(CountIn(frame, 300, 280, 40, 24, [](const Rgb& c) { return c.r > 3 * c.g && c.r > 3 * c.b; }), 100);
-    EXPECT_GE(CountIn(frame, 300, 280, 40, 24, [](const Rgb& c) { return std::max({c.r, c.g, c.b}) < 64; }), 10);
+    EXPECT_GE(CountIn(frame, 270, 280, 100, 28, [](const Rgb& c) { return std::max({c.r, c.g, c.b}) < 64; }), 10);
     // The sign post to the left of the road: the scenery's green ambient colour.
     EXPECT_GE(CountIn(frame, 40, 245, 60, 35, [](const Rgb& c) { return c.g > c.r + 40 && c.g > c.b + 40; }), 10);
     // The blit over everything: the sign's check tinted magenta.

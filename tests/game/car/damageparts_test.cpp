@@ -2,8 +2,11 @@
 
 #include "common/gamedata.h"
 #include "engine/3d/actor.h"
+#include "engine/3d/line.h"
 #include "engine/3d/model.h"
+#include "engine/sys/destruct.h"
 #include "game/car/carrieddamage.h"
+#include "host/win32/keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +204,32 @@ TEST_F(DamagePartsTest, StageSetUpTakesTheCarriedLevels)
     EXPECT_EQ(gaDamage[0].BrakeEfficiency, kOne);
     EXPECT_EQ(gaDamage[0].boBrakesWet, 0);
     EXPECT_EQ(gaDamage[0].nNoOfParts, 1);
+}
+
+TEST_F(DamagePartsTest, TheDebugDisplayMarksEveryDrawnVertexOfThePartTheKeysChoose)
+{
+    AddPart(6, {1}, {1}, {1});
+    AddPart(7, {1, 2, 3}, {1, 2, 3}, {1, 2, 3});
+    InitialiseDamage();
+    const int base = QvAddDestructor([] { return 1; }, "Damage debug test base");
+    QvInitialiseLines();
+    DamageDebugPart = 10;
+    HostSetKeyState('T', true);
+    DrawDamageDebug(0);
+    HostSetKeyState('T', false);
+    EXPECT_EQ(DamageDebugPart, 0) << "up from part 10 wraps to part 0";
+    EXPECT_EQ(QvCountLines(), 2) << "two marks through part 0's one vertex";
+    HostSetKeyState('Y', true);
+    DrawDamageDebug(0);
+    DrawDamageDebug(0);
+    HostSetKeyState('Y', false);
+    EXPECT_EQ(DamageDebugPart, 9) << "down from part 0 wraps to part 10, then 9";
+    DamageDebugPart = 0;
+    HostSetKeyState('T', true);
+    DrawDamageDebug(0);
+    HostSetKeyState('T', false);
+    EXPECT_EQ(QvCountLines(), 2 + 6) << "part 1's three vertices";
+    QvCallDestructorsDownTo(base);
 }
 
 }  // namespace

@@ -1,11 +1,30 @@
 #include "carfixture.h"
 
+#include "engine/3d/tblk.h"
 #include "game/car/carbody.h"
 #include "game/car/carmaths.h"
-#include "engine/3d/tblk.h"
+#include "game/car/impactdamage.h"
+#include "game/fx/stagesounds.h"
 
 #include <cmath>
 #include <vector>
+
+namespace {
+
+std::vector<int> gWobbled;
+int gCrowdOneShots = 0;
+
+}  // namespace
+
+void WobbleCarMesh(int carIndex)
+{
+    gWobbled.push_back(carIndex);
+}
+
+void CrowdNoise_PlayOnce()
+{
+    ++gCrowdOneShots;
+}
 
 namespace {
 
@@ -71,6 +90,32 @@ TEST_F(DynamicsStepTest, NightEventAsksForRecoveryAfterTwelvePlusNineSeconds)
     }
     EXPECT_EQ(steps, 525);
     EXPECT_EQ(gaCarMechanics[0].boNightRecovery, 1);
+}
+
+TEST_F(DynamicsStepTest, TheCrowdCheersOnlyWhileTheStageRuns)
+{
+    PlaceCar();
+    gaCarDynamics[0].nNightEvent = static_cast<std::int16_t>(StepsForSeconds(12 * kOne) - StepsForSeconds(2 * kOne));
+    gCrowdOneShots = 0;
+    StepOnly();
+    EXPECT_EQ(gCrowdOneShots, 0) << "no stage is running";
+}
+
+TEST_F(DynamicsStepTest, AWobblingCarShakesItsShapesByItsPlaceInTheOrder)
+{
+    PlaceCar(0);
+    PlaceCar(1);
+    gWobbled.clear();
+    StepOnly(2);
+    EXPECT_TRUE(gWobbled.empty());
+    gaCarDynamics[0].boWobble = 1;
+    StepOnly(2);
+    EXPECT_EQ(gWobbled, (std::vector<int>{0}));
+    gaCarDynamics[0].boWobble = 0;
+    BonusByte(38) |= 1;
+    gWobbled.clear();
+    StepOnly(2);
+    EXPECT_EQ(gWobbled, (std::vector<int>{1, 0})) << "the bonus mode wobbles every car";
 }
 
 TEST_F(DynamicsStepTest, LandingJoltOnlyForARisingVerticalSpeedOfAnUprightCar)

@@ -8,6 +8,7 @@
 #include "engine/sys/heap.h"
 #include "game/hud/catseyes.h"
 #include "mkdata/qvpr.h"
+#include "game/flow/mechanics.h"
 #include "game/flow/race.h"
 #include "game/flow/trackcams.h"
 #include "mkdata/stage.h"
@@ -427,6 +428,83 @@ TEST_F(ReplayTrackCamScenes, ScenesCloseBeyondFiftyAndOpenWithinThirtyFive)
     At(20 * 65536, false);
     EXPECT_EQ(ReplayFrameCounts(block)[1], 1);
     EXPECT_EQ(ReplayFrameCounts(block)[0], 1);
+}
+
+class ReplayPositions : public StageFixture {
+protected:
+    void SetUp() override
+    {
+        StageFixture::SetUp();
+        gboNetworkGame = 1;
+        m_gameData.NetPlayers.aPlayers[0].uActive = 1;
+        gapReplayRecordSlots[0] = &m_block;
+        m_block.boRecording = 1;
+        ResetPositionRecording();
+    }
+    void TearDown() override
+    {
+        gapReplayRecordSlots[0] = nullptr;
+        gboNetworkGame = 0;
+        StageFixture::TearDown();
+    }
+
+    // The remote car of network player 0 drives its display slot 1.
+    static void PlaceRemote(std::int32_t x)
+    {
+        QV_MATRIX& pose = gaBodyPose[1][kPoseCurrent];
+        pose = QV_MATRIX{};
+        pose.m[0][0] = pose.m[1][1] = pose.m[2][2] = pose.m[3][3] = QV_FIXED_ONE;
+        pose.m[3][0] = x;
+    }
+
+    void Play()
+    {
+        m_block.boRecording = 0;
+        m_block.boPlaying = 1;
+        ResetPositionPlayback();
+    }
+
+    REPLAY_HEADER m_block{};
+};
+
+TEST_F(ReplayPositions, SamplesEveryFourthTickAndBlendsBetweenThemOnPlayback)
+{
+    for (int tick = 0; tick < 8; ++tick) {
+        PlaceRemote((10 + tick) * QV_FIXED_ONE);
+        ReplayRecordPositions();
+    }
+    ASSERT_EQ(gnReplayPositionSamples, 2);
+    EXPECT_EQ(gaReplayPositionSamples[0][1].nX, 14 * QV_FIXED_ONE);
+    EXPECT_EQ(gaReplayPositionSamples[0][1].anRow0[0], 32761) << "axes stored halved, within 16 bits";
+    Play();
+    const std::int32_t expected[] = {10, 11, 12, 13, 14, 14};
+    for (std::int32_t x : expected) {
+        ReplayPlayPositions();
+        EXPECT_EQ(gaBodyPose[1][kPoseCurrent].m[3][0], x * QV_FIXED_ONE);
+    }
+    EXPECT_EQ(gaBodyPose[1][kPoseCurrent].m[0][0], 2 * 32761) << "the axes come back doubled";
+}
+
+TEST_F(ReplayPositions, AJumpOfMoreThanTwentyIsNotBlended)
+{
+    for (int tick = 0; tick < 8; ++tick) {
+        PlaceRemote((tick < 4 ? 0 : 25) * QV_FIXED_ONE);
+        ReplayRecordPositions();
+    }
+    Play();
+    ReplayPlayPositions();
+    gaBodyPose[1][kPosePrevious] = QV_MATRIX{};
+    ReplayPlayPositions();
+    EXPECT_EQ(gaBodyPose[1][kPoseCurrent].m[3][0], 25 * QV_FIXED_ONE);
+    EXPECT_EQ(gaBodyPose[1][kPosePrevious].m[3][0], 25 * QV_FIXED_ONE);
+}
+
+TEST_F(ReplayPositions, NothingOutsideANetworkGame)
+{
+    gboNetworkGame = 0;
+    PlaceRemote(3 * QV_FIXED_ONE);
+    ReplayRecordPositions();
+    EXPECT_EQ(gnReplayPositionSamples, 0);
 }
 
 }  // namespace

@@ -4,12 +4,63 @@
 #include "common/engine_services.h"
 #include "common/gamedata.h"
 #include "engine/3d/ff.h"
+#include "engine/sys/file.h"
 #include "game/car/gamebits.h"
+#include "game/flow/enginelinks.h"
 #include "game/hud/catseyes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the split display asked of the mixer.
+struct MIXER_CALL {
+    std::string what;
+    int channel;
+    int value;
+};
+std::vector<MIXER_CALL> gMixerCalls;
+std::vector<std::string> gLoadedSamples;
+int gNextChannel = 0;
+int gNextSample = 0;
+
+}  // namespace
+
+int QvGetNumQChannels()
+{
+    return gNextChannel;
+}
+
+int QvGetNumQSamples()
+{
+    return gNextSample;
+}
+
+void QvOpenQChannel(int channel)
+{
+    gMixerCalls.push_back({"open", channel, 0});
+}
+
+int QvLoadQSample(const char* path, int rate, int bits, int stereo)
+{
+    gLoadedSamples.push_back(std::string(path) + " " + std::to_string(rate) + " " + std::to_string(bits) + " " +
+                             std::to_string(stereo));
+    return ++gNextSample;
+}
+
+void QvPlayQSample(int sample, int channel, int loops)
+{
+    gMixerCalls.push_back({"play", channel, sample});
+}
+
+void SetEffectsChannelVolume(int channel, int volume)
+{
+    gMixerCalls.push_back({"volume", channel, volume});
+}
 
 namespace {
 
@@ -116,6 +167,60 @@ TEST_F(StageClock, SplitLineComparesWithTheBestAndFadesOut)
     EXPECT_EQ(gaSplitDisplay[0].nSplit, 3) << "a paused frame does not advance";
     DrawSplitTimes(0, 1, 1);
     EXPECT_EQ(gaSplitDisplay[0].nSplit, -1);
+}
+
+TEST_F(StageClock, SplitSoundsLoadAsTheNextSamplesAndPlayDownWhenSlowerUpWhenFaster)
+{
+    gNextChannel = 3;
+    gNextSample = 10;
+    QvSetCDPath("d:\\game");
+    gMixerCalls.clear();
+    LoadSplitTimeSounds();
+    ASSERT_EQ(gMixerCalls.size(), 2u);
+    EXPECT_EQ(gMixerCalls[0].what, "open");
+    EXPECT_EQ(gMixerCalls[0].channel, 3);
+    EXPECT_EQ(gMixerCalls[1].value, 7000);
+    ASSERT_EQ(gLoadedSamples.size(), 2u);
+    EXPECT_EQ(gLoadedSamples[0], "d:\\game\\sounds\\DOWN.WAV 11025 16 0");
+    EXPECT_EQ(gLoadedSamples[1], "d:\\game\\sounds\\UP.WAV 11025 16 0");
+    struct Case {
+        std::uint32_t time;
+        int sample;  // -1: silent
+    };
+    for (const Case& c : {Case{7000, 10}, Case{5000, 11}, Case{6000, -1}}) {
+        ResetSplitTimes();
+        gMixerCalls.clear();
+        gnStoredStageTime[0] = static_cast<std::int32_t>(c.time);
+        gauBestSplit[2] = 6000;
+        gaSplitDisplay[0].nSplit = 2;
+        DrawSplitTimes(0, 1, 1);
+        if (c.sample < 0) {
+            EXPECT_TRUE(gMixerCalls.empty()) << c.time;
+            continue;
+        }
+        ASSERT_EQ(gMixerCalls.size(), 2u) << c.time;
+        EXPECT_EQ(gMixerCalls[0].what, "volume");
+        EXPECT_EQ(gMixerCalls[0].value, 11250);
+        EXPECT_EQ(gMixerCalls[1].what, "play");
+        EXPECT_EQ(gMixerCalls[1].channel, 3);
+        EXPECT_EQ(gMixerCalls[1].value, c.sample) << c.time;
+    }
+    gNextChannel = gNextSample = 0;
+}
+
+TEST_F(StageClock, AnUnknownBestTimeClosesTheSplitToOtherMachines)
+{
+    gboSplitNetOpen[4] = TRUE;
+    gboSplitNetOpen[5] = TRUE;
+    gauBestSplit[4] = 1000000000;
+    gauBestSplit[5] = 6000;
+    for (int split : {4, 5}) {
+        ResetSplitTimes();
+        gaSplitDisplay[0].nSplit = static_cast<std::int16_t>(split);
+        DrawSplitTimes(0, 1, 1);
+    }
+    EXPECT_FALSE(gboSplitNetOpen[4]);
+    EXPECT_TRUE(gboSplitNetOpen[5]);
 }
 
 TEST_F(StageClock, StageTimeSitsByTheViewportsArrangement)

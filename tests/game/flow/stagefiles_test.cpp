@@ -1,10 +1,14 @@
 // The stage file loaders on generated files, short and missing ones included.
 #include "game/flow/stagefiles.h"
 
+#include "engine/3d/3dinit.h"
+#include "engine/3d/device_fixture.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/displaycaps.h"
 #include "game/car/heightdata.h"
 #include "game/car/points.h"
 #include "game/car/walllines.h"
+#include "game/flow/gamedisp.h"
 #include "game/flow/stagestart.h"
 #include "mkdata/stage.h"
 #include "stagefixture.h"
@@ -24,11 +28,15 @@ TEST_F(StageFiles, HorizonSettingsTakeAWholeRecordOrKeepTheDistances)
     {
         ReportCapture reports;
         LoadHorizonSettings(Write("st0.ars", mkdata::MakeHorizonSettingsFile(settings)));
-        EXPECT_EQ(reports.Count(), 0);
+        EXPECT_FALSE(reports.Has("horizon/clip distance e.t.c. data invalid"));
         EXPECT_EQ(gHorizonSettings.nHorizonHeight, -7 * kOne);
         EXPECT_EQ(gHorizonSettings.nTrackClipDistance, 180 * kOne);
         EXPECT_EQ(gnObjectClipCeiling, 120 * kOne);
         EXPECT_EQ(gnSecondViewCeiling, 90 * kOne);
+        EXPECT_EQ(gnObjectClipDistance, 120 * kOne) << "the renderer's distances follow";
+        EXPECT_EQ(gnFullDetailDistance, 90 * kOne);
+        EXPECT_EQ(gnTrackClipDistance, 180 * kOne);
+        EXPECT_EQ(gFarClipDistance, 180 * kOne) << "the projection's far plane";
     }
     std::vector<std::uint8_t> shortFile = mkdata::MakeHorizonSettingsFile({1, 2, 3, 4});
     shortFile.resize(15);
@@ -87,9 +95,8 @@ TEST_F(StageFiles, EveryStageNightBonusGivesAPlainBackgroundWithoutOpeningTheHor
     SetBonus(37, 7, true);
     ReportCapture reports;
     LoadHorizon(Path());
-    EXPECT_TRUE(gboPlainBackground);
     EXPECT_FALSE(gboHorizonModel);
-    EXPECT_EQ(reports.Count(), 0);
+    EXPECT_FALSE(reports.Has("st0.hzn"));
 }
 
 TEST_F(StageFiles, PlainBackgroundStagesNeedTheSmallDevice)
@@ -112,6 +119,34 @@ TEST_F(StageFiles, PlainBackgroundStagesNeedTheSmallDevice)
     m_gameData.uRallyStage = 3 | (1 << 4);
     EXPECT_FALSE(IsPlainBackgroundStage());
     gboLowVideoMemory = FALSE;
+}
+
+class PlainBackground : public DeviceTest {
+protected:
+    DWORD ClearedPixel()
+    {
+        D3DRECT all{0, 0, static_cast<LONG>(kWidth), static_cast<LONG>(kHeight)};
+        EXPECT_EQ(d3d->lpD3DViewport2->Clear(1, &all, D3DCLEAR_TARGET), D3D_OK);
+        return Pixels(display_->BackSurface.lpSurface)[kHeight / 2][kWidth / 2];
+    }
+};
+
+TEST_F(PlainBackground, TheViewportClearsToTheColourAndTheOldBackgroundGoes)
+{
+    OpenDisplay(16, true, true);
+    QvInit3D();
+    const DWORD sky = ClearedPixel();
+    ReportCapture reports;
+    SetPlainBackground(0, 0, 0);
+    EXPECT_EQ(ClearedPixel(), 0u);
+    EXPECT_NE(sky, 0u);
+    SetPlainBackground(1.0f, 0, 0);
+    D3DMATERIAL data{};
+    data.dwSize = sizeof data;
+    ASSERT_EQ(d3d->Mats.BackGround.lpD3DMaterial->GetMaterial(&data), D3D_OK);
+    EXPECT_FLOAT_EQ(data.diffuse.r, 1.0f);
+    EXPECT_NE(ClearedPixel(), 0u);
+    EXPECT_EQ(reports.Count(), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "stagefixture.h"
 
 #include "common/gamedata.h"
+#include "engine/3d/actor.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
 #include "game/car/carrecords.h"
@@ -149,6 +150,22 @@ TEST(LookAt, RowsAreTheViewAxesAndPullMovesTheEyeToTheTarget)
     const std::int32_t pull = 6 * kOne;
     BuildLookAtMatrix(&m, &eye, &target, &pull);
     EXPECT_NEAR(m.m[3][2], 14 * kOne, 128);
+}
+
+TEST(LookAt, AnActorLooksFromTheEyeAndIsUpdatedInTheWorld)
+{
+    QvCreateWorldActor();
+    QV_ACTOR* actor = QvCreateActor(gpWorldActor);
+    const QV_VECTOR eye = {0, 0, 0};
+    const QV_VECTOR target = {20 * kOne, 0, 0};
+    TrackCam_LookAt(actor, &eye, &target, 1);
+    EXPECT_NEAR(actor->LocalMatrix.m[2][0], kOne, 128) << "it faces the target";
+    EXPECT_NEAR(actor->LocalMatrix.m[3][0], 14 * kOne, 128) << "pulled back to 6.0 short of it";
+    QvUpdateActorAndAncestors(actor);
+    EXPECT_NEAR(actor->WorldMatrix.m[3][0], 14 * kOne, 128);
+    TrackCam_LookAt(actor, &eye, &target, 0);
+    EXPECT_EQ(actor->LocalMatrix.m[3][0], 0);
+    ObjectsDestructor();
 }
 
 TEST_F(TrackCams, AimingFromAKindFourPointZoomsWithDistance)

@@ -26,6 +26,17 @@ namespace {
 
 constexpr std::int32_t kOne = 65536;
 
+std::vector<int> gRemovedIcons;
+
+}  // namespace
+
+void Osd_RemoveCallArrow(int icon, int player)
+{
+    gRemovedIcons.push_back(icon * 10 + player);
+}
+
+namespace {
+
 // A straight chain along +z, one marker every 10 units, split flags where asked.
 std::vector<CATS_EYE> Chain(int count, const std::vector<int>& splits)
 {
@@ -256,6 +267,21 @@ TEST_F(Markers, NearestMarkerWithinAHundredUnitsBecomesTheStartOffset)
     MoveCar(1, 400 * kOne);
     CatsEyes_FindNearest(1);
     EXPECT_EQ(gaCatsEyePlayer[1].nStartOffset, 0);
+}
+
+TEST_F(Markers, ACallIconGoesWhenItsMarkersHaveBeenPassed)
+{
+    Load(Chain(5, {}));
+    CATS_EYE_PLAYER& state = gaCatsEyePlayer[1];
+    state.anCallLife[3] = 2;
+    state.anCallLife[7] = 1;
+    gRemovedIcons.clear();
+    DriveTo(1, 1 * kOne);
+    EXPECT_EQ(gRemovedIcons, (std::vector<int>{71}));
+    DriveTo(1, 11 * kOne);
+    EXPECT_EQ(gRemovedIcons, (std::vector<int>{71, 31}));
+    DriveTo(1, 21 * kOne);
+    EXPECT_EQ(gRemovedIcons.size(), 2u) << "an icon already gone is not removed again";
 }
 
 }  // namespace

@@ -1,0 +1,207 @@
+// Loading the demo car's model files into a real 16-bit device: the reflection shell and its
+// map, the texture range, the interior models and the dirt set-up, and what the model loader
+// hears of the medium-detail models.
+#include "engine/3d/device_fixture.h"
+
+#include "common/gamedata.h"
+#include "engine/3d/3dbmp.h"
+#include "engine/3d/actor.h"
+#include "engine/3d/c3dservices.h"
+#include "engine/3d/ff.h"
+#include "engine/3d/model.h"
+#include "engine/sys/file.h"
+#include "game/car/carrecords.h"
+#include "game/car/damageparts.h"
+#include "game/car/gamebits.h"
+#include "game/flow/carload.h"
+#include "game/flow/cockpit.h"
+#include "game/flow/trackcams.h"
+#include "game/fx/effects.h"
+#include "game/fx/muddyup.h"
+#include "mkdata/cardata.h"
+#include "mkdata/qvpr.h"
+#include "support/report_capture.h"
+#include "support/temp_home.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kShellId = 111;
+
+class CarModels : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        QvInitialiseTempHeap(1u << 20);
+        std::memset(&m_gameData, 0, sizeof m_gameData);
+        m_saved = gpGame_Data;
+        gpGame_Data = &m_gameData;
+        m_gameData.Options.Graphics.uCarResolution = 2;
+        gnNumViewports = 1;
+        gboInRallySchool = FALSE;
+        boThisIsPodiumStage = FALSE;
+        ClearAllCarRecords();
+        ResetCarDirtState();
+        gboDoInterior = TRUE;
+        m_start.avPosition[0] = {0, QV_FIXED_ONE, 0};
+        gpCarStartSet = &m_start;
+        home.Write("registry.ini", "CDPath = d:\\\n");
+        home.Write("d/game/objects/cars/kestra.c3d", "disc");
+        QvSetCDPath("d:\\game");
+        OpenDisplay(16, true, true);
+        QvInit3D();
+        QvInitialise3DBitmaps();
+        QvCreateWorldActor();
+    }
+
+    void TearDown() override
+    {
+        QvSetC3dMediumDetailCarQuery(nullptr);
+        gpCarStartSet = nullptr;
+        gpGame_Data = m_saved;
+        gboMediumDetailCar = 0;
+        DeviceTest::TearDown();
+    }
+
+    // The Kestra's day model with its shell, region file, map and interiors, as the demo has them.
+    void WriteKestra(bool shell = true, bool map = true)
+    {
+        const std::string folder = home.Make("d/game/objects/cars/x");
+        const std::filesystem::path cars = std::filesystem::path(folder).parent_path();
+        C3dModelSpec car = MakeCarC3d();
+        car.textures[0].name = mkdata::CarBodyTextureName(0, false);
+        ASSERT_TRUE(mkdata::WriteBytes((cars / "KESDAY.C3D").string(), WriteC3d(car)));
+        ASSERT_TRUE(mkdata::WriteCarExtras(cars, "KES"));
+        ASSERT_TRUE(mkdata::WriteCarFolderFiles(cars));
+        if (!shell)
+            std::filesystem::remove(cars / "KESDAYref.c3d");
+        if (!map)
+            std::filesystem::remove(cars / "ref_map.bmp");
+    }
+
+    static QV_ACTOR* Shell() { return ActorOfRef(gaCarDynamics[0].uShellActor); }
+
+    TempHome home;
+    GAME_DATA m_gameData;
+    GAME_DATA* m_saved = nullptr;
+    CAR_START_SET m_start{};
+};
+
+TEST_F(CarModels, ADayCarGetsItsReflectionShellWithTheMapOverItsCurrentDetail)
+{
+    WriteKestra();
+    ASSERT_EQ(LoadCars(1), 1);
+    QV_ACTOR* shell = Shell();
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->uId, kShellId);
+    EXPECT_EQ(shell->pParent, gaCarSlots[0].pModel) << "the shell hangs under the body's first child";
+    const auto* model = static_cast<const QV_MODEL*>(shell->pModel);
+    ASSERT_NE(model, nullptr);
+    const QV_MATERIAL_GROUP* group = model->Detail[model->uCurrentDetail].pFirstGroup;
+    ASSERT_NE(group, nullptr);
+    const QV_TEXTURE* map = QvGetTexture(group->nTexture);
+    ASSERT_NE(map, nullptr);
+    EXPECT_NE(std::strncmp(map->Name, "REFSHELL", 8), 0) << "the shell's own texture was replaced by the map";
+    const MUDDY_CAR& dirt = gCarDirtState[0];
+    EXPECT_LT(dirt.nFirstTexture, dirt.nEndTexture) << "the car model's textures form its range";
+    EXPECT_GE(group->nTexture, dirt.nEndTexture) << "the map is made after the model, outside its range";
+}
+
+TEST_F(CarModels, NoShellWithMediumDetailOrWithoutItsFile)
+{
+    WriteKestra(false);
+    {
+        ReportCapture reports;
+        ASSERT_EQ(LoadCars(1), 1);
+    }
+    EXPECT_EQ(Shell(), nullptr) << "missing shell file";
+
+    ClearAllCarRecords();
+    WriteKestra(true, false);
+    ASSERT_EQ(LoadCars(1), 1);
+    ASSERT_NE(Shell(), nullptr) << "a missing map leaves the shell with its own texture";
+
+    ClearAllCarRecords();
+    m_gameData.Options.Graphics.uCarResolution = 0;
+    home.Write("d/game/objects/cars/KESDAYmed.C3D", home.Read("d/game/objects/cars/KESDAY.C3D"));
+    ASSERT_EQ(LoadCars(1), 1);
+    EXPECT_EQ(Shell(), nullptr) << "medium detail";
+    EXPECT_EQ(QvGetProgramC3dServices()->MediumDetailCar(), 1) << "the model loader hears the car loader's answer";
+    EXPECT_EQ(gapInteriorActor[0][INTERIOR_DASHBOARD], nullptr) << "no interior with medium-detail cars";
+}
+
+TEST_F(CarModels, TheInteriorHangsHiddenUnderTheBodyActor)
+{
+    WriteKestra();
+    ASSERT_EQ(LoadCars(1), 1);
+    const QV_ACTOR* body = ActorOfRef(gaCarDynamics[0].uBodyActor);
+    ASSERT_NE(body, nullptr);
+    for (int part = 0; part < INTERIOR_ACTORS; ++part) {
+        const QV_ACTOR* actor = gapInteriorActor[0][part];
+        ASSERT_NE(actor, nullptr) << part;
+        EXPECT_EQ(actor->pParent, body) << part;
+        EXPECT_EQ(actor->uDrawMask, 0) << part;
+    }
+    EXPECT_EQ(gaCockpit[0].nSteeringSide, 1);
+    EXPECT_STREQ(gaCockpit[0].aszFile[0], "KESTRADO.C3D");
+    ClearAllCarRecords();
+    EXPECT_EQ(gapInteriorActor[0][INTERIOR_WHEEL], nullptr) << "the records' clear forgets the interior";
+}
+
+TEST_F(CarModels, DirtFindsTheBodyTextureInsideTheCarsRangeAndBuildsTheDustTable)
+{
+    WriteKestra();
+    gaStageEffectTotals[kDrySnowTotal] = 1;
+    ASSERT_EQ(LoadCars(1), 1);
+    gaStageEffectTotals[kDrySnowTotal] = 0;
+    const MUDDY_CAR& dirt = gCarDirtState[0];
+    EXPECT_EQ(gboMuddyCarInitialised[0], 1);
+    ASSERT_EQ(dirt.boBodySurfaceFound, 1);
+    ASSERT_NE(dirt.pBodyTexture, nullptr);
+    EXPECT_EQ(std::strncmp(dirt.pBodyTexture->Name, "KESBODY", 7), 0);
+    EXPECT_GE(dirt.pBodyTexture->nSlot, dirt.nFirstTexture);
+    EXPECT_EQ(dirt.boDustReady, 1);
+    EXPECT_EQ(dirt.boSnowReady, 1);
+    // The region file's sides, each trimmed by a fifth at the front wheel's end.
+    EXPECT_EQ(dirt.aScrapeRegion[REGION_LEFT_SIDE].nLeft, 10);
+    EXPECT_EQ(dirt.aRegion[REGION_LEFT_SIDE].nLeft, 30) << "the Kestra's left front sits at low u";
+    EXPECT_EQ(dirt.aRegion[REGION_RIGHT_SIDE].nRight, 210) << "and its right front at high u";
+    EXPECT_EQ(dirt.aRegion[REGION_REAR].nBottom, 255);
+
+    ResetCarDirtState();
+    EXPECT_EQ(gboMuddyCarInitialised[0], 0);
+    EXPECT_EQ(gCarDirtState[0].boBodySurfaceFound, 0);
+}
+
+// The demo body texture is far smaller than 256 x 256: the clean copy keeps only what it holds.
+TEST_F(CarModels, TheCleanCopyPutsTheBodyTextureBackAndMarksItForUpload)
+{
+    WriteKestra();
+    ASSERT_EQ(LoadCars(1), 1);
+    IDirectDrawSurface* surface = gCarDirtState[0].pBodySurface->lpSurface;
+    ASSERT_NE(surface, nullptr);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    ASSERT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    const std::size_t bytes = static_cast<std::size_t>(desc.lPitch) * desc.dwHeight;
+    std::vector<std::uint8_t> clean(static_cast<std::uint8_t*>(desc.lpSurface),
+                                    static_cast<std::uint8_t*>(desc.lpSurface) + bytes);
+    surface->Unlock(desc.lpSurface);
+
+    StoreCleanCar(0);
+    ASSERT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    std::memset(desc.lpSurface, 0x5A, bytes);
+    surface->Unlock(desc.lpSurface);
+    gCarDirtState[0].aDirt[2][0].nAmount = 7;
+    CleanCar(0);
+
+    ASSERT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(std::memcmp(desc.lpSurface, clean.data(), bytes), 0);
+    surface->Unlock(desc.lpSurface);
+    EXPECT_EQ(gCarDirtState[0].aDirt[2][0].nAmount, 0);
+    EXPECT_EQ(gCarDirtState[0].uDirty, 1);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The car-dirt set-up: the region file's lines and counts, the texture layouts by car type, and
+// the snow and dust colour tables built from the body texture's palette.
+#include "game/fx/muddyup.h"
+
+#include "engine/3d/ff.h"
+#include "engine/sys/file.h"
+#include "engine/sys/surf.h"
+#include "game/flow/stagefixture.h"
+#include "support/report_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class CarDirt : public StageFixture {
+protected:
+    void SetUp() override
+    {
+        StageFixture::SetUp();
+        home.Write("registry.ini", "CDPath = d:\\\n");
+        home.Write("d/game/objects/cars/kestra.c3d", "disc");
+        QvSetCDPath("d:\\game");
+        ResetCarDirtState();
+        std::memset(&gCarDirtState[0], 0, sizeof gCarDirtState[0]);
+    }
+
+    // The region file of the slot-0 car, a Kestra by day.
+    void WriteRegions(const std::string& text) { home.Write("d/game/objects/cars/KESDAY.TXT", text); }
+
+    void SetUpKestra(int dynamicsType = 0, int carType = 0)
+    {
+        gaCarDynamics[0].nCarType = static_cast<std::int8_t>(dynamicsType);
+        InitialiseMuddyCar(&gaCarDynamics[0], &gaCarMechanics[0], nullptr, 0, carType, 0);
+    }
+
+    const MUDDY_CAR& Car() const { return gCarDirtState[0]; }
+};
+
+TEST_F(CarDirt, RegionLinesSetTheRectanglesWhateverTheirCaseAndLineEnds)
+{
+    WriteRegions("4\r\nrear 0 200 256 56 x\r\n\r\nLhs 10 20 100 40 y\nRSIDE 130 20 100 40 z\nFPAN 0 100 256 60 w\n");
+    ReportCapture reports;
+    SetUpKestra();
+    EXPECT_EQ(reports.Count(), 0) << "every count is 2";
+    const MUDDY_RECT& rear = Car().aRegion[REGION_REAR];
+    EXPECT_EQ(rear.nLeft, 0);
+    EXPECT_EQ(rear.nRight, 255) << "256 becomes 255";
+    EXPECT_EQ(rear.nTop, 200);
+    EXPECT_EQ(rear.nBottom, 255);
+    EXPECT_EQ(Car().nRearSeamLow, 200);
+    EXPECT_EQ(Car().nRearSeamHigh, 211);
+    const MUDDY_RECT& left = Car().aScrapeRegion[REGION_LEFT_SIDE];
+    EXPECT_EQ(left.nLeft, 10);
+    EXPECT_EQ(left.nRight, 110);
+    EXPECT_EQ(left.nTop, 20);
+    EXPECT_EQ(left.nBottom, 60);
+    EXPECT_EQ(Car().aRegion[REGION_FLOOR_PAN].nBottom, 160);
+    EXPECT_EQ(Car().aRegion[REGION_REAR_LEFT_BOX].nLeft, 186) << "the car type's box behind the rear wheel";
+}
+
+TEST_F(CarDirt, ARearInTwoHalvesAndMissingRegionsAreCountedAndReported)
+{
+    WriteRegions("3\nREARHI 10 100 50 40 a\nREARLO 20 150 60 30 b\nLHS 1 2 3 4 c\n");
+    ReportCapture reports;
+    SetUpKestra();
+    const MUDDY_RECT& rear = Car().aRegion[REGION_REAR];
+    EXPECT_EQ(rear.nLeft, 10);
+    EXPECT_EQ(rear.nTop, 100);
+    EXPECT_EQ(rear.nRight, 80);
+    EXPECT_EQ(rear.nBottom, 180);
+    EXPECT_EQ(Car().nRearSeamLow, 136);
+    EXPECT_EQ(Car().nRearSeamHigh, 144);
+    EXPECT_TRUE(reports.Has("nFloor : 0  nRight : 0  nLeft : 2  nRear : 2"));
+}
+
+TEST_F(CarDirt, ACountBeyondTheLinesReadsToTheEndAndAMissingFileKeepsTheRegions)
+{
+    WriteRegions("9\nLHS 10 20 100 40 y\n");
+    {
+        ReportCapture reports;
+        SetUpKestra();
+        EXPECT_TRUE(reports.Has("nFloor : 0  nRight : 0  nLeft : 2  nRear : 0"));
+    }
+    std::remove(home.Make("d/game/objects/cars/KESDAY.TXT").c_str());
+    {
+        ReportCapture reports;
+        SetUpKestra();
+    }
+    EXPECT_EQ(Car().aScrapeRegion[REGION_LEFT_SIDE].nRight, 110) << "a region not read keeps its contents";
+}
+
+TEST_F(CarDirt, TheLayoutFollowsTheCarTypeAndTrimsTheSidesAtTheFront)
+{
+    struct Case {
+        int type;
+        std::int32_t leftLeft, leftRight, rightLeft, rightRight;
+    };
+    // Sides 10..110 and 130..230: a fifth (20) comes off the end where the front wheel sits.
+    const Case cases[] = {{0, 30, 110, 130, 210}, {2, 30, 110, 150, 230}, {7, 10, 90, 130, 210}};
+    WriteRegions("4\nREAR 0 200 256 56 x\nLHS 10 20 100 40 y\nRHS 130 20 100 40 z\nFPAN 0 100 256 60 w\n");
+    for (const Case& c : cases) {
+        SetUpKestra(c.type);
+        EXPECT_EQ(Car().aRegion[REGION_LEFT_SIDE].nLeft, c.leftLeft) << c.type;
+        EXPECT_EQ(Car().aRegion[REGION_LEFT_SIDE].nRight, c.leftRight) << c.type;
+        EXPECT_EQ(Car().aRegion[REGION_RIGHT_SIDE].nLeft, c.rightLeft) << c.type;
+        EXPECT_EQ(Car().aRegion[REGION_RIGHT_SIDE].nRight, c.rightRight) << c.type;
+    }
+    ReportCapture reports;
+    SetUpKestra(20);
+    EXPECT_TRUE(reports.Has("Mudding up car did not recognise car type 20"));
+    EXPECT_EQ(Car().boLeftSillHighV, 1);
+    EXPECT_EQ(Car().boLeftFrontLowU, 0);
+}
+
+class DirtColours : public CarDirt {
+protected:
+    void SetUp() override
+    {
+        CarDirt::SetUp();
+        QvBuildTrigTables();
+        for (int i = 0; i < 256; ++i)
+            m_surface.Palette[i] = {BYTE(i), 0, 0, 0};
+        gCarDirtState[0].boBodySurfaceFound = 1;
+        gCarDirtState[0].pBodySurface = &m_surface;
+    }
+
+    QV_SURFACE m_surface{};
+};
+
+TEST_F(DirtColours, DustStepsEachColourTowardTheCountrysDustAndTakesTheNearestEntry)
+{
+    m_surface.Palette[200] = {161, 147, 89, 0};
+    ComputeDustPalette(0, 0);
+    EXPECT_EQ(Car().boDustReady, 1);
+    EXPECT_EQ(Car().auDustTable[200], 200) << "the dust colour itself stays";
+    // Black is 235 from the dust: it steps to (3 x 10 x 161 / 235, 18, 11) = (20, 18, 11).
+    EXPECT_EQ(Car().auDustTable[0], 20);
+}
+
+TEST_F(DirtColours, SnowNeverMapsAnEntryOntoItselfAndWithoutABodyNothingIsBuilt)
+{
+    ComputeSnowPalette(0, 0);
+    EXPECT_EQ(Car().boSnowReady, 1);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_NE(Car().auSnowTable[i], i) << i;
+    gCarDirtState[0].boBodySurfaceFound = 0;
+    gCarDirtState[0].boSnowReady = 0;
+    ReportCapture reports;
+    ComputeSnowPalette(0, 0);
+    ComputeDustPalette(0, 0);
+    EXPECT_EQ(reports.Count(), 2);
+    EXPECT_TRUE(reports.Has("Have not identified car surfaces"));
+    EXPECT_EQ(Car().boSnowReady, 0);
+}
+
+}  // namespace
