@@ -437,12 +437,18 @@ void ApplyClipDetail(std::int32_t& distance, std::int32_t& applied, std::uint8_t
     applied = distance;
 }
 
+// The display placement has just seated the body dummy under the world root and the shell
+// under the car actor; the lift goes into their local placements too, so that the scene tree's
+// update keeps it.
 void RaiseCarBody(int car, std::int32_t height)
 {
     const CAR_DYNAMICS& dynamics = gaCarDynamics[car];
     for (QvRef ref : {dynamics.uBodyDummyActor, dynamics.uBodyActor}) {
-        if (QV_ACTOR* actor = ActorOfRef(ref))
+        if (QV_ACTOR* actor = ActorOfRef(ref)) {
             actor->WorldMatrix.m[3][1] += height;
+            actor->LocalMatrix.m[3][1] += height;
+            QvMarkActorDirty(actor);
+        }
     }
 }
 
