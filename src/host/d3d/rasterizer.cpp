@@ -129,15 +129,48 @@ struct EdgeWalk {
         stepR = s - stepQ * d;
     }
     int X() const { return int(q + (r > 0 ? 1 : 0)); }
+    // Without a branch: whether the remainder carries is as good as random from row to row.
     void Step()
     {
-        q += stepQ;
         r += stepR;
-        if (r >= d) {
-            r -= d;
-            ++q;
+        const std::int64_t carry = r >= d ? 1 : 0;
+        q += stepQ + carry;
+        r -= carry * d;
+    }
+};
+
+// Gathers a triangle's spans and hands them to the span function a batch at a time.
+class SpanBatch {
+public:
+    SpanBatch(const DrawSetup& d, SpanFunction span, const TriangleSetup& t) : d_(d), span_(span), t_(t) {}
+    ~SpanBatch()
+    {
+        if (count_ > 0) {
+            span_(d_, t_, spans_, count_);
         }
     }
+    SpanBatch(const SpanBatch&) = delete;
+    SpanBatch& operator=(const SpanBatch&) = delete;
+
+    void Add(int y, int x0, int x1)
+    {
+        if (x0 >= x1) {
+            return;
+        }
+        spans_[count_++] = {y, x0, x1};
+        if (count_ == kSpans) {
+            span_(d_, t_, spans_, count_);
+            count_ = 0;
+        }
+    }
+
+private:
+    static constexpr int kSpans = 64;
+    const DrawSetup& d_;
+    SpanFunction span_;
+    const TriangleSetup& t_;
+    Span spans_[kSpans];
+    int count_ = 0;
 };
 
 // Held within float range: texture coordinates given as wild values can make steep planes.
@@ -147,59 +180,45 @@ float ToFloat(double v)
     return float(v > kLimit ? kLimit : (v < -kLimit ? -kLimit : v));
 }
 
-Plane MakePlane(double a0, double a1, double a2, double x1, double y1, double x2, double y2, double det)
-{
-    Plane p;
-    p.base = ToFloat(a0);
-    p.dx = ToFloat(((a1 - a0) * y2 - (a2 - a0) * y1) / det);
-    p.dy = ToFloat(((a2 - a0) * x1 - (a1 - a0) * x2) / det);
-    return p;
-}
-
-Plane ConstantPlane(float value)
-{
-    Plane p;
-    p.base = value;
-    return p;
-}
-
 struct Snapped {
     std::int64_t x, y;
     const ScreenVertex* v;
 };
 
+// What a vertex gives each attribute; z is stored in depth-buffer units.
+void AttributesOf(const ScreenVertex& v, float* values)
+{
+    const float all[kAttributes] = {v.z * 65535.0f, v.rhw, v.uw, v.vw, v.r, v.g, v.b, v.a, v.fog};
+    std::copy(all, all + kAttributes, values);
+}
+
+// Depth and colours are truncated to integers: adding a half rounds them to nearest.
+constexpr float kRounding[kAttributes] = {0.5f, 0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+
 void SetUpPlanes(const DrawSetup& d, const Snapped* s, const ScreenVertex& provoking, double det, TriangleSetup* t)
 {
-    const ScreenVertex& a = *s[0].v;
-    const ScreenVertex& b = *s[1].v;
-    const ScreenVertex& c = *s[2].v;
     t->refX = float(s[0].x) / kSubPixels;
     t->refY = float(s[0].y) / kSubPixels;
-    double x1 = double(s[1].x - s[0].x) / kSubPixels, y1 = double(s[1].y - s[0].y) / kSubPixels;
-    double x2 = double(s[2].x - s[0].x) / kSubPixels, y2 = double(s[2].y - s[0].y) / kSubPixels;
-    auto plane = [&](float va, float vb, float vc, float offset) {
-        Plane p = MakePlane(va, vb, vc, x1, y1, x2, y2, det);
-        p.base += offset;
-        return p;
-    };
-    t->z = plane(a.z * 65535.0f, b.z * 65535.0f, c.z * 65535.0f, 0.5f);
-    if (d.textureKind != kNoTexture) {
-        t->rhw = plane(a.rhw, b.rhw, c.rhw, 0.0f);
-        t->uw = plane(a.uw, b.uw, c.uw, 0.0f);
-        t->vw = plane(a.vw, b.vw, c.vw, 0.0f);
+    const double x1 = double(s[1].x - s[0].x) / kSubPixels, y1 = double(s[1].y - s[0].y) / kSubPixels;
+    const double x2 = double(s[2].x - s[0].x) / kSubPixels, y2 = double(s[2].y - s[0].y) / kSubPixels;
+    float at[3][kAttributes];
+    for (int i = 0; i < 3; ++i) {
+        AttributesOf(*s[i].v, at[i]);
+    }
+    for (int k = 0; k < kAttributes; ++k) {
+        const double a0 = at[0][k], a1 = at[1][k], a2 = at[2][k];
+        t->base[k] = ToFloat(a0) + kRounding[k];
+        t->dx[k] = ToFloat(((a1 - a0) * y2 - (a2 - a0) * y1) / det);
+        t->dy[k] = ToFloat(((a2 - a0) * x1 - (a1 - a0) * x2) / det);
     }
     if (d.flat) {
-        t->r = ConstantPlane(provoking.r + 0.5f);
-        t->g = ConstantPlane(provoking.g + 0.5f);
-        t->b = ConstantPlane(provoking.b + 0.5f);
-        t->a = ConstantPlane(provoking.a + 0.5f);
-        t->fog = ConstantPlane(provoking.fog + 0.5f);
-    } else {
-        t->r = plane(a.r, b.r, c.r, 0.5f);
-        t->g = plane(a.g, b.g, c.g, 0.5f);
-        t->b = plane(a.b, b.b, c.b, 0.5f);
-        t->a = plane(a.a, b.a, c.a, 0.5f);
-        t->fog = plane(a.fog, b.fog, c.fog, 0.5f);
+        float colour[kAttributes];
+        AttributesOf(provoking, colour);
+        for (int k = kRed; k <= kFog; ++k) {
+            t->base[k] = colour[k] + kRounding[k];
+            t->dx[k] = 0.0f;
+            t->dy[k] = 0.0f;
+        }
     }
 }
 
@@ -229,30 +248,28 @@ void RasterTriangle(const DrawSetup& d, SpanFunction span, DWORD cull, const Scr
         return;
     }
     // The long edge runs from the top vertex to the bottom one; it is the left edge when the
-    // middle vertex lies to its right.
+    // middle vertex lies to its right. The short edges meet at the middle vertex's row.
     bool longIsLeft = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[1].y - s[0].y) * (s[2].x - s[0].x) > 0;
     EdgeWalk longEdge, shortEdge;
     longEdge.Init(s[0].x, s[0].y, s[2].x, s[2].y, first);
-    bool upper = first < rowMid;
-    if (upper) {
+    SpanBatch batch(d, span, t);
+    auto walk = [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            const EdgeWalk& left = longIsLeft ? longEdge : shortEdge;
+            const EdgeWalk& right = longIsLeft ? shortEdge : longEdge;
+            batch.Add(y, std::max(left.X(), d.clipLeft), std::min(right.X(), d.clipRight));
+            longEdge.Step();
+            shortEdge.Step();
+        }
+    };
+    const int middle = std::clamp(rowMid, first, last);
+    if (first < middle) {
         shortEdge.Init(s[0].x, s[0].y, s[1].x, s[1].y, first);
-    } else {
-        shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, first);
+        walk(first, middle);
     }
-    for (int y = first; y < last; ++y) {
-        if (upper && y == rowMid) {
-            upper = false;
-            shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, y);
-        }
-        const EdgeWalk& left = longIsLeft ? longEdge : shortEdge;
-        const EdgeWalk& right = longIsLeft ? shortEdge : longEdge;
-        int x0 = std::max(left.X(), d.clipLeft);
-        int x1 = std::min(right.X(), d.clipRight);
-        if (x0 < x1) {
-            span(d, t, y, x0, x1);
-        }
-        longEdge.Step();
-        shortEdge.Step();
+    if (middle < last) {
+        shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, middle);
+        walk(middle, last);
     }
 }
 
@@ -282,19 +299,18 @@ void RasterLine(const DrawSetup& d, SpanFunction span, const ScreenVertex& a, co
         TriangleSetup s;
         s.refX = float(px) + 0.5f;
         s.refY = float(py) + 0.5f;
-        s.z = ConstantPlane(at(a.z, b.z) * 65535.0f + 0.5f);
-        s.rhw = ConstantPlane(at(a.rhw, b.rhw));
-        s.uw = ConstantPlane(at(a.uw, b.uw));
-        s.vw = ConstantPlane(at(a.vw, b.vw));
-        // Flat lines take the first end's colour.
-        const float ct = d.flat ? 0.0f : t;
-        auto colour = [ct](float p, float q) { return p + (q - p) * ct + 0.5f; };
-        s.r = ConstantPlane(colour(a.r, b.r));
-        s.g = ConstantPlane(colour(a.g, b.g));
-        s.b = ConstantPlane(colour(a.b, b.b));
-        s.a = ConstantPlane(colour(a.a, b.a));
-        s.fog = ConstantPlane(colour(a.fog, b.fog));
-        span(d, s, py, px, px + 1);
+        float ends[2][kAttributes];
+        AttributesOf(a, ends[0]);
+        AttributesOf(b, ends[1]);
+        for (int k = 0; k < kAttributes; ++k) {
+            // Flat lines take the first end's colour.
+            const float kt = k >= kRed && d.flat ? 0.0f : t;
+            s.base[k] = ends[0][k] + (ends[1][k] - ends[0][k]) * kt + kRounding[k];
+        }
+        // Depth is interpolated before it is scaled to depth-buffer units.
+        s.base[kZ] = at(a.z, b.z) * 65535.0f + 0.5f;
+        const Span pixel{py, px, px + 1};
+        span(d, s, &pixel, 1);
     }
 }
 
