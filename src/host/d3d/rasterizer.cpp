@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <immintrin.h>
+
 // How clip space maps onto the viewport's pixels, and texture coordinates onto texels.
 struct ScreenMapping {
     float originX, originY, scaleX, scaleY;
@@ -140,38 +142,52 @@ struct EdgeWalk {
 };
 
 // Gathers a triangle's spans and hands them to the span function a batch at a time.
-class SpanBatch {
-public:
-    SpanBatch(const DrawSetup& d, SpanFunction span, const TriangleSetup& t) : d_(d), span_(span), t_(t) {}
-    ~SpanBatch()
-    {
-        if (count_ > 0) {
-            span_(d_, t_, spans_, count_);
-        }
-    }
-    SpanBatch(const SpanBatch&) = delete;
-    SpanBatch& operator=(const SpanBatch&) = delete;
-
-    void Add(int y, int x0, int x1)
-    {
-        if (x0 >= x1) {
-            return;
-        }
-        spans_[count_++] = {y, x0, x1};
-        if (count_ == kSpans) {
-            span_(d_, t_, spans_, count_);
-            count_ = 0;
-        }
-    }
-
-private:
+struct SpanBatch {
     static constexpr int kSpans = 64;
-    const DrawSetup& d_;
-    SpanFunction span_;
-    const TriangleSetup& t_;
-    Span spans_[kSpans];
-    int count_ = 0;
+    SpanBatch(const DrawSetup& setup, SpanFunction function, const TriangleSetup& triangle)
+        : d(setup), span(function), t(triangle)
+    {
+    }
+
+    const DrawSetup& d;
+    SpanFunction span;
+    const TriangleSetup& t;
+    Span spans[kSpans];
+    int count = 0;
+
+    void Flush()
+    {
+        if (count > 0) {
+            span(d, t, spans, count);
+            count = 0;
+        }
+    }
 };
+
+// Adds the spans of rows from..to-1 between the two edges, which step on. The edges and the
+// count are worked on as locals, so that they stay in registers from row to row.
+void WalkRows(SpanBatch& batch, EdgeWalk* leftEdge, EdgeWalk* rightEdge, int from, int to)
+{
+    EdgeWalk left = *leftEdge, right = *rightEdge;
+    const int clipLeft = batch.d.clipLeft, clipRight = batch.d.clipRight;
+    int count = batch.count;
+    for (int y = from; y < to; ++y) {
+        const int x0 = std::max(left.X(), clipLeft), x1 = std::min(right.X(), clipRight);
+        if (x0 < x1) {
+            batch.spans[count++] = {y, x0, x1};
+            if (count == SpanBatch::kSpans) {
+                batch.count = count;
+                batch.Flush();
+                count = 0;
+            }
+        }
+        left.Step();
+        right.Step();
+    }
+    batch.count = count;
+    *leftEdge = left;
+    *rightEdge = right;
+}
 
 // Held within float range: texture coordinates given as wild values can make steep planes.
 float ToFloat(double v)
@@ -184,6 +200,12 @@ struct Snapped {
     std::int64_t x, y;
     const ScreenVertex* v;
 };
+
+// A coordinate in sub-pixels, rounded to nearest (ties to even) as lrint does, without the call.
+std::int64_t Snap(float v)
+{
+    return _mm_cvtss_si64(_mm_set_ss(v * kSubPixels));
+}
 
 // What a vertex gives each attribute; z is stored in depth-buffer units.
 void AttributesOf(const ScreenVertex& v, float* values)
@@ -227,9 +249,7 @@ void SetUpPlanes(const DrawSetup& d, const Snapped* s, const ScreenVertex& provo
 void RasterTriangle(const DrawSetup& d, SpanFunction span, DWORD cull, const ScreenVertex& v0, const ScreenVertex& v1,
                     const ScreenVertex& v2, const ScreenVertex& provoking)
 {
-    Snapped s[3] = {{std::lrint(v0.x * kSubPixels), std::lrint(v0.y * kSubPixels), &v0},
-                    {std::lrint(v1.x * kSubPixels), std::lrint(v1.y * kSubPixels), &v1},
-                    {std::lrint(v2.x * kSubPixels), std::lrint(v2.y * kSubPixels), &v2}};
+    Snapped s[3] = {{Snap(v0.x), Snap(v0.y), &v0}, {Snap(v1.x), Snap(v1.y), &v1}, {Snap(v2.x), Snap(v2.y), &v2}};
     std::int64_t area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
     // Positive area is clockwise on the screen (y grows downwards).
     if (area == 0 || (cull == D3DCULL_CW && area > 0) || (cull == D3DCULL_CCW && area < 0)) {
@@ -252,25 +272,19 @@ void RasterTriangle(const DrawSetup& d, SpanFunction span, DWORD cull, const Scr
     bool longIsLeft = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[1].y - s[0].y) * (s[2].x - s[0].x) > 0;
     EdgeWalk longEdge, shortEdge;
     longEdge.Init(s[0].x, s[0].y, s[2].x, s[2].y, first);
+    EdgeWalk* left = longIsLeft ? &longEdge : &shortEdge;
+    EdgeWalk* right = longIsLeft ? &shortEdge : &longEdge;
     SpanBatch batch(d, span, t);
-    auto walk = [&](int from, int to) {
-        for (int y = from; y < to; ++y) {
-            const EdgeWalk& left = longIsLeft ? longEdge : shortEdge;
-            const EdgeWalk& right = longIsLeft ? shortEdge : longEdge;
-            batch.Add(y, std::max(left.X(), d.clipLeft), std::min(right.X(), d.clipRight));
-            longEdge.Step();
-            shortEdge.Step();
-        }
-    };
     const int middle = std::clamp(rowMid, first, last);
     if (first < middle) {
         shortEdge.Init(s[0].x, s[0].y, s[1].x, s[1].y, first);
-        walk(first, middle);
+        WalkRows(batch, left, right, first, middle);
     }
     if (middle < last) {
         shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, middle);
-        walk(middle, last);
+        WalkRows(batch, left, right, middle, last);
     }
+    batch.Flush();
 }
 
 // A line covers the pixels whose centres its major axis passes, from its first end up to but
@@ -701,9 +715,12 @@ void RasterClearColour(const ColourTarget& target, const RECT& rect, D3DCOLOR co
     auto* base = static_cast<std::uint8_t*>(target.pixels);
     if (target.bitsPerPixel == 16) {
         auto value = std::uint16_t(((colour >> 8) & 0xF800) | ((colour >> 5) & 0x07E0) | ((colour >> 3) & 0x001F));
-        for (LONG y = r.top; y < r.bottom; ++y) {
+        // The first row is filled, the others copied from it.
+        auto* first = reinterpret_cast<std::uint16_t*>(base + std::ptrdiff_t(r.top) * target.pitch);
+        std::fill(first + r.left, first + r.right, value);
+        for (LONG y = r.top + 1; y < r.bottom; ++y) {
             auto* row = reinterpret_cast<std::uint16_t*>(base + std::ptrdiff_t(y) * target.pitch);
-            std::fill(row + r.left, row + r.right, value);
+            std::memcpy(row + r.left, first + r.left, std::size_t(r.right - r.left) * sizeof(value));
         }
     } else {
         BYTE value = target.paletteMap->IndexOf(colour);
