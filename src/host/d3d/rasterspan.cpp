@@ -240,16 +240,24 @@ struct TexelSource {
     const __mmask16 lanes = _mm256_movepi16_mask(__m256i(drawn));
     const __m512i left = _mm512_min_epi32(__m512i(xa), __m512i(xb)), right = _mm512_max_epi32(__m512i(xa), __m512i(xb));
     const __m512i upper = _mm512_min_epi32(__m512i(ya), __m512i(yb)), lower = _mm512_max_epi32(__m512i(ya), __m512i(yb));
-    const int x0 = _mm512_mask_reduce_min_epi32(lanes, left);
-    const int y0 = _mm512_mask_reduce_min_epi32(lanes, upper);
-    if (_mm512_mask_cmpge_epi32_mask(lanes, _mm512_sub_epi32(right, _mm512_set1_epi32(x0)),
-                                     _mm512_set1_epi32(kWindow)) != 0 ||
-        _mm512_mask_cmpge_epi32_mask(lanes, _mm512_sub_epi32(lower, _mm512_set1_epi32(y0)), _mm512_set1_epi32(2)) != 0) {
+    // The window starts at the nearer of the block's end lanes (texture coordinates run one way
+    // along a span), which is quicker to find than the least of all lanes; every drawn lane's
+    // texels must then lie inside it.
+    const int x0 = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(left)),
+                            _mm_extract_epi32(_mm512_extracti32x4_epi32(left, 3), 3));
+    const int y0 = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(upper)),
+                            _mm_extract_epi32(_mm512_extracti32x4_epi32(upper, 3), 3));
+    const __m512i column = _mm512_set1_epi32(x0), row = _mm512_set1_epi32(y0);
+    const __m512i columns = _mm512_set1_epi32(kWindow), rows = _mm512_set1_epi32(2);
+    if ((_mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(left, column), columns) |
+         _mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(right, column), columns) |
+         _mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(upper, row), rows) |
+         _mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(lower, row), rows)) != 0) {
         return false;
     }
     // Only the window's texels that lie inside the texture are read.
-    const int columns = std::min(kWindow, s.width - x0);
-    const __mmask32 inside = columns == kWindow ? ~__mmask32{0} : (__mmask32{1} << columns) - 1;
+    const int inTexture = std::min(kWindow, s.width - x0);
+    const __mmask32 inside = inTexture == kWindow ? ~__mmask32{0} : (__mmask32{1} << inTexture) - 1;
     const std::uint8_t* first = s.base + y0 * s.pitch + 2 * x0;
     const __m512i top = _mm512_maskz_loadu_epi16(inside, first);
     const __m512i bottom = y0 + 1 < s.height ? _mm512_maskz_loadu_epi16(inside, first + s.pitch) : _mm512_setzero_si512();
