@@ -199,7 +199,8 @@ struct TexelSource {
         }
         const std::int64_t lastRow = std::int64_t(t.height - 1) * t.pitch;
         lowest = int(std::min<std::int64_t>(0, lastRow));
-        const std::int64_t end = std::max<std::int64_t>(0, lastRow) + t.width * (t.format == TexelFormat::Palette8 ? 1 : 2);
+        const int texelBytes = t.format == TexelFormat::Palette8 ? 1 : 2;
+        const std::int64_t end = std::max<std::int64_t>(0, lastRow) + t.width * texelBytes;
         if (end - lowest < std::int64_t(sizeof(padded))) {
             std::memcpy(padded, base + lowest, std::size_t(end - lowest));
             base = padded - lowest;
@@ -238,8 +239,10 @@ struct TexelSource {
 {
     constexpr int kWindow = 32;
     const __mmask16 lanes = _mm256_movepi16_mask(__m256i(drawn));
-    const __m512i left = _mm512_min_epi32(__m512i(xa), __m512i(xb)), right = _mm512_max_epi32(__m512i(xa), __m512i(xb));
-    const __m512i upper = _mm512_min_epi32(__m512i(ya), __m512i(yb)), lower = _mm512_max_epi32(__m512i(ya), __m512i(yb));
+    const __m512i left = _mm512_min_epi32(__m512i(xa), __m512i(xb));
+    const __m512i right = _mm512_max_epi32(__m512i(xa), __m512i(xb));
+    const __m512i upper = _mm512_min_epi32(__m512i(ya), __m512i(yb));
+    const __m512i lower = _mm512_max_epi32(__m512i(ya), __m512i(yb));
     // The window starts at the nearer of the block's end lanes (texture coordinates run one way
     // along a span), which is quicker to find than the least of all lanes; every drawn lane's
     // texels must then lie inside it.
@@ -260,7 +263,8 @@ struct TexelSource {
     const __mmask32 inside = inTexture == kWindow ? ~__mmask32{0} : (__mmask32{1} << inTexture) - 1;
     const std::uint8_t* first = s.base + y0 * s.pitch + 2 * x0;
     const __m512i top = _mm512_maskz_loadu_epi16(inside, first);
-    const __m512i bottom = y0 + 1 < s.height ? _mm512_maskz_loadu_epi16(inside, first + s.pitch) : _mm512_setzero_si512();
+    const __m512i bottom =
+        y0 + 1 < s.height ? _mm512_maskz_loadu_epi16(inside, first + s.pitch) : _mm512_setzero_si512();
     // Word indices into the two rows: the left texels in the low half, the right ones above.
     const __m512i origin = _mm512_set1_epi32(y0 * kWindow + x0);
     const __m512i rowA = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(ya), 5), origin);
@@ -795,7 +799,8 @@ struct Block {
 
     // Without an alpha channel a texel's alpha is 255, so modulating passes the vertex alpha
     // on.
-    [[gnu::always_inline]] static Channels CombineTexture(DWORD blend, bool textureAlpha, const Channels& t, const Channels& v)
+    [[gnu::always_inline]] static Channels CombineTexture(DWORD blend, bool textureAlpha, const Channels& t,
+                                                          const Channels& v)
     {
         if (blend == D3DTBLEND_COPY || blend == D3DTBLEND_DECAL) {
             return t;
@@ -816,7 +821,8 @@ struct Block {
 
     // A blend factor for one channel; unknown factors count as ONE for the source and ZERO for
     // the destination, which is blending switched off.
-    [[gnu::always_inline]] static Words BlendFactor(DWORD factor, const Words& channel, const Words& alpha, unsigned fallback)
+    [[gnu::always_inline]] static Words BlendFactor(DWORD factor, const Words& channel, const Words& alpha,
+                                                    unsigned fallback)
     {
         switch (factor) {
         case D3DBLEND_ZERO: return Words{};
@@ -829,7 +835,8 @@ struct Block {
         return Splat(fallback);
     }
 
-    [[gnu::always_inline]] static Words BlendChannel(const DrawSetup& d, BlendMode mode, const Words& s, const Words& dst, const Words& a)
+    [[gnu::always_inline]] static Words BlendChannel(const DrawSetup& d, BlendMode mode, const Words& s,
+                                                     const Words& dst, const Words& a)
     {
         if (mode == BlendMode::SrcAlphaInvSrcAlpha) {
             return Div255(s * a + dst * (Splat(255) - a));
@@ -838,7 +845,8 @@ struct Block {
         return v < 255 ? v : Splat(255);
     }
 
-    [[gnu::always_inline]] static Channels BlendColours(const DrawSetup& d, BlendMode mode, const Channels& s, const Channels& dst)
+    [[gnu::always_inline]] static Channels BlendColours(const DrawSetup& d, BlendMode mode, const Channels& s,
+                                                        const Channels& dst)
     {
         return {BlendChannel(d, mode, s.r, dst.r, s.a), BlendChannel(d, mode, s.g, dst.g, s.a),
                 BlendChannel(d, mode, s.b, dst.b, s.a), s.a};
