@@ -224,7 +224,7 @@ void BM_Path(benchmark::State& state)
     static const Textures textures;
     const auto kind = PathKind(state.range(0));
     Frame f(kind >= kRampCopy ? 8 : 16);
-    f.rasterizer.SetSpanChoice({true, state.range(1) != 0});
+    f.rasterizer.SetSpanChoice({true, SpanBuild(state.range(1))});
     RasterState& s = f.context.state;
     RasterTexture keyed = textures.ground565;
     keyed.hasColourKey = true;
@@ -272,10 +272,11 @@ void BM_Path(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kQuads * kWidth * kHeight);
 }
-// Each path in the AVX2 build (wide 1, where the processor has it) and in the baseline one.
+// Each path in the AVX-512 build (build 2), the AVX2 build (1), where the processor has them,
+// and the baseline build (0).
 BENCHMARK(BM_Path)
-    ->ArgNames({"path", "wide"})
-    ->ArgsProduct({{kStageTextured, kStageKeyed, kAlphaTextured, kFlatColour, kGeneral16, kRampCopy, kGeneral8}, {1, 0}})
+    ->ArgNames({"path", "build"})
+    ->ArgsProduct({{kStageTextured, kStageKeyed, kAlphaTextured, kFlatColour, kGeneral16, kRampCopy, kGeneral8}, {2, 1, 0}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

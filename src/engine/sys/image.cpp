@@ -251,16 +251,11 @@ bool PrepareTables(BMP_CONVERSION& c, QV_SURFACE* surface, DWORD flags)
         surface->Palette[i].peGreen = bgr[1];
         surface->Palette[i].peBlue = bgr[0];
     }
-    for (int i = 0; i < kPaletteSize; ++i) {
-        c.aRemap[i] = static_cast<BYTE>(i);
-        c.aColourTable[i] = 0;
+    for (WORD& value : c.aColourTable) {
+        value = 0;
     }
-    if (c.nTargetDepth == 8 && !DeviceHas3DHardware() && (flags & ITS_KEEP_INDICES) == 0) {
-        for (int i = 1; i < bmp.nColours; ++i) {
-            c.aRemap[i] = NearestStoredColour(surface->Palette[i].peRed, surface->Palette[i].peGreen,
-                                              surface->Palette[i].peBlue);
-        }
-    }
+    const bool remapped = c.nTargetDepth == 8 && !DeviceHas3DHardware() && (flags & ITS_KEEP_INDICES) == 0;
+    QvMapToStoredPalette(surface->Palette, remapped ? bmp.nColours : 0, c.aRemap);
     if (c.nTargetDepth == 16) {
         if (c.nGreenBits != 5 && c.nGreenBits != 6) {
             return Fail("Green BPP is not good", __LINE__);
@@ -294,6 +289,16 @@ void QvStorePalette(const PALETTEENTRY* palette)
 {
     if (palette != nullptr) {
         std::memcpy(gStoredPalette, palette, sizeof gStoredPalette);
+    }
+}
+
+void QvMapToStoredPalette(const PALETTEENTRY* colours, int count, BYTE remap[256])
+{
+    for (int i = 0; i < kPaletteSize; ++i) {
+        remap[i] = static_cast<BYTE>(i);
+    }
+    for (int i = 1; i < count && i < kPaletteSize; ++i) {
+        remap[i] = NearestStoredColour(colours[i].peRed, colours[i].peGreen, colours[i].peBlue);
     }
 }
 

@@ -40,6 +40,10 @@ BOOL QvTimToSurface(QV_SURFACE* surface, const void* image, DWORD size, DWORD fl
 void ExtractPixels(const void* image, DWORD size, BYTE* destination, int depth, int width, int height);
 // The palette that 8-bit images are mapped to on the software device.
 void QvStorePalette(const PALETTEENTRY* palette);
+// The software device's remap of an 8-bit image's indices onto the stored palette: index 0, the
+// transparent one, stays 0; each of the first `count` colours from 1 on maps to the nearest of
+// entries 1 to 255; the other indices (all of them for a count of 0) stay as they are.
+void QvMapToStoredPalette(const PALETTEENTRY* colours, int count, BYTE remap[256]);
 // Raised by the model loader while every image is to be converted at a quarter of its size.
 void QvSetImageConversion(BOOL raised);
 BOOL QvGetImageConversion();

@@ -157,10 +157,19 @@ bool WriteIndices(QV_SURFACE* surface, int width, int height, const DWORD* table
     return true;
 }
 
+// Palette entry 0 is the transparent colour of 8-bit images; with the key-colour flag on 3D
+// hardware it is first made the engine's key green, for palettised textures only when they ask
+// for it too.
+bool TakesKeyColour(const Bmp& bmp, bool palettised, DWORD flags)
+{
+    const bool asked = (flags & QVTF_KEY_COLOUR) != 0 && (!palettised || (flags & QVTF_KEY_COLOUR_8BIT) != 0);
+    return bmp.bits == 8 && d3d->boHardware != 0 && asked;
+}
+
 // Fills the top-left of the texture source surface with the image in the standard format: the
-// indices for a palettised format, else each index through the packed colour table. Palette
-// entry 0 is the transparent colour of 8-bit images; with the key-colour flag on 3D hardware it
-// is first made the engine's key green.
+// indices for a palettised format, else each index through the packed colour table. On the
+// software device an 8-bit image's indices are mapped onto the stored display palette, which
+// the texture is drawn through, unless it keeps its own.
 bool FillSource(QV_SURFACE* surface, const Bmp& bmp, int step, DWORD flags)
 {
     const QV_TEXTURE_FORMAT& format = *d3d->pStandardTextureFormat;
@@ -169,18 +178,22 @@ bool FillSource(QV_SURFACE* surface, const Bmp& bmp, int step, DWORD flags)
         surface->Palette[i] = {bgr[2], bgr[1], bgr[0], surface->Palette[i].peFlags};
     }
     const bool palettised = format.boPalettised != 0;
-    if (!palettised && bmp.bits == 8 && d3d->boHardware != 0 && (flags & QVTF_KEY_COLOUR) != 0) {
+    if (TakesKeyColour(bmp, palettised, flags)) {
         surface->Palette[0] = kKeyColour;
     }
     DWORD table[kPaletteSize] = {};
     for (int i = 0; i < bmp.colours; ++i) {
         table[i] = PackTexel(surface->Palette[i], format);
     }
+    const bool remapped = palettised && bmp.bits == 8 && d3d->boHardware == 0 && (flags & QVTF_KEEP_INDICES) == 0;
+    BYTE remap[kPaletteSize];
+    QvMapToStoredPalette(surface->Palette, remapped ? bmp.colours : 0, remap);
     // Reduced, every step-th pixel of every step-th row; no pixel beyond the image is read.
     const int width = (bmp.width + step - 1) / step;
     const int height = bmp.height / step;
-    if (!WriteIndices(surface, width, height, palettised ? nullptr : table,
-                      [&bmp, step](int x, int y) { return IndexAt(bmp, x * step, y * step); })) {
+    if (!WriteIndices(surface, width, height, palettised ? nullptr : table, [&bmp, &remap, step](int x, int y) {
+            return remap[IndexAt(bmp, x * step, y * step)];
+        })) {
         return false;
     }
     if (bmp.bits == 8) {

@@ -13,11 +13,15 @@ constexpr DWORD QVTF_BMP = 1;
 constexpr DWORD QVTF_TIM = 2;
 constexpr DWORD QVTF_KEEP_SOURCE = 4;
 constexpr DWORD QVTF_KEY_COLOUR = 8;
+// On the software device an 8-bit image keeps its own indices instead of being mapped onto the
+// stored display palette.
 constexpr DWORD QVTF_KEEP_INDICES = 16;
 // With the low texture detail on, a texture of at least 64 x 64 is made at a quarter (or half)
 // of its size.
 constexpr DWORD QVTF_MAY_QUARTER = 32;
 constexpr DWORD QVTF_MAY_HALVE = 64;
+// With QVTF_KEY_COLOUR, palettised textures on 3D hardware get the key colour too.
+constexpr DWORD QVTF_KEY_COLOUR_8BIT = 128;
 
 // Dispatches on QVTF_BMP or QVTF_TIM.
 QV_TEXTURE* QvImageToTexture(const void* image, DWORD size, DWORD flags);

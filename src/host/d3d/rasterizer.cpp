@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <immintrin.h>
+
 // How clip space maps onto the viewport's pixels, and texture coordinates onto texels.
 struct ScreenMapping {
     float originX, originY, scaleX, scaleY;
@@ -129,16 +131,63 @@ struct EdgeWalk {
         stepR = s - stepQ * d;
     }
     int X() const { return int(q + (r > 0 ? 1 : 0)); }
+    // Without a branch: whether the remainder carries is as good as random from row to row.
     void Step()
     {
-        q += stepQ;
         r += stepR;
-        if (r >= d) {
-            r -= d;
-            ++q;
+        const std::int64_t carry = r >= d ? 1 : 0;
+        q += stepQ + carry;
+        r -= carry * d;
+    }
+};
+
+// Gathers a triangle's spans and hands them to the span function a batch at a time.
+struct SpanBatch {
+    static constexpr int kSpans = 64;
+    SpanBatch(const DrawSetup& setup, SpanFunction function, const TriangleSetup& triangle)
+        : d(setup), span(function), t(triangle)
+    {
+    }
+
+    const DrawSetup& d;
+    SpanFunction span;
+    const TriangleSetup& t;
+    Span spans[kSpans];
+    int count = 0;
+
+    void Flush()
+    {
+        if (count > 0) {
+            span(d, t, spans, count);
+            count = 0;
         }
     }
 };
+
+// Adds the spans of rows from..to-1 between the two edges, which step on. The edges and the
+// count are worked on as locals, so that they stay in registers from row to row.
+void WalkRows(SpanBatch& batch, EdgeWalk* leftEdge, EdgeWalk* rightEdge, int from, int to)
+{
+    EdgeWalk left = *leftEdge, right = *rightEdge;
+    const int clipLeft = batch.d.clipLeft, clipRight = batch.d.clipRight;
+    int count = batch.count;
+    for (int y = from; y < to; ++y) {
+        const int x0 = std::max(left.X(), clipLeft), x1 = std::min(right.X(), clipRight);
+        if (x0 < x1) {
+            batch.spans[count++] = {y, x0, x1};
+            if (count == SpanBatch::kSpans) {
+                batch.count = count;
+                batch.Flush();
+                count = 0;
+            }
+        }
+        left.Step();
+        right.Step();
+    }
+    batch.count = count;
+    *leftEdge = left;
+    *rightEdge = right;
+}
 
 // Held within float range: texture coordinates given as wild values can make steep planes.
 float ToFloat(double v)
@@ -147,59 +196,51 @@ float ToFloat(double v)
     return float(v > kLimit ? kLimit : (v < -kLimit ? -kLimit : v));
 }
 
-Plane MakePlane(double a0, double a1, double a2, double x1, double y1, double x2, double y2, double det)
-{
-    Plane p;
-    p.base = ToFloat(a0);
-    p.dx = ToFloat(((a1 - a0) * y2 - (a2 - a0) * y1) / det);
-    p.dy = ToFloat(((a2 - a0) * x1 - (a1 - a0) * x2) / det);
-    return p;
-}
-
-Plane ConstantPlane(float value)
-{
-    Plane p;
-    p.base = value;
-    return p;
-}
-
 struct Snapped {
     std::int64_t x, y;
     const ScreenVertex* v;
 };
 
+// A coordinate in sub-pixels, rounded to nearest (ties to even) as lrint does, without the call.
+std::int64_t Snap(float v)
+{
+    return _mm_cvtss_si64(_mm_set_ss(v * kSubPixels));
+}
+
+// What a vertex gives each attribute; z is stored in depth-buffer units.
+void AttributesOf(const ScreenVertex& v, float* values)
+{
+    const float all[kAttributes] = {v.z * 65535.0f, v.rhw, v.uw, v.vw, v.r, v.g, v.b, v.a, v.fog};
+    std::copy(all, all + kAttributes, values);
+}
+
+// Depth and colours are truncated to integers: adding a half rounds them to nearest.
+constexpr float kRounding[kAttributes] = {0.5f, 0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+
 void SetUpPlanes(const DrawSetup& d, const Snapped* s, const ScreenVertex& provoking, double det, TriangleSetup* t)
 {
-    const ScreenVertex& a = *s[0].v;
-    const ScreenVertex& b = *s[1].v;
-    const ScreenVertex& c = *s[2].v;
     t->refX = float(s[0].x) / kSubPixels;
     t->refY = float(s[0].y) / kSubPixels;
-    double x1 = double(s[1].x - s[0].x) / kSubPixels, y1 = double(s[1].y - s[0].y) / kSubPixels;
-    double x2 = double(s[2].x - s[0].x) / kSubPixels, y2 = double(s[2].y - s[0].y) / kSubPixels;
-    auto plane = [&](float va, float vb, float vc, float offset) {
-        Plane p = MakePlane(va, vb, vc, x1, y1, x2, y2, det);
-        p.base += offset;
-        return p;
-    };
-    t->z = plane(a.z * 65535.0f, b.z * 65535.0f, c.z * 65535.0f, 0.5f);
-    if (d.textureKind != kNoTexture) {
-        t->rhw = plane(a.rhw, b.rhw, c.rhw, 0.0f);
-        t->uw = plane(a.uw, b.uw, c.uw, 0.0f);
-        t->vw = plane(a.vw, b.vw, c.vw, 0.0f);
+    const double x1 = double(s[1].x - s[0].x) / kSubPixels, y1 = double(s[1].y - s[0].y) / kSubPixels;
+    const double x2 = double(s[2].x - s[0].x) / kSubPixels, y2 = double(s[2].y - s[0].y) / kSubPixels;
+    float at[3][kAttributes];
+    for (int i = 0; i < 3; ++i) {
+        AttributesOf(*s[i].v, at[i]);
+    }
+    for (int k = 0; k < kAttributes; ++k) {
+        const double a0 = at[0][k], a1 = at[1][k], a2 = at[2][k];
+        t->base[k] = ToFloat(a0) + kRounding[k];
+        t->dx[k] = ToFloat(((a1 - a0) * y2 - (a2 - a0) * y1) / det);
+        t->dy[k] = ToFloat(((a2 - a0) * x1 - (a1 - a0) * x2) / det);
     }
     if (d.flat) {
-        t->r = ConstantPlane(provoking.r + 0.5f);
-        t->g = ConstantPlane(provoking.g + 0.5f);
-        t->b = ConstantPlane(provoking.b + 0.5f);
-        t->a = ConstantPlane(provoking.a + 0.5f);
-        t->fog = ConstantPlane(provoking.fog + 0.5f);
-    } else {
-        t->r = plane(a.r, b.r, c.r, 0.5f);
-        t->g = plane(a.g, b.g, c.g, 0.5f);
-        t->b = plane(a.b, b.b, c.b, 0.5f);
-        t->a = plane(a.a, b.a, c.a, 0.5f);
-        t->fog = plane(a.fog, b.fog, c.fog, 0.5f);
+        float colour[kAttributes];
+        AttributesOf(provoking, colour);
+        for (int k = kRed; k <= kFog; ++k) {
+            t->base[k] = colour[k] + kRounding[k];
+            t->dx[k] = 0.0f;
+            t->dy[k] = 0.0f;
+        }
     }
 }
 
@@ -208,9 +249,7 @@ void SetUpPlanes(const DrawSetup& d, const Snapped* s, const ScreenVertex& provo
 void RasterTriangle(const DrawSetup& d, SpanFunction span, DWORD cull, const ScreenVertex& v0, const ScreenVertex& v1,
                     const ScreenVertex& v2, const ScreenVertex& provoking)
 {
-    Snapped s[3] = {{std::lrint(v0.x * kSubPixels), std::lrint(v0.y * kSubPixels), &v0},
-                    {std::lrint(v1.x * kSubPixels), std::lrint(v1.y * kSubPixels), &v1},
-                    {std::lrint(v2.x * kSubPixels), std::lrint(v2.y * kSubPixels), &v2}};
+    Snapped s[3] = {{Snap(v0.x), Snap(v0.y), &v0}, {Snap(v1.x), Snap(v1.y), &v1}, {Snap(v2.x), Snap(v2.y), &v2}};
     std::int64_t area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
     // Positive area is clockwise on the screen (y grows downwards).
     if (area == 0 || (cull == D3DCULL_CW && area > 0) || (cull == D3DCULL_CCW && area < 0)) {
@@ -229,31 +268,23 @@ void RasterTriangle(const DrawSetup& d, SpanFunction span, DWORD cull, const Scr
         return;
     }
     // The long edge runs from the top vertex to the bottom one; it is the left edge when the
-    // middle vertex lies to its right.
+    // middle vertex lies to its right. The short edges meet at the middle vertex's row.
     bool longIsLeft = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[1].y - s[0].y) * (s[2].x - s[0].x) > 0;
     EdgeWalk longEdge, shortEdge;
     longEdge.Init(s[0].x, s[0].y, s[2].x, s[2].y, first);
-    bool upper = first < rowMid;
-    if (upper) {
+    EdgeWalk* left = longIsLeft ? &longEdge : &shortEdge;
+    EdgeWalk* right = longIsLeft ? &shortEdge : &longEdge;
+    SpanBatch batch(d, span, t);
+    const int middle = std::clamp(rowMid, first, last);
+    if (first < middle) {
         shortEdge.Init(s[0].x, s[0].y, s[1].x, s[1].y, first);
-    } else {
-        shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, first);
+        WalkRows(batch, left, right, first, middle);
     }
-    for (int y = first; y < last; ++y) {
-        if (upper && y == rowMid) {
-            upper = false;
-            shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, y);
-        }
-        const EdgeWalk& left = longIsLeft ? longEdge : shortEdge;
-        const EdgeWalk& right = longIsLeft ? shortEdge : longEdge;
-        int x0 = std::max(left.X(), d.clipLeft);
-        int x1 = std::min(right.X(), d.clipRight);
-        if (x0 < x1) {
-            span(d, t, y, x0, x1);
-        }
-        longEdge.Step();
-        shortEdge.Step();
+    if (middle < last) {
+        shortEdge.Init(s[1].x, s[1].y, s[2].x, s[2].y, middle);
+        WalkRows(batch, left, right, middle, last);
     }
+    batch.Flush();
 }
 
 // A line covers the pixels whose centres its major axis passes, from its first end up to but
@@ -282,19 +313,18 @@ void RasterLine(const DrawSetup& d, SpanFunction span, const ScreenVertex& a, co
         TriangleSetup s;
         s.refX = float(px) + 0.5f;
         s.refY = float(py) + 0.5f;
-        s.z = ConstantPlane(at(a.z, b.z) * 65535.0f + 0.5f);
-        s.rhw = ConstantPlane(at(a.rhw, b.rhw));
-        s.uw = ConstantPlane(at(a.uw, b.uw));
-        s.vw = ConstantPlane(at(a.vw, b.vw));
-        // Flat lines take the first end's colour.
-        const float ct = d.flat ? 0.0f : t;
-        auto colour = [ct](float p, float q) { return p + (q - p) * ct + 0.5f; };
-        s.r = ConstantPlane(colour(a.r, b.r));
-        s.g = ConstantPlane(colour(a.g, b.g));
-        s.b = ConstantPlane(colour(a.b, b.b));
-        s.a = ConstantPlane(colour(a.a, b.a));
-        s.fog = ConstantPlane(colour(a.fog, b.fog));
-        span(d, s, py, px, px + 1);
+        float ends[2][kAttributes];
+        AttributesOf(a, ends[0]);
+        AttributesOf(b, ends[1]);
+        for (int k = 0; k < kAttributes; ++k) {
+            // Flat lines take the first end's colour.
+            const float kt = k >= kRed && d.flat ? 0.0f : t;
+            s.base[k] = ends[0][k] + (ends[1][k] - ends[0][k]) * kt + kRounding[k];
+        }
+        // Depth is interpolated before it is scaled to depth-buffer units.
+        s.base[kZ] = at(a.z, b.z) * 65535.0f + 0.5f;
+        const Span pixel{py, px, px + 1};
+        span(d, s, &pixel, 1);
     }
 }
 
@@ -685,9 +715,12 @@ void RasterClearColour(const ColourTarget& target, const RECT& rect, D3DCOLOR co
     auto* base = static_cast<std::uint8_t*>(target.pixels);
     if (target.bitsPerPixel == 16) {
         auto value = std::uint16_t(((colour >> 8) & 0xF800) | ((colour >> 5) & 0x07E0) | ((colour >> 3) & 0x001F));
-        for (LONG y = r.top; y < r.bottom; ++y) {
+        // The first row is filled, the others copied from it.
+        auto* first = reinterpret_cast<std::uint16_t*>(base + std::ptrdiff_t(r.top) * target.pitch);
+        std::fill(first + r.left, first + r.right, value);
+        for (LONG y = r.top + 1; y < r.bottom; ++y) {
             auto* row = reinterpret_cast<std::uint16_t*>(base + std::ptrdiff_t(y) * target.pitch);
-            std::fill(row + r.left, row + r.right, value);
+            std::memcpy(row + r.left, first + r.left, std::size_t(r.right - r.left) * sizeof(value));
         }
     } else {
         BYTE value = target.paletteMap->IndexOf(colour);

@@ -8,11 +8,16 @@
 #include <cstring>
 #include <type_traits>
 
+// This compiler's AVX-512 intrinsics start their unused results from deliberately undefined
+// values, which its uninitialised-use check takes for faults once they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
-// The 32-byte vectors below are returned only by functions that are inlined into their callers
-// (always, or by the flattened AVX2 span functions), so the note that returning them differs
-// with AVX does not apply.
+// The 32-byte and 64-byte vectors below are passed and returned only by functions that are
+// inlined into their callers (always, or by the flattened span functions of the wide builds),
+// so the note that passing them differs with AVX does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
@@ -61,708 +66,936 @@ using AlphaTexturedPath = Path<16, kTexArgb4444, kLinear, 1, kZTestOnly, 1, kBle
 using FlatColourPath = Path<16, kNoTexture, kAny, kAny, kZTestWrite, kAny, kBlendOff, kAny, kAny, kAny>;
 using RampCopyPath = Path<8, kTexPalette8, kNearest, kAny, kAny, 0, kBlendOff, kAny, kAny, kAny>;
 
-// Spans are shaded eight pixels at a time, each quantity of the eight in one vector: floats
-// and 32-bit integers for positions and coordinates, 16-bit lanes for depth and colour
+// Spans are shaded a block of pixels at a time, each quantity of the block in one vector:
+// floats and 32-bit integers for positions and coordinates, 16-bit lanes for depth and colour
 // channels (a product of two channels fits a lane). Only memory reads through tables (texels,
-// palettes) are done lane by lane, or by gathers in the AVX2 build.
-constexpr int kBlock = 8;
-using Floats = float __attribute__((vector_size(32)));
-using Ints = std::int32_t __attribute__((vector_size(32)));
-using UInts = std::uint32_t __attribute__((vector_size(32)));
-using Words = std::uint16_t __attribute__((vector_size(16)));
-using Mask = std::int16_t __attribute__((vector_size(16)));
-using Bytes = std::uint8_t __attribute__((vector_size(8)));
-
-constexpr Floats kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
-constexpr Words kLaneWord = {0, 1, 2, 3, 4, 5, 6, 7};
-
-struct Channels {
-    Words r, g, b, a;
+// palettes) are done lane by lane, or by gathers in the wide builds.
+template <SpanBuild B, int N>
+struct Lanes {
+    static constexpr SpanBuild build = B;
+    static constexpr int n = N;
+    typedef float Floats __attribute__((vector_size(4 * N)));
+    typedef std::int32_t Ints __attribute__((vector_size(4 * N)));
+    typedef std::uint32_t UInts __attribute__((vector_size(4 * N)));
+    typedef std::uint16_t Words __attribute__((vector_size(2 * N)));
+    typedef std::int16_t Mask __attribute__((vector_size(2 * N)));
+    typedef std::uint8_t Bytes __attribute__((vector_size(N)));
 };
 
-[[gnu::always_inline]] inline Words Splat(unsigned v)
+using BaselineLanes = Lanes<SpanBuild::Baseline, 8>;
+using Avx2Lanes = Lanes<SpanBuild::Avx2, 8>;
+using Avx512Lanes = Lanes<SpanBuild::Avx512, 16>;
+
+// The few steps the wide builds take with their own instructions, one overload for each width.
+// They are built for their instruction set only and are called only from code that the span
+// functions of that build inline whole.
+
+// In the wide builds max and min do the clamping: each keeps its second operand, the limit,
+// where the comparison fails or the value is NaN, exactly as the baseline's comparisons do.
+[[gnu::target("avx2")]] inline Avx2Lanes::Floats ClampWide(const Avx2Lanes::Floats& value, float lo, float hi)
 {
-    return Words{} + std::uint16_t(v);
+    return Avx2Lanes::Floats(_mm256_min_ps(_mm256_max_ps(__m256(value), _mm256_set1_ps(lo)), _mm256_set1_ps(hi)));
 }
 
-[[gnu::always_inline]] inline bool Any(Mask m)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Avx512Lanes::Floats ClampWide(const Avx512Lanes::Floats& value,
+                                                                                  float lo, float hi)
 {
-    std::uint64_t half[2];
-    std::memcpy(half, &m, sizeof(half));
-    return (half[0] | half[1]) != 0;
+    return Avx512Lanes::Floats(
+        _mm512_min_ps(_mm512_max_ps(__m512(value), _mm512_set1_ps(lo)), _mm512_set1_ps(hi)));
 }
 
-// In the AVX2 build max and min do the clamping: each keeps its second operand, the limit,
-// where the comparison fails or the value is NaN, exactly as the comparisons below do.
-[[gnu::target("avx2")]] inline Floats ClampWide(const Floats& value, float lo, float hi)
-{
-    return Floats(_mm256_min_ps(_mm256_max_ps(__m256(value), _mm256_set1_ps(lo)), _mm256_set1_ps(hi)));
-}
-
-// 32-bit lanes holding 0..65535 narrowed to 16 bits, in the AVX2 build.
-[[gnu::target("avx2")]] inline Words NarrowWide(const Ints& v)
+// 32-bit lanes holding 0..65535 narrowed to 16 bits.
+[[gnu::target("avx2")]] inline Avx2Lanes::Words NarrowWide(const Avx2Lanes::Ints& v)
 {
     const __m256i i = __m256i(v);
-    return Words(_mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1)));
+    return Avx2Lanes::Words(_mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1)));
 }
 
-template <bool Wide>
-[[gnu::always_inline]] inline Floats Clamp(const Floats& value, float lo, float hi)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Avx512Lanes::Words NarrowWide(const Avx512Lanes::Ints& v)
 {
-    if constexpr (Wide) {
-        return ClampWide(value, lo, hi);
-    }
-    Floats v = value > lo ? value : Floats{} + lo;
-    return v < hi ? v : Floats{} + hi;
+    return Avx512Lanes::Words(_mm512_cvtepi32_epi16(__m512i(v)));
 }
 
-// A value in lo..hi (0 <= lo <= hi <= 65535) truncated to 16-bit lanes.
-template <bool Wide>
-[[gnu::always_inline]] inline Words ToWords(const Floats& v, float lo, float hi)
+// The high halves of 16-bit products (the baseline has the eight-lane form too).
+[[gnu::always_inline]] inline BaselineLanes::Words MulHigh(const BaselineLanes::Words& a, const BaselineLanes::Words& b)
 {
-    const Ints i = __builtin_convertvector(Clamp<Wide>(v, lo, hi), Ints);
-    if constexpr (Wide) {
-        return NarrowWide(i);
-    }
-    return __builtin_convertvector(i, Words);
+    return BaselineLanes::Words(_mm_mulhi_epu16(__m128i(a), __m128i(b)));
 }
 
-// x / 255 rounded to nearest, exact for x <= 255 * 255: (x + 128) * 257 / 65536, the high half
-// of one 16-bit multiply.
-[[gnu::always_inline]] inline Words Div255(Words x)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Avx512Lanes::Words MulHigh(const Avx512Lanes::Words& a,
+                                                                               const Avx512Lanes::Words& b)
 {
-    return Words(_mm_mulhi_epu16(__m128i(x + 128), _mm_set1_epi16(257)));
+    return Avx512Lanes::Words(_mm256_mulhi_epu16(__m256i(a), __m256i(b)));
 }
 
-// The first count lanes from or to memory. A whole block moves at once, a partial one in
-// pieces of four, two and one lanes, so that nothing past the count is read or written.
-template <class T>
-[[gnu::always_inline]] inline void CopyLanes(T* to, const T* from, int count)
+[[gnu::target("avx2")]] inline Avx2Lanes::Ints Gather32(const void* base, const Avx2Lanes::Ints& offset)
 {
-    if (count == kBlock) {
-        std::memcpy(to, from, sizeof(T) * kBlock);
-        return;
-    }
-    int k = 0;
-    if (count & 4) {
-        std::memcpy(to, from, sizeof(T) * 4);
-        k = 4;
-    }
-    if (count & 2) {
-        std::memcpy(to + k, from + k, sizeof(T) * 2);
-        k += 2;
-    }
-    if (count & 1) {
-        to[k] = from[k];
-    }
+    return Avx2Lanes::Ints(_mm256_i32gather_epi32(static_cast<const int*>(base), __m256i(offset), 1));
 }
 
-template <class V, class T>
-[[gnu::always_inline]] inline V LoadLanes(const T* p, int count)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Avx512Lanes::Ints Gather32(const void* base,
+                                                                               const Avx512Lanes::Ints& offset)
 {
-    T lanes[kBlock] = {};
-    CopyLanes(lanes, p, count);
-    V v;
-    std::memcpy(&v, lanes, sizeof(v));
-    return v;
+    return Avx512Lanes::Ints(_mm512_i32gather_epi32(__m512i(offset), base, 1));
 }
 
-template <class V, class T>
-[[gnu::always_inline]] inline void StoreLanes(T* p, V v, int count)
-{
-    T lanes[kBlock];
-    std::memcpy(lanes, &v, sizeof(lanes));
-    CopyLanes(p, lanes, count);
-}
-
-[[gnu::always_inline]] inline Mask DepthMask(DWORD func, Words z, Words stored)
-{
-    switch (func) {
-    case D3DCMP_NEVER: return Mask{};
-    case D3DCMP_LESS: return Mask(z < stored);
-    case D3DCMP_EQUAL: return Mask(z == stored);
-    case D3DCMP_LESSEQUAL: return Mask(z <= stored);
-    case D3DCMP_GREATER: return Mask(z > stored);
-    case D3DCMP_NOTEQUAL: return Mask(z != stored);
-    case D3DCMP_GREATEREQUAL: return Mask(z >= stored);
-    case D3DCMP_ALWAYS: return Mask{} - 1;
-    }
-    return Mask(z <= stored);
-}
-
-template <bool Wide>
-[[gnu::always_inline]] inline Ints TexelFixed(const Floats& v)
-{
-    return __builtin_convertvector(Clamp<Wide>(v, -kCoordLimit, kCoordLimit) * 256.0f, Ints);
-}
-
-// Texel coordinates brought inside 0..size-1 by clamping or by repeating.
-[[gnu::always_inline]] inline Ints Address(const Ints& i, int size, bool clamp)
-{
-    if (clamp) {
-        const Ints low = i > 0 ? i : Ints{}, last = Ints{} + (size - 1);
-        return low < last ? low : last;
-    }
-    if ((size & (size - 1)) == 0) {
-        return i & (size - 1);
-    }
-    Ints m = i % size;
-    return m < 0 ? m + size : m;
-}
-
-// What the span reads of the texture, loaded once per span.
-struct TexelSource {
-    const std::uint8_t* base;
-    std::ptrdiff_t pitch;
-    int width, height;
-    std::uint16_t keyLow, keyHigh;
-    const TexturePalette* palette;
-    // Byte offset of the texture's lowest byte (rows may run upwards), and whether the texture
-    // spans the four bytes a gathered read takes.
-    int lowest;
-    bool gatherable;
-};
-
-TexelSource MakeTexelSource(const DrawSetup& d)
-{
-    const RasterTexture& t = *d.texture;
-    // Texel values are 16 bits at most; a key range that holds none of them is empty.
-    std::uint16_t low = 1, high = 0;
-    if (t.keyLow <= 0xFFFF && t.keyLow <= t.keyHigh) {
-        low = std::uint16_t(t.keyLow);
-        high = std::uint16_t(std::min<std::uint32_t>(t.keyHigh, 0xFFFF));
-    }
-    const std::int64_t lastRow = std::int64_t(t.height - 1) * t.pitch;
-    const std::int64_t lowest = std::min<std::int64_t>(0, lastRow);
-    const std::int64_t end = std::max<std::int64_t>(0, lastRow) + t.width * (t.format == TexelFormat::Palette8 ? 1 : 2);
-    return {static_cast<const std::uint8_t*>(t.pixels), t.pitch, t.width, t.height, low, high, &d.texturePalette,
-            int(lowest), end - lowest >= 4};
-}
-
-// The AVX2 span functions read texels and palette entries with gathers. These helpers are built
-// for AVX2 only and are called only from code the AVX2 span functions inline whole.
-[[gnu::target("avx2")]] inline Ints Gather32(const void* base, const Ints& offset)
-{
-    return Ints(_mm256_i32gather_epi32(static_cast<const int*>(base), __m256i(offset), 1));
-}
-
-[[gnu::target("avx2")]] inline bool AllLanes(const Ints& m)
+// Whether every 32-bit lane is non-zero (lanes hold 0 or -1).
+[[gnu::target("avx2")]] inline bool AllLanes(const Avx2Lanes::Ints& m)
 {
     return _mm256_movemask_epi8(__m256i(m)) == -1;
 }
 
-// A texel's four-byte read ends with the texel where the texture reaches that far back, and
-// otherwise starts at the texture's lowest byte, so that no read leaves the texture.
-[[gnu::target("avx2")]] inline Ints ReadStart(const TexelSource& s, int tex, const Ints& offset)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline bool AllLanes(const Avx512Lanes::Ints& m)
 {
-    // Compared before subtracting, so that no lane can wrap round below the lowest offset.
-    const int back = tex == kTexPalette8 ? 3 : 2;
-    const Ints earliest = Ints{} + (s.lowest + back);
-    return (offset > earliest ? offset : earliest) - back;
+    return _mm512_test_epi32_mask(__m512i(m), __m512i(m)) == 0xFFFF;
 }
 
-[[gnu::target("avx2")]] inline Ints GatherWide(const TexelSource& s, int tex, const Ints& offset)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline bool AnyLane(const Avx512Lanes::Mask& m)
 {
-    const Ints start = ReadStart(s, tex, offset);
-    const UInts v = UInts(Gather32(s.base, start)) >> UInts((offset - start) * 8);
-    return Ints(v & (tex == kTexPalette8 ? 0xFFu : 0xFFFFu));
+    return _mm256_testz_si256(__m256i(m), __m256i(m)) == 0;
 }
 
-// One row's left and right 16-bit texels where every lane's pair lies side by side (one read
-// from the left texel) or is one texel twice (clamped at an edge).
-[[gnu::target("avx2")]] inline void GatherRowWide(const TexelSource& s, int tex, const Ints& offset, const Ints& adjacent,
-                                                 Ints* left, Ints* right)
+// The AVX-512 build moves a partial block with masked loads and stores, which touch nothing
+// past the count.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline __mmask16 FirstLanes(int count)
 {
-    const Ints start = adjacent ? offset : ReadStart(s, tex, offset);
-    const UInts shift = UInts((offset - start) * 8);
-    const UInts v = UInts(Gather32(s.base, start));
-    *left = Ints((v >> shift) & 0xFFFFu);
-    *right = Ints((v >> (shift + (UInts(adjacent) & 16u))) & 0xFFFFu);
+    return __mmask16((1u << count) - 1);
 }
 
-[[gnu::target("avx2")]] inline void GatherPairsWide(const TexelSource& s, int tex, const Ints& rowA, const Ints& rowB,
-                                                   const Ints& colA, const Ints& colB, Ints* r00, Ints* r10,
-                                                   Ints* r01, Ints* r11)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Avx512Lanes::Words LoadMasked(const std::uint16_t* p, int count)
 {
-    const Ints adjacent = colB == colA + 2;
-    if (AllLanes(adjacent)) {
-        const UInts top = UInts(Gather32(s.base, rowA + colA)), bottom = UInts(Gather32(s.base, rowB + colA));
-        *r00 = Ints(top & 0xFFFFu);
-        *r10 = Ints(top >> 16);
-        *r01 = Ints(bottom & 0xFFFFu);
-        *r11 = Ints(bottom >> 16);
-        return;
-    }
-    if (AllLanes(adjacent | (colB == colA))) {
-        GatherRowWide(s, tex, rowA + colA, adjacent, r00, r10);
-        GatherRowWide(s, tex, rowB + colA, adjacent, r01, r11);
-        return;
-    }
-    *r00 = GatherWide(s, tex, rowA + colA);
-    *r10 = GatherWide(s, tex, rowA + colB);
-    *r01 = GatherWide(s, tex, rowB + colA);
-    *r11 = GatherWide(s, tex, rowB + colB);
+    return Avx512Lanes::Words(_mm256_maskz_loadu_epi16(FirstLanes(count), p));
 }
 
-[[gnu::target("avx2")]] inline Channels ThroughPaletteWide(const TexturePalette& palette, Words indices)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Avx512Lanes::Bytes LoadMasked(const std::uint8_t* p, int count)
 {
-    const UInts argb = UInts(Gather32(palette.data(), __builtin_convertvector(indices & 0xFF, Ints) * 4));
-    return {__builtin_convertvector((argb >> 16) & 0xFFu, Words), __builtin_convertvector((argb >> 8) & 0xFFu, Words),
-            __builtin_convertvector(argb & 0xFFu, Words), Splat(255)};
+    return Avx512Lanes::Bytes(_mm_maskz_loadu_epi8(FirstLanes(count), p));
 }
 
-// Stored texel values at byte offsets from the texture's first row, for the eight lanes.
-template <bool Wide>
-[[gnu::always_inline]] inline Words Gather(const TexelSource& s, int tex, const Ints& offset)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void StoreMasked(std::uint16_t* p, const Avx512Lanes::Words& v,
+                                                                     int count)
 {
-    if constexpr (Wide) {
-        if (s.gatherable) {
-            return __builtin_convertvector(GatherWide(s, tex, offset), Words);
+    _mm256_mask_storeu_epi16(p, FirstLanes(count), __m256i(v));
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void StoreMasked(std::uint8_t* p, const Avx512Lanes::Bytes& v,
+                                                                     int count)
+{
+    _mm_mask_storeu_epi8(p, FirstLanes(count), __m128i(v));
+}
+
+// What the span reads of the texture, made once per triangle. The wide builds read texels four
+// bytes at a time; a texture smaller than that is read from a copy padded to four bytes.
+struct TexelSource {
+    TexelSource() = default;
+    TexelSource(const RasterTexture& t, const TexturePalette& texturePalette)
+        : base(static_cast<const std::uint8_t*>(t.pixels)), pitch(t.pitch), width(t.width), height(t.height),
+          palette(&texturePalette)
+    {
+        // Texel values are 16 bits at most; a key range that holds none of them is empty.
+        if (t.keyLow <= 0xFFFF && t.keyLow <= t.keyHigh) {
+            keyLow = std::uint16_t(t.keyLow);
+            keyHigh = std::uint16_t(std::min<std::uint32_t>(t.keyHigh, 0xFFFF));
+        }
+        const std::int64_t lastRow = std::int64_t(t.height - 1) * t.pitch;
+        lowest = int(std::min<std::int64_t>(0, lastRow));
+        const int texelBytes = t.format == TexelFormat::Palette8 ? 1 : 2;
+        const std::int64_t end = std::max<std::int64_t>(0, lastRow) + t.width * texelBytes;
+        if (end - lowest < std::int64_t(sizeof(padded))) {
+            std::memcpy(padded, base + lowest, std::size_t(end - lowest));
+            base = padded - lowest;
         }
     }
-    Words raw;
-    for (int k = 0; k < kBlock; ++k) {
-        const std::uint8_t* p = s.base + offset[k];
-        if (tex == kTexPalette8) {
-            raw[k] = *p;
-        } else {
-            std::uint16_t v;
-            std::memcpy(&v, p, sizeof(v));
-            raw[k] = v;
-        }
-    }
-    return raw;
-}
+    // Refers to itself when padded.
+    TexelSource(const TexelSource&) = delete;
+    TexelSource& operator=(const TexelSource&) = delete;
 
-// The four 16-bit texels around each lane's sample point, in 16-bit or 32-bit lanes. Where the
-// two columns are side by side, each row's pair is read at once.
-template <bool Wide, class V>
-[[gnu::always_inline]] inline void GatherPairs(const TexelSource& s, int tex, const Ints& rowA, const Ints& rowB,
-                                               const Ints& colA, const Ints& colB, V* r00, V* r10, V* r01, V* r11)
-{
-    static_assert(std::endian::native == std::endian::little, "a pair read holds the left texel low");
-    if constexpr (Wide && std::is_same_v<V, Ints>) {
-        if (s.gatherable) {
-            GatherPairsWide(s, tex, rowA, rowB, colA, colB, r00, r10, r01, r11);
-            return;
-        }
-    }
-    for (int k = 0; k < kBlock; ++k) {
-        const std::uint8_t* a = s.base + rowA[k];
-        const std::uint8_t* b = s.base + rowB[k];
-        const int ca = colA[k], cb = colB[k];
-        if (cb == ca + 2) {
-            std::uint32_t pa, pb;
-            std::memcpy(&pa, a + ca, sizeof(pa));
-            std::memcpy(&pb, b + ca, sizeof(pb));
-            (*r00)[k] = std::uint16_t(pa);
-            (*r10)[k] = std::uint16_t(pa >> 16);
-            (*r01)[k] = std::uint16_t(pb);
-            (*r11)[k] = std::uint16_t(pb >> 16);
-        } else {
-            std::uint16_t v[4];
-            std::memcpy(&v[0], a + ca, 2);
-            std::memcpy(&v[1], a + cb, 2);
-            std::memcpy(&v[2], b + ca, 2);
-            std::memcpy(&v[3], b + cb, 2);
-            (*r00)[k] = v[0];
-            (*r10)[k] = v[1];
-            (*r01)[k] = v[2];
-            (*r11)[k] = v[3];
-        }
-    }
-}
-
-[[gnu::always_inline]] inline Ints TexelOffset(const TexelSource& s, int tex, const Ints& x, const Ints& y)
-{
-    return y * int(s.pitch) + (tex == kTexPalette8 ? x : x + x);
-}
-
-// Lanes whose stored texel value (in 16-bit or 32-bit lanes) lies in the key range.
-template <class V>
-[[gnu::always_inline]] inline auto Keyed(const TexelSource& s, const V& raw)
-{
-    return (raw >= s.keyLow) & (raw <= s.keyHigh);
-}
-
-// The opaque colours that 8-bit indices name.
-template <bool Wide>
-[[gnu::always_inline]] inline Channels ThroughPalette(const TexturePalette& palette, Words indices)
-{
-    if constexpr (Wide) {
-        return ThroughPaletteWide(palette, indices);
-    }
-    // The entries are read one by one and split four at a time; a signed pack keeps 0..255.
-    Argb argb[kBlock];
-    for (int k = 0; k < kBlock; ++k) {
-        argb[k] = palette[indices[k] & 0xFF];
-    }
-    __m128i low, high;
-    std::memcpy(&low, argb, sizeof(low));
-    std::memcpy(&high, argb + 4, sizeof(high));
-    const __m128i byte = _mm_set1_epi32(0xFF);
-    auto channel = [&](int shift) {
-        return Words(_mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, shift), byte),
-                                     _mm_and_si128(_mm_srli_epi32(high, shift), byte)));
-    };
-    return {channel(16), channel(8), channel(0), Splat(255)};
-}
-
-// The target palette's entries nearest to the colours.
-[[gnu::always_inline]] inline Words NearestIndices(const PaletteMap& map, Channels c)
-{
-    Words rgb555 = ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
-    Words indices;
-    for (int k = 0; k < kBlock; ++k) {
-        indices[k] = map.IndexOf555(rgb555[k]);
-    }
-    return indices;
-}
-
-// A texel's channels at its own precision (5-6-5, 5-5-5, 4-4-4-4, or 8 bits through the
-// palette); filtering mixes them at that precision.
-template <bool Wide>
-[[gnu::always_inline]] inline Channels Split(const TexelSource& s, int tex, Words raw)
-{
-    switch (tex) {
-    case kTexRgb565: return {raw >> 11, (raw >> 5) & 63, raw & 31, Splat(255)};
-    case kTexRgb555: return {(raw >> 10) & 31, (raw >> 5) & 31, raw & 31, Splat(255)};
-    case kTexArgb4444: return {(raw >> 8) & 15, (raw >> 4) & 15, raw & 15, raw >> 12};
-    }
-    return ThroughPalette<Wide>(*s.palette, raw);
-}
-
-[[gnu::always_inline]] inline Words Replicate5(Words v) { return (v << 3) | (v >> 2); }
-[[gnu::always_inline]] inline Words Replicate6(Words v) { return (v << 2) | (v >> 4); }
-
-// Channels at the texel's precision widened to 8 bits by repeating their top bits.
-[[gnu::always_inline]] inline Channels Widen(int tex, Channels c)
-{
-    switch (tex) {
-    case kTexRgb565: return {Replicate5(c.r), Replicate6(c.g), Replicate5(c.b), c.a};
-    case kTexRgb555: return {Replicate5(c.r), Replicate5(c.g), Replicate5(c.b), c.a};
-    case kTexArgb4444: return {c.r * 17, c.g * 17, c.b * 17, c.a * 17};
-    }
-    return c;
-}
-
-// Weight bits of the filter: as many as the narrowest channel leaves room for in a lane.
-[[gnu::always_inline]] inline int WeightBits(int tex)
-{
-    return tex == kTexPalette8 ? 8 : tex == kTexArgb4444 ? 4 : 5;
-}
-
-// Mixes two texels' channels by w; alpha only where the format has one (it is 255 elsewhere).
-[[gnu::always_inline]] inline Channels Lerp(int tex, const Channels& a, const Channels& b, Words w, int bits)
-{
-    Words v = Splat(1u << bits) - w;
-    Words alpha = tex == kTexArgb4444 ? (a.a * v + b.a * w) >> bits : a.a;
-    return {(a.r * v + b.r * w) >> bits, (a.g * v + b.g * w) >> bits, (a.b * v + b.b * w) >> bits, alpha};
-}
-
-// The AVX2 build filters 16-bit texels with each texel's channels spread over one 32-bit lane
-// with room above each for the filter's weight bits, so that one multiply mixes every channel
-// at once (the baseline instruction set has no 32-bit multiply, so it mixes channel by channel). Blue stays at bit 0 and red
-// where it is, green moves up to bit 21 (5-6-5 and 5-5-5); 4-4-4-4 gets a byte a channel (blue,
-// red, green, alpha from the bottom). Products and their sums stay inside their fields, so each
-// channel comes out exactly as if mixed on its own.
-[[gnu::always_inline]] inline UInts Spread(int tex, const Ints& raw)
-{
-    const UInts t = UInts(raw);
-    switch (tex) {
-    case kTexRgb565: return (t & 0xF81Fu) | ((t & 0x07E0u) << 16);
-    case kTexRgb555: return (t & 0x7C1Fu) | ((t & 0x03E0u) << 16);
-    }
-    return (t & 0x0F0Fu) | ((t & 0xF0F0u) << 12);
-}
-
-[[gnu::always_inline]] inline std::uint32_t SpreadMask(int tex)
-{
-    return tex == kTexRgb565 ? 0x07E0F81Fu : tex == kTexRgb555 ? 0x03E07C1Fu : 0x0F0F0F0Fu;
-}
-
-[[gnu::always_inline]] inline UInts LerpSpread(int tex, const UInts& a, const UInts& b, const UInts& w, int bits)
-{
-    const UInts v = (1u << bits) - w;
-    return ((a * v + b * w) >> bits) & SpreadMask(tex);
-}
-
-[[gnu::always_inline]] inline Words Lanes16(const UInts& v)
-{
-    return NarrowWide(Ints(v));
-}
-
-// The channels of a spread texel at the texel's precision.
-[[gnu::always_inline]] inline Channels Unspread(int tex, const UInts& t)
-{
-    switch (tex) {
-    case kTexRgb565: return {Lanes16((t >> 11) & 0x1Fu), Lanes16(t >> 21), Lanes16(t & 0x1Fu), Splat(255)};
-    case kTexRgb555: return {Lanes16((t >> 10) & 0x1Fu), Lanes16(t >> 21), Lanes16(t & 0x1Fu), Splat(255)};
-    }
-    return {Lanes16((t >> 8) & 0xFFu), Lanes16((t >> 16) & 0xFFu), Lanes16(t & 0xFFu), Lanes16(t >> 24)};
-}
-
-// Keyed neighbours of a kept lane take the nearest texel's value; the lane itself is dropped
-// when the nearest texel is keyed. For stored values in 16-bit or 32-bit lanes.
-template <class V>
-[[gnu::always_inline]] inline V KeyNeighbours(const TexelSource& s, const V& fx, const V& fy, V* r00, V* r10, V* r01,
-                                              V* r11, Mask* mask)
-{
-    const auto right = fx >= 128, down = fy >= 128;
-    const V nearest = down ? (right ? *r11 : *r01) : (right ? *r10 : *r00);
-    *mask &= ~__builtin_convertvector(Keyed(s, nearest), Mask);
-    *r00 = Keyed(s, *r00) ? nearest : *r00;
-    *r10 = Keyed(s, *r10) ? nearest : *r10;
-    *r01 = Keyed(s, *r01) ? nearest : *r01;
-    *r11 = Keyed(s, *r11) ? nearest : *r11;
-    return nearest;
-}
-
-struct Texels {
-    Channels colour;
-    Words nearest; // stored value of the nearest texel
+    const std::uint8_t* base = nullptr;
+    std::ptrdiff_t pitch = 0;
+    int width = 0, height = 0;
+    std::uint16_t keyLow = 1, keyHigh = 0;
+    const TexturePalette* palette = nullptr;
+    // Byte offset of the texture's lowest byte (rows may run upwards).
+    int lowest = 0;
+    std::uint8_t padded[4] = {};
 };
 
-// Samples the eight (u, v) in texels. Colour keying clears the mask of lanes whose nearest
-// texel is keyed; keyed neighbours of a kept lane lend it the nearest texel's value, so the key
-// colour never bleeds into an edge.
-template <bool Wide>
-[[gnu::always_inline]] inline Texels Sample(const TexelSource& s, int tex, bool bilinear, bool clamp, bool key,
-                                            const Floats& u, const Floats& v, Mask* mask)
+// Sixteen 32-bit values a + row and sixteen b + row as the low and high halves of 32 words.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline __m512i WordPairs(const __m512i& row, const Avx512Lanes::Ints& a,
+                                                                      const Avx512Lanes::Ints& b)
 {
-    Texels out;
-    if (!bilinear) {
-        Ints x = Address(TexelFixed<Wide>(u) >> 8, s.width, clamp);
-        Ints y = Address(TexelFixed<Wide>(v) >> 8, s.height, clamp);
-        out.nearest = Gather<Wide>(s, tex, TexelOffset(s, tex, x, y));
-        if (key) {
-            *mask &= ~Mask(Keyed(s, out.nearest));
-        }
-        out.colour = Widen(tex, Split<Wide>(s, tex, out.nearest));
-        return out;
-    }
-    Ints fu = TexelFixed<Wide>(u - 0.5f), fv = TexelFixed<Wide>(v - 0.5f);
-    Ints x0 = fu >> 8, y0 = fv >> 8;
-    Ints xa = Address(x0, s.width, clamp), xb = Address(x0 + 1, s.width, clamp);
-    Ints ya = Address(y0, s.height, clamp), yb = Address(y0 + 1, s.height, clamp);
-    const Ints rowA = ya * int(s.pitch), rowB = yb * int(s.pitch);
-    const int bits = WeightBits(tex);
-    // The nearest texel matters only to keying (8-bit copies are never filtered).
-    out.nearest = Words{};
-    if constexpr (Wide) {
-        if (tex != kTexPalette8) {
-            Ints r00, r10, r01, r11;
-            GatherPairs<Wide>(s, tex, rowA, rowB, xa + xa, xb + xb, &r00, &r10, &r01, &r11);
-            const Ints fx = fu & 255, fy = fv & 255;
-            if (key) {
-                out.nearest = __builtin_convertvector(KeyNeighbours(s, fx, fy, &r00, &r10, &r01, &r11, mask), Words);
-            }
-            const UInts wx = UInts(fx >> (8 - bits)), wy = UInts(fy >> (8 - bits));
-            const UInts top = LerpSpread(tex, Spread(tex, r00), Spread(tex, r10), wx, bits);
-            const UInts bottom = LerpSpread(tex, Spread(tex, r01), Spread(tex, r11), wx, bits);
-            out.colour = Widen(tex, Unspread(tex, LerpSpread(tex, top, bottom, wy, bits)));
-            return out;
-        }
-    }
-    Words r00, r10, r01, r11;
-    if (tex == kTexPalette8) {
-        r00 = Gather<Wide>(s, tex, rowA + xa);
-        r10 = Gather<Wide>(s, tex, rowA + xb);
-        r01 = Gather<Wide>(s, tex, rowB + xa);
-        r11 = Gather<Wide>(s, tex, rowB + xb);
-    } else {
-        GatherPairs<Wide>(s, tex, rowA, rowB, xa + xa, xb + xb, &r00, &r10, &r01, &r11);
-    }
-    const Words fx = __builtin_convertvector(fu & 255, Words), fy = __builtin_convertvector(fv & 255, Words);
-    if (key) {
-        out.nearest = KeyNeighbours(s, fx, fy, &r00, &r10, &r01, &r11, mask);
-    }
-    const Words wx = fx >> (8 - bits), wy = fy >> (8 - bits);
-    Channels top = Lerp(tex, Split<Wide>(s, tex, r00), Split<Wide>(s, tex, r10), wx, bits);
-    Channels bottom = Lerp(tex, Split<Wide>(s, tex, r01), Split<Wide>(s, tex, r11), wx, bits);
-    out.colour = Widen(tex, Lerp(tex, top, bottom, wy, bits));
-    return out;
+    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_add_epi32(row, __m512i(a)))),
+                              _mm512_cvtepi32_epi16(_mm512_add_epi32(row, __m512i(b))), 1);
 }
 
-// Without an alpha channel a texel's alpha is 255, so modulating passes the vertex alpha on.
-[[gnu::always_inline]] inline Channels CombineTexture(DWORD blend, bool textureAlpha, Channels t, Channels v)
+// The AVX-512 build reads the four 16-bit texels around each lane without gathers where the
+// block's texels lie in two neighbouring rows and 32 neighbouring columns: it loads those two
+// rows of the window whole and picks each lane's texels from them by permutes. False, with
+// nothing read, when the lanes that are still drawn reach further.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline bool PickPairsWide(
+    const TexelSource& s, const Avx512Lanes::Ints& xa, const Avx512Lanes::Ints& xb, const Avx512Lanes::Ints& ya,
+    const Avx512Lanes::Ints& yb, const Avx512Lanes::Mask& drawn, Avx512Lanes::Ints* r00, Avx512Lanes::Ints* r10,
+    Avx512Lanes::Ints* r01, Avx512Lanes::Ints* r11)
 {
-    if (blend == D3DTBLEND_COPY || blend == D3DTBLEND_DECAL) {
-        return t;
+    constexpr int kWindow = 32;
+    const __mmask16 lanes = _mm256_movepi16_mask(__m256i(drawn));
+    const __m512i left = _mm512_min_epi32(__m512i(xa), __m512i(xb));
+    const __m512i right = _mm512_max_epi32(__m512i(xa), __m512i(xb));
+    const __m512i upper = _mm512_min_epi32(__m512i(ya), __m512i(yb));
+    const __m512i lower = _mm512_max_epi32(__m512i(ya), __m512i(yb));
+    // The window starts at the nearer of the block's end lanes (texture coordinates run one way
+    // along a span), which is quicker to find than the least of all lanes; every drawn lane's
+    // texels must then lie inside it.
+    const int x0 = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(left)),
+                            _mm_extract_epi32(_mm512_extracti32x4_epi32(left, 3), 3));
+    const int y0 = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(upper)),
+                            _mm_extract_epi32(_mm512_extracti32x4_epi32(upper, 3), 3));
+    const __m512i column = _mm512_set1_epi32(x0), row = _mm512_set1_epi32(y0);
+    const __m512i columns = _mm512_set1_epi32(kWindow), rows = _mm512_set1_epi32(2);
+    if ((_mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(left, column), columns) |
+         _mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(right, column), columns) |
+         _mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(upper, row), rows) |
+         _mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(lower, row), rows)) != 0) {
+        return false;
     }
-    Channels out{Div255(t.r * v.r), Div255(t.g * v.g), Div255(t.b * v.b), v.a};
-    if (textureAlpha) {
-        out.a = blend == D3DTBLEND_MODULATEALPHA ? Div255(t.a * v.a) : t.a;
-    }
-    return out;
+    // Only the window's texels that lie inside the texture are read.
+    const int inTexture = std::min(kWindow, s.width - x0);
+    const __mmask32 inside = inTexture == kWindow ? ~__mmask32{0} : (__mmask32{1} << inTexture) - 1;
+    const std::uint8_t* first = s.base + y0 * s.pitch + 2 * x0;
+    const __m512i top = _mm512_maskz_loadu_epi16(inside, first);
+    const __m512i bottom =
+        y0 + 1 < s.height ? _mm512_maskz_loadu_epi16(inside, first + s.pitch) : _mm512_setzero_si512();
+    // Word indices into the two rows: the left texels in the low half, the right ones above.
+    const __m512i origin = _mm512_set1_epi32(y0 * kWindow + x0);
+    const __m512i rowA = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(ya), 5), origin);
+    const __m512i rowB = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(yb), 5), origin);
+    const __m512i above = _mm512_permutex2var_epi16(top, WordPairs(rowA, xa, xb), bottom);
+    const __m512i below = _mm512_permutex2var_epi16(top, WordPairs(rowB, xa, xb), bottom);
+    *r00 = Avx512Lanes::Ints(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(above)));
+    *r10 = Avx512Lanes::Ints(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(above, 1)));
+    *r01 = Avx512Lanes::Ints(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(below)));
+    *r11 = Avx512Lanes::Ints(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(below, 1)));
+    return true;
 }
 
-[[gnu::always_inline]] inline Channels ApplyFog(Channels c, Argb fogColour, Words f)
-{
-    Words rest = Splat(255) - f;
-    return {Div255(c.r * f + Splat((fogColour >> 16) & 0xFF) * rest),
-            Div255(c.g * f + Splat((fogColour >> 8) & 0xFF) * rest), Div255(c.b * f + Splat(fogColour & 0xFF) * rest),
-            c.a};
-}
+// Every attribute's value at a pixel, worked out in one vector.
+typedef float AttributeValues __attribute__((vector_size(4 * kAttributeRoom)));
 
-// A blend factor for one channel; unknown factors count as ONE for the source and ZERO for the
-// destination, which is blending switched off.
-[[gnu::always_inline]] inline Words BlendFactor(DWORD factor, Words channel, Words alpha, unsigned fallback)
+[[gnu::always_inline]] inline AttributeValues ValuesAt(const TriangleSetup& t, float fx, float fy)
 {
-    switch (factor) {
-    case D3DBLEND_ZERO: return Words{};
-    case D3DBLEND_ONE: return Splat(255);
-    case D3DBLEND_SRCCOLOR: return channel;
-    case D3DBLEND_INVSRCCOLOR: return Splat(255) - channel;
-    case D3DBLEND_SRCALPHA: return alpha;
-    case D3DBLEND_INVSRCALPHA: return Splat(255) - alpha;
-    }
-    return Splat(fallback);
-}
-
-[[gnu::always_inline]] inline Words BlendChannel(const DrawSetup& d, BlendMode mode, Words s, Words dst, Words a)
-{
-    if (mode == BlendMode::SrcAlphaInvSrcAlpha) {
-        return Div255(s * a + dst * (Splat(255) - a));
-    }
-    Words v = Div255(s * BlendFactor(d.srcBlend, s, a, 255)) + Div255(dst * BlendFactor(d.destBlend, s, a, 0));
-    return v < 255 ? v : Splat(255);
-}
-
-[[gnu::always_inline]] inline Channels BlendColours(const DrawSetup& d, BlendMode mode, Channels s, Channels dst)
-{
-    return {BlendChannel(d, mode, s.r, dst.r, s.a), BlendChannel(d, mode, s.g, dst.g, s.a),
-            BlendChannel(d, mode, s.b, dst.b, s.a), s.a};
-}
-
-[[gnu::always_inline]] inline Channels FromRgb565(Words p)
-{
-    return {Replicate5(p >> 11), Replicate6((p >> 5) & 63), Replicate5(p & 31), Splat(255)};
-}
-
-[[gnu::always_inline]] inline Words ToRgb565(Channels c)
-{
-    return ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3);
+    AttributeValues base, dx, dy;
+    std::memcpy(&base, t.base.data(), sizeof(base));
+    std::memcpy(&dx, t.dx.data(), sizeof(dx));
+    std::memcpy(&dy, t.dy.data(), sizeof(dy));
+    return base + dx * fx + dy * fy;
 }
 
 // An attribute plane over the span: value at pixel i is base + i * step.
 struct Run {
     float base = 0.0f, step = 0.0f;
-    [[gnu::always_inline]] Floats At(const Floats& i) const { return base + i * step; }
 };
 
-template <class P, bool Wide>
-[[gnu::always_inline]] inline void ShadeSpanBody(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1)
-{
-    const int bpp = Pick<P::bpp>(d.bitsPerPixel);
-    const int tex = Pick<P::tex>(d.textureKind);
-    const bool bilinear = Pick<P::filter>(d.bilinear ? kLinear : kNearest) == kLinear;
-    const bool persp = Pick<P::persp>(d.perspective ? 1 : 0) != 0;
-    const auto zMode = ZMode(Pick<P::z>(int(d.zMode)));
-    const DWORD zFunc = DWORD(Pick<P::z == kAny ? kAny : int(D3DCMP_LESSEQUAL)>(int(d.zFunc)));
-    const bool fog = Pick<P::fog>(d.fog ? 1 : 0) != 0;
-    const auto blend = BlendMode(Pick<P::blend>(int(d.blend)));
-    const bool key = Pick<P::key>(d.colourKey ? 1 : 0) != 0;
-    const auto textureBlend = DWORD(Pick<P::tblend>(int(d.textureBlend)));
-    const bool clamp = Pick<P::clamp>(d.clampAddress ? 1 : 0) != 0;
-    const bool textureAlpha = tex == kTexArgb4444;
+// The shading steps for one build's blocks of L::n pixels.
+template <class L>
+struct Block {
+    using Floats = typename L::Floats;
+    using Ints = typename L::Ints;
+    using UInts = typename L::UInts;
+    using Words = typename L::Words;
+    using Mask = typename L::Mask;
+    using Bytes = typename L::Bytes;
+    static constexpr int n = L::n;
+    static constexpr bool wide = L::build != SpanBuild::Baseline;
 
-    const float fy = float(y) + 0.5f - t.refY;
-    const float fx = float(x0) + 0.5f - t.refX;
-    auto run = [fx, fy](const Plane& p) { return Run{p.At(fx, fy), p.dx}; };
-    const Run z = run(t.z), f = run(t.fog), r = run(t.r), g = run(t.g), b = run(t.b), a = run(t.a);
-    const Run rhw = run(t.rhw), uw = run(t.uw), vw = run(t.vw);
-    const TexelSource source = tex != kNoTexture ? MakeTexelSource(d) : TexelSource{};
+    struct Channels {
+        Words r, g, b, a;
+    };
 
-    std::uint8_t* row = d.colour + static_cast<std::ptrdiff_t>(y) * d.colourPitch;
-    auto* row16 = reinterpret_cast<std::uint16_t*>(row);
-    std::uint16_t* zRow = nullptr;
-    if (zMode != ZMode::Off) {
-        zRow = reinterpret_cast<std::uint16_t*>(d.depth + static_cast<std::ptrdiff_t>(y) * d.depthPitch);
+    struct Texels {
+        Channels colour;
+        Words nearest; // stored value of the nearest texel
+    };
+
+    [[gnu::always_inline]] static Words Splat(unsigned v) { return Words{} + std::uint16_t(v); }
+
+    [[gnu::always_inline]] static Words LaneNumbers()
+    {
+        Words w;
+        for (int k = 0; k < n; ++k) {
+            w[k] = std::uint16_t(k);
+        }
+        return w;
     }
 
-    const int n = x1 - x0;
-    for (int first = 0; first < n; first += kBlock) {
-        const int count = std::min(kBlock, n - first);
-        const int x = x0 + first;
-        const Floats i = float(first) + kLaneIndex;
-        Mask mask = Mask(kLaneWord < std::uint16_t(count));
+    [[gnu::always_inline]] static Floats At(const Run& run, const Floats& i) { return run.base + i * run.step; }
 
-        Words zValue{}, zStored{};
-        if (zMode != ZMode::Off) {
-            zValue = ToWords<Wide>(z.At(i), 0.0f, 65535.0f);
-            zStored = LoadLanes<Words>(zRow + x, count);
-            mask &= DepthMask(zFunc, zValue, zStored);
-            if (!Any(mask)) {
-                continue;
-            }
-        }
-        // Texels first: their reads take longest, and the colours are worked out meanwhile.
-        Texels texels{};
-        if (tex != kNoTexture) {
-            Floats u = uw.At(i), v = vw.At(i);
-            if (persp) {
-                Floats w = 1.0f / rhw.At(i);
-                u *= w;
-                v *= w;
-            }
-            texels = Sample<Wide>(source, tex, bilinear, clamp, key, u, v, &mask);
-            if (!Any(mask)) {
-                continue;
-            }
-        }
-        Channels c{ToWords<Wide>(r.At(i), 0.0f, 255.0f), ToWords<Wide>(g.At(i), 0.0f, 255.0f), ToWords<Wide>(b.At(i), 0.0f, 255.0f),
-                   ToWords<Wide>(a.At(i), 0.0f, 255.0f)};
-        Words indices = texels.nearest;
-        if (tex != kNoTexture) {
-            c = CombineTexture(textureBlend, textureAlpha, texels.colour, c);
-        }
-        if (fog) {
-            c = ApplyFog(c, d.fogColour, ToWords<Wide>(f.At(i), 0.0f, 255.0f));
-        }
-        if (bpp == 16) {
-            Words dst = LoadLanes<Words>(row16 + x, count);
-            if (blend != BlendMode::Off) {
-                c = BlendColours(d, blend, c, FromRgb565(dst));
-            }
-            StoreLanes(row16 + x, mask ? ToRgb565(c) : dst, count);
+    [[gnu::always_inline]] static bool Any(const Mask& m)
+    {
+        if constexpr (n == 16) {
+            return AnyLane(m);
         } else {
-            Words dst = __builtin_convertvector(LoadLanes<Bytes>(row + x, count), Words);
-            const bool copy = tex == kTexPalette8 && d.copyIndices;
-            if (!copy && blend != BlendMode::Off) {
-                c = BlendColours(d, blend, c, ThroughPalette<Wide>(d.paletteMap->Colours(), dst));
-            }
-            if (!copy) {
-                indices = NearestIndices(*d.paletteMap, c);
-            }
-            Words out = mask ? indices : dst;
-            StoreLanes(row + x, __builtin_convertvector(out, Bytes), count);
-        }
-        if (zMode == ZMode::TestWrite) {
-            StoreLanes(zRow + x, mask ? zValue : zStored, count);
+            std::uint64_t half[2];
+            std::memcpy(half, &m, sizeof(half));
+            return (half[0] | half[1]) != 0;
         }
     }
+
+    [[gnu::always_inline]] static Floats Clamp(const Floats& value, float lo, float hi)
+    {
+        if constexpr (wide) {
+            return ClampWide(value, lo, hi);
+        } else {
+            Floats v = value > lo ? value : Floats{} + lo;
+            return v < hi ? v : Floats{} + hi;
+        }
+    }
+
+    [[gnu::always_inline]] static Words Narrow(const Ints& v)
+    {
+        if constexpr (wide) {
+            return NarrowWide(v);
+        } else {
+            return __builtin_convertvector(v, Words);
+        }
+    }
+
+    // A value in lo..hi (0 <= lo <= hi <= 65535) truncated to 16-bit lanes.
+    [[gnu::always_inline]] static Words ToWords(const Floats& v, float lo, float hi)
+    {
+        return Narrow(__builtin_convertvector(Clamp(v, lo, hi), Ints));
+    }
+
+    // x / 255 rounded to nearest, exact for x <= 255 * 255: (x + 128) * 257 / 65536, the high
+    // half of one 16-bit multiply.
+    [[gnu::always_inline]] static Words Div255(const Words& x) { return MulHigh(x + 128, Splat(257)); }
+
+    // The first count lanes from or to memory, in the eight-lane builds: a whole block moves at
+    // once, a partial one in pieces of four, two and one lanes, so that nothing past the count
+    // is read or written.
+    template <class T>
+    [[gnu::always_inline]] static void CopyLanes(T* to, const T* from, int count)
+    {
+        if (count == n) {
+            std::memcpy(to, from, sizeof(T) * n);
+            return;
+        }
+        int k = 0;
+        if (count & 4) {
+            std::memcpy(to, from, sizeof(T) * 4);
+            k = 4;
+        }
+        if (count & 2) {
+            std::memcpy(to + k, from + k, sizeof(T) * 2);
+            k += 2;
+        }
+        if (count & 1) {
+            to[k] = from[k];
+        }
+    }
+
+    template <class V, class T>
+    [[gnu::always_inline]] static V LoadLanes(const T* p, int count)
+    {
+        if constexpr (L::build == SpanBuild::Avx512) {
+            return LoadMasked(p, count);
+        } else {
+            T lanes[n] = {};
+            CopyLanes(lanes, p, count);
+            V v;
+            std::memcpy(&v, lanes, sizeof(v));
+            return v;
+        }
+    }
+
+    template <class V, class T>
+    [[gnu::always_inline]] static void StoreLanes(T* p, const V& v, int count)
+    {
+        if constexpr (L::build == SpanBuild::Avx512) {
+            StoreMasked(p, v, count);
+        } else {
+            T lanes[n];
+            std::memcpy(lanes, &v, sizeof(lanes));
+            CopyLanes(p, lanes, count);
+        }
+    }
+
+    [[gnu::always_inline]] static Mask DepthMask(DWORD func, const Words& z, const Words& stored)
+    {
+        switch (func) {
+        case D3DCMP_NEVER: return Mask{};
+        case D3DCMP_LESS: return Mask(z < stored);
+        case D3DCMP_EQUAL: return Mask(z == stored);
+        case D3DCMP_LESSEQUAL: return Mask(z <= stored);
+        case D3DCMP_GREATER: return Mask(z > stored);
+        case D3DCMP_NOTEQUAL: return Mask(z != stored);
+        case D3DCMP_GREATEREQUAL: return Mask(z >= stored);
+        case D3DCMP_ALWAYS: return Mask{} - 1;
+        }
+        return Mask(z <= stored);
+    }
+
+    [[gnu::always_inline]] static Ints TexelFixed(const Floats& v)
+    {
+        return __builtin_convertvector(Clamp(v, -kCoordLimit, kCoordLimit) * 256.0f, Ints);
+    }
+
+    // Texel coordinates brought inside 0..size-1 by clamping or by repeating.
+    [[gnu::always_inline]] static Ints Address(const Ints& i, int size, bool clamp)
+    {
+        if (clamp) {
+            const Ints low = i > 0 ? i : Ints{}, last = Ints{} + (size - 1);
+            return low < last ? low : last;
+        }
+        if ((size & (size - 1)) == 0) {
+            return i & (size - 1);
+        }
+        Ints m = i % size;
+        return m < 0 ? m + size : m;
+    }
+
+    // A texel's four-byte read ends with the texel where the texture reaches that far back,
+    // and otherwise starts at the texture's lowest byte, so that no read leaves the texture.
+    [[gnu::always_inline]] static Ints ReadStart(const TexelSource& s, int tex, const Ints& offset)
+    {
+        // Compared before subtracting, so that no lane can wrap round below the lowest offset.
+        const int back = tex == kTexPalette8 ? 3 : 2;
+        const Ints earliest = Ints{} + (s.lowest + back);
+        return (offset > earliest ? offset : earliest) - back;
+    }
+
+    [[gnu::always_inline]] static Ints GatherWide(const TexelSource& s, int tex, const Ints& offset)
+    {
+        const Ints start = ReadStart(s, tex, offset);
+        const UInts v = UInts(Gather32(s.base, start)) >> UInts((offset - start) * 8);
+        return Ints(v & (tex == kTexPalette8 ? 0xFFu : 0xFFFFu));
+    }
+
+    // One row's left and right 16-bit texels where every lane's pair lies side by side (one
+    // read from the left texel) or is one texel twice (clamped at an edge).
+    [[gnu::always_inline]] static void GatherRowWide(const TexelSource& s, int tex, const Ints& offset,
+                                                     const Ints& adjacent, Ints* left, Ints* right)
+    {
+        const Ints start = adjacent ? offset : ReadStart(s, tex, offset);
+        const UInts shift = UInts((offset - start) * 8);
+        const UInts v = UInts(Gather32(s.base, start));
+        *left = Ints((v >> shift) & 0xFFFFu);
+        *right = Ints((v >> (shift + (UInts(adjacent) & 16u))) & 0xFFFFu);
+    }
+
+    [[gnu::always_inline]] static void GatherPairsWide(const TexelSource& s, int tex, const Ints& rowA,
+                                                       const Ints& rowB, const Ints& colA, const Ints& colB, Ints* r00,
+                                                       Ints* r10, Ints* r01, Ints* r11)
+    {
+        const Ints adjacent = colB == colA + 2;
+        if (AllLanes(adjacent)) {
+            const UInts top = UInts(Gather32(s.base, rowA + colA)), bottom = UInts(Gather32(s.base, rowB + colA));
+            *r00 = Ints(top & 0xFFFFu);
+            *r10 = Ints(top >> 16);
+            *r01 = Ints(bottom & 0xFFFFu);
+            *r11 = Ints(bottom >> 16);
+            return;
+        }
+        // Columns are even byte offsets: the right one is the left one or the next unless it
+        // wrapped round to a lower column.
+        if (AllLanes(colB >= colA)) {
+            GatherRowWide(s, tex, rowA + colA, adjacent, r00, r10);
+            GatherRowWide(s, tex, rowB + colA, adjacent, r01, r11);
+            return;
+        }
+        *r00 = GatherWide(s, tex, rowA + colA);
+        *r10 = GatherWide(s, tex, rowA + colB);
+        *r01 = GatherWide(s, tex, rowB + colA);
+        *r11 = GatherWide(s, tex, rowB + colB);
+    }
+
+    // Stored texel values at byte offsets from the texture's first row.
+    [[gnu::always_inline]] static Words Gather(const TexelSource& s, int tex, const Ints& offset)
+    {
+        if constexpr (wide) {
+            return __builtin_convertvector(GatherWide(s, tex, offset), Words);
+        } else {
+            Words raw;
+            for (int k = 0; k < n; ++k) {
+                const std::uint8_t* p = s.base + offset[k];
+                if (tex == kTexPalette8) {
+                    raw[k] = *p;
+                } else {
+                    std::uint16_t v;
+                    std::memcpy(&v, p, sizeof(v));
+                    raw[k] = v;
+                }
+            }
+            return raw;
+        }
+    }
+
+    // The four 16-bit texels around each lane's sample point, in 16-bit or 32-bit lanes. Where
+    // the two columns are side by side, each row's pair is read at once.
+    template <class V>
+    [[gnu::always_inline]] static void GatherPairs(const TexelSource& s, int tex, const Ints& rowA, const Ints& rowB,
+                                                   const Ints& colA, const Ints& colB, V* r00, V* r10, V* r01, V* r11)
+    {
+        static_assert(std::endian::native == std::endian::little, "a pair read holds the left texel low");
+        if constexpr (wide && std::is_same_v<V, Ints>) {
+            GatherPairsWide(s, tex, rowA, rowB, colA, colB, r00, r10, r01, r11);
+        } else {
+            ReadPairs(s, rowA, rowB, colA, colB, r00, r10, r01, r11);
+        }
+    }
+
+    [[gnu::always_inline]] static bool PickPairs(const TexelSource& s, const Ints& xa, const Ints& xb, const Ints& ya,
+                                                 const Ints& yb, const Mask& drawn, Ints* r00, Ints* r10, Ints* r01,
+                                                 Ints* r11)
+    {
+        if constexpr (L::build == SpanBuild::Avx512) {
+            return PickPairsWide(s, xa, xb, ya, yb, drawn, r00, r10, r01, r11);
+        } else {
+            return false;
+        }
+    }
+
+    template <class V>
+    [[gnu::always_inline]] static void ReadPairs(const TexelSource& s, const Ints& rowA, const Ints& rowB,
+                                                 const Ints& colA, const Ints& colB, V* r00, V* r10, V* r01, V* r11)
+    {
+        for (int k = 0; k < n; ++k) {
+            const std::uint8_t* a = s.base + rowA[k];
+            const std::uint8_t* b = s.base + rowB[k];
+            const int ca = colA[k], cb = colB[k];
+            if (cb == ca + 2) {
+                std::uint32_t pa, pb;
+                std::memcpy(&pa, a + ca, sizeof(pa));
+                std::memcpy(&pb, b + ca, sizeof(pb));
+                (*r00)[k] = std::uint16_t(pa);
+                (*r10)[k] = std::uint16_t(pa >> 16);
+                (*r01)[k] = std::uint16_t(pb);
+                (*r11)[k] = std::uint16_t(pb >> 16);
+            } else {
+                std::uint16_t v[4];
+                std::memcpy(&v[0], a + ca, 2);
+                std::memcpy(&v[1], a + cb, 2);
+                std::memcpy(&v[2], b + ca, 2);
+                std::memcpy(&v[3], b + cb, 2);
+                (*r00)[k] = v[0];
+                (*r10)[k] = v[1];
+                (*r01)[k] = v[2];
+                (*r11)[k] = v[3];
+            }
+        }
+    }
+
+    [[gnu::always_inline]] static Ints TexelOffset(const TexelSource& s, int tex, const Ints& x, const Ints& y)
+    {
+        return y * int(s.pitch) + (tex == kTexPalette8 ? x : x + x);
+    }
+
+    // Lanes whose stored texel value (in 16-bit or 32-bit lanes) lies in the key range: neither
+    // below it nor above it. (Written with one comparison per test and no logical operation
+    // between comparisons, which this compiler can build for the wide lanes only as scalar code
+    // once the function is inlined into a span function.)
+    template <class V>
+    [[gnu::always_inline]] static auto Keyed(const TexelSource& s, const V& raw)
+    {
+        return V(raw < s.keyLow) == V(raw > s.keyHigh);
+    }
+
+    // The opaque colours that 8-bit indices name.
+    [[gnu::always_inline]] static Channels ThroughPalette(const TexturePalette& palette, const Words& indices)
+    {
+        if constexpr (wide) {
+            const UInts argb = UInts(Gather32(palette.data(), __builtin_convertvector(indices & 0xFF, Ints) * 4));
+            return {__builtin_convertvector((argb >> 16) & 0xFFu, Words),
+                    __builtin_convertvector((argb >> 8) & 0xFFu, Words), __builtin_convertvector(argb & 0xFFu, Words),
+                    Splat(255)};
+        } else {
+            // The entries are read one by one and split four at a time; a signed pack keeps
+            // 0..255.
+            Argb argb[n];
+            for (int k = 0; k < n; ++k) {
+                argb[k] = palette[indices[k] & 0xFF];
+            }
+            __m128i low, high;
+            std::memcpy(&low, argb, sizeof(low));
+            std::memcpy(&high, argb + 4, sizeof(high));
+            const __m128i byte = _mm_set1_epi32(0xFF);
+            const auto channel = [&](int shift) {
+                return Words(_mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, shift), byte),
+                                             _mm_and_si128(_mm_srli_epi32(high, shift), byte)));
+            };
+            return {channel(16), channel(8), channel(0), Splat(255)};
+        }
+    }
+
+    // The target palette's entries nearest to the colours.
+    [[gnu::always_inline]] static Words NearestIndices(const PaletteMap& map, const Channels& c)
+    {
+        Words rgb555 = ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
+        Words indices;
+        for (int k = 0; k < n; ++k) {
+            indices[k] = map.IndexOf555(rgb555[k]);
+        }
+        return indices;
+    }
+
+    // A texel's channels at its own precision (5-6-5, 5-5-5, 4-4-4-4, or 8 bits through the
+    // palette); filtering mixes them at that precision.
+    [[gnu::always_inline]] static Channels Split(const TexelSource& s, int tex, const Words& raw)
+    {
+        switch (tex) {
+        case kTexRgb565: return {raw >> 11, (raw >> 5) & 63, raw & 31, Splat(255)};
+        case kTexRgb555: return {(raw >> 10) & 31, (raw >> 5) & 31, raw & 31, Splat(255)};
+        case kTexArgb4444: return {(raw >> 8) & 15, (raw >> 4) & 15, raw & 15, raw >> 12};
+        }
+        return ThroughPalette(*s.palette, raw);
+    }
+
+    [[gnu::always_inline]] static Words Replicate5(const Words& v) { return (v << 3) | (v >> 2); }
+    [[gnu::always_inline]] static Words Replicate6(const Words& v) { return (v << 2) | (v >> 4); }
+
+    // Channels at the texel's precision widened to 8 bits by repeating their top bits.
+    [[gnu::always_inline]] static Channels Widen(int tex, const Channels& c)
+    {
+        switch (tex) {
+        case kTexRgb565: return {Replicate5(c.r), Replicate6(c.g), Replicate5(c.b), c.a};
+        case kTexRgb555: return {Replicate5(c.r), Replicate5(c.g), Replicate5(c.b), c.a};
+        case kTexArgb4444: return {c.r * 17, c.g * 17, c.b * 17, c.a * 17};
+        }
+        return c;
+    }
+
+    // Weight bits of the filter: as many as the narrowest channel leaves room for in a lane.
+    [[gnu::always_inline]] static int WeightBits(int tex)
+    {
+        return tex == kTexPalette8 ? 8 : tex == kTexArgb4444 ? 4 : 5;
+    }
+
+    // Mixes two texels' channels by w; alpha only where the format has one (it is 255
+    // elsewhere).
+    [[gnu::always_inline]] static Channels Lerp(int tex, const Channels& a, const Channels& b, const Words& w, int bits)
+    {
+        Words v = Splat(1u << bits) - w;
+        Words alpha = tex == kTexArgb4444 ? (a.a * v + b.a * w) >> bits : a.a;
+        return {(a.r * v + b.r * w) >> bits, (a.g * v + b.g * w) >> bits, (a.b * v + b.b * w) >> bits, alpha};
+    }
+
+    // The wide builds filter 16-bit texels with each texel's channels spread over one 32-bit
+    // lane with room above each for the filter's weight bits, so that one multiply mixes every
+    // channel at once (the baseline instruction set has no 32-bit multiply, so it mixes channel
+    // by channel). Blue stays at bit 0 and red where it is, green moves up to bit 21 (5-6-5 and
+    // 5-5-5); 4-4-4-4 gets a byte a channel (blue, red, green, alpha from the bottom). Products
+    // and their sums stay inside their fields, so each channel comes out exactly as if mixed on
+    // its own.
+    [[gnu::always_inline]] static UInts Spread(int tex, const Ints& raw)
+    {
+        const UInts t = UInts(raw);
+        switch (tex) {
+        case kTexRgb565: return (t & 0xF81Fu) | ((t & 0x07E0u) << 16);
+        case kTexRgb555: return (t & 0x7C1Fu) | ((t & 0x03E0u) << 16);
+        }
+        return (t & 0x0F0Fu) | ((t & 0xF0F0u) << 12);
+    }
+
+    [[gnu::always_inline]] static std::uint32_t SpreadMask(int tex)
+    {
+        return tex == kTexRgb565 ? 0x07E0F81Fu : tex == kTexRgb555 ? 0x03E07C1Fu : 0x0F0F0F0Fu;
+    }
+
+    [[gnu::always_inline]] static UInts LerpSpread(int tex, const UInts& a, const UInts& b, const UInts& w, int bits)
+    {
+        const UInts v = (1u << bits) - w;
+        return ((a * v + b * w) >> bits) & SpreadMask(tex);
+    }
+
+    [[gnu::always_inline]] static Words Lanes16(const UInts& v) { return Narrow(Ints(v)); }
+
+    // The channels of a spread texel at the texel's precision.
+    [[gnu::always_inline]] static Channels Unspread(int tex, const UInts& t)
+    {
+        switch (tex) {
+        case kTexRgb565: return {Lanes16((t >> 11) & 0x1Fu), Lanes16(t >> 21), Lanes16(t & 0x1Fu), Splat(255)};
+        case kTexRgb555: return {Lanes16((t >> 10) & 0x1Fu), Lanes16(t >> 21), Lanes16(t & 0x1Fu), Splat(255)};
+        }
+        return {Lanes16((t >> 8) & 0xFFu), Lanes16((t >> 16) & 0xFFu), Lanes16(t & 0xFFu), Lanes16(t >> 24)};
+    }
+
+    // Keyed neighbours of a kept lane take the nearest texel's value; the lane itself is
+    // dropped when the nearest texel is keyed. For stored values in 16-bit or 32-bit lanes.
+    template <class V>
+    [[gnu::always_inline]] static V KeyNeighbours(const TexelSource& s, const V& fx, const V& fy, V* r00, V* r10,
+                                                  V* r01, V* r11, Mask* mask)
+    {
+        const auto right = fx >= 128, down = fy >= 128;
+        const V nearest = down ? (right ? *r11 : *r01) : (right ? *r10 : *r00);
+        *mask &= ~__builtin_convertvector(Keyed(s, nearest), Mask);
+        *r00 = Keyed(s, *r00) ? nearest : *r00;
+        *r10 = Keyed(s, *r10) ? nearest : *r10;
+        *r01 = Keyed(s, *r01) ? nearest : *r01;
+        *r11 = Keyed(s, *r11) ? nearest : *r11;
+        return nearest;
+    }
+
+    // Samples the (u, v) in texels. Colour keying clears the mask of lanes whose nearest texel
+    // is keyed; keyed neighbours of a kept lane lend it the nearest texel's value, so the key
+    // colour never bleeds into an edge.
+    [[gnu::always_inline]] static Texels Sample(const TexelSource& s, int tex, bool bilinear, bool clamp, bool key,
+                                                const Floats& u, const Floats& v, Mask* mask)
+    {
+        Texels out;
+        if (!bilinear) {
+            Ints x = Address(TexelFixed(u) >> 8, s.width, clamp);
+            Ints y = Address(TexelFixed(v) >> 8, s.height, clamp);
+            out.nearest = Gather(s, tex, TexelOffset(s, tex, x, y));
+            if (key) {
+                *mask &= ~Mask(Keyed(s, out.nearest));
+            }
+            out.colour = Widen(tex, Split(s, tex, out.nearest));
+            return out;
+        }
+        Ints fu = TexelFixed(u - 0.5f), fv = TexelFixed(v - 0.5f);
+        Ints x0 = fu >> 8, y0 = fv >> 8;
+        Ints xa = Address(x0, s.width, clamp), xb = Address(x0 + 1, s.width, clamp);
+        Ints ya = Address(y0, s.height, clamp), yb = Address(y0 + 1, s.height, clamp);
+        const Ints rowA = ya * int(s.pitch), rowB = yb * int(s.pitch);
+        const int bits = WeightBits(tex);
+        // The nearest texel matters only to keying (8-bit copies are never filtered).
+        out.nearest = Words{};
+        if constexpr (wide) {
+            if (tex != kTexPalette8) {
+                Ints r00, r10, r01, r11;
+                if (!PickPairs(s, xa, xb, ya, yb, *mask, &r00, &r10, &r01, &r11)) {
+                    GatherPairs(s, tex, rowA, rowB, xa + xa, xb + xb, &r00, &r10, &r01, &r11);
+                }
+                const Ints fx = fu & 255, fy = fv & 255;
+                if (key) {
+                    out.nearest =
+                        __builtin_convertvector(KeyNeighbours(s, fx, fy, &r00, &r10, &r01, &r11, mask), Words);
+                }
+                const UInts wx = UInts(fx >> (8 - bits)), wy = UInts(fy >> (8 - bits));
+                const UInts top = LerpSpread(tex, Spread(tex, r00), Spread(tex, r10), wx, bits);
+                const UInts bottom = LerpSpread(tex, Spread(tex, r01), Spread(tex, r11), wx, bits);
+                out.colour = Widen(tex, Unspread(tex, LerpSpread(tex, top, bottom, wy, bits)));
+                return out;
+            }
+        }
+        Words r00, r10, r01, r11;
+        if (tex == kTexPalette8) {
+            r00 = Gather(s, tex, rowA + xa);
+            r10 = Gather(s, tex, rowA + xb);
+            r01 = Gather(s, tex, rowB + xa);
+            r11 = Gather(s, tex, rowB + xb);
+        } else {
+            GatherPairs(s, tex, rowA, rowB, xa + xa, xb + xb, &r00, &r10, &r01, &r11);
+        }
+        const Words fx = __builtin_convertvector(fu & 255, Words), fy = __builtin_convertvector(fv & 255, Words);
+        if (key) {
+            out.nearest = KeyNeighbours(s, fx, fy, &r00, &r10, &r01, &r11, mask);
+        }
+        const Words wx = fx >> (8 - bits), wy = fy >> (8 - bits);
+        Channels top = Lerp(tex, Split(s, tex, r00), Split(s, tex, r10), wx, bits);
+        Channels bottom = Lerp(tex, Split(s, tex, r01), Split(s, tex, r11), wx, bits);
+        out.colour = Widen(tex, Lerp(tex, top, bottom, wy, bits));
+        return out;
+    }
+
+    // Without an alpha channel a texel's alpha is 255, so modulating passes the vertex alpha
+    // on.
+    [[gnu::always_inline]] static Channels CombineTexture(DWORD blend, bool textureAlpha, const Channels& t,
+                                                          const Channels& v)
+    {
+        if (blend == D3DTBLEND_COPY || blend == D3DTBLEND_DECAL) {
+            return t;
+        }
+        Channels out{Div255(t.r * v.r), Div255(t.g * v.g), Div255(t.b * v.b), v.a};
+        if (textureAlpha) {
+            out.a = blend == D3DTBLEND_MODULATEALPHA ? Div255(t.a * v.a) : t.a;
+        }
+        return out;
+    }
+
+    [[gnu::always_inline]] static Channels ApplyFog(const Channels& c, const Channels& fogColour, const Words& f)
+    {
+        Words rest = Splat(255) - f;
+        return {Div255(c.r * f + fogColour.r * rest), Div255(c.g * f + fogColour.g * rest),
+                Div255(c.b * f + fogColour.b * rest), c.a};
+    }
+
+    // A blend factor for one channel; unknown factors count as ONE for the source and ZERO for
+    // the destination, which is blending switched off.
+    [[gnu::always_inline]] static Words BlendFactor(DWORD factor, const Words& channel, const Words& alpha,
+                                                    unsigned fallback)
+    {
+        switch (factor) {
+        case D3DBLEND_ZERO: return Words{};
+        case D3DBLEND_ONE: return Splat(255);
+        case D3DBLEND_SRCCOLOR: return channel;
+        case D3DBLEND_INVSRCCOLOR: return Splat(255) - channel;
+        case D3DBLEND_SRCALPHA: return alpha;
+        case D3DBLEND_INVSRCALPHA: return Splat(255) - alpha;
+        }
+        return Splat(fallback);
+    }
+
+    [[gnu::always_inline]] static Words BlendChannel(const DrawSetup& d, BlendMode mode, const Words& s,
+                                                     const Words& dst, const Words& a)
+    {
+        if (mode == BlendMode::SrcAlphaInvSrcAlpha) {
+            return Div255(s * a + dst * (Splat(255) - a));
+        }
+        Words v = Div255(s * BlendFactor(d.srcBlend, s, a, 255)) + Div255(dst * BlendFactor(d.destBlend, s, a, 0));
+        return v < 255 ? v : Splat(255);
+    }
+
+    [[gnu::always_inline]] static Channels BlendColours(const DrawSetup& d, BlendMode mode, const Channels& s,
+                                                        const Channels& dst)
+    {
+        return {BlendChannel(d, mode, s.r, dst.r, s.a), BlendChannel(d, mode, s.g, dst.g, s.a),
+                BlendChannel(d, mode, s.b, dst.b, s.a), s.a};
+    }
+
+    [[gnu::always_inline]] static Channels FromRgb565(const Words& p)
+    {
+        return {Replicate5(p >> 11), Replicate6((p >> 5) & 63), Replicate5(p & 31), Splat(255)};
+    }
+
+    [[gnu::always_inline]] static Words ToRgb565(const Channels& c)
+    {
+        return ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3);
+    }
+
+    template <class P>
+    [[gnu::always_inline]] static void ShadeSpans(const DrawSetup& d, const TriangleSetup& t, const Span* spans,
+                                                  int count)
+    {
+        const int bpp = Pick<P::bpp>(d.bitsPerPixel);
+        const int tex = Pick<P::tex>(d.textureKind);
+        const bool bilinear = Pick<P::filter>(d.bilinear ? kLinear : kNearest) == kLinear;
+        const bool persp = Pick<P::persp>(d.perspective ? 1 : 0) != 0;
+        const auto zMode = ZMode(Pick<P::z>(int(d.zMode)));
+        const DWORD zFunc = DWORD(Pick<P::z == kAny ? kAny : int(D3DCMP_LESSEQUAL)>(int(d.zFunc)));
+        const bool fog = Pick<P::fog>(d.fog ? 1 : 0) != 0;
+        const auto blend = BlendMode(Pick<P::blend>(int(d.blend)));
+        const bool key = Pick<P::key>(d.colourKey ? 1 : 0) != 0;
+        const auto textureBlend = DWORD(Pick<P::tblend>(int(d.textureBlend)));
+        const bool clamp = Pick<P::clamp>(d.clampAddress ? 1 : 0) != 0;
+        const bool textureAlpha = tex == kTexArgb4444;
+        const TexelSource source = tex != kNoTexture ? TexelSource(*d.texture, d.texturePalette) : TexelSource();
+        const Channels fogColour{Splat((d.fogColour >> 16) & 0xFF), Splat((d.fogColour >> 8) & 0xFF),
+                                 Splat(d.fogColour & 0xFF), Splat(255)};
+        const Words laneWords = LaneNumbers();
+        const Floats laneIndex = __builtin_convertvector(laneWords, Floats);
+
+        for (int s = 0; s < count; ++s) {
+            const int y = spans[s].y, x0 = spans[s].x0, x1 = spans[s].x1;
+            const AttributeValues start = ValuesAt(t, float(x0) + 0.5f - t.refX, float(y) + 0.5f - t.refY);
+            const auto run = [&start, &t](int k) { return Run{start[k], t.dx[k]}; };
+            const Run z = run(kZ), f = run(kFog), r = run(kRed), g = run(kGreen), b = run(kBlue), a = run(kAlpha);
+            const Run rhw = run(kRhw), uw = run(kUw), vw = run(kVw);
+
+            std::uint8_t* row = d.colour + static_cast<std::ptrdiff_t>(y) * d.colourPitch;
+            auto* row16 = reinterpret_cast<std::uint16_t*>(row);
+            std::uint16_t* zRow = nullptr;
+            if (zMode != ZMode::Off) {
+                zRow = reinterpret_cast<std::uint16_t*>(d.depth + static_cast<std::ptrdiff_t>(y) * d.depthPitch);
+            }
+
+            const int width = x1 - x0;
+            for (int first = 0; first < width; first += n) {
+                const int lanes = std::min(n, width - first);
+                const int x = x0 + first;
+                const Floats i = float(first) + laneIndex;
+                Mask mask = Mask(laneWords < std::uint16_t(lanes));
+
+                Words zValue{}, zStored{};
+                if (zMode != ZMode::Off) {
+                    zValue = ToWords(At(z, i), 0.0f, 65535.0f);
+                    zStored = LoadLanes<Words>(zRow + x, lanes);
+                    mask &= DepthMask(zFunc, zValue, zStored);
+                    if (!Any(mask)) {
+                        continue;
+                    }
+                }
+                // Texels first: their reads take longest, and the colours are worked out
+                // meanwhile.
+                Texels texels{};
+                if (tex != kNoTexture) {
+                    Floats u = At(uw, i), v = At(vw, i);
+                    if (persp) {
+                        Floats w = 1.0f / At(rhw, i);
+                        u *= w;
+                        v *= w;
+                    }
+                    texels = Sample(source, tex, bilinear, clamp, key, u, v, &mask);
+                    if (!Any(mask)) {
+                        continue;
+                    }
+                }
+                Channels c{ToWords(At(r, i), 0.0f, 255.0f), ToWords(At(g, i), 0.0f, 255.0f),
+                           ToWords(At(b, i), 0.0f, 255.0f), ToWords(At(a, i), 0.0f, 255.0f)};
+                Words indices = texels.nearest;
+                if (tex != kNoTexture) {
+                    c = CombineTexture(textureBlend, textureAlpha, texels.colour, c);
+                }
+                if (fog) {
+                    c = ApplyFog(c, fogColour, ToWords(At(f, i), 0.0f, 255.0f));
+                }
+                if (bpp == 16) {
+                    Words dst = LoadLanes<Words>(row16 + x, lanes);
+                    if (blend != BlendMode::Off) {
+                        c = BlendColours(d, blend, c, FromRgb565(dst));
+                    }
+                    StoreLanes(row16 + x, mask ? ToRgb565(c) : dst, lanes);
+                } else {
+                    Words dst = __builtin_convertvector(LoadLanes<Bytes>(row + x, lanes), Words);
+                    const bool copy = tex == kTexPalette8 && d.copyIndices;
+                    if (!copy && blend != BlendMode::Off) {
+                        c = BlendColours(d, blend, c, ThroughPalette(d.paletteMap->Colours(), dst));
+                    }
+                    if (!copy) {
+                        indices = NearestIndices(*d.paletteMap, c);
+                    }
+                    Words out = mask ? indices : dst;
+                    StoreLanes(row + x, __builtin_convertvector(out, Bytes), lanes);
+                }
+                if (zMode == ZMode::TestWrite) {
+                    StoreLanes(zRow + x, mask ? zValue : zStored, lanes);
+                }
+            }
+        }
+    }
+};
+
+// Every span function is built for each instruction set; all compute exactly the same pixels.
+template <class P>
+void ShadeSpans(const DrawSetup& d, const TriangleSetup& t, const Span* spans, int count)
+{
+    Block<BaselineLanes>::ShadeSpans<P>(d, t, spans, count);
 }
 
-// Every span function is built twice: for the baseline instruction set, and for AVX2, whose
-// 256-bit registers hold the eight lanes at once. Both compute exactly the same pixels.
+// Flattened so that the helpers built for the instruction set end up inside.
 template <class P>
-void ShadeSpan(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1)
+[[gnu::target("avx2"), gnu::flatten]] void ShadeSpansAvx2(const DrawSetup& d, const TriangleSetup& t,
+                                                          const Span* spans, int count)
 {
-    ShadeSpanBody<P, false>(d, t, y, x0, x1);
-}
-
-// Flattened so that the AVX2-only helpers end up inside it.
-template <class P>
-[[gnu::target("avx2"), gnu::flatten]] void ShadeSpanAvx2(const DrawSetup& d, const TriangleSetup& t, int y, int x0, int x1)
-{
-    ShadeSpanBody<P, true>(d, t, y, x0, x1);
+    Block<Avx2Lanes>::ShadeSpans<P>(d, t, spans, count);
 }
 
 template <class P>
-SpanFunction SpanFor(bool wide)
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::flatten]] void ShadeSpansAvx512(const DrawSetup& d,
+                                                                                 const TriangleSetup& t,
+                                                                                 const Span* spans, int count)
 {
-    return wide ? &ShadeSpanAvx2<P> : &ShadeSpan<P>;
+    Block<Avx512Lanes>::ShadeSpans<P>(d, t, spans, count);
+}
+
+template <class P>
+SpanFunction SpanFor(SpanBuild build)
+{
+    switch (build) {
+    case SpanBuild::Avx512: return &ShadeSpansAvx512<P>;
+    case SpanBuild::Avx2: return &ShadeSpansAvx2<P>;
+    case SpanBuild::Baseline: break;
+    }
+    return &ShadeSpans<P>;
 }
 
 template <class P>
@@ -777,33 +1010,46 @@ bool Matches(const DrawSetup& d)
 }
 
 template <class... Paths>
-SpanFunction FirstMatch(const DrawSetup& d, bool wide)
+SpanFunction FirstMatch(const DrawSetup& d, SpanBuild build)
 {
     SpanFunction found = nullptr;
-    ((found == nullptr && Matches<Paths>(d) ? (found = SpanFor<Paths>(wide), true) : false), ...);
+    ((found == nullptr && Matches<Paths>(d) ? (found = SpanFor<Paths>(build), true) : false), ...);
     return found;
 }
 
 } // namespace
 
-bool CanUseWideSpans()
+bool CanUseSpanBuild(SpanBuild build)
 {
-    static const bool supported = [] {
+    static const bool avx2 = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
     }();
-    return supported;
+    static const bool avx512 = [] {
+        __builtin_cpu_init();
+        return avx2 && __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+               __builtin_cpu_supports("avx512vl") != 0;
+    }();
+    switch (build) {
+    case SpanBuild::Avx512: return avx512;
+    case SpanBuild::Avx2: return avx2;
+    case SpanBuild::Baseline: break;
+    }
+    return true;
 }
 
 SpanFunction ChooseSpanFunction(const DrawSetup& d, const SpanChoice& choice)
 {
-    const bool wide = choice.wide && CanUseWideSpans();
+    SpanBuild build = choice.widest;
+    while (build != SpanBuild::Baseline && !CanUseSpanBuild(build)) {
+        build = SpanBuild(int(build) - 1);
+    }
     if (choice.specialised) {
         SpanFunction f =
-            FirstMatch<StageTexturedPath, StageKeyedPath, AlphaTexturedPath, FlatColourPath, RampCopyPath>(d, wide);
+            FirstMatch<StageTexturedPath, StageKeyedPath, AlphaTexturedPath, FlatColourPath, RampCopyPath>(d, build);
         if (f != nullptr) {
             return f;
         }
     }
-    return SpanFor<GeneralPath>(wide);
+    return SpanFor<GeneralPath>(build);
 }

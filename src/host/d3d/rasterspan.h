@@ -1,29 +1,37 @@
 // Shading of horizontal spans: everything the rasterizer decides per draw call is gathered in a
 // DrawSetup, everything per triangle in a TriangleSetup of attribute planes, and one span
-// function chosen per draw call shades the pixels of each span without further dispatch.
+// function chosen per draw call shades the pixels of a triangle's spans without further
+// dispatch.
 #pragma once
 
 #include "host/d3d/palettemap.h"
 #include "host/d3d/rastertexture.h"
 #include "host/win32/windef.h"
 
+#include <array>
 #include <cstdint>
 
-// An attribute as a plane over the screen, relative to the triangle's reference point.
-struct Plane {
-    float base = 0.0f, dx = 0.0f, dy = 0.0f;
-    float At(float fx, float fy) const { return base + dx * fx + dy * fy; }
-};
+// The attributes a triangle's pixels take, each as a plane over the screen relative to the
+// triangle's reference point: z in depth-buffer units (0..65535), rhw, and uw and vw in texels
+// (divided by rhw when perspective-correct), colours and fog 0..255.
+enum Attribute : int { kZ, kRhw, kUw, kVw, kRed, kGreen, kBlue, kAlpha, kFog, kAttributes };
 
-// z is in depth-buffer units (0..65535), uw and vw in texels (divided by rhw when
-// perspective-correct), colours and fog 0..255.
+// Room for sixteen attributes, so that a span's starting values are worked out in one vector.
+constexpr int kAttributeRoom = 16;
+
 struct TriangleSetup {
     float refX = 0.0f, refY = 0.0f;
-    Plane z, rhw, uw, vw, r, g, b, a, fog;
+    // The attributes' values at the reference point and their steps per pixel in x and y.
+    alignas(64) std::array<float, kAttributeRoom> base{}, dx{}, dy{};
+};
+
+// The pixels x0..x1-1 of row y.
+struct Span {
+    int y, x0, x1;
 };
 
 struct DrawSetup;
-using SpanFunction = void (*)(const DrawSetup&, const TriangleSetup&, int y, int x0, int x1);
+using SpanFunction = void (*)(const DrawSetup&, const TriangleSetup&, const Span* spans, int count);
 
 // 0 for no texture, else the texel format plus one.
 constexpr int kNoTexture = 0;
@@ -67,13 +75,17 @@ struct DrawSetup {
     bool copyIndices = false;
 };
 
+// The instruction sets the span functions are built for, narrowest first: the baseline and AVX2
+// builds shade eight pixels at a time, the AVX-512 build sixteen. All draw the same pixels.
+enum class SpanBuild : int { Baseline = 0, Avx2 = 1, Avx512 = 2 };
+
 // Which span functions a draw may use: the paths specialised for the common states (else
-// always the general one), and the AVX2 builds where the processor has them.
+// always the general one), and the widest build up to `widest` that the processor runs.
 struct SpanChoice {
     bool specialised = true;
-    bool wide = true;
+    SpanBuild widest = SpanBuild::Avx512;
 };
 
-bool CanUseWideSpans();
+bool CanUseSpanBuild(SpanBuild build);
 
 SpanFunction ChooseSpanFunction(const DrawSetup& setup, const SpanChoice& choice);

@@ -10,6 +10,7 @@
 #include "support/report_capture.h"
 #include "support/temp_home.h"
 
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -145,6 +146,8 @@ TEST_F(TextureMakerTest, SoftwareTextureKeepsIndicesAndGetsAMaterial)
 {
     OpenDisplay(8, true, false, 6);
     QvInit3D();
+    // The display's palette, as setting it stores it; the image's colours are the same.
+    QvStorePalette(Greys(256).data());
     const std::vector<BYTE> file =
         Bmp8({{10, 20, 30, 40}, {11, 21, 31, 41}, {12, 22, 32, 42}, {13, 23, 33, 43}}, Greys(256));
     QV_TEXTURE* texture = QvBmpToTexture(file.data(), DWORD(file.size()), 0);
@@ -164,6 +167,67 @@ TEST_F(TextureMakerTest, SoftwareTextureKeepsIndicesAndGetsAMaterial)
     const auto pixels = Pixels(d2d->BackSurface.lpSurface);
     EXPECT_EQ(std::vector<DWORD>(pixels[0].begin(), pixels[0].begin() + 4), (std::vector<DWORD>{10, 20, 30, 40}));
     EXPECT_EQ(std::vector<DWORD>(pixels[3].begin(), pixels[3].begin() + 4), (std::vector<DWORD>{13, 23, 33, 43}));
+}
+
+TEST_F(TextureMakerTest, SoftwareTexturesAreMappedOntoTheDisplayPalette)
+{
+    OpenDisplay(8, true, false, 6);
+    QvInit3D();
+    QvStorePalette(Greys(256).data());
+    // Entry 0 (red here) is the transparent colour and stays 0; black goes to grey 1, not to 0;
+    // (30, 60, 90) is nearest to grey 60.
+    const std::vector<PALETTEENTRY> colours = {{200, 0, 0, 0}, {0, 0, 0, 0}, {100, 100, 100, 0}, {30, 60, 90, 0},
+                                               {255, 255, 255, 0}};
+    const std::vector<BYTE> file = Bmp8({{0, 1, 2, 3}, {4, 3, 2, 1}, {0, 0, 4, 4}, {2, 2, 2, 2}}, colours);
+    struct Case {
+        DWORD flags;
+        std::vector<DWORD> firstRow, secondRow;
+    };
+    const Case cases[] = {
+        {0, {0, 1, 100, 60}, {255, 60, 100, 1}},
+        {QVTF_KEEP_INDICES, {0, 1, 2, 3}, {4, 3, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        QV_TEXTURE* texture = QvBmpToTexture(file.data(), DWORD(file.size()), c.flags);
+        ASSERT_NE(texture, nullptr);
+        const auto pixels = Pixels(texture->pSurface->lpSurface);
+        EXPECT_EQ(std::vector<DWORD>(pixels[0].begin(), pixels[0].begin() + 4), c.firstRow) << c.flags;
+        EXPECT_EQ(std::vector<DWORD>(pixels[1].begin(), pixels[1].begin() + 4), c.secondRow) << c.flags;
+    }
+}
+
+TEST_F(TextureMakerTest, KeyColourReachesPalettisedHardwareTexturesOnlyWithTheirOwnFlag)
+{
+    const std::vector<BYTE> file = Bmp8({{0, 1}, {1, 0}}, {{10, 20, 30, 0}, {255, 255, 255, 0}});
+    constexpr PALETTEENTRY kImageColour{10, 20, 30, 0}, kKeyGreen{48, 55, 1, 0};
+    struct Case {
+        DWORD flags;
+        PALETTEENTRY entry0;
+    };
+    const Case cases[] = {
+        {0, kImageColour},
+        {QVTF_KEY_COLOUR, kImageColour},
+        {QVTF_KEY_COLOUR_8BIT, kImageColour},
+        {QVTF_KEY_COLOUR | QVTF_KEY_COLOUR_8BIT, kKeyGreen},
+    };
+    OpenDisplay(16, true, true, 5);
+    QvInit3D();
+    ASSERT_NE(d3d->pStandardTextureFormat->boPalettised, 0) << "hardware class 5 takes palettised textures";
+    for (const Case& c : cases) {
+        QV_TEXTURE* texture = QvBmpToTexture(file.data(), DWORD(file.size()), c.flags);
+        ASSERT_NE(texture, nullptr);
+        IDirectDrawPalette* palette = nullptr;
+        ASSERT_EQ(texture->pSurface->lpSurface->GetPalette(&palette), DD_OK);
+        PALETTEENTRY entry0{};
+        ASSERT_EQ(palette->GetEntries(0, 0, 1, &entry0), DD_OK);
+        palette->Release();
+        EXPECT_EQ(std::tie(entry0.peRed, entry0.peGreen, entry0.peBlue),
+                  std::tie(c.entry0.peRed, c.entry0.peGreen, c.entry0.peBlue))
+            << c.flags;
+        const auto pixels = Pixels(texture->pSurface->lpSurface);
+        EXPECT_EQ(std::vector<DWORD>(pixels[0].begin(), pixels[0].begin() + 2), (std::vector<DWORD>{0, 1}))
+            << "indices are copied on 3D hardware";
+    }
 }
 
 TEST_F(TextureMakerTest, BrokenImagesAreRefusedBeforeATextureSlotIsTaken)
@@ -423,7 +487,7 @@ TEST_F(TextureMakerTest, AShrunkTextureKeepsEveryFourthPixelOfEveryFourthRow)
     }
     QvSetLowTextureDetail(1);
     const std::vector<BYTE> file = Bmp8(rows, Greys(256));
-    QV_TEXTURE* texture = QvBmpToTexture(file.data(), DWORD(file.size()), QVTF_MAY_QUARTER);
+    QV_TEXTURE* texture = QvBmpToTexture(file.data(), DWORD(file.size()), QVTF_MAY_QUARTER | QVTF_KEEP_INDICES);
     QvSetLowTextureDetail(0);
     ASSERT_NE(texture, nullptr);
     const auto pixels = Pixels(texture->pSurface->lpSurface);

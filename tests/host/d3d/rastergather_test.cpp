@@ -13,7 +13,7 @@
 
 namespace {
 
-// The AVX2 span functions read texels four bytes at a time. Each texture here lies against an
+// The wide span functions read texels four bytes at a time. Each texture here lies against an
 // unreadable page, so a read that strays past its first or last byte faults, and every path
 // must draw what the general path draws on the baseline instruction set.
 
@@ -165,7 +165,9 @@ TEST(RasterGather, TexelReadsStayInsideTheTextureAndMatchTheBaseline)
         RasterTexture texture = PlaceTexture(shape, page);
         texture.palette = palette.data();
         for (const StateCase& state : states) {
-            const SpanChoice choices[] = {{false, false}, {false, true}, {true, true}};
+            const SpanChoice choices[] = {{false, SpanBuild::Baseline}, {false, SpanBuild::Avx2},
+                                          {true, SpanBuild::Avx2},      {false, SpanBuild::Avx512},
+                                          {true, SpanBuild::Avx512}};
             std::vector<std::unique_ptr<RasterTarget>> targets;
             for (const SpanChoice& choice : choices) {
                 targets.push_back(std::make_unique<RasterTarget>(kW, kH, state.bitsPerPixel));
@@ -188,7 +190,7 @@ TEST(RasterGather, TexelReadsStayInsideTheTextureAndMatchTheBaseline)
                     }
                 }
                 EXPECT_EQ(differences, 0) << shape.name << ", " << state.name << ", specialised "
-                                          << choices[k].specialised;
+                                          << choices[k].specialised << ", build " << int(choices[k].widest);
             }
         }
     }

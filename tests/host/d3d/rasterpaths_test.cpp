@@ -9,8 +9,8 @@
 
 namespace {
 
-// The specialised span paths, and the AVX2 builds where the processor has them, must draw
-// exactly what the general path draws on the baseline instruction set.
+// The specialised span paths, and the AVX2 and AVX-512 builds where the processor has them, must
+// draw exactly what the general path draws on the baseline instruction set.
 
 std::vector<D3DTLVERTEX> RandomTriangles(std::uint32_t seed, int count, int width, int height)
 {
@@ -102,7 +102,9 @@ TEST(RasterPaths, SpecialisedSpansMatchTheGeneralPath)
         texture.keyLow = texture.keyHigh = 0xF81F;
 
         // The general path on the baseline instruction set is the reference.
-        const SpanChoice choices[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+        const SpanChoice choices[] = {{false, SpanBuild::Baseline}, {true, SpanBuild::Baseline},
+                                      {false, SpanBuild::Avx2},     {true, SpanBuild::Avx2},
+                                      {false, SpanBuild::Avx512},   {true, SpanBuild::Avx512}};
         std::vector<std::unique_ptr<RasterTarget>> targets;
         for (const SpanChoice& choice : choices) {
             targets.push_back(std::make_unique<RasterTarget>(kW, kH, c.bitsPerPixel));
@@ -124,8 +126,8 @@ TEST(RasterPaths, SpecialisedSpansMatchTheGeneralPath)
                     differences += (same && reference.Depth(x, y) == other.Depth(x, y)) ? 0 : 1;
                 }
             }
-            EXPECT_EQ(differences, 0) << c.name << " specialised " << choices[k].specialised << " wide "
-                                      << choices[k].wide;
+            EXPECT_EQ(differences, 0) << c.name << " specialised " << choices[k].specialised << " build "
+                                      << int(choices[k].widest);
         }
     }
 }
