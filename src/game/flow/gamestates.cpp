@@ -378,8 +378,10 @@ GAME_STATE PauseGame()
         return GAME_STATE_LEAVE;
     }
     if (PauseSchoolAbortChosen()) {
-        if (gboInRallySchool)
+        if (gboInRallySchool) {
+            gboSchoolExitFadeRequested = TRUE;
             return GAME_STATE_EXIT_PAN;
+        }
         StoreCarriedDamage();
         PlayFrontEndMusic();
         return GAME_STATE_END_STAGE;

@@ -10,6 +10,7 @@
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/main.h"
+#include "engine/sys/qtime.h"
 #include "host/win32/window.h"
 #include "frontend/frontend.h"
 #include "game/car/gamebits.h"
@@ -37,6 +38,17 @@ inline std::vector<SAMPLE_PLAYED> gCountdownSamples;
 // The network calls of the stage flow, in order: "state", "paused state", "update", "name tags",
 // "debug", "lines", and "send <type> <size> <flags> <to>" for a message sent by the flow itself.
 inline std::vector<std::string> gNetCalls;
+// The rally school's pans and speech: "intro pan", "exit pan", "restore", "intro speech" and
+// "verdict" as they are called. A pan plays for its ticks and ends in a fade to black as the
+// school's does; a speech keeps the speech channel playing for its ticks.
+inline std::vector<std::string> gSchoolCalls;
+inline int gIntroPanTicks = 0;
+inline int gExitPanTicks = 0;
+inline int gSpeechTicks = 0;
+inline int gSpeechTicksLeft = 0;
+constexpr int kSchoolSpeechChannel = 22;
+// Whether the end-of-stage pages are up.
+inline bool gEndStageActive = false;
 
 // Puts the recording loaders in the stage loading's place.
 void InstallRecordingLoaders();
@@ -54,6 +66,7 @@ protected:
         // A stage sets up its own display and 3D device on the game's window, as in the program.
         QvInitialiseTempHeap(kTempHeapBytes);
         QvInitialiseHeap(kMainHeapBytes);
+        QuickTime_Init();
         QvSetHardwareClass(kFullDetailHardwareClass);
         ASSERT_TRUE(InitGameWindow(nullptr, &ghMainWindow, "Quorvel Rally", QvWindowProc));
         mHome.Write("registry.ini", "CDPath = d:\\\n");
@@ -65,6 +78,9 @@ protected:
         gLoaderCalls.clear();
         gCountdownSamples.clear();
         gNetCalls.clear();
+        gSchoolCalls.clear();
+        gIntroPanTicks = gExitPanTicks = gSpeechTicks = gSpeechTicksLeft = 0;
+        gEndStageActive = false;
         gfIsActive = TRUE;
         gLoadCarsCalls = 0;
         gLoadCarsFails = false;
