@@ -4,6 +4,7 @@
 #include "game/car/carcontrols.h"
 #include "game/car/carrecords.h"
 #include "game/car/damageparts.h"
+#include "game/flow/carload.h"
 #include "game/flow/gamecam.h"
 
 #include "flow_fixture.h"
@@ -156,6 +157,81 @@ TEST_F(Placement, ARepositionedCarStopsBlendingFromWhereItWas)
     gaBodyPose[3][kPoseCurrent] = PoseAt(90 * kOne, 0, 0);
     SettleRepositionedBodyPose(3);
     EXPECT_EQ(gaBodyPose[3][kPosePrevious].m[3][0], 80 * kOne) << "the flag is used once";
+}
+
+// Network players 0 and 1 in car slots 1 and 2, each one actor under the world root with its four
+// wheels. Player 0 takes part and moved 2.0 forward in the last tick; player 1 has left.
+class RemotePlacement : public Placement {
+protected:
+    void SetUp() override
+    {
+        Placement::SetUp();
+        gboNetworkGame = 1;
+        for (PLAYER_INFO& player : gpGame_Data->NetPlayers.aPlayers)
+            player.uActive = 0;
+        gpGame_Data->NetPlayers.aPlayers[0].uActive = 1;
+        for (int slot = 1; slot <= 2; ++slot) {
+            mCar[slot] = QvCreateActor(mRoot);
+            gaCarSlots[slot] = {};
+            gaCarSlots[slot].pBody = gaCarSlots[slot].pModel = mCar[slot];
+            for (QV_ACTOR*& wheel : gaCarSlots[slot].apWheel)
+                wheel = QvCreateActor(mCar[slot]);
+        }
+        gaBodyPose[1][kPosePrevious] = PoseAt(0, 0, 0);
+        gaBodyPose[1][kPoseCurrent] = PoseAt(2 * kOne, 0, 0);
+        gaBodyPose[2][kPoseCurrent] = PoseAt(7 * kOne, 3 * kOne, kOne);
+        gaRemoteWheelAngle[0] = 0;
+    }
+
+    void TearDown() override
+    {
+        gaCarSlots[1] = gaCarSlots[2] = {};
+        gpGame_Data->NetPlayers.aPlayers[0].uActive = 0;
+        gboNetworkGame = 0;
+        Placement::TearDown();
+    }
+
+    void ExpectWheelTurned(int wheel, const QV_ANGLES& angles)
+    {
+        QV_ACTOR* reference = QvCreateActor(nullptr);
+        QvSetActorRotation(reference, &angles);
+        const QV_MATRIX& got = gaCarSlots[1].apWheel[wheel]->LocalMatrix;
+        for (int row = 0; row < 3; ++row)
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(got.m[row][i], reference->LocalMatrix.m[row][i]) << "wheel " << wheel;
+    }
+
+    QV_ACTOR* mCar[3] = {};
+};
+
+TEST_F(RemotePlacement, ARemoteCarIsBlendedAndAnAbsentOneWaitsBelowItsLastPose)
+{
+    PlaceRemoteCarsForDisplay(kOne / 2);
+    EXPECT_EQ(mCar[1]->WorldMatrix.m[3][0], kOne);
+    EXPECT_EQ(mCar[1]->WorldMatrix.m[0][0], kOne);
+    EXPECT_EQ(mCar[2]->WorldMatrix.m[3][0], 7 * kOne);
+    EXPECT_EQ(mCar[2]->WorldMatrix.m[3][1], 3 * kOne - 100 * kOne);
+    EXPECT_EQ(mCar[2]->WorldMatrix.m[3][2], kOne);
+    EXPECT_EQ(gaRemoteWheelAngle[0], 0) << "the pause's placement leaves the wheels alone";
+}
+
+// A remote car sends no wheel spin: its wheels turn with the distance it moves along its nose,
+// and the wheels of each side face their way by how fast they turn.
+TEST_F(RemotePlacement, ARemoteCarsWheelsTurnWithTheDistanceItMoves)
+{
+    PlaceActorsForDisplay(kOne / 2);
+    const std::int16_t angle = -2607;  // 1.0 moved, four radians of wheel turn
+    EXPECT_EQ(gaRemoteWheelAngle[0], angle);
+    const auto back = static_cast<std::int16_t>(-angle);
+    ExpectWheelTurned(0, {0, 0x800, back, 0});
+    ExpectWheelTurned(1, {0, 0, angle, 0});
+    ExpectWheelTurned(2, {0, 0x800, back, 0});
+    ExpectWheelTurned(3, {0, 0, angle, 0});
+
+    PlaceActorsForDisplay(kOne / 2);
+    EXPECT_EQ(gaRemoteWheelAngle[0], angle) << "a car standing still does not turn its wheels";
+    ExpectWheelTurned(0, {0, 0, angle, 0});
+    ExpectWheelTurned(1, {0, 0x800, back, 0});
 }
 
 TEST(WheelSpin, OneTurnOfSpinIsAFullTurnOfTheDrawnWheel)
