@@ -260,6 +260,8 @@ void SwitchToPlayerTwo()
     gboPlayerTwoDisplay = TRUE;
     InitStage();
     DispInitStage();
+    Osd_ResetTimers();
+    ResetSplitTimes();
     SilenceStageSounds();
     SwapTwoPlayerAlternateCars();
     ResetStageEndFlags();

@@ -261,6 +261,15 @@ void PlaceCar(int k, std::int32_t f)
     guCarDisplayByte[k] = static_cast<std::uint8_t>(BlendFixed(gaTintByte[k][0], gaTintByte[k][1], f));
 }
 
+// The shadows read the car's display corners: its drawn box around the blended pose.
+void SetDisplayCorners(int k)
+{
+    CAR_DYNAMICS& dynamics = gaCarDynamics[k];
+    QV_MATRIX orientation{};
+    WriteMatrixRows(&orientation, dynamics.avPrevRow, dynamics.vPrevPosition);
+    ComputeBoxCorners(dynamics.avPrevCorner, &dynamics.vPrevPosition, &orientation, &dynamics.vHalfBox);
+}
+
 void PlaceWheels(int k)
 {
     const CAR_DYNAMICS& dynamics = gaCarDynamics[k];
@@ -537,8 +546,10 @@ int RunMechanics()
 void PlaceActorsForDisplay(std::int32_t fraction)
 {
     const int n = NumCars();
-    for (int k = n - 1; k >= 0; --k)
+    for (int k = n - 1; k >= 0; --k) {
         PlaceCar(k, fraction);
+        SetDisplayCorners(k);
+    }
     if (gboNetworkGame)
         PlaceRemoteCars(fraction, true);
     for (int k = 0; k < n; ++k) {

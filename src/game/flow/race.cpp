@@ -13,6 +13,7 @@
 #include "game/car/gamebits.h"
 #include "game/car/playercontrols.h"
 #include "engine/sys/input.h"
+#include "game/flow/carload.h"
 #include "game/flow/enginelinks.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/gamestates.h"
@@ -439,17 +440,25 @@ bool ChampionshipWon()
            ChampionshipPosition(gnPlayerDriverRow[0]) <= kWinningPosition;
 }
 
+// The runs onto the podium play third place first, each in car slot 0 drawn by that car's own
+// actors, which stay on the podium after their run.
 void StartFinaleReplays()
 {
-    static constexpr int kSlots[3] = {2, 1, 0};
-    if (gnFinaleStep >= 3)
+    if (gnFinaleStep >= kPodiumRuns)
         return;
-    if (gnFinaleStep > 0 && gpreplViewport[0] != nullptr && gpreplViewport[0]->boPlaying)
-        return;
-    const int slot = kSlots[gnFinaleStep];
-    gaboFinaleReplayStarted[gnFinaleStep] = TRUE;
-    SetCameraTarget(1, 1, 0, slot);
-    if (gnFinaleStep > 0)
+    const int run = kPodiumRuns - 1 - gnFinaleStep;
+    if (gnFinaleStep > 0) {
+        const REPLAY_HEADER* previous = gapreplPodium[run + 1];
+        if (previous != nullptr && previous->boPlaying)
+            return;
+    }
+    BindCarActors(run, &gaCarDynamics[0]);
+    ReplayStartPlayback(gapreplPodium[run], 0, 0, 0);
+    gaboFinaleReplayStarted[run] = TRUE;
+    SetCarSlotDrawMask(run, kCarSlotInEveryViewport);
+    if (gnFinaleStep == 0)
+        SetCameraTarget(1, 1, 0, 0);
+    else
         SnapCamera(0);
     ++gnFinaleStep;
 }
@@ -761,6 +770,10 @@ GAME_STATE ChampionshipFinaleState()
 {
     if (gboInRallySchool)
         return GAME_STATE_LEAVE;
+    if (gapreplPodium[1] == nullptr || gapreplPodium[2] == nullptr) {
+        gboStageOver = TRUE;
+        return GAME_STATE_LEAVE;
+    }
     AdvanceStageClock(TickLength());
     if (!IsStageDataLoaded())
         return gboStageLoadFailed ? GAME_STATE_LEAVE : GAME_STATE_FINALE;
@@ -771,7 +784,7 @@ GAME_STATE ChampionshipFinaleState()
     }
     if (!CreditsRunning()) {
         StartFinaleReplays();
-        if (gnFinaleStep >= 3 && IsPodiumReplayOver()) {
+        if (gnFinaleStep >= kPodiumRuns && IsPodiumReplayOver()) {
             HoldFinaleCar();
         } else {
             RunMechanics();

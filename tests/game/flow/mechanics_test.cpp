@@ -6,6 +6,7 @@
 #include "game/car/damageparts.h"
 #include "game/flow/carload.h"
 #include "game/flow/gamecam.h"
+#include "game/flow/netplay.h"
 
 #include "flow_fixture.h"
 
@@ -143,6 +144,20 @@ TEST_F(Placement, TheFirstPlacementAfterTheFirstTickCopiesThePhysicsExactly)
     EXPECT_EQ(gaCarDynamics[0].vPrevNormal.y, kOne);
 }
 
+// The shadows stand on the drawn box: its corners lie around the blended pose, bottom face first.
+TEST_F(Placement, TheDisplayCornersFollowTheBlendedPose)
+{
+    gaCarDynamics[0].vHalfBox = {2 * kOne, kOne, kOne};
+    PlaceActorsForDisplay(kOne / 2);
+    const QV_VECTOR* corners = gaCarDynamics[0].avPrevCorner;
+    EXPECT_EQ(corners[0].x, 7 * kOne);
+    EXPECT_EQ(corners[0].y, 0);
+    EXPECT_EQ(corners[0].z, kOne);
+    EXPECT_EQ(corners[7].x, 3 * kOne);
+    EXPECT_EQ(corners[7].y, 2 * kOne);
+    EXPECT_EQ(corners[7].z, -kOne);
+}
+
 TEST_F(Placement, ARepositionedCarStopsBlendingFromWhereItWas)
 {
     FlagCarRepositioned(3);
@@ -232,6 +247,30 @@ TEST_F(RemotePlacement, ARemoteCarsWheelsTurnWithTheDistanceItMoves)
     EXPECT_EQ(gaRemoteWheelAngle[0], angle) << "a car standing still does not turn its wheels";
     ExpectWheelTurned(0, {0, 0, angle, 0});
     ExpectWheelTurned(1, {0, 0x800, back, 0});
+}
+
+// On the stage's first tick the remote cars' history starts where the local car stands; each tick
+// then takes their received pose as the current one.
+TEST_F(RemotePlacement, TheFirstTickSeatsTheRemoteCarsAtTheLocalCar)
+{
+    mBody->WorldMatrix = PoseAt(3 * kOne, 4 * kOne, 5 * kOne);
+    NET_REMOTE_CAR& remote = gaNetRemoteCar[0];
+    remote = {};
+    remote.vPosition = {9 * kOne, 0, 0};
+    remote.avRow[0] = {kOne, 0, 0};
+    remote.avRow[1] = {0, kOne, 0};
+    remote.avRow[2] = {0, 0, kOne};
+    gnNetSendCountdown = 0;
+    gboFirstTick = TRUE;
+    RunMechanics();
+    EXPECT_FALSE(gboFirstTick);
+    for (int pose : {kPoseOlder, kPosePrevious}) {
+        EXPECT_EQ(gaBodyPose[1][pose].m[3][0], 3 * kOne) << pose;
+        EXPECT_EQ(gaBodyPose[1][pose].m[3][2], 5 * kOne) << pose;
+    }
+    EXPECT_EQ(gaBodyPose[1][kPoseCurrent].m[3][0], 9 * kOne);
+    EXPECT_EQ(gNetCalls, (std::vector<std::string>{"state", "update"}));
+    remote = {};
 }
 
 TEST(WheelSpin, OneTurnOfSpinIsAFullTurnOfTheDrawnWheel)

@@ -2,7 +2,10 @@
 
 #include "game/car/carrecords.h"
 #include "game/flow/gamestates.h"
+#include "game/flow/carload.h"
 #include "game/flow/netplay.h"
+#include "game/flow/podium.h"
+#include "game/flow/replay.h"
 #include "game/flow/school.h"
 #include "game/flow/stageclock.h"
 #include "game/flow/stagestart.h"
@@ -335,6 +338,51 @@ TEST_F(FlowTest, TheEndOfStageReplayRestartsOnABlackScreen)
     ASSERT_EQ(EndStageState(), GAME_STATE_END_STAGE);
     ASSERT_FALSE(IsFadeFinished());
     EXPECT_LT(StepFade(), QV_FIXED_ONE) << "fading out";
+}
+
+// Without the second or third podium run there is no finale. Otherwise the runs play third place
+// first, each in car slot 0 drawn by that car's actors, the next once the last has stopped.
+TEST_F(FlowTest, TheFinalePlaysThePodiumRunsThirdPlaceFirst)
+{
+    gpGame_Data->uMode = GAME_MODE_CHAMPIONSHIP;
+    gboStageDataLoaded = TRUE;
+    ResetRaceStageState();
+    REPLAY_HEADER runs[kPodiumRuns] = {};
+    gapreplPodium[0] = &runs[0];
+    gapreplPodium[1] = &runs[1];
+    EXPECT_EQ(ChampionshipFinaleState(), GAME_STATE_LEAVE);
+    EXPECT_TRUE(gboStageOver);
+
+    gboStageOver = FALSE;
+    gapreplPodium[2] = &runs[2];
+    ClearAllCarRecords();
+    QV_ACTOR* cars[kPodiumRuns];
+    for (int k = 0; k < kPodiumRuns; ++k) {
+        cars[k] = QvCreateActor(nullptr);
+        cars[k]->uDrawMask = 0;
+        gaCarSlots[k] = {};
+        gaCarSlots[k].pModel = cars[k];
+    }
+    runs[2].boPlaying = TRUE;
+    std::vector<int> boundSets;
+    for (int tick = 0; tick < 4; ++tick) {
+        if (tick == 2)
+            runs[2].boPlaying = FALSE;
+        ASSERT_EQ(ChampionshipFinaleState(), GAME_STATE_FINALE);
+        boundSets.push_back(ganCarActorSet[0]);
+        if (tick == 0) {
+            EXPECT_EQ(cars[2]->uDrawMask, 0xFF);
+            EXPECT_EQ(cars[1]->uDrawMask, 0);
+        }
+    }
+    EXPECT_EQ(boundSets, (std::vector<int>{2, 2, 1, 0})) << "the second run waits for the third to stop";
+    for (int k = 0; k < kPodiumRuns; ++k) {
+        EXPECT_TRUE(gaboFinaleReplayStarted[k]) << k;
+        EXPECT_EQ(cars[k]->uDrawMask, 0xFF) << k;
+        gaCarSlots[k] = {};
+        gapreplPodium[k] = nullptr;
+    }
+    gboStageDataLoaded = FALSE;
 }
 
 }  // namespace
