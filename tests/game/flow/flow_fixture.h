@@ -4,6 +4,7 @@
 
 #include "common/gamedata.h"
 #include "common/gameinfo.h"
+#include "engine/3d/ff.h"
 #include "engine/sys/cmd_line.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/display.h"
@@ -52,6 +53,25 @@ inline bool gEndStageActive = false;
 
 // Puts the recording loaders in the stage loading's place.
 void InstallRecordingLoaders();
+
+// A network race in which the first network players take part, or no network race with 0.
+inline void JoinNetworkRace(int players)
+{
+    gboNetworkGame = players > 0;
+    for (int i = 0; i < kNetPlayers; ++i)
+        gpGame_Data->NetPlayers.aPlayers[i].uActive = i < players ? 1 : 0;
+}
+
+// An unturned pose at the point.
+inline QV_MATRIX PoseAt(std::int32_t x, std::int32_t y, std::int32_t z)
+{
+    QV_MATRIX m{};
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = QV_FIXED_ONE;
+    m.m[3][0] = x;
+    m.m[3][1] = y;
+    m.m[3][2] = z;
+    return m;
+}
 
 constexpr DWORD kTempHeapBytes = 0x300000;
 constexpr DWORD kMainHeapBytes = 0xE80000;

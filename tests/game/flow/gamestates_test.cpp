@@ -152,16 +152,6 @@ namespace {
 
 constexpr std::int32_t kOne = QV_FIXED_ONE;
 
-QV_MATRIX PoseAt(std::int32_t x, std::int32_t y, std::int32_t z)
-{
-    QV_MATRIX m{};
-    m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = kOne;
-    m.m[3][0] = x;
-    m.m[3][1] = y;
-    m.m[3][2] = z;
-    return m;
-}
-
 std::int32_t Height(const QV_MATRIX& m)
 {
     return m.m[3][1];
@@ -175,10 +165,7 @@ protected:
     void SetUp() override
     {
         FlowTest::SetUp();
-        gboNetworkGame = 1;
-        for (PLAYER_INFO& player : gpGame_Data->NetPlayers.aPlayers)
-            player.uActive = 0;
-        gpGame_Data->NetPlayers.aPlayers[0].uActive = 1;
+        JoinNetworkRace(1);
         QV_ACTOR* root = QvCreateActor(nullptr);
         root->uId = QV_WORLD_ACTOR_ID;
         QV_ACTOR* car = QvCreateActor(root);
@@ -196,8 +183,7 @@ protected:
     void TearDown() override
     {
         gaCarSlots[1] = {};
-        gpGame_Data->NetPlayers.aPlayers[0].uActive = 0;
-        gboNetworkGame = 0;
+        JoinNetworkRace(0);
         mStage.Leave();
         FlowTest::TearDown();
     }

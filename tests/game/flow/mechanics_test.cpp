@@ -16,16 +16,6 @@ namespace {
 
 constexpr std::int32_t kOne = QV_FIXED_ONE;
 
-QV_MATRIX PoseAt(std::int32_t x, std::int32_t y, std::int32_t z)
-{
-    QV_MATRIX m{};
-    m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = kOne;
-    m.m[3][0] = x;
-    m.m[3][1] = y;
-    m.m[3][2] = z;
-    return m;
-}
-
 // Car 0 with its three actors hung as a loaded car's are: the body dummy under the world root,
 // the car actor under the dummy and the body shell under the car actor. The body moves 10.0
 // along x and rises 2.0 between the last two ticks.
@@ -181,10 +171,7 @@ protected:
     void SetUp() override
     {
         Placement::SetUp();
-        gboNetworkGame = 1;
-        for (PLAYER_INFO& player : gpGame_Data->NetPlayers.aPlayers)
-            player.uActive = 0;
-        gpGame_Data->NetPlayers.aPlayers[0].uActive = 1;
+        JoinNetworkRace(1);
         for (int slot = 1; slot <= 2; ++slot) {
             mCar[slot] = QvCreateActor(mRoot);
             gaCarSlots[slot] = {};
@@ -201,8 +188,7 @@ protected:
     void TearDown() override
     {
         gaCarSlots[1] = gaCarSlots[2] = {};
-        gpGame_Data->NetPlayers.aPlayers[0].uActive = 0;
-        gboNetworkGame = 0;
+        JoinNetworkRace(0);
         Placement::TearDown();
     }
 
