@@ -308,8 +308,7 @@ void PlaceWheels(int k)
     }
 }
 
-// The remote cars start where the local car does, so that their first blend comes from nowhere
-// strange.
+// The remote cars' history starts where the local car stands, before any car state has arrived.
 void SeatRemoteCarsAtTheStart()
 {
     const QV_ACTOR* body = ActorOfRef(gaCarDynamics[0].uBodyDummyActor);
@@ -323,6 +322,7 @@ void SeatRemoteCarsAtTheStart()
     }
 }
 
+// A remote car is loaded whole under the stage's root, so its local pose is its world pose.
 void SetRemoteActorPose(QV_ACTOR* actor, const QV_MATRIX& pose)
 {
     actor->LocalMatrix = pose;
