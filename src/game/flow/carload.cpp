@@ -48,7 +48,6 @@ constexpr int kDayTextureFlags = 8;
 constexpr int kWheelIds[kCarWheels] = {1, 2, 3, 4};
 constexpr std::uint32_t kHalfHeightPartId = 6;
 constexpr std::uint8_t kNeverDrawn = 0;
-constexpr std::uint8_t kEveryViewport = 255;
 constexpr QV_VECTOR kParkPosition = {0, -100 * kOne, 0};
 constexpr int kArrangementSplit = 1;
 constexpr int kArrangementAlternate = 2;
@@ -92,36 +91,20 @@ QV_ACTOR* FindInTree(QV_ACTOR* actor, std::uint32_t id)
     return nullptr;
 }
 
-void SetDrawMask(int car, std::uint8_t drawMask)
-{
-    for (QV_ACTOR* actor : {gaCarSlots[car].pModel, gaCarSlots[car].pBody}) {
-        if (actor != nullptr)
-            actor->uDrawMask = drawMask;
-    }
-}
-
-void Park(int car)
-{
-    for (QV_ACTOR* actor : {gaCarSlots[car].pModel, gaCarSlots[car].pBody}) {
-        if (actor != nullptr)
-            QvSetActorPosition(actor, &kParkPosition);
-    }
-}
-
 void ParkUndrivenCars()
 {
     if (gboInRallySchool)
         return;
     if (GameKind() == GAME_MODE_CHAMPIONSHIP && IsSuperSpecialStage()) {
-        SetDrawMask(2, kNeverDrawn);
+        SetCarSlotDrawMask(2, kNeverDrawn);
     } else if (boThisIsPodiumStage) {
         for (int car = 0; car < 3; ++car)
-            Park(car);
+            ParkCarSlot(car);
     } else if (TakingTurns()) {
         const int parked = IsSuperSpecialStage() && GameKind() != GAME_MODE_TIME_TRIAL ? 4 : 2;
         for (int car = 0; car < parked && car < nNumCarsToLoad; ++car) {
-            SetDrawMask(car, kEveryViewport);
-            Park(car);
+            SetCarSlotDrawMask(car, kCarSlotInEveryViewport);
+            ParkCarSlot(car);
         }
     }
 }
@@ -439,6 +422,26 @@ int LoadCars(int mask)
     QvLog(QvFormatString("Cars loaded (mask %d)", mask));
     OutputDebugString("Cars loaded");
     return 1;
+}
+
+void SetCarSlotDrawMask(int car, std::uint8_t drawMask)
+{
+    if (car < 0 || car >= kMaxCars)
+        return;
+    for (QV_ACTOR* actor : {gaCarSlots[car].pModel, gaCarSlots[car].pBody}) {
+        if (actor != nullptr)
+            actor->uDrawMask = drawMask;
+    }
+}
+
+void ParkCarSlot(int car)
+{
+    if (car < 0 || car >= kMaxCars)
+        return;
+    for (QV_ACTOR* actor : {gaCarSlots[car].pModel, gaCarSlots[car].pBody}) {
+        if (actor != nullptr)
+            QvSetActorPosition(actor, &kParkPosition);
+    }
 }
 
 int FreeCarData()

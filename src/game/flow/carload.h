@@ -23,6 +23,7 @@ struct CAR_COUNTS {
 };
 
 constexpr int kCarPathSize = 64;
+constexpr std::uint8_t kCarSlotInEveryViewport = 255;
 
 extern CAR_SLOT gaCarSlots[kMaxCars];
 extern int nNumCarsToLoad;
@@ -37,6 +38,10 @@ int LoadSingleCar(int car);
 void InitialiseCarMechanicsData(QV_ACTOR* model, QV_ACTOR* body, int car, int carType, const QV_ANGLES* angles,
                                 const QV_VECTOR* position);
 int FreeCarData();
+// The viewports that draw a car slot's actors.
+void SetCarSlotDrawMask(int car, std::uint8_t drawMask);
+// A car slot's actors out of sight, 100.0 below the origin.
+void ParkCarSlot(int car);
 
 bool MediumDetailWanted();
 CAR_COUNTS ChooseCarCounts();

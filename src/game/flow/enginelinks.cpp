@@ -22,6 +22,11 @@ QV_STAND_IN void QvSetQChannelVolume(int channel, int volume) {}
 
 QV_STAND_IN void QvPlayQSample(int sample, int channel, int loops) {}
 
+QV_STAND_IN BOOL QvIsQChannelPlaying(int channel)
+{
+    return FALSE;
+}
+
 QV_STAND_IN int QvLoadQSample(const char* path, int rate, int bits, int stereo)
 {
     return 0;

@@ -15,6 +15,7 @@ void QvSetUpQStream(const char* path);
 void QvOpenQChannel(int channel);
 void QvSetQChannelVolume(int channel, int volume);
 void QvPlayQSample(int sample, int channel, int loops);
+BOOL QvIsQChannelPlaying(int channel);
 // Loads a wave file as the next sample number; the count of samples after it.
 int QvLoadQSample(const char* path, int rate, int bits, int stereo);
 // Sends the buffer to one player by its DirectPlay id, or to every other player with id 0.

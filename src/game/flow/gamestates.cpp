@@ -4,19 +4,24 @@
 #include "common/rand.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/ff.h"
+#include "engine/3d/model.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
 #include "game/car/carcontrols.h"
+#include "game/car/carmaths.h"
 #include "game/car/carrecords.h"
 #include "game/car/carrieddamage.h"
 #include "game/car/collide.h"
 #include "game/car/damage.h"
 #include "game/car/forcefeedback.h"
 #include "game/car/gamebits.h"
+#include "game/car/heightdata.h"
+#include "game/car/knockobjects.h"
 #include "game/car/physicsrate.h"
 #include "game/car/playercontrols.h"
 #include "game/car/recovery.h"
 #include "game/flow/carload.h"
+#include "game/flow/cockpit.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/display.h"
 #include "engine/sys/main.h"
@@ -35,10 +40,12 @@
 #include "game/flow/stagecond.h"
 #include "game/flow/stagefolders.h"
 #include "game/flow/stagestart.h"
+#include "game/flow/superspecial.h"
 #include "game/flow/welcome.h"
 #include "game/fx/effects.h"
 #include "game/fx/lights.h"
 #include "game/fx/muddyup.h"
+#include "game/fx/shadows.h"
 #include "game/fx/stagesounds.h"
 #include "game/hud/credits.h"
 #include "game/hud/endstage.h"
@@ -67,6 +74,7 @@ constexpr int kSchoolFrontendDone = 6;
 constexpr int kStageCountWithSuperSpecial = 7;
 constexpr int kStageCount = 6;
 constexpr int kAlternatePlayerCameraKind = 6;
+constexpr std::uint32_t kCarBodyPartId = 6;
 
 int Skill()
 {
@@ -211,6 +219,39 @@ void SilenceStageSounds()
     WeatherNoise_Stop();
 }
 
+// Each player has a car and an opponent on a super-special stage (one car in a time trial); the
+// turn's groups move into the driven slots and the others are parked.
+void SwapSuperSpecialActorGroups()
+{
+    const int groups = GameKind() == GAME_MODE_TIME_TRIAL ? 1 : 2;
+    for (int k = 0; k < groups; ++k) {
+        std::swap(gaCarSlots[k], gaCarSlots[k + groups]);
+        SetCarSlotDrawMask(k, kCarSlotInEveryViewport);
+        ParkCarSlot(k + groups);
+    }
+    PositionSuperSpecialCars(1);
+}
+
+// The records of slots 0 and 1 change places whole; the links that point into a record itself
+// and the slot numbers are put back, and the actor set travels with its car.
+void SwapCarRecords()
+{
+    std::swap(gaCarMechanics[0], gaCarMechanics[1]);
+    std::swap(gaCarDynamics[0], gaCarDynamics[1]);
+    std::swap(gaDamage[0], gaDamage[1]);
+    std::swap(gCarLights[0], gCarLights[1]);
+    std::swap(gCarShadows[0], gCarShadows[1]);
+    std::swap(ganCarActorSet[0], ganCarActorSet[1]);
+    for (int k = 0; k < 2; ++k) {
+        const auto self = static_cast<QvRef>(k + 1);
+        gaCarDynamics[k].nSlot = static_cast<std::int8_t>(k);
+        gaCarDynamics[k].uMatrixRef = self;
+        gaCarMechanics[k].uSwayMatrixRef = self;
+        gaCarMechanics[k].uSwayMatrix2Ref = self;
+    }
+    SetCarSlotDrawMask(1, kCarSlotInEveryViewport);
+}
+
 void SwitchToPlayerTwo()
 {
     QvLog("About to switch to Player2");
@@ -219,6 +260,8 @@ void SwitchToPlayerTwo()
     gboPlayerTwoDisplay = TRUE;
     InitStage();
     DispInitStage();
+    Osd_ResetTimers();
+    ResetSplitTimes();
     SilenceStageSounds();
     SwapTwoPlayerAlternateCars();
     ResetStageEndFlags();
@@ -378,8 +421,10 @@ GAME_STATE PauseGame()
         return GAME_STATE_LEAVE;
     }
     if (PauseSchoolAbortChosen()) {
-        if (gboInRallySchool)
+        if (gboInRallySchool) {
+            gboSchoolExitFadeRequested = TRUE;
             return GAME_STATE_EXIT_PAN;
+        }
         StoreCarriedDamage();
         PlayFrontEndMusic();
         return GAME_STATE_END_STAGE;
@@ -533,13 +578,13 @@ int SelectTimeTrialStage()
 void SwapTwoPlayerAlternateCars()
 {
     QvLog("SwapTwoPlayerAlternateCars");
-    if (!(IsSuperSpecialStage() && !gboInRallySchool)) {
-        std::swap(gaCarMechanics[0], gaCarMechanics[1]);
-        std::swap(gaCarDynamics[0], gaCarDynamics[1]);
-        std::swap(gaDamage[0], gaDamage[1]);
-        gaCarDynamics[0].nSlot = 0;
-        gaCarDynamics[1].nSlot = 1;
-    }
+    std::swap(gCarDirtState[0], gCarDirtState[1]);
+    std::swap(gapInteriorActor[0], gapInteriorActor[1]);
+    std::swap(gaCockpit[0], gaCockpit[1]);
+    if (IsSuperSpecialStage() && !gboInRallySchool)
+        SwapSuperSpecialActorGroups();
+    else
+        SwapCarRecords();
     guCurrentPlayer ^= 1;
 }
 
@@ -555,14 +600,31 @@ void NetPause_KeepAlive()
     NetPause_ShiftPoses();
     NetPlay_SendCarState(1);
     NetPlay_Update();
+    NetPause_PlaceRemoteCars();
     NetPause_SettleMovedCars();
 }
 
 void NetPause_ShiftPoses()
 {
     for (int i = kNetPlayers - 1; i >= 0; --i) {
-        if (gpGame_Data->NetPlayers.aPlayers[i].uActive != 0)
+        if (IsNetworkSlotActive(i))
             ShiftBodyPoseHistory(i + 1);
+    }
+}
+
+void NetPause_PlaceRemoteCars()
+{
+    for (int i = 0; i < kNetPlayers; ++i) {
+        if (!IsNetworkSlotActive(i))
+            continue;
+        const NET_REMOTE_CAR& remote = gaNetRemoteCar[i];
+        QV_MATRIX* pose = gaBodyPose[i + 1];
+        if (remote.boPaused) {
+            pose[kPoseCurrent] = pose[kPosePrevious];
+            continue;
+        }
+        WriteMatrixRows(&pose[kPoseCurrent], remote.avRow, remote.vPosition);
+        DropCarToGround(i + 1);
     }
 }
 
@@ -570,4 +632,42 @@ void NetPause_SettleMovedCars()
 {
     for (int i = 0; i < kNetPlayers; ++i)
         SettleRepositionedBodyPose(i + 1);
+}
+
+void DropCarToGround(int carSlot)
+{
+    if (carSlot < 0 || carSlot >= kDisplayCarSlots || gaCarSlots[carSlot].pModel == nullptr)
+        return;
+    const QV_ACTOR* body = QvFindActorById(gaCarSlots[carSlot].pModel->pChild, kCarBodyPartId);
+    if (body == nullptr || body->nType != QV_ACTOR_MODEL || body->pModel == nullptr)
+        return;
+    const QV_VECTOR& extent = static_cast<const QV_MODEL*>(body->pModel)->Extent;
+    const QV_VECTOR half{QvFixedMul(extent.x, body->Scale[0]) / 2, QvFixedMul(extent.y, body->Scale[1]) / 2,
+                         QvFixedMul(extent.z, body->Scale[2]) / 2};
+    if (half.x == 0 || half.y == 0 || half.z == 0)
+        return;
+    QV_MATRIX& pose = gaBodyPose[carSlot][kPoseCurrent];
+    const QV_VECTOR centre{pose.m[3][0], pose.m[3][1], pose.m[3][2]};
+    QV_VECTOR corners[kBoxCorners];
+    ComputeBoxCorners(corners, &centre, &pose, &half);
+    const std::int32_t clearance = CarClearanceAboveGround(&centre, &pose, corners);
+    if (clearance >= 0)
+        pose.m[3][1] += clearance;
+}
+
+std::int32_t CarClearanceAboveGround(const QV_VECTOR* position, const QV_MATRIX* matrix, const QV_VECTOR* corners)
+{
+    QV_VECTOR normal{};
+    std::int16_t surface = 0;
+    std::int16_t triangle = -1;
+    const std::int32_t ground = HeightData_GroundUnder(position, &normal, &surface, &triangle, position->y);
+    const QV_VECTOR n = Normalise(normal);
+    if (n.y == 0)
+        return 0;
+    QV_VECTOR rows[3];
+    ReadMatrixRows(matrix, rows);
+    const QV_VECTOR down = IntoFrame(rows, VecNeg(n));
+    const int lowest = (down.y >= 0 ? 4 : 0) + (down.x < 0 ? 2 : 0) + (down.z < 0 ? 1 : 0);
+    const QV_VECTOR groundPoint{position->x, ground, position->z};
+    return QvFixedDiv(Dot(VecSub(groundPoint, corners[lowest]), n), n.y);
 }

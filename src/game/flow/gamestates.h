@@ -2,6 +2,7 @@
 // leaving of a stage, with the stepping of the game's progress from stage to stage.
 #pragma once
 
+#include "engine/3d/ff.h"
 #include "game/flow/gmhndlr.h"
 
 extern BOOL gboResetCarDamage;
@@ -26,4 +27,10 @@ void ReturnToFrontEnd();
 
 void NetPause_KeepAlive();
 void NetPause_ShiftPoses();
+void NetPause_PlaceRemoteCars();
 void NetPause_SettleMovedCars();
+// Lifts the slot's current pose by what its lowest corner lies below the ground.
+void DropCarToGround(int carSlot);
+// How far the ground lies above the box corner that is lowest against it, measured upward; 0
+// where the ground has no vertical normal.
+std::int32_t CarClearanceAboveGround(const QV_VECTOR* position, const QV_MATRIX* matrix, const QV_VECTOR* corners);

@@ -4,7 +4,9 @@
 #include "engine/3d/actor.h"
 #include "engine/3d/matrixop.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/qtime.h"
 #include "game/car/carcontrols.h"
+#include "game/car/carmaths.h"
 #include "game/car/carrecords.h"
 #include "game/car/collide.h"
 #include "game/car/damage.h"
@@ -46,6 +48,9 @@ constexpr std::int32_t kBrakeBalanceRear = QV_FIXED_ONE;
 constexpr int kTyreTypeNarrow = 3;
 constexpr int kCamberDegreesAtFullDamage = 5;
 constexpr std::int32_t kHalf = 0x8000;
+constexpr std::int32_t kHiddenDepth = 100 * QV_FIXED_ONE;
+constexpr std::int32_t kRemoteWheelTurn = 4 * QV_FIXED_ONE;
+constexpr std::int16_t kHalfTurn = 0x800;
 
 constexpr std::array<std::int32_t, 14> kWheelOffsetByCarType = {
     0x2666, 0x251e, 0x2147, 0x1c28, 0x220c, 0x21c8, 0x2666, 0x1d70, 0x23d7, 0x2147, 0x2666, 0x2666, 0x2e14, 0x2560,
@@ -256,6 +261,15 @@ void PlaceCar(int k, std::int32_t f)
     guCarDisplayByte[k] = static_cast<std::uint8_t>(BlendFixed(gaTintByte[k][0], gaTintByte[k][1], f));
 }
 
+// The shadows read the car's display corners: its drawn box around the blended pose.
+void SetDisplayCorners(int k)
+{
+    CAR_DYNAMICS& dynamics = gaCarDynamics[k];
+    QV_MATRIX orientation{};
+    WriteMatrixRows(&orientation, dynamics.avPrevRow, dynamics.vPrevPosition);
+    ComputeBoxCorners(dynamics.avPrevCorner, &dynamics.vPrevPosition, &orientation, &dynamics.vHalfBox);
+}
+
 void PlaceWheels(int k)
 {
     const CAR_DYNAMICS& dynamics = gaCarDynamics[k];
@@ -294,6 +308,72 @@ void PlaceWheels(int k)
     }
 }
 
+// The remote cars' history starts where the local car stands, before any car state has arrived.
+void SeatRemoteCarsAtTheStart()
+{
+    const QV_ACTOR* body = ActorOfRef(gaCarDynamics[0].uBodyDummyActor);
+    if (body == nullptr)
+        return;
+    for (int i = 0; i < kNetPlayers; ++i) {
+        if (!IsNetworkSlotActive(i))
+            continue;
+        for (QV_MATRIX& pose : gaBodyPose[i + 1])
+            pose = body->WorldMatrix;
+    }
+}
+
+// A remote car is loaded whole under the stage's root, so its local pose is its world pose.
+void SetRemoteActorPose(QV_ACTOR* actor, const QV_MATRIX& pose)
+{
+    actor->LocalMatrix = pose;
+    QvMarkActorDirty(actor);
+    QvUpdateActorMatrix(actor);
+}
+
+// A remote car has no wheel spin of its own: its wheels turn with the distance it moves forward.
+void TurnRemoteWheels(int player, const CAR_SLOT& slot, const QV_VECTOR& from)
+{
+    const QV_MATRIX& pose = slot.pModel->LocalMatrix;
+    const QV_VECTOR moved = VecSub(MatrixRow(pose, 3), from);
+    const std::int32_t turn = QvFixedMul(Dot(moved, MatrixRow(pose, 0)), kRemoteWheelTurn);
+    std::int16_t& angle = gaRemoteWheelAngle[player];
+    angle = static_cast<std::int16_t>(angle - WheelAngleStep(turn));
+    const bool slow = std::abs(turn) <= kHalfSpin;
+    for (int w = 0; w < kCarWheels; ++w) {
+        QV_ACTOR* wheel = slot.apWheel[w];
+        if (wheel == nullptr)
+            continue;
+        const bool flipped = slow ? w % 2 == 1 : w % 2 == 0;
+        const QV_ANGLES angles = flipped ? QV_ANGLES{0, kHalfTurn, static_cast<std::int16_t>(-angle), 0}
+                                         : QV_ANGLES{0, 0, angle, 0};
+        QvSetActorRotation(wheel, &angles);
+    }
+}
+
+// An absent player's car waits out of sight below its last pose.
+void PlaceRemoteCars(std::int32_t f, bool wheels)
+{
+    for (int i = kNetPlayers - 1; i >= 0; --i) {
+        const CAR_SLOT& slot = gaCarSlots[i + 1];
+        if (slot.pModel == nullptr)
+            continue;
+        const QV_MATRIX* pose = gaBodyPose[i + 1];
+        if (!IsNetworkSlotActive(i)) {
+            QV_VECTOR below = MatrixRow(pose[kPoseCurrent], 3);
+            below.y -= kHiddenDepth;
+            QvSetActorPosition(slot.pModel, &below);
+            QvUpdateActorMatrix(slot.pModel);
+            continue;
+        }
+        const QV_VECTOR from = MatrixRow(slot.pModel->LocalMatrix, 3);
+        QV_MATRIX blended;
+        InterpolateMatrix(&blended, &pose[kPosePrevious], &pose[kPoseCurrent], f, f, f, 0);
+        SetRemoteActorPose(slot.pModel, blended);
+        if (wheels)
+            TurnRemoteWheels(i, slot, from);
+    }
+}
+
 void SetInitialShadow()
 {
     QvLog("Setting initial shadow position");
@@ -322,6 +402,7 @@ std::uint8_t gaTintByte[kDisplayCarSlots][2] = {};
 std::uint8_t guCarDisplayByte[kDisplayCarSlots] = {};
 std::int16_t gaWheelSpinAngle[kDisplayCarSlots][4] = {};
 BOOL gaboWheelSpin[kDisplayCarSlots][4] = {};
+std::int16_t gaRemoteWheelAngle[kNetPlayers] = {};
 
 BOOL gboFirstTick = FALSE;
 BOOL gboFirstTickDone = FALSE;
@@ -361,10 +442,14 @@ int RunMechanics()
 {
     const int n = NumCars();
     gboMechanicsRunning = TRUE;
-    if (gboFirstTick)
+    if (gboFirstTick) {
         gboFirstTick = FALSE;
+        if (gboNetworkGame)
+            SeatRemoteCarsAtTheStart();
+    }
     ReplayRecordFrame();
     ReplayPlayFrames();
+    QuickTime_Start("Mechanics");
     std::int16_t order[kMaxCars] = {};
     for (int k = n - 1; k >= 0; --k) {
         if (!gboInRallySchool && PlayerStageFinished(k) && gnEndCountdown[k] > 0)
@@ -413,9 +498,12 @@ int RunMechanics()
         UpdateCarBodyVisual(&gaCarDynamics[k], &gaCarMechanics[k]);
         ReturnCarToCatsEye(k);
     }
+    QuickTime_End("Mechanics");
     TickStageEffects();
     for (int k = n - 1; k >= 0; --k)
         CaptureDisplayValues(k);
+    if (gboNetworkGame)
+        NetPause_PlaceRemoteCars();
     for (int k = n - 1; k >= 0; --k) {
         if (!gaboRepositioned[k])
             continue;
@@ -458,8 +546,12 @@ int RunMechanics()
 void PlaceActorsForDisplay(std::int32_t fraction)
 {
     const int n = NumCars();
-    for (int k = n - 1; k >= 0; --k)
+    for (int k = n - 1; k >= 0; --k) {
         PlaceCar(k, fraction);
+        SetDisplayCorners(k);
+    }
+    if (gboNetworkGame)
+        PlaceRemoteCars(fraction, true);
     for (int k = 0; k < n; ++k) {
         if (QV_ACTOR* body = ActorOfRef(gaCarDynamics[k].uBodyDummyActor))
             QvMarkActorDirty(body);
@@ -484,7 +576,10 @@ void PlaceActorsForDisplay(std::int32_t fraction)
         SetInitialShadow();
 }
 
-void PlaceRemoteCarsForDisplay(std::int32_t fraction) {}
+void PlaceRemoteCarsForDisplay(std::int32_t fraction)
+{
+    PlaceRemoteCars(fraction, false);
+}
 
 void PlaceActorsFromPhysics()
 {

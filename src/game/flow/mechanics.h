@@ -2,6 +2,7 @@
 // between the last two ticks.
 #pragma once
 
+#include "common/player.h"
 #include "engine/3d/ff.h"
 #include "host/win32/windef.h"
 
@@ -23,6 +24,8 @@ extern std::uint8_t gaTintByte[kDisplayCarSlots][2];
 extern std::uint8_t guCarDisplayByte[kDisplayCarSlots];
 extern std::int16_t gaWheelSpinAngle[kDisplayCarSlots][4];
 extern BOOL gaboWheelSpin[kDisplayCarSlots][4];
+// A remote network car's wheels all show one drawn angle, per network player.
+extern std::int16_t gaRemoteWheelAngle[kNetPlayers];
 
 extern BOOL gboFirstTick;
 extern BOOL gboFirstTickDone;

@@ -4,6 +4,7 @@
 #include "engine/3d/actor.h"
 #include "engine/3d/model.h"
 
+QV_STAND_IN NET_REMOTE_CAR gaNetRemoteCar[kNetPlayers] = {};
 QV_STAND_IN std::int32_t gnNetPlayers = 0;
 QV_STAND_IN std::int32_t gnNetSendInterval = 0;
 QV_STAND_IN BOOL gboNetHost = FALSE;

@@ -3,6 +3,8 @@
 // tags and debug overlays the display draws.
 #pragma once
 
+#include "common/player.h"
+#include "engine/3d/ff.h"
 #include "host/win32/windef.h"
 
 #include <cstddef>
@@ -21,6 +23,34 @@ struct NetStateMsg {
 static_assert(sizeof(NetStateMsg) == 16);
 static_assert(offsetof(NetStateMsg, auUnset) == 4);
 
+// One network player's car as this machine sees it: nothing of it is simulated here; it is
+// dead-reckoned from the last car state received and pulled toward each new one.
+struct NET_REMOTE_CAR {
+    QV_VECTOR vPosition;
+    QV_VECTOR vPositionPrev;
+    QV_VECTOR vPositionOlder;
+    QV_VECTOR vReceivedPosition;
+    std::int16_t anActorAngles[3];
+    QV_VECTOR avRow[3];
+    QV_VECTOR avRowPrev[3];
+    QV_VECTOR avRowOlder[3];
+    QV_VECTOR avReceivedRow[3];
+    BOOL boReady;
+    BOOL boStatsReceived;
+    // The last car state was a paused one: the car is held where it stands.
+    BOOL boPaused;
+    BOOL boReceivedThisTick;
+    DWORD uStageTime;
+    DWORD uTotalTime;
+    std::int32_t nReceivedCount;
+    std::int32_t nMissedTicks;
+    std::int32_t nMostMissed;
+    QV_VECTOR vReceivedMotion;
+    std::int16_t anReceivedRotationStep[3];
+    std::int16_t nSpare;
+};
+
+extern NET_REMOTE_CAR gaNetRemoteCar[kNetPlayers];
 extern std::int32_t gnNetPlayers;
 // The car state goes every interval + 1 ticks.
 extern std::int32_t gnNetSendInterval;

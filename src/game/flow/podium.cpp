@@ -2,6 +2,8 @@
 
 #include "common/standin.h"
 
+QV_STAND_IN REPLAY_HEADER* gapreplPodium[kPodiumRuns] = {};
+
 QV_STAND_IN void InitPodiumData() {}
 
 QV_STAND_IN void InitPodiumActors() {}

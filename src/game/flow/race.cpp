@@ -2,6 +2,8 @@
 
 #include "common/gamedata.h"
 #include "common/rand.h"
+#include "engine/3d/animtex.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
 #include "game/car/carcontrols.h"
 #include "game/car/carrecords.h"
@@ -11,6 +13,7 @@
 #include "game/car/gamebits.h"
 #include "game/car/playercontrols.h"
 #include "engine/sys/input.h"
+#include "game/flow/carload.h"
 #include "game/flow/enginelinks.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/gamestates.h"
@@ -52,6 +55,7 @@ constexpr int kFinaleHoldTicks = 250;
 constexpr std::int32_t kFollowSwitchSeconds = 10 << 16;
 constexpr int kWinningCountry = 7;
 constexpr int kWinningPosition = 6;
+constexpr int kSchoolMarksScreen = 4;
 
 struct PLAYER_START {
     BOOL boStartPending;
@@ -73,7 +77,6 @@ std::int16_t gnSuperCPUStartFrame = 0;
 
 std::uint8_t guFollowedPlayer = 0;
 std::int32_t gnFollowSwitchTimer = 0;
-BOOL gboReplayScreenBlack = FALSE;
 
 int gnFinaleStep = 0;
 int gnFinaleHoldTicks = 0;
@@ -81,9 +84,6 @@ DWORD guFinaleSkipInput = 0;
 BOOL gboFinaleInputKnown = FALSE;
 
 BOOL gboIntroSpeechStarted = FALSE;
-BOOL gboIntroDone = FALSE;
-BOOL gboExitPanRunning = FALSE;
-BOOL gboExitPanDone = FALSE;
 BOOL gboVerdictStarted = FALSE;
 
 bool IsPlayer(int player)
@@ -138,6 +138,12 @@ void FadeOverHalfASecond(bool out)
         FadeOut(steps);
     else
         FadeIn(steps);
+}
+
+// A finished fade rests at its last level; asking for the level steps nothing then.
+bool ScreenIsBlack()
+{
+    return IsFadeFinished() && StepFade() == 0;
 }
 
 int ControlPlayer()
@@ -254,7 +260,112 @@ bool PausePending()
 void RunTickMechanics()
 {
     RunMechanics();
+    QvUpdateAnimatedTextures();
     UpdateAllEffects();
+}
+
+// Every tick of the school's lesson start and exit pan: the cars, the pan replays and the sounds
+// run on while the instructor talks.
+void RunSchoolTick()
+{
+    RunMechanics();
+    QvUpdateAnimatedTextures();
+    QvSetRenderBusy(1);
+    UpdateAllEffects();
+    StageSoundsOneViewport();
+}
+
+bool SchoolSpeechStopped()
+{
+    return !QvIsQChannelPlaying(GetSchoolSpeechChannel());
+}
+
+// A lesson without an intro pan starts once the instructor's introduction has been said.
+GAME_STATE SchoolIntroSpeech()
+{
+    RunSchoolTick();
+    if (!gboIntroSpeechStarted) {
+        PlaySchoolIntroSpeech();
+        gboIntroSpeechStarted = TRUE;
+    }
+    if (!SchoolSpeechStopped())
+        return GAME_STATE_SCHOOL;
+    gboIntroSpeechStarted = FALSE;
+    return GAME_STATE_RACE;
+}
+
+// The pan ends in a fade to black; the car is put back at its start in the dark, the screen fades
+// in, and the lesson starts after the introduction once the car stands on its wheels.
+bool StepSchoolIntro()
+{
+    if (!gboSchoolIntroOver) {
+        if (PlaySchoolIntroPan())
+            return false;
+        gboSchoolIntroOver = TRUE;
+    }
+    if (!gboSchoolIntroFading) {
+        if (ScreenIsBlack()) {
+            RestoreSchoolCar();
+            SetCameraTarget(0, 0, 0, 0);
+            SetCameraForCarState(0, 0);
+            FadeOverHalfASecond(false);
+            gboSchoolIntroFading = TRUE;
+        }
+        return false;
+    }
+    if (!IsFadeFinished())
+        return false;
+    if (!gboIntroSpeechStarted) {
+        PlaySchoolIntroSpeech();
+        gboIntroSpeechStarted = TRUE;
+    }
+    if (!SchoolSpeechStopped() || Mechanics(0)->boRecovering)
+        return false;
+    if (SchoolTask() <= 1)
+        PutInFirstGear(0);
+    gboSchoolLessonStarted = TRUE;
+    return true;
+}
+
+void StartExitPan()
+{
+    StopForceFeedback();
+    if (gpreplSchoolExitPan != nullptr) {
+        ReplayStartPlayback(gpreplSchoolExitPan, 0, 0, 0);
+        SetCameraTarget(1, 1, 0, 0);
+        QvLog("rally exit pan initialised");
+    }
+    gboSchoolOsd = FALSE;
+    FadeOverHalfASecond(false);
+}
+
+// The run's end fades to black; the exit pan starts in the dark and runs once the screen is lit,
+// until the verdict has been said and the pan is over.
+bool StepExitPan()
+{
+    if (gboSchoolExitDone)
+        return true;
+    if (gboSchoolExitFadeRequested && IsFadeFinished()) {
+        if (ScreenIsBlack()) {
+            StartExitPan();
+        } else {
+            gboSchoolExitFadeRequested = FALSE;
+            gboSchoolExitPanStarted = TRUE;
+        }
+    }
+    if (!gboSchoolExitPanStarted)
+        return false;
+    if (!gboVerdictStarted) {
+        PlaySchoolVerdictSpeech();
+        PutInFirstGear(0);
+        gboVerdictStarted = TRUE;
+    }
+    if (!SchoolSpeechStopped() || PlaySchoolExitPan())
+        return false;
+    gboSchoolExitPanStarted = FALSE;
+    gboSchoolExitDone = TRUE;
+    gpGame_Data->uSchoolState = static_cast<BYTE>((gpGame_Data->uSchoolState & ~0x07) | kSchoolMarksScreen);
+    return true;
 }
 
 GAME_STATE RaceOneViewport()
@@ -264,6 +375,7 @@ GAME_STATE RaceOneViewport()
     if (PausePending())
         return GAME_STATE_PAUSE;
     RunMechanics();
+    QvUpdateAnimatedTextures();
     if (gboInRallySchool && !PlayerCountingDown(0))
         RallySchoolUpdate();
     UpdateAllEffects();
@@ -328,17 +440,25 @@ bool ChampionshipWon()
            ChampionshipPosition(gnPlayerDriverRow[0]) <= kWinningPosition;
 }
 
+// The runs onto the podium play third place first, each in car slot 0 drawn by that car's own
+// actors, which stay on the podium after their run.
 void StartFinaleReplays()
 {
-    static constexpr int kSlots[3] = {2, 1, 0};
-    if (gnFinaleStep >= 3)
+    if (gnFinaleStep >= kPodiumRuns)
         return;
-    if (gnFinaleStep > 0 && gpreplViewport[0] != nullptr && gpreplViewport[0]->boPlaying)
-        return;
-    const int slot = kSlots[gnFinaleStep];
-    gaboFinaleReplayStarted[gnFinaleStep] = TRUE;
-    SetCameraTarget(1, 1, 0, slot);
-    if (gnFinaleStep > 0)
+    const int run = kPodiumRuns - 1 - gnFinaleStep;
+    if (gnFinaleStep > 0) {
+        const REPLAY_HEADER* previous = gapreplPodium[run + 1];
+        if (previous != nullptr && previous->boPlaying)
+            return;
+    }
+    BindCarActors(run, &gaCarDynamics[0]);
+    ReplayStartPlayback(gapreplPodium[run], 0, 0, 0);
+    gaboFinaleReplayStarted[run] = TRUE;
+    SetCarSlotDrawMask(run, kCarSlotInEveryViewport);
+    if (gnFinaleStep == 0)
+        SetCameraTarget(1, 1, 0, 0);
+    else
         SnapCamera(0);
     ++gnFinaleStep;
 }
@@ -436,6 +556,12 @@ BOOL gboSuperCPUStarted = FALSE;
 BOOL gboGhostStarted = FALSE;
 BOOL gaboFinaleReplayStarted[3] = {};
 GAME_STATE gnPauseReturnState = 0;
+BOOL gboSchoolIntroOver = FALSE;
+BOOL gboSchoolIntroFading = FALSE;
+BOOL gboSchoolLessonStarted = FALSE;
+BOOL gboSchoolExitFadeRequested = FALSE;
+BOOL gboSchoolExitPanStarted = FALSE;
+BOOL gboSchoolExitDone = FALSE;
 
 std::int32_t TicksPerSecond()
 {
@@ -644,6 +770,10 @@ GAME_STATE ChampionshipFinaleState()
 {
     if (gboInRallySchool)
         return GAME_STATE_LEAVE;
+    if (gapreplPodium[1] == nullptr || gapreplPodium[2] == nullptr) {
+        gboStageOver = TRUE;
+        return GAME_STATE_LEAVE;
+    }
     AdvanceStageClock(TickLength());
     if (!IsStageDataLoaded())
         return gboStageLoadFailed ? GAME_STATE_LEAVE : GAME_STATE_FINALE;
@@ -654,10 +784,12 @@ GAME_STATE ChampionshipFinaleState()
     }
     if (!CreditsRunning()) {
         StartFinaleReplays();
-        if (gnFinaleStep >= 3 && IsPodiumReplayOver())
+        if (gnFinaleStep >= kPodiumRuns && IsPodiumReplayOver()) {
             HoldFinaleCar();
-        else
+        } else {
             RunMechanics();
+            QvUpdateAnimatedTextures();
+        }
         PodiumSkipKey_Check();
     }
     UpdateAllEffects();
@@ -687,22 +819,12 @@ GAME_STATE RallySchoolState()
         return GAME_STATE_RACE;
     if (!IsStageDataLoaded())
         return gboStageLoadFailed ? GAME_STATE_LEAVE : GAME_STATE_SCHOOL;
-    if (gboIntroDone)
+    if (!gboSchoolIntroPan)
+        return SchoolIntroSpeech();
+    if (gboSchoolLessonStarted)
         return GAME_STATE_RACE;
-    RunTickMechanics();
-    StageSoundsOneViewport();
-    if (gboSchoolIntroPan && PlaySchoolIntroPan())
-        return GAME_STATE_SCHOOL;
-    if (!gboIntroSpeechStarted) {
-        PlaySchoolIntroSpeech();
-        gboIntroSpeechStarted = TRUE;
-        return GAME_STATE_SCHOOL;
-    }
-    if (gboSchoolIntroPan && SchoolTask() <= 1)
-        PutInFirstGear(0);
-    gboIntroSpeechStarted = FALSE;
-    gboIntroDone = gboSchoolIntroPan;
-    return GAME_STATE_RACE;
+    RunSchoolTick();
+    return StepSchoolIntro() ? GAME_STATE_RACE : GAME_STATE_SCHOOL;
 }
 
 GAME_STATE EndStageState()
@@ -726,17 +848,14 @@ GAME_STATE EndStageState()
         }
     }
     if (IsFadeFinished() && EndStageReplaysStopped()) {
-        if (gboReplayScreenBlack) {
+        if (ScreenIsBlack()) {
             RestartEndStageReplay();
             FadeOverHalfASecond(false);
-            gboReplayScreenBlack = FALSE;
         } else {
             FadeOverHalfASecond(true);
-            gboReplayScreenBlack = TRUE;
         }
     }
-    RunMechanics();
-    UpdateAllEffects();
+    RunTickMechanics();
     EndStageSounds();
     if (!IsDemoGame())
         done = !EndStageActive();
@@ -747,30 +866,8 @@ GAME_STATE RallyExitPanState()
 {
     if (PausePending())
         return GAME_STATE_PAUSE;
-    RunTickMechanics();
-    StageSoundsOneViewport();
-    bool finish = !gboInRallySchool;
-    if (gboInRallySchool) {
-        if (!gboExitPanRunning && !gboExitPanDone && IsFadeFinished()) {
-            StopForceFeedback();
-            QvLog("rally exit pan initialised");
-            gboSchoolOsd = FALSE;
-            FadeOverHalfASecond(false);
-            gboExitPanRunning = TRUE;
-        } else if (gboExitPanRunning) {
-            if (!gboVerdictStarted) {
-                PlaySchoolVerdictSpeech();
-                PutInFirstGear(0);
-                gboVerdictStarted = TRUE;
-            } else if (!PlaySchoolExitPan()) {
-                gboExitPanRunning = FALSE;
-                gboExitPanDone = TRUE;
-                gpGame_Data->uSchoolState = static_cast<BYTE>((gpGame_Data->uSchoolState & ~0x07) | 4);
-            }
-        }
-        finish = gboExitPanDone;
-    }
-    if (!finish)
+    RunSchoolTick();
+    if (gboInRallySchool && !StepExitPan())
         return GAME_STATE_EXIT_PAN;
     ResetStageClock();
     return GAME_STATE_LEAVE;
@@ -789,13 +886,15 @@ void ResetRaceStageState()
     gnReadyQueryCounter = 0;
     guFollowedPlayer = 0;
     gnFollowSwitchTimer = 0;
-    gboReplayScreenBlack = FALSE;
     gnFinaleStep = 0;
     gnFinaleHoldTicks = 0;
     gboFinaleInputKnown = FALSE;
     gboIntroSpeechStarted = FALSE;
-    gboIntroDone = FALSE;
-    gboExitPanRunning = FALSE;
-    gboExitPanDone = FALSE;
     gboVerdictStarted = FALSE;
+    gboSchoolIntroOver = FALSE;
+    gboSchoolIntroFading = FALSE;
+    gboSchoolLessonStarted = FALSE;
+    gboSchoolExitFadeRequested = FALSE;
+    gboSchoolExitPanStarted = FALSE;
+    gboSchoolExitDone = FALSE;
 }

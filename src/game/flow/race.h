@@ -16,6 +16,14 @@ extern BOOL gboSuperCPUStarted;
 extern BOOL gboGhostStarted;
 extern BOOL gaboFinaleReplayStarted[3];
 extern GAME_STATE gnPauseReturnState;
+// The phases of a school lesson's intro pan and exit pan. The end of a run and the pause menu's
+// abort ask for the exit pan; it starts once their fade to black has ended.
+extern BOOL gboSchoolIntroOver;
+extern BOOL gboSchoolIntroFading;
+extern BOOL gboSchoolLessonStarted;
+extern BOOL gboSchoolExitFadeRequested;
+extern BOOL gboSchoolExitPanStarted;
+extern BOOL gboSchoolExitDone;
 
 // Game ticks a second (25, or 50 on a stage that runs at 50) and one tick in 16.16 seconds.
 std::int32_t TicksPerSecond();

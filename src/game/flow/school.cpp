@@ -7,6 +7,7 @@ QV_STAND_IN BOOL gboSchoolIntroPanStarted = FALSE;
 QV_STAND_IN BOOL gboSchoolRunEnded = FALSE;
 QV_STAND_IN BOOL gboSchoolOsd = FALSE;
 QV_STAND_IN BOOL gboSchoolFrontendStepDone[2] = {};
+QV_STAND_IN REPLAY_HEADER* gpreplSchoolExitPan = nullptr;
 
 QV_STAND_IN int InitRallySchool(char* basePath)
 {

@@ -3,6 +3,8 @@
 
 #include "host/win32/windef.h"
 
+struct REPLAY_HEADER;
+
 extern BOOL gboSchoolIntroPan;
 extern BOOL gboSchoolIntroPanStarted;
 extern BOOL gboSchoolRunEnded;
@@ -10,6 +12,8 @@ extern BOOL gboSchoolRunEnded;
 // is on.
 extern BOOL gboSchoolOsd;
 extern BOOL gboSchoolFrontendStepDone[2];
+// The lesson's closing pan replay; none when its file did not load.
+extern REPLAY_HEADER* gpreplSchoolExitPan;
 
 int InitRallySchool(char* basePath);
 int PlaySchoolIntroPan();

@@ -159,12 +159,15 @@ void LoadStageReplays(int extensionPosition)
     }
 }
 
+// In alternate play the cars load before the turn's player moves into slot 0, so the clean copy
+// is of the slot the loading was for.
 void StoreCleanCarOnce()
 {
     if (gboCleanCarStored)
         return;
-    if (QvGetHardwareClass() != 6 && QvGet3DBitmapsEnabled() && !gboCarDirtBlocked[0] && !gboCarDirtBlocked[1])
-        StoreCleanCar(IsTwoPlayerAlternate() ? guCurrentPlayer : 0);
+    if (QvGetHardwareClass() != kSoftwareHardwareClass && QvGet3DBitmapsEnabled() && !gboCarDirtBlocked[0] &&
+        !gboCarDirtBlocked[1])
+        StoreCleanCar(IsTwoPlayerAlternate() ? gnCarLoadPlayer : 0);
     gboCleanCarStored = TRUE;
 }
 

@@ -2,8 +2,6 @@
 
 #include "common/standin.h"
 
-QV_STAND_IN BOOL gboCarDirtBlocked[2] = {};
-
 QV_STAND_IN std::int32_t gaStageEffectTotals[kStageEffectTotals] = {};
 
 QV_STAND_IN void LoadHeadGlowTextures() {}

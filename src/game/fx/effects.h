@@ -2,14 +2,12 @@
 // tint.
 #pragma once
 
-#include "host/win32/windef.h"
+#include <cstdint>
 
 struct QV_ACTOR;
 struct QV_RECT;
 struct CAR_DYNAMICS;
 struct CAR_MECHANICS;
-
-extern BOOL gboCarDirtBlocked[2];
 
 // The stage's sixteen surface totals: how much of each kind of surface effect the stage's
 // surfaces carry (mud, wet, dust, loose sand, solid sand, dry snow, ...).

@@ -14,6 +14,8 @@ constexpr std::int32_t kSceneLightDistance = 100 * QV_FIXED_ONE;
 
 }  // namespace
 
+CAR_LIGHT_STATE gCarLights[kMaxCars] = {};
+
 void InitialiseStageLights()
 {
     InitStageConditions();

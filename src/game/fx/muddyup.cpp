@@ -454,6 +454,7 @@ void ClearDirt(MUDDY_CAR& car)
 MUDDY_CAR gCarDirtState[kMaxCars] = {};
 void* gpCleanCarTexture[kCleanCarBlocks] = {};
 std::int32_t gboMuddyCarInitialised[kMaxCars] = {};
+std::int32_t gboCarDirtBlocked[2] = {};
 MUDDY_BUDGETS gMuddyBudgets = kBudgets8;
 MUDDY_TEXEL_FORMAT gMuddyTexelFormat = {0, 0, 1};
 std::uint8_t gauSnowColour[3] = {};

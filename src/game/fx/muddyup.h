@@ -94,6 +94,8 @@ extern MUDDY_CAR gCarDirtState[kMaxCars];
 // The clean body texture in blocks of 32768 bytes: two for 8-bit texels, four for 16-bit.
 extern void* gpCleanCarTexture[kCleanCarBlocks];
 extern std::int32_t gboMuddyCarInitialised[kMaxCars];
+// While either is set, a stage keeps no clean copy of the player's body texture.
+extern std::int32_t gboCarDirtBlocked[2];
 extern MUDDY_BUDGETS gMuddyBudgets;
 extern MUDDY_TEXEL_FORMAT gMuddyTexelFormat;
 // Snow and dust colours, red, green, blue, in the channel widths of the body textures.

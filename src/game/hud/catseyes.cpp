@@ -10,6 +10,7 @@
 #include "game/car/gamebits.h"
 #include "game/car/recovery.h"
 #include "game/flow/gameservices.h"
+#include "game/flow/gamestates.h"
 #include "game/flow/gmhndlr.h"
 #include "game/flow/race.h"
 #include "game/flow/sstest.h"
@@ -274,8 +275,6 @@ std::int32_t gnLeadStampTime = 0;
 BOOL gboLeadFinishStamped = FALSE;
 std::int32_t gnPlayerDriverRow[2] = {};
 
-std::uint8_t gnAlternateTurn = 0;
-
 void LoadCatsEyes(char* path)
 {
     gpCatsEyes = static_cast<CATS_EYE*>(QvMallocLoadFile(path, QV_PATH_FULL));
@@ -345,7 +344,7 @@ void CatsEyes_Advance(int player)
 {
     if (player < 0 || player > 1 || gnNumCatsEyes == 0)
         return;
-    const int bit = !gboInRallySchool && IsTwoPlayerAlternate() ? gnAlternateTurn : player;
+    const int bit = !gboInRallySchool && IsTwoPlayerAlternate() ? guCurrentPlayer : player;
     CATS_EYE_PLAYER& state = gaCatsEyePlayer[player];
     const QV_VECTOR& car = gaCarDynamics[player].vPosition;
     const std::int32_t i = state.nCurrent;

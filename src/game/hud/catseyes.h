@@ -77,8 +77,6 @@ extern std::int32_t gnLeadStampTime;
 extern BOOL gboLeadFinishStamped;
 // Each player's row in the rival field, which the rival field sets up with the split table.
 extern std::int32_t gnPlayerDriverRow[2];
-// The game handler's: whose turn it is in alternating play, and each player's end countdown.
-extern std::uint8_t gnAlternateTurn;
 
 void LoadCatsEyes(char* path);
 int CatsEye_Destructor();

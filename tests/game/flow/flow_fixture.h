@@ -4,12 +4,14 @@
 
 #include "common/gamedata.h"
 #include "common/gameinfo.h"
+#include "engine/3d/ff.h"
 #include "engine/sys/cmd_line.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/display.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/main.h"
+#include "engine/sys/qtime.h"
 #include "host/win32/window.h"
 #include "frontend/frontend.h"
 #include "game/car/gamebits.h"
@@ -37,9 +39,39 @@ inline std::vector<SAMPLE_PLAYED> gCountdownSamples;
 // The network calls of the stage flow, in order: "state", "paused state", "update", "name tags",
 // "debug", "lines", and "send <type> <size> <flags> <to>" for a message sent by the flow itself.
 inline std::vector<std::string> gNetCalls;
+// The rally school's pans and speech: "intro pan", "exit pan", "restore", "intro speech" and
+// "verdict" as they are called. A pan plays for its ticks and ends in a fade to black as the
+// school's does; a speech keeps the speech channel playing for its ticks.
+inline std::vector<std::string> gSchoolCalls;
+inline int gIntroPanTicks = 0;
+inline int gExitPanTicks = 0;
+inline int gSpeechTicks = 0;
+inline int gSpeechTicksLeft = 0;
+constexpr int kSchoolSpeechChannel = 22;
+// Whether the end-of-stage pages are up.
+inline bool gEndStageActive = false;
 
 // Puts the recording loaders in the stage loading's place.
 void InstallRecordingLoaders();
+
+// A network race in which the first network players take part, or no network race with 0.
+inline void JoinNetworkRace(int players)
+{
+    gboNetworkGame = players > 0;
+    for (int i = 0; i < kNetPlayers; ++i)
+        gpGame_Data->NetPlayers.aPlayers[i].uActive = i < players ? 1 : 0;
+}
+
+// An unturned pose at the point.
+inline QV_MATRIX PoseAt(std::int32_t x, std::int32_t y, std::int32_t z)
+{
+    QV_MATRIX m{};
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = QV_FIXED_ONE;
+    m.m[3][0] = x;
+    m.m[3][1] = y;
+    m.m[3][2] = z;
+    return m;
+}
 
 constexpr DWORD kTempHeapBytes = 0x300000;
 constexpr DWORD kMainHeapBytes = 0xE80000;
@@ -54,6 +86,7 @@ protected:
         // A stage sets up its own display and 3D device on the game's window, as in the program.
         QvInitialiseTempHeap(kTempHeapBytes);
         QvInitialiseHeap(kMainHeapBytes);
+        QuickTime_Init();
         QvSetHardwareClass(kFullDetailHardwareClass);
         ASSERT_TRUE(InitGameWindow(nullptr, &ghMainWindow, "Quorvel Rally", QvWindowProc));
         mHome.Write("registry.ini", "CDPath = d:\\\n");
@@ -65,6 +98,9 @@ protected:
         gLoaderCalls.clear();
         gCountdownSamples.clear();
         gNetCalls.clear();
+        gSchoolCalls.clear();
+        gIntroPanTicks = gExitPanTicks = gSpeechTicks = gSpeechTicksLeft = 0;
+        gEndStageActive = false;
         gfIsActive = TRUE;
         gLoadCarsCalls = 0;
         gLoadCarsFails = false;

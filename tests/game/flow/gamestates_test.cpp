@@ -1,10 +1,23 @@
 #include "game/flow/gamestates.h"
 
+#include "engine/3d/actor.h"
+#include "engine/3d/model.h"
+#include "game/car/carrecords.h"
+#include "game/car/damage.h"
+#include "game/flow/carload.h"
+#include "game/flow/cockpit.h"
 #include "game/flow/gamedisp.h"
+#include "game/flow/mechanics.h"
+#include "game/flow/netplay.h"
 #include "game/flow/stagefolders.h"
+#include "game/fx/lights.h"
+#include "game/fx/muddyup.h"
+#include "game/fx/shadows.h"
 #include "game/hud/endstage.h"
 #include "host/win32/keyboard.h"
+#include "mkdata/hpc.h"
 
+#include "../car/heightstage.h"
 #include "flow_fixture.h"
 
 using namespace flow_fixture;
@@ -132,5 +145,233 @@ TEST_F(FlowTest, ShiftAndQLeaveThePauseAtOnce)
     EXPECT_EQ(PauseGame(), GAME_STATE_LEAVE);
     HostReleaseAllKeys();
 }
+
+}  // namespace
+
+namespace {
+
+constexpr std::int32_t kOne = QV_FIXED_ONE;
+
+std::int32_t Height(const QV_MATRIX& m)
+{
+    return m.m[3][1];
+}
+
+// Network player 0's car in car slot 1, as the network race loads it: one root under the stage's
+// root, holding the body (part 6) whose box is 4.0 long, 1.5 high and 2.0 wide. Its last car
+// state put it at (5, y, 5), level.
+class RemoteCars : public FlowTest {
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        JoinNetworkRace(1);
+        QV_ACTOR* root = QvCreateActor(nullptr);
+        root->uId = QV_WORLD_ACTOR_ID;
+        QV_ACTOR* car = QvCreateActor(root);
+        QV_ACTOR* body = QvCreateActor(car);
+        body->uId = 6;
+        mBodyModel.Extent = {4 * kOne, 3 * kOne / 2, 2 * kOne};
+        QvSetActorModel(body, QV_ACTOR_MODEL, &mBodyModel);
+        gaCarSlots[1] = {};
+        gaCarSlots[1].pBody = gaCarSlots[1].pModel = car;
+        for (NET_REMOTE_CAR& remote : gaNetRemoteCar)
+            remote = {};
+        SetReceived(0, kOne);
+    }
+
+    void TearDown() override
+    {
+        gaCarSlots[1] = {};
+        JoinNetworkRace(0);
+        mStage.Leave();
+        FlowTest::TearDown();
+    }
+
+    static void SetReceived(int player, std::int32_t y)
+    {
+        NET_REMOTE_CAR& remote = gaNetRemoteCar[player];
+        remote.vPosition = {5 * kOne, y, 5 * kOne};
+        remote.avRow[0] = {kOne, 0, 0};
+        remote.avRow[1] = {0, kOne, 0};
+        remote.avRow[2] = {0, 0, kOne};
+    }
+
+    // Ground 2.0 high over 20 x 20 units, rising 0.5 a unit along x when sloped.
+    void LoadGround(bool sloped)
+    {
+        const mkdata::HpcMesh mesh = mkdata::HpcGridMesh(
+            0, 0, 2, 2, 10 * kOne, [sloped](std::int32_t x, std::int32_t) { return 2 * kOne + (sloped ? x / 2 : 0); },
+            [](int, int) { return std::int16_t{1}; });
+        mBytes = mkdata::HpcBytes(mkdata::HpcBuild(mesh));
+        ASSERT_EQ(mStage.Load(mBytes), 1);
+    }
+
+    QV_MODEL mBodyModel{};
+    std::vector<std::uint8_t> mBytes;
+    HeightStage mStage;
+};
+
+struct DROP_CASE {
+    const char* name;
+    bool sloped;
+    std::int32_t y;
+    std::int32_t placedY;
+};
+
+class RemoteCarDrop : public RemoteCars, public testing::WithParamInterface<DROP_CASE> {};
+
+// The remote car takes its received pose; a car that dead reckoning has sunk into the ground is
+// lifted until its lowest corner rests on it, and a car in the air is left there.
+TEST_P(RemoteCarDrop, TheReceivedPoseIsLiftedOutOfTheGround)
+{
+    const DROP_CASE& c = GetParam();
+    LoadGround(c.sloped);
+    SetReceived(0, c.y);
+    NetPause_PlaceRemoteCars();
+    const QV_MATRIX& pose = gaBodyPose[1][kPoseCurrent];
+    EXPECT_EQ(pose.m[3][0], 5 * kOne);
+    EXPECT_EQ(pose.m[3][2], 5 * kOne);
+    EXPECT_NEAR(Height(pose), c.placedY, 64);
+    EXPECT_EQ(pose.m[0][0], kOne);
+    EXPECT_EQ(pose.m[1][1], kOne);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grounds, RemoteCarDrop,
+    testing::Values(DROP_CASE{"SunkOnFlatGround", false, kOne, 2 * kOne + 3 * kOne / 4},
+                    DROP_CASE{"InTheAir", false, 5 * kOne, 5 * kOne},
+                    // The corner at +x meets the slope, 5.5 high, where the car's centre stands
+                    // over ground 4.5 high.
+                    DROP_CASE{"SunkInASlope", true, kOne, 6 * kOne + kOne / 4}),
+    [](const testing::TestParamInfo<DROP_CASE>& info) { return info.param.name; });
+
+TEST_F(RemoteCars, APausedRemoteCarHoldsItsPoseAndAnAbsentPlayersIsLeftAlone)
+{
+    gaNetRemoteCar[0].boPaused = TRUE;
+    gaBodyPose[1][kPosePrevious] = PoseAt(kOne, 0, 0);
+    gaBodyPose[1][kPoseCurrent] = PoseAt(2 * kOne, 0, 0);
+    gaBodyPose[2][kPoseCurrent] = PoseAt(7 * kOne, 0, 0);
+    SetReceived(1, 9 * kOne);
+    NetPause_PlaceRemoteCars();
+    EXPECT_EQ(gaBodyPose[1][kPoseCurrent].m[3][0], kOne);
+    EXPECT_EQ(gaBodyPose[2][kPoseCurrent].m[3][0], 7 * kOne);
+}
+
+// While this machine pauses it still sends its car and receives the others', whose history moves
+// on a tick; a car moved by a reset stops blending from where it was.
+TEST_F(RemoteCars, ThePauseKeepsTheRemoteCarsMoving)
+{
+    gaBodyPose[1][kPoseOlder] = PoseAt(kOne, 0, 0);
+    gaBodyPose[1][kPosePrevious] = PoseAt(2 * kOne, 0, 0);
+    gaBodyPose[1][kPoseCurrent] = PoseAt(3 * kOne, 0, 0);
+    NetPause_KeepAlive();
+    EXPECT_EQ(gNetCalls, (std::vector<std::string>{"paused state", "update"}));
+    EXPECT_EQ(gaBodyPose[1][kPoseOlder].m[3][0], 2 * kOne);
+    EXPECT_EQ(gaBodyPose[1][kPosePrevious].m[3][0], 3 * kOne);
+    EXPECT_EQ(gaBodyPose[1][kPoseCurrent].m[3][0], 5 * kOne);
+
+    SetReceived(0, 4 * kOne);
+    FlagCarRepositioned(1);
+    NetPause_KeepAlive();
+    EXPECT_EQ(Height(gaBodyPose[1][kPosePrevious]), 4 * kOne);
+    EXPECT_EQ(Height(gaBodyPose[1][kPoseCurrent]), 4 * kOne);
+}
+
+// Everything of car slots 0 and 1 changes places, so that the player whose turn begins drives in
+// slot 0 with his own car, dirt, damage, lights and cockpit; what points into a record itself is
+// put back.
+TEST_F(FlowTest, TheAlternatePlayersSwapTheirWholeCars)
+{
+    StartTimeTrial();
+    gpGame_Data->uMode |= 2 << MODE_ARRANGEMENT_SHIFT;
+    ClearAllCarRecords();
+    QV_ACTOR* secondCar = QvCreateActor(nullptr);
+    secondCar->uDrawMask = 0;
+    gaCarSlots[1] = {};
+    gaCarSlots[1].pModel = secondCar;
+    QV_ACTOR* wheel = QvCreateActor(nullptr);
+    for (int k = 0; k < 2; ++k) {
+        gaCarMechanics[k].nGear = static_cast<std::int8_t>(k + 3);
+        gaCarMechanics[k].uSwayMatrixRef = gaCarMechanics[k].uSwayMatrix2Ref = static_cast<QvRef>(k + 1);
+        gaCarDynamics[k].vPosition = {k * kOne, 0, 0};
+        gaCarDynamics[k].nSlot = static_cast<std::int8_t>(k);
+        gaCarDynamics[k].uMatrixRef = static_cast<QvRef>(k + 1);
+        gaDamage[k].DamageLevel[0] = k * kOne / 4;
+        gCarLights[k].boFlicker = k;
+        gCarShadows[k].Outline.nMode = k;
+        gCarDirtState[k].uDirty = static_cast<std::uint8_t>(k);
+        gaCockpit[k].nSteeringSide = k;
+        gapInteriorActor[k][INTERIOR_WHEEL] = k == 1 ? wheel : nullptr;
+        ganCarActorSet[k] = k;
+    }
+    guCurrentPlayer = 0;
+    SwapTwoPlayerAlternateCars();
+    EXPECT_EQ(guCurrentPlayer, 1);
+    for (int k = 0; k < 2; ++k) {
+        const int other = 1 - k;
+        EXPECT_EQ(gaCarMechanics[k].nGear, other + 3);
+        EXPECT_EQ(gaCarDynamics[k].vPosition.x, other * kOne);
+        EXPECT_EQ(gaDamage[k].DamageLevel[0], other * kOne / 4);
+        EXPECT_EQ(gCarLights[k].boFlicker, other);
+        EXPECT_EQ(gCarShadows[k].Outline.nMode, other);
+        EXPECT_EQ(gCarDirtState[k].uDirty, other);
+        EXPECT_EQ(gaCockpit[k].nSteeringSide, other);
+        EXPECT_EQ(gapInteriorActor[k][INTERIOR_WHEEL], other == 1 ? wheel : nullptr);
+        EXPECT_EQ(ganCarActorSet[k], other) << "the actor set draws the car it belongs to";
+        EXPECT_EQ(gaCarDynamics[k].nSlot, k);
+        EXPECT_EQ(gaCarDynamics[k].uMatrixRef, static_cast<QvRef>(k + 1));
+        EXPECT_EQ(gaCarMechanics[k].uSwayMatrixRef, static_cast<QvRef>(k + 1));
+        EXPECT_EQ(gaCarMechanics[k].uSwayMatrix2Ref, static_cast<QvRef>(k + 1));
+    }
+    EXPECT_EQ(secondCar->uDrawMask, 0xFF) << "player two's car, now driven, is drawn in every viewport";
+    gaCarSlots[1] = {};
+    gapInteriorActor[0][INTERIOR_WHEEL] = gapInteriorActor[1][INTERIOR_WHEEL] = nullptr;
+    ClearAllCarRecords();
+}
+
+struct SUPER_SWAP_CASE {
+    const char* name;
+    int kind;
+    int groups;
+};
+
+class SuperSpecialSwap : public FlowTest, public testing::WithParamInterface<SUPER_SWAP_CASE> {};
+
+// On a super-special stage each player has his own car (and opponent, outside a time trial) in
+// slots of their own: the turn's actors move into the driven slots and the others are parked out
+// of sight, while the car records stay for the cars to be placed again.
+TEST_P(SuperSpecialSwap, TheTurnsActorGroupsMoveIntoTheDrivenSlots)
+{
+    const SUPER_SWAP_CASE& c = GetParam();
+    gpGame_Data->uMode = static_cast<BYTE>(c.kind | 2 << MODE_ARRANGEMENT_SHIFT);
+    gpGame_Data->uRallyStage = 1 | 6 << 4;
+    ClearAllCarRecords();
+    gaCarMechanics[1].nGear = 4;
+    QV_ACTOR* actors[4];
+    for (int slot = 0; slot < 4; ++slot) {
+        actors[slot] = QvCreateActor(nullptr);
+        actors[slot]->uDrawMask = 0;
+        gaCarSlots[slot] = {};
+        gaCarSlots[slot].uCarType = static_cast<std::uint8_t>(slot + 1);
+        gaCarSlots[slot].pModel = actors[slot];
+    }
+    SwapTwoPlayerAlternateCars();
+    for (int k = 0; k < c.groups; ++k) {
+        EXPECT_EQ(gaCarSlots[k].pModel, actors[k + c.groups]);
+        EXPECT_EQ(gaCarSlots[k].uCarType, k + c.groups + 1);
+        EXPECT_EQ(gaCarSlots[k].pModel->uDrawMask, 0xFF);
+        EXPECT_EQ(gaCarSlots[k + c.groups].pModel, actors[k]);
+        EXPECT_EQ(actors[k]->LocalMatrix.m[3][1], -100 * kOne) << "parked";
+    }
+    EXPECT_EQ(gaCarMechanics[1].nGear, 4) << "the records are not exchanged";
+    for (CAR_SLOT& slot : gaCarSlots)
+        slot = {};
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SuperSpecialSwap,
+                         testing::Values(SUPER_SWAP_CASE{"TimeTrial", GAME_MODE_TIME_TRIAL, 1},
+                                         SUPER_SWAP_CASE{"Rally", GAME_MODE_SINGLE_RALLY, 2}),
+                         [](const testing::TestParamInfo<SUPER_SWAP_CASE>& info) { return info.param.name; });
 
 }  // namespace

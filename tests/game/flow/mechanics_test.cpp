@@ -4,7 +4,9 @@
 #include "game/car/carcontrols.h"
 #include "game/car/carrecords.h"
 #include "game/car/damageparts.h"
+#include "game/flow/carload.h"
 #include "game/flow/gamecam.h"
+#include "game/flow/netplay.h"
 
 #include "flow_fixture.h"
 
@@ -13,16 +15,6 @@ using namespace flow_fixture;
 namespace {
 
 constexpr std::int32_t kOne = QV_FIXED_ONE;
-
-QV_MATRIX PoseAt(std::int32_t x, std::int32_t y, std::int32_t z)
-{
-    QV_MATRIX m{};
-    m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = kOne;
-    m.m[3][0] = x;
-    m.m[3][1] = y;
-    m.m[3][2] = z;
-    return m;
-}
 
 // Car 0 with its three actors hung as a loaded car's are: the body dummy under the world root,
 // the car actor under the dummy and the body shell under the car actor. The body moves 10.0
@@ -142,6 +134,20 @@ TEST_F(Placement, TheFirstPlacementAfterTheFirstTickCopiesThePhysicsExactly)
     EXPECT_EQ(gaCarDynamics[0].vPrevNormal.y, kOne);
 }
 
+// The shadows stand on the drawn box: its corners lie around the blended pose, bottom face first.
+TEST_F(Placement, TheDisplayCornersFollowTheBlendedPose)
+{
+    gaCarDynamics[0].vHalfBox = {2 * kOne, kOne, kOne};
+    PlaceActorsForDisplay(kOne / 2);
+    const QV_VECTOR* corners = gaCarDynamics[0].avPrevCorner;
+    EXPECT_EQ(corners[0].x, 7 * kOne);
+    EXPECT_EQ(corners[0].y, 0);
+    EXPECT_EQ(corners[0].z, kOne);
+    EXPECT_EQ(corners[7].x, 3 * kOne);
+    EXPECT_EQ(corners[7].y, 2 * kOne);
+    EXPECT_EQ(corners[7].z, -kOne);
+}
+
 TEST_F(Placement, ARepositionedCarStopsBlendingFromWhereItWas)
 {
     FlagCarRepositioned(3);
@@ -156,6 +162,101 @@ TEST_F(Placement, ARepositionedCarStopsBlendingFromWhereItWas)
     gaBodyPose[3][kPoseCurrent] = PoseAt(90 * kOne, 0, 0);
     SettleRepositionedBodyPose(3);
     EXPECT_EQ(gaBodyPose[3][kPosePrevious].m[3][0], 80 * kOne) << "the flag is used once";
+}
+
+// Network players 0 and 1 in car slots 1 and 2, each one actor under the world root with its four
+// wheels. Player 0 takes part and moved 2.0 forward in the last tick; player 1 has left.
+class RemotePlacement : public Placement {
+protected:
+    void SetUp() override
+    {
+        Placement::SetUp();
+        JoinNetworkRace(1);
+        for (int slot = 1; slot <= 2; ++slot) {
+            mCar[slot] = QvCreateActor(mRoot);
+            gaCarSlots[slot] = {};
+            gaCarSlots[slot].pBody = gaCarSlots[slot].pModel = mCar[slot];
+            for (QV_ACTOR*& wheel : gaCarSlots[slot].apWheel)
+                wheel = QvCreateActor(mCar[slot]);
+        }
+        gaBodyPose[1][kPosePrevious] = PoseAt(0, 0, 0);
+        gaBodyPose[1][kPoseCurrent] = PoseAt(2 * kOne, 0, 0);
+        gaBodyPose[2][kPoseCurrent] = PoseAt(7 * kOne, 3 * kOne, kOne);
+        gaRemoteWheelAngle[0] = 0;
+    }
+
+    void TearDown() override
+    {
+        gaCarSlots[1] = gaCarSlots[2] = {};
+        JoinNetworkRace(0);
+        Placement::TearDown();
+    }
+
+    void ExpectWheelTurned(int wheel, const QV_ANGLES& angles)
+    {
+        QV_ACTOR* reference = QvCreateActor(nullptr);
+        QvSetActorRotation(reference, &angles);
+        const QV_MATRIX& got = gaCarSlots[1].apWheel[wheel]->LocalMatrix;
+        for (int row = 0; row < 3; ++row)
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(got.m[row][i], reference->LocalMatrix.m[row][i]) << "wheel " << wheel;
+    }
+
+    QV_ACTOR* mCar[3] = {};
+};
+
+TEST_F(RemotePlacement, ARemoteCarIsBlendedAndAnAbsentOneWaitsBelowItsLastPose)
+{
+    PlaceRemoteCarsForDisplay(kOne / 2);
+    EXPECT_EQ(mCar[1]->WorldMatrix.m[3][0], kOne);
+    EXPECT_EQ(mCar[1]->WorldMatrix.m[0][0], kOne);
+    EXPECT_EQ(mCar[2]->WorldMatrix.m[3][0], 7 * kOne);
+    EXPECT_EQ(mCar[2]->WorldMatrix.m[3][1], 3 * kOne - 100 * kOne);
+    EXPECT_EQ(mCar[2]->WorldMatrix.m[3][2], kOne);
+    EXPECT_EQ(gaRemoteWheelAngle[0], 0) << "the pause's placement leaves the wheels alone";
+}
+
+// A remote car sends no wheel spin: its wheels turn with the distance it moves along its nose,
+// and the wheels of each side face their way by how fast they turn.
+TEST_F(RemotePlacement, ARemoteCarsWheelsTurnWithTheDistanceItMoves)
+{
+    PlaceActorsForDisplay(kOne / 2);
+    const std::int16_t angle = -2607;  // 1.0 moved, four radians of wheel turn
+    EXPECT_EQ(gaRemoteWheelAngle[0], angle);
+    const auto back = static_cast<std::int16_t>(-angle);
+    ExpectWheelTurned(0, {0, 0x800, back, 0});
+    ExpectWheelTurned(1, {0, 0, angle, 0});
+    ExpectWheelTurned(2, {0, 0x800, back, 0});
+    ExpectWheelTurned(3, {0, 0, angle, 0});
+
+    PlaceActorsForDisplay(kOne / 2);
+    EXPECT_EQ(gaRemoteWheelAngle[0], angle) << "a car standing still does not turn its wheels";
+    ExpectWheelTurned(0, {0, 0, angle, 0});
+    ExpectWheelTurned(1, {0, 0x800, back, 0});
+}
+
+// On the stage's first tick the remote cars' history starts where the local car stands; each tick
+// then takes their received pose as the current one.
+TEST_F(RemotePlacement, TheFirstTickSeatsTheRemoteCarsAtTheLocalCar)
+{
+    mBody->WorldMatrix = PoseAt(3 * kOne, 4 * kOne, 5 * kOne);
+    NET_REMOTE_CAR& remote = gaNetRemoteCar[0];
+    remote = {};
+    remote.vPosition = {9 * kOne, 0, 0};
+    remote.avRow[0] = {kOne, 0, 0};
+    remote.avRow[1] = {0, kOne, 0};
+    remote.avRow[2] = {0, 0, kOne};
+    gnNetSendCountdown = 0;
+    gboFirstTick = TRUE;
+    RunMechanics();
+    EXPECT_FALSE(gboFirstTick);
+    for (int pose : {kPoseOlder, kPosePrevious}) {
+        EXPECT_EQ(gaBodyPose[1][pose].m[3][0], 3 * kOne) << pose;
+        EXPECT_EQ(gaBodyPose[1][pose].m[3][2], 5 * kOne) << pose;
+    }
+    EXPECT_EQ(gaBodyPose[1][kPoseCurrent].m[3][0], 9 * kOne);
+    EXPECT_EQ(gNetCalls, (std::vector<std::string>{"state", "update"}));
+    remote = {};
 }
 
 TEST(WheelSpin, OneTurnOfSpinIsAFullTurnOfTheDrawnWheel)

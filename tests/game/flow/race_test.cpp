@@ -1,13 +1,20 @@
 #include "game/flow/race.h"
 
+#include "game/car/carrecords.h"
 #include "game/flow/gamestates.h"
+#include "game/flow/carload.h"
 #include "game/flow/netplay.h"
+#include "game/flow/podium.h"
+#include "game/flow/replay.h"
+#include "game/flow/school.h"
 #include "game/flow/stageclock.h"
 #include "game/flow/stagestart.h"
+#include "game/flow/welcome.h"
 #include "game/hud/endstage.h"
 
 #include "flow_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -183,6 +190,199 @@ TEST_F(FlowTest, TheNetworkHostMarksItselfReadyAndAsksNobody)
     EXPECT_TRUE(gboNetOwnReady);
     EXPECT_EQ(gNetCalls, (std::vector<std::string>{"state", "update"}));
     gboNetworkGame = 0;
+}
+
+// The display steps the screen fade once a frame; here once a tick.
+void StepFadeAsTheDisplayDoes()
+{
+    if (!IsFadeFinished())
+        StepFade();
+}
+
+void SetScreen(bool lit)
+{
+    if (lit)
+        FadeIn(1);
+    else
+        FadeOut(1);
+    StepFade();
+}
+
+class SchoolLesson : public FlowTest {
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        gboInRallySchool = TRUE;
+        gboStageDataLoaded = TRUE;
+        gpGame_Data->uSchoolState = 0;
+        ClearAllCarRecords();
+        ResetRaceStageState();
+    }
+
+    void TearDown() override
+    {
+        gboInRallySchool = FALSE;
+        gboSchoolIntroPan = FALSE;
+        gboStageDataLoaded = FALSE;
+        FlowTest::TearDown();
+    }
+
+    // The tick on which each school call was first made.
+    int FirstCall(const std::string& call, const std::vector<std::pair<int, std::string>>& calls)
+    {
+        for (const auto& [tick, name] : calls)
+            if (name == call)
+                return tick;
+        return -1;
+    }
+};
+
+// The pan plays and fades to black; in the dark the car is put back at its start and the screen
+// fades in; then the instructor introduces the lesson, and it starts once he has finished and the
+// car stands on its wheels.
+TEST_F(SchoolLesson, TheIntroPanFadesOutRestoresTheCarFadesInAndWaitsForTheIntroduction)
+{
+    gboSchoolIntroPan = TRUE;
+    gIntroPanTicks = 3;
+    gSpeechTicks = 4;
+    SetScreen(true);
+    std::vector<std::pair<int, std::string>> calls;
+    int started = -1;
+    for (int tick = 0; tick < 200 && started < 0; ++tick) {
+        gaCarMechanics[0].boRecovering = tick < 35;
+        const std::size_t before = gSchoolCalls.size();
+        const GAME_STATE next = RallySchoolState();
+        for (std::size_t i = before; i < gSchoolCalls.size(); ++i)
+            calls.emplace_back(tick, gSchoolCalls[i]);
+        if (gSchoolCalls.size() > before && gSchoolCalls.back() == "restore") {
+            EXPECT_FALSE(IsFadeFinished()) << "the fade-in starts with the restore";
+        }
+        if (next == GAME_STATE_RACE)
+            started = tick;
+        else
+            ASSERT_EQ(next, GAME_STATE_SCHOOL);
+        StepFadeAsTheDisplayDoes();
+    }
+    // The pan's last tick (3) starts a fade-out of 12 steps.
+    EXPECT_EQ(FirstCall("restore", calls), 15);
+    EXPECT_EQ(FirstCall("intro speech", calls), 27) << "said once the screen has faded in";
+    EXPECT_EQ(started, 35) << "the introduction ends on tick 31; the car recovers until 35";
+    EXPECT_EQ(std::count(gSchoolCalls.begin(), gSchoolCalls.end(), "intro speech"), 1);
+    EXPECT_EQ(gaCarMechanics[0].nGear, 1) << "the first tasks start in gear";
+    EXPECT_EQ(RallySchoolState(), GAME_STATE_RACE) << "a lesson whose intro is done goes on";
+}
+
+TEST_F(SchoolLesson, WithoutAPanTheLessonStartsAfterTheIntroduction)
+{
+    gSpeechTicks = 4;
+    std::vector<GAME_STATE> states;
+    for (int tick = 0; tick < 5; ++tick)
+        states.push_back(RallySchoolState());
+    EXPECT_EQ(states, (std::vector<GAME_STATE>{GAME_STATE_SCHOOL, GAME_STATE_SCHOOL, GAME_STATE_SCHOOL,
+                                               GAME_STATE_SCHOOL, GAME_STATE_RACE}));
+    EXPECT_EQ(gSchoolCalls, (std::vector<std::string>{"intro speech"}));
+}
+
+// The run's end fades to black; the exit pan starts in the dark and the screen fades in; once it
+// is lit the instructor gives his verdict, and the stage is left when he has finished and the pan
+// is over, with the school's marks page next.
+TEST_F(SchoolLesson, TheExitPanRunsFromTheBlackScreenUntilTheVerdictAndThePanAreOver)
+{
+    gpGame_Data->uSchoolState = 2 << 5 | 2;
+    gboSchoolExitFadeRequested = TRUE;
+    gboSchoolOsd = TRUE;
+    SetScreen(true);
+    FadeOut(12);
+    gExitPanTicks = 5;
+    gSpeechTicks = 3;
+    AdvanceStageClock(QV_FIXED_ONE);
+    int lit = -1;
+    int verdict = -1;
+    int left = -1;
+    for (int tick = 0; tick < 200 && left < 0; ++tick) {
+        const std::size_t before = gSchoolCalls.size();
+        const GAME_STATE next = RallyExitPanState();
+        if (lit < 0 && !gboSchoolOsd)
+            lit = tick;
+        if (gSchoolCalls.size() > before && gSchoolCalls[before] == "verdict")
+            verdict = tick;
+        if (next == GAME_STATE_LEAVE)
+            left = tick;
+        else
+            ASSERT_EQ(next, GAME_STATE_EXIT_PAN);
+        StepFadeAsTheDisplayDoes();
+    }
+    EXPECT_EQ(lit, 12) << "the pan starts on the black screen and the display goes off";
+    EXPECT_EQ(verdict, 24) << "said once the screen has faded in";
+    EXPECT_EQ(left, 32) << "three ticks of verdict, then five of pan";
+    EXPECT_EQ(std::count(gSchoolCalls.begin(), gSchoolCalls.end(), "verdict"), 1);
+    EXPECT_EQ(gpGame_Data->uSchoolState, 2 << 5 | 4);
+    EXPECT_EQ(gaCarMechanics[0].nGear, 1);
+    EXPECT_EQ(GetTimerHundredths(0, 0), 0) << "the stage clock starts again";
+}
+
+// The replay behind the end-of-stage pages loops: when it has ended the screen fades out, and on
+// the black screen the replay starts again and the screen fades in. The stage start leaves the
+// screen black, so the first restart needs no fade-out.
+TEST_F(FlowTest, TheEndOfStageReplayRestartsOnABlackScreen)
+{
+    StartTimeTrial();
+    gEndStageActive = true;
+    SetScreen(false);
+    ASSERT_EQ(EndStageState(), GAME_STATE_END_STAGE);
+    ASSERT_FALSE(IsFadeFinished());
+    EXPECT_GT(StepFade(), 0) << "fading in";
+    while (!IsFadeFinished())
+        StepFade();
+    ASSERT_EQ(EndStageState(), GAME_STATE_END_STAGE);
+    ASSERT_FALSE(IsFadeFinished());
+    EXPECT_LT(StepFade(), QV_FIXED_ONE) << "fading out";
+}
+
+// Without the second or third podium run there is no finale. Otherwise the runs play third place
+// first, each in car slot 0 drawn by that car's actors, the next once the last has stopped.
+TEST_F(FlowTest, TheFinalePlaysThePodiumRunsThirdPlaceFirst)
+{
+    gpGame_Data->uMode = GAME_MODE_CHAMPIONSHIP;
+    gboStageDataLoaded = TRUE;
+    ResetRaceStageState();
+    REPLAY_HEADER runs[kPodiumRuns] = {};
+    gapreplPodium[0] = &runs[0];
+    gapreplPodium[1] = &runs[1];
+    EXPECT_EQ(ChampionshipFinaleState(), GAME_STATE_LEAVE);
+    EXPECT_TRUE(gboStageOver);
+
+    gboStageOver = FALSE;
+    gapreplPodium[2] = &runs[2];
+    ClearAllCarRecords();
+    QV_ACTOR* cars[kPodiumRuns];
+    for (int k = 0; k < kPodiumRuns; ++k) {
+        cars[k] = QvCreateActor(nullptr);
+        cars[k]->uDrawMask = 0;
+        gaCarSlots[k] = {};
+        gaCarSlots[k].pModel = cars[k];
+    }
+    runs[2].boPlaying = TRUE;
+    std::vector<int> boundSets;
+    for (int tick = 0; tick < 4; ++tick) {
+        if (tick == 2)
+            runs[2].boPlaying = FALSE;
+        ASSERT_EQ(ChampionshipFinaleState(), GAME_STATE_FINALE);
+        boundSets.push_back(ganCarActorSet[0]);
+        if (tick == 0) {
+            EXPECT_EQ(cars[2]->uDrawMask, 0xFF);
+            EXPECT_EQ(cars[1]->uDrawMask, 0);
+        }
+    }
+    EXPECT_EQ(boundSets, (std::vector<int>{2, 2, 1, 0})) << "the second run waits for the third to stop";
+    for (int k = 0; k < kPodiumRuns; ++k) {
+        EXPECT_TRUE(gaboFinaleReplayStarted[k]) << k;
+        EXPECT_EQ(cars[k]->uDrawMask, 0xFF) << k;
+        gaCarSlots[k] = {};
+        gapreplPodium[k] = nullptr;
+    }
+    gboStageDataLoaded = FALSE;
 }
 
 }  // namespace

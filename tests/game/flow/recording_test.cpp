@@ -1,9 +1,13 @@
 // Recording forms of the services the game flow calls: the stage loaders note the file they were
 // handed, the car loading notes its calls, the count-down notes its samples, the network race
-// notes its calls and the messages sent.
+// notes its calls and the messages sent, the rally school its pans and speech.
 #include "game/flow/enginelinks.h"
 #include "game/flow/netplay.h"
+#include "game/flow/race.h"
+#include "game/flow/school.h"
+#include "game/flow/welcome.h"
 #include "game/fx/stagesounds.h"
+#include "game/hud/endstage.h"
 
 #include "flow_fixture.h"
 
@@ -84,4 +88,70 @@ BOOL SendData(const void* buffer, DWORD size, DWORD flags, DWORD to)
     gNetCalls.push_back("send " + std::to_string(type) + " " + std::to_string(size) + " " + std::to_string(flags) +
                         " " + std::to_string(to));
     return TRUE;
+}
+
+namespace {
+
+int PlayPan(int& ticks, const char* name)
+{
+    gSchoolCalls.emplace_back(name);
+    if (ticks > 0) {
+        --ticks;
+        return 1;
+    }
+    return 0;
+}
+
+void Say(const char* name)
+{
+    gSchoolCalls.emplace_back(name);
+    gSpeechTicksLeft = gSpeechTicks;
+}
+
+}  // namespace
+
+int PlaySchoolIntroPan()
+{
+    const int playing = PlayPan(gIntroPanTicks, "intro pan");
+    if (!playing)
+        FadeOut(TicksPerSecond() / 2);
+    return playing;
+}
+
+int PlaySchoolExitPan()
+{
+    return PlayPan(gExitPanTicks, "exit pan");
+}
+
+void RestoreSchoolCar()
+{
+    gSchoolCalls.emplace_back("restore");
+}
+
+void PlaySchoolIntroSpeech()
+{
+    Say("intro speech");
+}
+
+void PlaySchoolVerdictSpeech()
+{
+    Say("verdict");
+}
+
+int GetSchoolSpeechChannel()
+{
+    return kSchoolSpeechChannel;
+}
+
+BOOL QvIsQChannelPlaying(int channel)
+{
+    if (channel != kSchoolSpeechChannel || gSpeechTicksLeft == 0)
+        return FALSE;
+    --gSpeechTicksLeft;
+    return TRUE;
+}
+
+int EndStageActive()
+{
+    return gEndStageActive ? 1 : 0;
 }

@@ -1,0 +1,3 @@
+#include "game/fx/shadows.h"
+
+CAR_SHADOW gCarShadows[kMaxCars] = {};
