@@ -220,12 +220,18 @@ struct TexelSource {
     std::uint8_t padded[4] = {};
 };
 
-// Sixteen 32-bit values a + row and sixteen b + row as the low and high halves of 32 words.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline __m512i WordPairs(const __m512i& row, const Avx512Lanes::Ints& a,
-                                                                      const Avx512Lanes::Ints& b)
+// The texels at word indices row + a and row + b of the window's two rows, each zero-extended to
+// 32 bits. The indices are packed into words four lanes of a and four of b to each 128-bit lane,
+// the order in which unpacking the picked words with zeros gives back the lanes of a and of b.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void PickPair(const __m512i& top, const __m512i& bottom,
+                                                                  const __m512i& row, const Avx512Lanes::Ints& a,
+                                                                  const Avx512Lanes::Ints& b, Avx512Lanes::Ints* atA,
+                                                                  Avx512Lanes::Ints* atB)
 {
-    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_add_epi32(row, __m512i(a)))),
-                              _mm512_cvtepi32_epi16(_mm512_add_epi32(row, __m512i(b))), 1);
+    const __m512i index = _mm512_packus_epi32(_mm512_add_epi32(row, __m512i(a)), _mm512_add_epi32(row, __m512i(b)));
+    const __m512i picked = _mm512_permutex2var_epi16(top, index, bottom);
+    *atA = Avx512Lanes::Ints(_mm512_unpacklo_epi16(picked, _mm512_setzero_si512()));
+    *atB = Avx512Lanes::Ints(_mm512_unpackhi_epi16(picked, _mm512_setzero_si512()));
 }
 
 // The AVX-512 build reads the four 16-bit texels around each lane without gathers where the
@@ -277,16 +283,12 @@ constexpr int kWindowColumns = 32;
     const __m512i top = _mm512_maskz_loadu_epi16(inside, first);
     const __m512i bottom =
         y0 + 1 < s.height ? _mm512_maskz_loadu_epi16(inside, first + s.pitch) : _mm512_setzero_si512();
-    // Word indices into the two rows: the left texels in the low half, the right ones above.
+    // Word indices into the two rows.
     const __m512i origin = _mm512_set1_epi32(y0 * kWindowColumns + x0);
     const __m512i rowA = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(ya), 5), origin);
     const __m512i rowB = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(yb), 5), origin);
-    const __m512i above = _mm512_permutex2var_epi16(top, WordPairs(rowA, xa, xb), bottom);
-    const __m512i below = _mm512_permutex2var_epi16(top, WordPairs(rowB, xa, xb), bottom);
-    *r00 = Avx512Lanes::Ints(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(above)));
-    *r10 = Avx512Lanes::Ints(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(above, 1)));
-    *r01 = Avx512Lanes::Ints(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(below)));
-    *r11 = Avx512Lanes::Ints(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(below, 1)));
+    PickPair(top, bottom, rowA, xa, xb, r00, r10);
+    PickPair(top, bottom, rowB, xa, xb, r01, r11);
 }
 
 // Every attribute's value at a pixel, worked out in one vector.
