@@ -988,8 +988,10 @@ struct Block {
             }
         };
 
-        // The wide builds finish a block after starting the next, so that the two overlap; the
-        // spans of one call never share a pixel. The baseline build finishes each at once.
+        // Where the wide builds read and filter texels in the second half, they finish a block
+        // after starting the next, so that the two overlap; the spans of one call never share a
+        // pixel. Otherwise each block is finished at once.
+        const bool overlap = wide && bilinear && tex != kNoTexture && tex != kTexPalette8;
         Pending pending[2];
         int next = 0;
         bool waiting = false;
@@ -1046,7 +1048,7 @@ struct Block {
                                 ToWords(At(b, i), 0.0f, 255.0f), ToWords(At(a, i), 0.0f, 255.0f)};
                     p.fog = fog ? ToWords(At(f, i), 0.0f, 255.0f) : Words{};
                 }
-                if constexpr (wide) {
+                if (overlap) {
                     if (waiting) {
                         finish(pending[1 - next]);
                     }
