@@ -131,8 +131,9 @@ struct EdgeWalk {
         stepR = s - stepQ * d;
     }
     int X() const { return int(q); }
-    // Without a branch: whether the remainder carries is as good as random from row to row.
-    // The carry is the sign of -next, taken arithmetically so that it is not made a branch.
+    // Without a branch: whether the remainder carries is as good as random from row to row, so
+    // the carry (0 or -1) is the sign of -next taken by a shift, which the compiler keeps as
+    // arithmetic where it turned a comparison into a branch.
     void Step()
     {
         const std::int64_t next = r + stepR;

@@ -757,7 +757,8 @@ struct Block {
 
     // Samples the (u, v) in texels. Colour keying clears the mask of lanes whose nearest texel
     // is keyed; keyed neighbours of a kept lane lend it the nearest texel's value, so the key
-    // colour never bleeds into an edge.
+    // colour never bleeds into an edge. The wide builds leave filtered 16-bit texels in *reads
+    // for FilterReads to finish.
     [[gnu::always_inline]] static Texels Sample(const TexelSource& s, int tex, bool bilinear, bool clamp, bool key,
                                                 const Floats& u, const Floats& v, Mask* mask, TexelReads* reads)
     {
