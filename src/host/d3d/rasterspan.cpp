@@ -241,15 +241,17 @@ struct TexelSource {
 constexpr int kWindowColumns = 32;
 
 // The window's corner, or false when the lanes that are still drawn reach beyond any window.
+// Ordered: each lane's right and lower texels lie at or after its left and upper ones, as
+// clamped addressing makes them.
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline bool FindWindowWide(
     const Avx512Lanes::Ints& xa, const Avx512Lanes::Ints& xb, const Avx512Lanes::Ints& ya,
-    const Avx512Lanes::Ints& yb, const Avx512Lanes::Mask& drawn, int* x0, int* y0)
+    const Avx512Lanes::Ints& yb, const Avx512Lanes::Mask& drawn, bool ordered, int* x0, int* y0)
 {
     const __mmask16 lanes = _mm256_movepi16_mask(__m256i(drawn));
-    const __m512i left = _mm512_min_epi32(__m512i(xa), __m512i(xb));
-    const __m512i right = _mm512_max_epi32(__m512i(xa), __m512i(xb));
-    const __m512i upper = _mm512_min_epi32(__m512i(ya), __m512i(yb));
-    const __m512i lower = _mm512_max_epi32(__m512i(ya), __m512i(yb));
+    const __m512i left = ordered ? __m512i(xa) : _mm512_min_epi32(__m512i(xa), __m512i(xb));
+    const __m512i right = ordered ? __m512i(xb) : _mm512_max_epi32(__m512i(xa), __m512i(xb));
+    const __m512i upper = ordered ? __m512i(ya) : _mm512_min_epi32(__m512i(ya), __m512i(yb));
+    const __m512i lower = ordered ? __m512i(yb) : _mm512_max_epi32(__m512i(ya), __m512i(yb));
     // The window starts at the nearer of the block's end lanes (texture coordinates run one way
     // along a span), which is quicker to find than the least of all lanes; every drawn lane's
     // texels must then lie inside it.
@@ -566,10 +568,11 @@ struct Block {
         }
     }
 
-    [[gnu::always_inline]] static bool FindWindow(const TexelReads& r, const Mask& drawn, int* x0, int* y0)
+    [[gnu::always_inline]] static bool FindWindow(const TexelReads& r, const Mask& drawn, bool clamp, int* x0,
+                                                  int* y0)
     {
         if constexpr (L::build == SpanBuild::Avx512) {
-            return FindWindowWide(r.xa, r.xb, r.ya, r.yb, drawn, x0, y0);
+            return FindWindowWide(r.xa, r.xb, r.ya, r.yb, drawn, clamp, x0, y0);
         } else {
             return false;
         }
@@ -791,7 +794,7 @@ struct Block {
                 r.yb = yb;
                 r.fx = fu & 255;
                 r.fy = fv & 255;
-                r.windowed = FindWindow(r, *mask, &r.x0, &r.y0);
+                r.windowed = FindWindow(r, *mask, clamp, &r.x0, &r.y0);
                 if (!r.windowed) {
                     GatherPairs(s, tex, rowA, rowB, xa + xa, xb + xb, &r.r00, &r.r10, &r.r01, &r.r11);
                 }
