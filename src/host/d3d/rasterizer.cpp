@@ -114,8 +114,8 @@ ScreenVertex FromTransformed(const D3DTLVERTEX& t, const ScreenMapping& p)
 }
 
 // Steps the x at which an edge crosses each pixel-centre row, exactly: the first pixel whose
-// centre lies on or right of the edge is ceil(v / d) with v and d in integers, kept as a
-// quotient and remainder that advance by a fixed amount per row.
+// centre lies on or right of the edge is ceil(v / d) with v and d in integers, kept as that
+// quotient and a remainder in -d+1..0 that advance by a fixed amount per row.
 struct EdgeWalk {
     std::int64_t q = 0, r = 0, d = 1, stepQ = 0, stepR = 0;
 
@@ -124,20 +124,22 @@ struct EdgeWalk {
         std::int64_t dy = yb - ya, dx = xb - xa;
         d = kSubPixels * dy;
         std::int64_t v = (std::int64_t(row) * kSubPixels + kHalfPixel - ya) * dx + (xa - kHalfPixel) * dy;
-        q = FloorDiv(v, d);
+        q = CeilDiv(v, d);
         r = v - q * d;
         std::int64_t s = kSubPixels * dx;
         stepQ = FloorDiv(s, d);
         stepR = s - stepQ * d;
     }
-    int X() const { return int(q + (r > 0 ? 1 : 0)); }
-    // Without a branch: whether the remainder carries is as good as random from row to row.
+    int X() const { return int(q); }
+    // Without a branch: whether the remainder carries is as good as random from row to row, so
+    // the carry (0 or -1) is the sign of -next taken by a shift, which the compiler keeps as
+    // arithmetic where it turned a comparison into a branch.
     void Step()
     {
-        r += stepR;
-        const std::int64_t carry = r >= d ? 1 : 0;
-        q += stepQ + carry;
-        r -= carry * d;
+        const std::int64_t next = r + stepR;
+        const std::int64_t carry = -next >> 63;
+        q += stepQ - carry;
+        r = next - (d & carry);
     }
 };
 

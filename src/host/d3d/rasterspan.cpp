@@ -220,62 +220,77 @@ struct TexelSource {
     std::uint8_t padded[4] = {};
 };
 
-// Sixteen 32-bit values a + row and sixteen b + row as the low and high halves of 32 words.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline __m512i WordPairs(const __m512i& row, const Avx512Lanes::Ints& a,
-                                                                      const Avx512Lanes::Ints& b)
+// The texels at word indices row + a and row + b of the window's two rows, each zero-extended to
+// 32 bits. The indices are packed into words four lanes of a and four of b to each 128-bit lane,
+// the order in which unpacking the picked words with zeros gives back the lanes of a and of b.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void PickPair(const __m512i& top, const __m512i& bottom,
+                                                                  const __m512i& row, const Avx512Lanes::Ints& a,
+                                                                  const Avx512Lanes::Ints& b, Avx512Lanes::Ints* atA,
+                                                                  Avx512Lanes::Ints* atB)
 {
-    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(_mm512_add_epi32(row, __m512i(a)))),
-                              _mm512_cvtepi32_epi16(_mm512_add_epi32(row, __m512i(b))), 1);
+    const __m512i index = _mm512_packus_epi32(_mm512_add_epi32(row, __m512i(a)), _mm512_add_epi32(row, __m512i(b)));
+    const __m512i picked = _mm512_permutex2var_epi16(top, index, bottom);
+    *atA = Avx512Lanes::Ints(_mm512_unpacklo_epi16(picked, _mm512_setzero_si512()));
+    *atB = Avx512Lanes::Ints(_mm512_unpackhi_epi16(picked, _mm512_setzero_si512()));
 }
 
 // The AVX-512 build reads the four 16-bit texels around each lane without gathers where the
 // block's texels lie in two neighbouring rows and 32 neighbouring columns: it loads those two
-// rows of the window whole and picks each lane's texels from them by permutes. False, with
-// nothing read, when the lanes that are still drawn reach further.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline bool PickPairsWide(
-    const TexelSource& s, const Avx512Lanes::Ints& xa, const Avx512Lanes::Ints& xb, const Avx512Lanes::Ints& ya,
-    const Avx512Lanes::Ints& yb, const Avx512Lanes::Mask& drawn, Avx512Lanes::Ints* r00, Avx512Lanes::Ints* r10,
-    Avx512Lanes::Ints* r01, Avx512Lanes::Ints* r11)
+// rows of the window whole and picks each lane's texels from them by permutes. The window's
+// corner is found in the first half of a block's shading and the texels read in the second.
+constexpr int kWindowColumns = 32;
+
+// The window's corner, or false when the lanes that are still drawn reach beyond any window.
+// Ordered: each lane's right and lower texels lie at or after its left and upper ones, as
+// clamped addressing makes them.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline bool FindWindowWide(
+    const Avx512Lanes::Ints& xa, const Avx512Lanes::Ints& xb, const Avx512Lanes::Ints& ya,
+    const Avx512Lanes::Ints& yb, const Avx512Lanes::Mask& drawn, bool ordered, int* x0, int* y0)
 {
-    constexpr int kWindow = 32;
     const __mmask16 lanes = _mm256_movepi16_mask(__m256i(drawn));
-    const __m512i left = _mm512_min_epi32(__m512i(xa), __m512i(xb));
-    const __m512i right = _mm512_max_epi32(__m512i(xa), __m512i(xb));
-    const __m512i upper = _mm512_min_epi32(__m512i(ya), __m512i(yb));
-    const __m512i lower = _mm512_max_epi32(__m512i(ya), __m512i(yb));
+    const __m512i left = ordered ? __m512i(xa) : _mm512_min_epi32(__m512i(xa), __m512i(xb));
+    const __m512i right = ordered ? __m512i(xb) : _mm512_max_epi32(__m512i(xa), __m512i(xb));
+    const __m512i upper = ordered ? __m512i(ya) : _mm512_min_epi32(__m512i(ya), __m512i(yb));
+    const __m512i lower = ordered ? __m512i(yb) : _mm512_max_epi32(__m512i(ya), __m512i(yb));
     // The window starts at the nearer of the block's end lanes (texture coordinates run one way
     // along a span), which is quicker to find than the least of all lanes; every drawn lane's
     // texels must then lie inside it.
-    const int x0 = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(left)),
-                            _mm_extract_epi32(_mm512_extracti32x4_epi32(left, 3), 3));
-    const int y0 = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(upper)),
-                            _mm_extract_epi32(_mm512_extracti32x4_epi32(upper, 3), 3));
-    const __m512i column = _mm512_set1_epi32(x0), row = _mm512_set1_epi32(y0);
-    const __m512i columns = _mm512_set1_epi32(kWindow), rows = _mm512_set1_epi32(2);
+    const int x = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(left)),
+                           _mm_extract_epi32(_mm512_extracti32x4_epi32(left, 3), 3));
+    const int y = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(upper)),
+                           _mm_extract_epi32(_mm512_extracti32x4_epi32(upper, 3), 3));
+    const __m512i column = _mm512_set1_epi32(x), row = _mm512_set1_epi32(y);
+    const __m512i columns = _mm512_set1_epi32(kWindowColumns), rows = _mm512_set1_epi32(2);
     if ((_mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(left, column), columns) |
          _mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(right, column), columns) |
          _mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(upper, row), rows) |
          _mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(lower, row), rows)) != 0) {
         return false;
     }
+    *x0 = x;
+    *y0 = y;
+    return true;
+}
+
+// The texels around each lane from the window at (x0, y0).
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void ReadWindowWide(
+    const TexelSource& s, const Avx512Lanes::Ints& xa, const Avx512Lanes::Ints& xb, const Avx512Lanes::Ints& ya,
+    const Avx512Lanes::Ints& yb, int x0, int y0, Avx512Lanes::Ints* r00, Avx512Lanes::Ints* r10,
+    Avx512Lanes::Ints* r01, Avx512Lanes::Ints* r11)
+{
     // Only the window's texels that lie inside the texture are read.
-    const int inTexture = std::min(kWindow, s.width - x0);
-    const __mmask32 inside = inTexture == kWindow ? ~__mmask32{0} : (__mmask32{1} << inTexture) - 1;
+    const int inTexture = std::min(kWindowColumns, s.width - x0);
+    const __mmask32 inside = inTexture == kWindowColumns ? ~__mmask32{0} : (__mmask32{1} << inTexture) - 1;
     const std::uint8_t* first = s.base + y0 * s.pitch + 2 * x0;
     const __m512i top = _mm512_maskz_loadu_epi16(inside, first);
     const __m512i bottom =
         y0 + 1 < s.height ? _mm512_maskz_loadu_epi16(inside, first + s.pitch) : _mm512_setzero_si512();
-    // Word indices into the two rows: the left texels in the low half, the right ones above.
-    const __m512i origin = _mm512_set1_epi32(y0 * kWindow + x0);
+    // Word indices into the two rows.
+    const __m512i origin = _mm512_set1_epi32(y0 * kWindowColumns + x0);
     const __m512i rowA = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(ya), 5), origin);
     const __m512i rowB = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(yb), 5), origin);
-    const __m512i above = _mm512_permutex2var_epi16(top, WordPairs(rowA, xa, xb), bottom);
-    const __m512i below = _mm512_permutex2var_epi16(top, WordPairs(rowB, xa, xb), bottom);
-    *r00 = Avx512Lanes::Ints(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(above)));
-    *r10 = Avx512Lanes::Ints(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(above, 1)));
-    *r01 = Avx512Lanes::Ints(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(below)));
-    *r11 = Avx512Lanes::Ints(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(below, 1)));
-    return true;
+    PickPair(top, bottom, rowA, xa, xb, r00, r10);
+    PickPair(top, bottom, rowB, xa, xb, r01, r11);
 }
 
 // Every attribute's value at a pixel, worked out in one vector.
@@ -314,6 +329,16 @@ struct Block {
     struct Texels {
         Channels colour;
         Words nearest; // stored value of the nearest texel
+    };
+
+    // The wide builds read and filter 16-bit texels in the second half of a block's shading:
+    // the first leaves them here, gathered, or to be read from the window at (x0, y0).
+    struct TexelReads {
+        bool pending = false;
+        bool windowed = false;
+        int x0 = 0, y0 = 0;
+        Ints xa, xb, ya, yb, fx, fy;
+        Ints r00, r10, r01, r11;
     };
 
     [[gnu::always_inline]] static Words Splat(unsigned v) { return Words{} + std::uint16_t(v); }
@@ -543,12 +568,11 @@ struct Block {
         }
     }
 
-    [[gnu::always_inline]] static bool PickPairs(const TexelSource& s, const Ints& xa, const Ints& xb, const Ints& ya,
-                                                 const Ints& yb, const Mask& drawn, Ints* r00, Ints* r10, Ints* r01,
-                                                 Ints* r11)
+    [[gnu::always_inline]] static bool FindWindow(const TexelReads& r, const Mask& drawn, bool clamp, int* x0,
+                                                  int* y0)
     {
         if constexpr (L::build == SpanBuild::Avx512) {
-            return PickPairsWide(s, xa, xb, ya, yb, drawn, r00, r10, r01, r11);
+            return FindWindowWide(r.xa, r.xb, r.ya, r.yb, drawn, clamp, x0, y0);
         } else {
             return false;
         }
@@ -736,9 +760,10 @@ struct Block {
 
     // Samples the (u, v) in texels. Colour keying clears the mask of lanes whose nearest texel
     // is keyed; keyed neighbours of a kept lane lend it the nearest texel's value, so the key
-    // colour never bleeds into an edge.
+    // colour never bleeds into an edge. The wide builds leave filtered 16-bit texels in *reads
+    // for FilterReads to finish.
     [[gnu::always_inline]] static Texels Sample(const TexelSource& s, int tex, bool bilinear, bool clamp, bool key,
-                                                const Floats& u, const Floats& v, Mask* mask)
+                                                const Floats& u, const Floats& v, Mask* mask, TexelReads* reads)
     {
         Texels out;
         if (!bilinear) {
@@ -761,19 +786,18 @@ struct Block {
         out.nearest = Words{};
         if constexpr (wide) {
             if (tex != kTexPalette8) {
-                Ints r00, r10, r01, r11;
-                if (!PickPairs(s, xa, xb, ya, yb, *mask, &r00, &r10, &r01, &r11)) {
-                    GatherPairs(s, tex, rowA, rowB, xa + xa, xb + xb, &r00, &r10, &r01, &r11);
+                TexelReads& r = *reads;
+                r.pending = true;
+                r.xa = xa;
+                r.xb = xb;
+                r.ya = ya;
+                r.yb = yb;
+                r.fx = fu & 255;
+                r.fy = fv & 255;
+                r.windowed = FindWindow(r, *mask, clamp, &r.x0, &r.y0);
+                if (!r.windowed) {
+                    GatherPairs(s, tex, rowA, rowB, xa + xa, xb + xb, &r.r00, &r.r10, &r.r01, &r.r11);
                 }
-                const Ints fx = fu & 255, fy = fv & 255;
-                if (key) {
-                    out.nearest =
-                        __builtin_convertvector(KeyNeighbours(s, fx, fy, &r00, &r10, &r01, &r11, mask), Words);
-                }
-                const UInts wx = UInts(fx >> (8 - bits)), wy = UInts(fy >> (8 - bits));
-                const UInts top = LerpSpread(tex, Spread(tex, r00), Spread(tex, r10), wx, bits);
-                const UInts bottom = LerpSpread(tex, Spread(tex, r01), Spread(tex, r11), wx, bits);
-                out.colour = Widen(tex, Unspread(tex, LerpSpread(tex, top, bottom, wy, bits)));
                 return out;
             }
         }
@@ -794,6 +818,32 @@ struct Block {
         Channels top = Lerp(tex, Split(s, tex, r00), Split(s, tex, r10), wx, bits);
         Channels bottom = Lerp(tex, Split(s, tex, r01), Split(s, tex, r11), wx, bits);
         out.colour = Widen(tex, Lerp(tex, top, bottom, wy, bits));
+        return out;
+    }
+
+    // The second half of sampling in the wide builds: reads what is still to be read, keys and
+    // filters.
+    [[gnu::always_inline]] static Texels FilterReads(const TexelSource& s, int tex, bool key, TexelReads& r,
+                                                     Mask* mask)
+    {
+        Texels out;
+        if constexpr (L::build == SpanBuild::Avx512) {
+            if (r.windowed) {
+                ReadWindowWide(s, r.xa, r.xb, r.ya, r.yb, r.x0, r.y0, &r.r00, &r.r10, &r.r01, &r.r11);
+            }
+        }
+        if constexpr (wide) {
+            const int bits = WeightBits(tex);
+            out.nearest = Words{};
+            if (key) {
+                out.nearest =
+                    __builtin_convertvector(KeyNeighbours(s, r.fx, r.fy, &r.r00, &r.r10, &r.r01, &r.r11, mask), Words);
+            }
+            const UInts wx = UInts(r.fx >> (8 - bits)), wy = UInts(r.fy >> (8 - bits));
+            const UInts top = LerpSpread(tex, Spread(tex, r.r00), Spread(tex, r.r10), wx, bits);
+            const UInts bottom = LerpSpread(tex, Spread(tex, r.r01), Spread(tex, r.r11), wx, bits);
+            out.colour = Widen(tex, Unspread(tex, LerpSpread(tex, top, bottom, wy, bits)));
+        }
         return out;
     }
 
@@ -862,6 +912,19 @@ struct Block {
         return ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3);
     }
 
+    // A block between the two halves of its shading.
+    struct Pending {
+        std::uint8_t* row;
+        std::uint16_t* zRow;
+        int x, lanes;
+        Mask mask;
+        Words zValue, zStored;
+        Texels texels;
+        TexelReads reads;
+        Channels colour;
+        Words fog;
+    };
+
     template <class P>
     [[gnu::always_inline]] static void ShadeSpans(const DrawSetup& d, const TriangleSetup& t, const Span* spans,
                                                   int count)
@@ -884,6 +947,58 @@ struct Block {
         const Words laneWords = LaneNumbers();
         const Floats laneIndex = __builtin_convertvector(laneWords, Floats);
 
+        // The second half of a block's shading: finishes the texels, combines the colours and
+        // writes the pixels.
+        const auto finish = [&](Pending& p) __attribute__((always_inline)) {
+            Mask mask = p.mask;
+            Texels texels = p.texels;
+            if (p.reads.pending) {
+                texels = FilterReads(source, tex, key, p.reads, &mask);
+                if (!Any(mask)) {
+                    return;
+                }
+            }
+            Channels c = p.colour;
+            Words indices = texels.nearest;
+            if (tex != kNoTexture) {
+                c = CombineTexture(textureBlend, textureAlpha, texels.colour, c);
+            }
+            if (fog) {
+                c = ApplyFog(c, fogColour, p.fog);
+            }
+            std::uint8_t* row = p.row;
+            const int x = p.x, lanes = p.lanes;
+            if (bpp == 16) {
+                auto* row16 = reinterpret_cast<std::uint16_t*>(row);
+                Words dst = LoadLanes<Words>(row16 + x, lanes);
+                if (blend != BlendMode::Off) {
+                    c = BlendColours(d, blend, c, FromRgb565(dst));
+                }
+                StoreLanes(row16 + x, mask ? ToRgb565(c) : dst, lanes);
+            } else {
+                Words dst = __builtin_convertvector(LoadLanes<Bytes>(row + x, lanes), Words);
+                const bool copy = tex == kTexPalette8 && d.copyIndices;
+                if (!copy && blend != BlendMode::Off) {
+                    c = BlendColours(d, blend, c, ThroughPalette(d.paletteMap->Colours(), dst));
+                }
+                if (!copy) {
+                    indices = NearestIndices(*d.paletteMap, c);
+                }
+                Words out = mask ? indices : dst;
+                StoreLanes(row + x, __builtin_convertvector(out, Bytes), lanes);
+            }
+            if (zMode == ZMode::TestWrite) {
+                StoreLanes(p.zRow + x, mask ? p.zValue : p.zStored, lanes);
+            }
+        };
+
+        // Where the wide builds read and filter texels in the second half, they finish a block
+        // after starting the next, so that the two overlap; the spans of one call never share a
+        // pixel. Otherwise each block is finished at once.
+        const bool overlap = wide && bilinear && tex != kNoTexture && tex != kTexPalette8;
+        Pending pending[2];
+        int next = 0;
+        bool waiting = false;
         for (int s = 0; s < count; ++s) {
             const int y = spans[s].y, x0 = spans[s].x0, x1 = spans[s].x1;
             const AttributeValues start = ValuesAt(t, float(x0) + 0.5f - t.refX, float(y) + 0.5f - t.refY);
@@ -892,7 +1007,6 @@ struct Block {
             const Run rhw = run(kRhw), uw = run(kUw), vw = run(kVw);
 
             std::uint8_t* row = d.colour + static_cast<std::ptrdiff_t>(y) * d.colourPitch;
-            auto* row16 = reinterpret_cast<std::uint16_t*>(row);
             std::uint16_t* zRow = nullptr;
             if (zMode != ZMode::Off) {
                 zRow = reinterpret_cast<std::uint16_t*>(d.depth + static_cast<std::ptrdiff_t>(y) * d.depthPitch);
@@ -904,62 +1018,53 @@ struct Block {
                 const int x = x0 + first;
                 const Floats i = float(first) + laneIndex;
                 Mask mask = Mask(laneWords < std::uint16_t(lanes));
+                Pending& p = pending[next];
 
+                // The first half: the depth test, and the texels as far as they are read here.
+                bool ready = true;
                 Words zValue{}, zStored{};
                 if (zMode != ZMode::Off) {
                     zValue = ToWords(At(z, i), 0.0f, 65535.0f);
                     zStored = LoadLanes<Words>(zRow + x, lanes);
                     mask &= DepthMask(zFunc, zValue, zStored);
-                    if (!Any(mask)) {
-                        continue;
-                    }
+                    ready = Any(mask);
                 }
-                // Texels first: their reads take longest, and the colours are worked out
-                // meanwhile.
-                Texels texels{};
-                if (tex != kNoTexture) {
-                    Floats u = At(uw, i), v = At(vw, i);
-                    if (persp) {
-                        Floats w = 1.0f / At(rhw, i);
-                        u *= w;
-                        v *= w;
+                if (ready) {
+                    p.reads.pending = false;
+                    if (tex != kNoTexture) {
+                        Floats u = At(uw, i), v = At(vw, i);
+                        if (persp) {
+                            Floats w = 1.0f / At(rhw, i);
+                            u *= w;
+                            v *= w;
+                        }
+                        p.texels = Sample(source, tex, bilinear, clamp, key, u, v, &mask, &p.reads);
+                        ready = Any(mask);
                     }
-                    texels = Sample(source, tex, bilinear, clamp, key, u, v, &mask);
-                    if (!Any(mask)) {
-                        continue;
-                    }
+                    p.row = row;
+                    p.zRow = zRow;
+                    p.x = x;
+                    p.lanes = lanes;
+                    p.mask = mask;
+                    p.zValue = zValue;
+                    p.zStored = zStored;
+                    p.colour = {ToWords(At(r, i), 0.0f, 255.0f), ToWords(At(g, i), 0.0f, 255.0f),
+                                ToWords(At(b, i), 0.0f, 255.0f), ToWords(At(a, i), 0.0f, 255.0f)};
+                    p.fog = fog ? ToWords(At(f, i), 0.0f, 255.0f) : Words{};
                 }
-                Channels c{ToWords(At(r, i), 0.0f, 255.0f), ToWords(At(g, i), 0.0f, 255.0f),
-                           ToWords(At(b, i), 0.0f, 255.0f), ToWords(At(a, i), 0.0f, 255.0f)};
-                Words indices = texels.nearest;
-                if (tex != kNoTexture) {
-                    c = CombineTexture(textureBlend, textureAlpha, texels.colour, c);
-                }
-                if (fog) {
-                    c = ApplyFog(c, fogColour, ToWords(At(f, i), 0.0f, 255.0f));
-                }
-                if (bpp == 16) {
-                    Words dst = LoadLanes<Words>(row16 + x, lanes);
-                    if (blend != BlendMode::Off) {
-                        c = BlendColours(d, blend, c, FromRgb565(dst));
+                if (overlap) {
+                    if (waiting) {
+                        finish(pending[1 - next]);
                     }
-                    StoreLanes(row16 + x, mask ? ToRgb565(c) : dst, lanes);
-                } else {
-                    Words dst = __builtin_convertvector(LoadLanes<Bytes>(row + x, lanes), Words);
-                    const bool copy = tex == kTexPalette8 && d.copyIndices;
-                    if (!copy && blend != BlendMode::Off) {
-                        c = BlendColours(d, blend, c, ThroughPalette(d.paletteMap->Colours(), dst));
-                    }
-                    if (!copy) {
-                        indices = NearestIndices(*d.paletteMap, c);
-                    }
-                    Words out = mask ? indices : dst;
-                    StoreLanes(row + x, __builtin_convertvector(out, Bytes), lanes);
-                }
-                if (zMode == ZMode::TestWrite) {
-                    StoreLanes(zRow + x, mask ? zValue : zStored, lanes);
+                    waiting = ready;
+                    next = 1 - next;
+                } else if (ready) {
+                    finish(p);
                 }
             }
+        }
+        if (waiting) {
+            finish(pending[1 - next]);
         }
     }
 };
