@@ -28,7 +28,7 @@ struct RecordedCall {
     DWORD b = 0;       // value or vertex type
     DWORD count = 0;   // vertices, or indices for an indexed draw
     D3DCOLOR firstColour = 0;
-    std::vector<WORD> indices;
+    std::vector<WORD> indices{};
 };
 
 class RecordingDevice : public QvRenderDevice {
