@@ -4,6 +4,7 @@
 #include "engine/3d/3dcap.h"
 #include "engine/3d/mats.h"
 #include "engine/3d/rendr.h"
+#include "engine/3d/tblk.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/heap.h"
@@ -254,6 +255,9 @@ void QvInit3D()
     SetRenderState(1, 1);
     QvCreateBackgroundMaterial();
     QvSetProjectionMatrix(2 << 16, 0x26666, 250 << 16, 1 << 16);
+    // The grid of the last stage's track lies in the heap the screen change cleared; a new track
+    // must be set up before anything is culled against it.
+    gboTrackGridExists = 0;
     QvAddDestructor(Direct3DDestructor, "Direct3DDestructor");
     QvAddDestructor(MaterialDestructor, "MaterialDestructor");
 }

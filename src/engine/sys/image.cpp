@@ -1,6 +1,8 @@
 #include "engine/sys/image.h"
 
+#include "engine/3d/3dcap.h"
 #include "engine/3d/3dinit.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
 
@@ -13,12 +15,15 @@ constexpr const char* kSource = "Lowlevel/Pc/qv_image";
 
 constexpr int kPaletteSize = 256;
 constexpr int kQuarter = 4;
+constexpr int kHalf = 2;
 // No display mode or texture is larger; a larger side in a header is a broken file.
 constexpr int kMaxImageSide = 4096;
 constexpr BYTE kNoClutGreen = 200;
+constexpr PALETTEENTRY kKeyColour = {48, 55, 1, 0};
 
 PALETTEENTRY gStoredPalette[kPaletteSize];
 BOOL gboImageConversion = FALSE;
+BOOL gboTextureReduce = FALSE;
 
 bool DeviceHas3DHardware()
 {
@@ -42,19 +47,6 @@ bool Fail(const char* message, int line)
     return false;
 }
 
-// What a BMP header says, once it has been checked against the image's size.
-struct BMP_IMAGE {
-    int nWidth;
-    int nHeight;
-    int nBitDepth;
-    int nColours;
-    const BYTE* pColourTable;
-    const BYTE* pPixels;
-    // Bytes of one stored row as the converters take it: the width raised to a multiple of 4
-    // pixels.
-    DWORD uRowBytes;
-};
-
 int RoundUpToFour(int width)
 {
     return (width + 3) & ~3;
@@ -63,47 +55,6 @@ int RoundUpToFour(int width)
 DWORD RowBytesFor(int width4, int bitDepth)
 {
     return static_cast<DWORD>(width4) * static_cast<DWORD>(bitDepth) / 8u;
-}
-
-// Reads and checks the header; each message is given its caller's name.
-bool ReadBmp(const BYTE* image, DWORD size, const char* caller, BMP_IMAGE* bmp)
-{
-    if (image == nullptr || size < BMP_COLOUR_TABLE_AT) {
-        return Fail(QvFormatString("%s : BMP is too short", caller), __LINE__);
-    }
-    if (image[0] != 'B' || image[1] != 'M') {
-        return Fail(QvFormatString("%s : Not a .BMP!", caller), __LINE__);
-    }
-    if (ReadU32(image + BMP_COMPRESSION_AT) != 0) {
-        return Fail(QvFormatString("%s : BMP is compressed", caller), __LINE__);
-    }
-    bmp->nWidth = static_cast<std::int32_t>(ReadU32(image + BMP_WIDTH_AT));
-    bmp->nHeight = static_cast<std::int32_t>(ReadU32(image + BMP_HEIGHT_AT));
-    bmp->nBitDepth = static_cast<int>(ReadU16(image + BMP_BIT_COUNT_AT));
-    if (bmp->nWidth <= 0 || bmp->nHeight <= 0 || bmp->nWidth > kMaxImageSide || bmp->nHeight > kMaxImageSide) {
-        return Fail(QvFormatString("%s : BMP size %dx%d is not supported", caller, bmp->nWidth, bmp->nHeight),
-                    __LINE__);
-    }
-    if (bmp->nBitDepth != 4 && bmp->nBitDepth != 8 && bmp->nBitDepth != 24) {
-        return Fail(QvFormatString("%s : nSourceBitDepth is wrong", caller), __LINE__);
-    }
-    const DWORD used = ReadU32(image + BMP_COLOURS_USED_AT);
-    const DWORD most = bmp->nBitDepth == 24 ? 0u : 1u << bmp->nBitDepth;
-    const DWORD colours = used == 0 ? most : used;
-    if (colours > most) {
-        return Fail(QvFormatString("%s : BMP colour table is too large", caller), __LINE__);
-    }
-    bmp->nColours = static_cast<int>(colours);
-    bmp->pColourTable = image + BMP_COLOUR_TABLE_AT;
-    bmp->uRowBytes = RowBytesFor(RoundUpToFour(bmp->nWidth), bmp->nBitDepth);
-    const std::uint64_t tableEnd = BMP_COLOUR_TABLE_AT + 4ull * colours;
-    const std::uint64_t pixelOffset = ReadU32(image + BMP_PIXEL_OFFSET_AT);
-    const std::uint64_t pixelEnd = pixelOffset + static_cast<std::uint64_t>(bmp->uRowBytes) * bmp->nHeight;
-    if (tableEnd > size || pixelEnd > size) {
-        return Fail(QvFormatString("%s : BMP is too short", caller), __LINE__);
-    }
-    bmp->pPixels = image + pixelOffset;
-    return true;
 }
 
 WORD Pack16(BYTE red, BYTE green, BYTE blue, int greenBits)
@@ -203,7 +154,13 @@ BYTE BmpIndex(const BYTE* row, int x, int bitDepth)
     return static_cast<BYTE>((x & 1) == 0 ? pair >> 4 : pair & 0x0F);
 }
 
-// A conversion of one BMP: its target, its step (1, or 4 at a quarter size) and its tables.
+// How a colour becomes a 16-bit pixel: for a display surface by the display's green count; for
+// texture data by the standard texture format, or as alpha 4-4-4-4 when the device draws no
+// colour keys.
+enum class PACKING { DISPLAY, TEXTURE_FORMAT, TEXTURE_4444 };
+
+// A conversion of one BMP: its target, its step (1, or 2 or 4 at a half or quarter size) and its
+// tables.
 struct BMP_CONVERSION {
     const BMP_IMAGE* pBmp;
     int nWidth;
@@ -211,6 +168,7 @@ struct BMP_CONVERSION {
     int nStep;
     int nTargetDepth;
     int nGreenBits;
+    PACKING ePacking;
     BYTE aRemap[kPaletteSize];
     WORD aColourTable[kPaletteSize];
 };
@@ -242,6 +200,33 @@ void ConvertPixels(const BMP_CONVERSION& c, const LockedSurface& pixels)
     }
 }
 
+WORD PackColour(const PALETTEENTRY& colour, const BMP_CONVERSION& c)
+{
+    if (c.ePacking == PACKING::DISPLAY) {
+        return Pack16(colour.peRed, colour.peGreen, colour.peBlue, c.nGreenBits);
+    }
+    if (c.ePacking == PACKING::TEXTURE_4444) {
+        const DWORD alpha = colour.peRed == 0 && colour.peGreen == 0 && colour.peBlue == 0 ? 0 : 15;
+        return static_cast<WORD>((alpha << 12) | ((colour.peRed >> 4u) << 8) | ((colour.peGreen >> 4u) << 4) |
+                                 (colour.peBlue >> 4u));
+    }
+    const QV_TEXTURE_FORMAT& format = *d3d->pStandardTextureFormat;
+    const auto channel = [](BYTE value, int bits, int shift) {
+        return static_cast<DWORD>(value >> (8 - bits)) << shift;
+    };
+    return static_cast<WORD>(channel(colour.peRed, format.uRedBits, format.uRedShift) |
+                             channel(colour.peGreen, format.uGreenBits, format.uGreenShift) |
+                             channel(colour.peBlue, format.uBlueBits, format.uBlueShift));
+}
+
+// On 3D hardware palette entry 0 of an 8-bit image, its transparent colour, may be made the
+// engine's key green first; an 8-bit target takes it only when asked for both.
+bool TakesKeyColour(const BMP_CONVERSION& c, DWORD flags)
+{
+    const DWORD asked = c.nTargetDepth == 16 ? ITS_KEY_COLOUR : ITS_KEY_COLOUR | ITS_KEY_COLOUR_8BIT;
+    return c.pBmp->nBitDepth == 8 && DeviceHas3DHardware() && (flags & asked) == asked;
+}
+
 bool PrepareTables(BMP_CONVERSION& c, QV_SURFACE* surface, DWORD flags)
 {
     const BMP_IMAGE& bmp = *c.pBmp;
@@ -251,21 +236,55 @@ bool PrepareTables(BMP_CONVERSION& c, QV_SURFACE* surface, DWORD flags)
         surface->Palette[i].peGreen = bgr[1];
         surface->Palette[i].peBlue = bgr[0];
     }
+    if (TakesKeyColour(c, flags)) {
+        surface->Palette[0] = {kKeyColour.peRed, kKeyColour.peGreen, kKeyColour.peBlue, surface->Palette[0].peFlags};
+    }
     for (WORD& value : c.aColourTable) {
         value = 0;
     }
     const bool remapped = c.nTargetDepth == 8 && !DeviceHas3DHardware() && (flags & ITS_KEEP_INDICES) == 0;
     QvMapToStoredPalette(surface->Palette, remapped ? bmp.nColours : 0, c.aRemap);
     if (c.nTargetDepth == 16) {
-        if (c.nGreenBits != 5 && c.nGreenBits != 6) {
+        if (c.ePacking == PACKING::DISPLAY && c.nGreenBits != 5 && c.nGreenBits != 6) {
             return Fail("Green BPP is not good", __LINE__);
         }
         for (int i = 0; i < bmp.nColours; ++i) {
-            c.aColourTable[i] = Pack16(surface->Palette[i].peRed, surface->Palette[i].peGreen,
-                                       surface->Palette[i].peBlue, c.nGreenBits);
+            c.aColourTable[i] = PackColour(surface->Palette[i], c);
         }
     }
     return true;
+}
+
+// Texture data takes the depth and packing of the device's standard texture format, which the
+// texture maker gave the surface.
+bool ChooseTexturePacking(BMP_CONVERSION& c, const QV_SURFACE* surface)
+{
+    c.nTargetDepth = d3d->pStandardTextureFormat->boPalettised != 0 ? 8 : 16;
+    c.ePacking = QvCanTextureTransparency() != 0 ? PACKING::TEXTURE_FORMAT : PACKING::TEXTURE_4444;
+    const QV_TEXTURE_FORMAT* alpha = d3d->pAlphaTextureFormat;
+    const bool alpha4444 = alpha != nullptr && alpha->uRedBits == 4 && alpha->uGreenBits == 4 &&
+                           alpha->uBlueBits == 4 && alpha->uAlphaBits == 4;
+    if (c.nTargetDepth == 16 && c.ePacking == PACKING::TEXTURE_4444 && !alpha4444) {
+        Fail("No texture transparency, and alpha format is not 4:4:4:4", __LINE__);
+    }
+    if (surface->Depth != c.nTargetDepth) {
+        return Fail("QvImageToSurface() : The surface is not in the texture format's depth", __LINE__);
+    }
+    return true;
+}
+
+// 4 at a quarter of the size, 2 at half: the model loader's flag, or a texture the maker has
+// decided to shrink while the low texture detail is on.
+int ReductionStep(DWORD flags)
+{
+    if (gboImageConversion) {
+        return kQuarter;
+    }
+    const bool reduce = QvGetLowTextureDetail() != 0 && gboTextureReduce;
+    if (reduce && (flags & ITS_MAY_QUARTER) != 0) {
+        return kQuarter;
+    }
+    return reduce && (flags & ITS_MAY_HALVE) != 0 ? kHalf : 1;
 }
 
 bool CheckImageFlags(QV_SURFACE* surface, DWORD flags, const char* caller, const char* bothMessage)
@@ -284,6 +303,47 @@ bool CheckImageFlags(QV_SURFACE* surface, DWORD flags, const char* caller, const
 }
 
 }  // namespace
+
+bool QvReadBmp(const void* file, DWORD size, const char* caller, const char* compressedReport, BMP_IMAGE* bmp)
+{
+    const auto* image = static_cast<const BYTE*>(file);
+    if (image == nullptr || size < BMP_COLOUR_TABLE_AT) {
+        return Fail(QvFormatString("%s : BMP is too short", caller), __LINE__);
+    }
+    if (image[0] != 'B' || image[1] != 'M') {
+        return Fail(QvFormatString("%s : Not a .BMP!", caller), __LINE__);
+    }
+    if (ReadU32(image + BMP_COMPRESSION_AT) != 0) {
+        return Fail(compressedReport, __LINE__);
+    }
+    bmp->nWidth = static_cast<std::int32_t>(ReadU32(image + BMP_WIDTH_AT));
+    bmp->nHeight = static_cast<std::int32_t>(ReadU32(image + BMP_HEIGHT_AT));
+    bmp->nBitDepth = static_cast<int>(ReadU16(image + BMP_BIT_COUNT_AT));
+    if (bmp->nWidth <= 0 || bmp->nHeight <= 0 || bmp->nWidth > kMaxImageSide || bmp->nHeight > kMaxImageSide) {
+        return Fail(QvFormatString("%s : BMP size %dx%d is not supported", caller, bmp->nWidth, bmp->nHeight),
+                    __LINE__);
+    }
+    if (bmp->nBitDepth != 4 && bmp->nBitDepth != 8 && bmp->nBitDepth != 24) {
+        return Fail(QvFormatString("%s : nSourceBitDepth is wrong", caller), __LINE__);
+    }
+    const DWORD used = ReadU32(image + BMP_COLOURS_USED_AT);
+    const DWORD most = bmp->nBitDepth == 24 ? 0u : 1u << bmp->nBitDepth;
+    const DWORD colours = used == 0 ? most : used;
+    if (colours > most) {
+        return Fail(QvFormatString("%s : BMP colour table is too large", caller), __LINE__);
+    }
+    bmp->nColours = static_cast<int>(colours);
+    bmp->pColourTable = image + BMP_COLOUR_TABLE_AT;
+    bmp->uRowBytes = RowBytesFor(RoundUpToFour(bmp->nWidth), bmp->nBitDepth);
+    const std::uint64_t tableEnd = BMP_COLOUR_TABLE_AT + 4ull * colours;
+    const std::uint64_t pixelOffset = ReadU32(image + BMP_PIXEL_OFFSET_AT);
+    const std::uint64_t pixelEnd = pixelOffset + static_cast<std::uint64_t>(bmp->uRowBytes) * bmp->nHeight;
+    if (tableEnd > size || pixelEnd > size) {
+        return Fail(QvFormatString("%s : BMP is too short", caller), __LINE__);
+    }
+    bmp->pPixels = image + pixelOffset;
+    return true;
+}
 
 void QvStorePalette(const PALETTEENTRY* palette)
 {
@@ -312,6 +372,11 @@ BOOL QvGetImageConversion()
     return gboImageConversion;
 }
 
+void QvSetTextureReduce(BOOL reduced)
+{
+    gboTextureReduce = reduced;
+}
+
 QV_SURFACE* QvImageToSurface(QV_SURFACE* surface, const void* image, DWORD size, DWORD flags)
 {
     constexpr const char* kCaller = "QvImageToSurface()";
@@ -324,18 +389,24 @@ QV_SURFACE* QvImageToSurface(QV_SURFACE* surface, const void* image, DWORD size,
         surface = nullptr;
     }
     BMP_IMAGE bmp{};
-    if (!ReadBmp(static_cast<const BYTE*>(image), size, kCaller, &bmp)) {
+    if (!QvReadBmp(image, size, kCaller, "QvImageToSurface() : BMP is compressed", &bmp)) {
         return nullptr;
     }
     BMP_CONVERSION c{};
     c.pBmp = &bmp;
-    c.nTargetDepth = surface != nullptr ? surface->Depth : (d2d != nullptr ? static_cast<int>(d2d->Depth) : 0);
     c.nGreenBits = DisplayGreenBits();
+    if ((flags & ITS_TEXTURE_DATA) != 0) {
+        if (!ChooseTexturePacking(c, surface)) {
+            return nullptr;
+        }
+    } else {
+        c.nTargetDepth = surface != nullptr ? surface->Depth : (d2d != nullptr ? static_cast<int>(d2d->Depth) : 0);
+    }
     if (c.nTargetDepth != 8 && c.nTargetDepth != 16) {
         Fail("QvImageToSurface() : Target depth image is not 8 or 16", __LINE__);
         return nullptr;
     }
-    c.nStep = gboImageConversion ? kQuarter : 1;
+    c.nStep = ReductionStep(flags);
     c.nWidth = RoundUpToFour(bmp.nWidth) / c.nStep;
     c.nHeight = bmp.nHeight / c.nStep;
 
@@ -402,9 +473,16 @@ BOOL QvTimToSurface(QV_SURFACE* surface, const void* image, DWORD size, DWORD fl
     if (mode == TIM_MODE_16BIT) {
         return Fail("QvTimToSurface() : 16-bit TIMs not implemented", __LINE__);
     }
+    // Texture data follows the device's standard texture format, which the texture maker gave
+    // the surface.
+    const bool textureData = (flags & ITS_TEXTURE_DATA) != 0;
+    const QV_TEXTURE_FORMAT& format = *d3d->pStandardTextureFormat;
     const int targetDepth = surface->Depth;
+    if (textureData && targetDepth != (format.boPalettised != 0 ? 8 : 16)) {
+        return Fail("QvTimToSurface() : The surface is not in the texture format's depth", __LINE__);
+    }
     const int colours = mode == TIM_MODE_4BIT ? 16 : 256;
-    const int greenBits = DisplayGreenBits();
+    const int greenBits = textureData ? format.uGreenBits : DisplayGreenBits();
     WORD colourTable[kPaletteSize] = {};
     DWORD at = TIM_HEADER_SIZE;
     if ((timFlags & TIM_HAS_CLUT) != 0) {
@@ -476,7 +554,7 @@ void ExtractPixels(const void* image, DWORD size, BYTE* destination, int depth, 
         return;
     }
     BMP_IMAGE bmp{};
-    if (!ReadBmp(static_cast<const BYTE*>(image), size, kCaller, &bmp)) {
+    if (!QvReadBmp(image, size, kCaller, "ExtractPixels() : BMP is compressed", &bmp)) {
         return;
     }
     if (bmp.nWidth * bmp.nHeight != width * height) {

@@ -12,6 +12,10 @@ constexpr DWORD ITS_LOG_CREATION = 8;
 constexpr DWORD ITS_TEXTURE_DATA = 16;
 constexpr DWORD ITS_KEY_COLOUR = 64;
 constexpr DWORD ITS_KEEP_INDICES = 128;
+// With the low texture detail on and the texture-reduce flag set, convert at a quarter (or half)
+// of the size.
+constexpr DWORD ITS_MAY_QUARTER = 256;
+constexpr DWORD ITS_MAY_HALVE = 512;
 constexpr DWORD ITS_KEY_COLOUR_8BIT = 1024;
 
 // BMP layout: file header, then the information header at 14, the colour table at 54.
@@ -33,7 +37,26 @@ constexpr DWORD TIM_HAS_CLUT = 8;
 constexpr DWORD TIM_HEADER_SIZE = 8;
 constexpr DWORD TIM_BLOCK_HEADER_SIZE = 12;
 
-// The surface (made here with ITS_CREATE_SURFACE, else the one given) or null.
+// What a BMP header says, once it has been checked against the image's size.
+struct BMP_IMAGE {
+    int nWidth;
+    int nHeight;
+    int nBitDepth;
+    int nColours;
+    const BYTE* pColourTable;
+    const BYTE* pPixels;
+    // Bytes of one stored row as the converters take it: the width raised to a multiple of 4
+    // pixels.
+    DWORD uRowBytes;
+};
+
+// Reads and checks an uncompressed BMP of 4, 8 or 24 bits; each report is given the caller's
+// name, a compressed image the caller's own text.
+bool QvReadBmp(const void* image, DWORD size, const char* caller, const char* compressedReport, BMP_IMAGE* bmp);
+
+// The surface (made here with ITS_CREATE_SURFACE, else the one given) or null. With
+// ITS_TEXTURE_DATA the surface is a texture source surface and the pixels follow the device's
+// standard texture format.
 QV_SURFACE* QvImageToSurface(QV_SURFACE* surface, const void* image, DWORD size, DWORD flags);
 BOOL QvTimToSurface(QV_SURFACE* surface, const void* image, DWORD size, DWORD flags);
 // Copies the pixels top-down into a packed buffer of width x height x depth / 8 bytes.
@@ -47,3 +70,6 @@ void QvMapToStoredPalette(const PALETTEENTRY* colours, int count, BYTE remap[256
 // Raised by the model loader while every image is to be converted at a quarter of its size.
 void QvSetImageConversion(BOOL raised);
 BOOL QvGetImageConversion();
+// Set by the texture maker when it shrinks a texture; the shrinking flags of QvImageToSurface
+// act only while it is set.
+void QvSetTextureReduce(BOOL reduced);

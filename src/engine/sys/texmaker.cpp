@@ -12,14 +12,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 constexpr const char* kSource = "Lowlevel/Pc/qv_image";
-constexpr DWORD kHeaderSize = 54;
 constexpr int kMaxSide = 1024;
 constexpr int kPaletteSize = 256;
-constexpr PALETTEENTRY kKeyColour = {48, 55, 1, 0};
 constexpr std::uint8_t kWhite[4] = {255, 255, 255, 255};
 constexpr std::uint8_t kBlack[4] = {0, 0, 0, 0};
 
@@ -34,64 +33,10 @@ DWORD ReadU32(const BYTE* at)
            (static_cast<DWORD>(at[3]) << 24);
 }
 
-// A 4- or 8-bit BMP whose header, colour table and rows lie inside the image.
-struct Bmp {
-    int width;
-    int height;
-    int bits;
-    int colours;
-    const BYTE* colourTable;
-    const BYTE* pixels;
-    DWORD rowBytes; // the width raised to a multiple of 4 pixels
-};
-
 bool Refuse(const char* message, int line)
 {
     QvTryBoolFailed(message, line, kSource);
     return false;
-}
-
-bool ReadBmp(const BYTE* image, DWORD size, Bmp* bmp)
-{
-    if (size < kHeaderSize || image[0] != 'B' || image[1] != 'M') {
-        return Refuse("QvBmpToTexture() : Not a .BMP!", __LINE__);
-    }
-    if (ReadU32(image + 30) != 0) {
-        return Refuse("BMP is compressed !!!", __LINE__);
-    }
-    bmp->bits = static_cast<int>(ReadU16(image + 28));
-    if (bmp->bits != 4 && bmp->bits != 8) {
-        return Refuse("Can only handle 4-bit & 8-bit source data", __LINE__);
-    }
-    const std::int32_t width = static_cast<std::int32_t>(ReadU32(image + 18));
-    const std::int32_t height = static_cast<std::int32_t>(ReadU32(image + 22));
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
-        return Refuse("QvBmpToTexture() : BMP size out of range", __LINE__);
-    }
-    bmp->width = width;
-    bmp->height = height;
-    const DWORD used = ReadU32(image + 46);
-    const DWORD most = bmp->bits == 4 ? 16 : 256;
-    bmp->colours = static_cast<int>(used == 0 || used > most ? most : used);
-    bmp->rowBytes = static_cast<DWORD>((width + 3) / 4 * 4 * bmp->bits / 8);
-    const DWORD pixelOffset = ReadU32(image + 10);
-    const std::uint64_t pixelEnd = std::uint64_t{pixelOffset} + std::uint64_t{bmp->rowBytes} * height;
-    if (kHeaderSize + 4u * bmp->colours > size || pixelOffset < kHeaderSize || pixelEnd > size) {
-        return Refuse("QvBmpToTexture() : BMP is shorter than its header says", __LINE__);
-    }
-    bmp->colourTable = image + kHeaderSize;
-    bmp->pixels = image + pixelOffset;
-    return true;
-}
-
-BYTE IndexAt(const Bmp& bmp, int x, int y)
-{
-    const BYTE* row = bmp.pixels + static_cast<std::size_t>(bmp.height - 1 - y) * bmp.rowBytes;
-    if (bmp.bits == 8) {
-        return row[x];
-    }
-    const BYTE pair = row[x / 2];
-    return static_cast<BYTE>((x & 1) == 0 ? pair >> 4 : pair & 0x0F);
 }
 
 // The step between the source pixels a texture keeps: 4 at a quarter of the size, 2 at half.
@@ -102,22 +47,6 @@ int ReductionStep(int width, int height, DWORD flags)
         return 4;
     }
     return reducible && (flags & QVTF_MAY_HALVE) != 0 ? 2 : 1;
-}
-
-// One palette colour packed as the standard format asks, or as alpha 4-4-4-4 (alpha 0 for
-// black) when the device draws no colour keys.
-DWORD PackTexel(const PALETTEENTRY& colour, const QV_TEXTURE_FORMAT& format)
-{
-    if (QvCanTextureTransparency() == 0) {
-        const DWORD alpha = colour.peRed == 0 && colour.peGreen == 0 && colour.peBlue == 0 ? 0 : 15;
-        return (alpha << 12) | ((colour.peRed >> 4u) << 8) | ((colour.peGreen >> 4u) << 4) | (colour.peBlue >> 4u);
-    }
-    const auto channel = [](BYTE value, int bits, int shift) {
-        return static_cast<DWORD>(value >> (8 - bits)) << shift;
-    };
-    return channel(colour.peRed, format.uRedBits, format.uRedShift) |
-           channel(colour.peGreen, format.uGreenBits, format.uGreenShift) |
-           channel(colour.peBlue, format.uBlueBits, format.uBlueShift);
 }
 
 // A failed lock is reported.
@@ -132,76 +61,22 @@ bool LockForWriting(QV_SURFACE* surface, DDSURFACEDESC* desc)
     return true;
 }
 
-// Writes width x height pixels at the top left of the surface: the index itself, or with a
-// colour table the table's 16-bit value for it.
-template <typename IndexAtFn>
-bool WriteIndices(QV_SURFACE* surface, int width, int height, const DWORD* table, IndexAtFn indexAt)
+// The texture flags that pass on to the surface conversion.
+constexpr std::pair<DWORD, DWORD> kPassedOnFlags[] = {
+    {QVTF_KEY_COLOUR, ITS_KEY_COLOUR},   {QVTF_KEEP_INDICES, ITS_KEEP_INDICES},
+    {QVTF_MAY_QUARTER, ITS_MAY_QUARTER}, {QVTF_MAY_HALVE, ITS_MAY_HALVE},
+    {QVTF_KEY_COLOUR_8BIT, ITS_KEY_COLOUR_8BIT},
+};
+
+DWORD SurfaceFlagsOf(DWORD textureFlags)
 {
-    DDSURFACEDESC desc{};
-    if (!LockForWriting(surface, &desc)) {
-        return false;
-    }
-    for (int y = 0; y < height; ++y) {
-        BYTE* row = static_cast<BYTE*>(desc.lpSurface) + static_cast<std::size_t>(y) * desc.lPitch;
-        for (int x = 0; x < width; ++x) {
-            const BYTE index = indexAt(x, y);
-            if (table == nullptr) {
-                row[x] = index;
-            } else {
-                const auto value = static_cast<std::uint16_t>(table[index]);
-                std::memcpy(row + 2 * x, &value, sizeof(value));
-            }
+    DWORD flags = 0;
+    for (const auto& [texture, surface] : kPassedOnFlags) {
+        if ((textureFlags & texture) != 0) {
+            flags |= surface;
         }
     }
-    surface->lpSurface->Unlock(nullptr);
-    return true;
-}
-
-// Palette entry 0 is the transparent colour of 8-bit images; with the key-colour flag on 3D
-// hardware it is first made the engine's key green, for palettised textures only when they ask
-// for it too.
-bool TakesKeyColour(const Bmp& bmp, bool palettised, DWORD flags)
-{
-    const bool asked = (flags & QVTF_KEY_COLOUR) != 0 && (!palettised || (flags & QVTF_KEY_COLOUR_8BIT) != 0);
-    return bmp.bits == 8 && d3d->boHardware != 0 && asked;
-}
-
-// Fills the top-left of the texture source surface with the image in the standard format: the
-// indices for a palettised format, else each index through the packed colour table. On the
-// software device an 8-bit image's indices are mapped onto the stored display palette, which
-// the texture is drawn through, unless it keeps its own.
-bool FillSource(QV_SURFACE* surface, const Bmp& bmp, int step, DWORD flags)
-{
-    const QV_TEXTURE_FORMAT& format = *d3d->pStandardTextureFormat;
-    for (int i = 0; i < bmp.colours; ++i) {
-        const BYTE* bgr = bmp.colourTable + 4 * i;
-        surface->Palette[i] = {bgr[2], bgr[1], bgr[0], surface->Palette[i].peFlags};
-    }
-    const bool palettised = format.boPalettised != 0;
-    if (TakesKeyColour(bmp, palettised, flags)) {
-        surface->Palette[0] = kKeyColour;
-    }
-    DWORD table[kPaletteSize] = {};
-    for (int i = 0; i < bmp.colours; ++i) {
-        table[i] = PackTexel(surface->Palette[i], format);
-    }
-    const bool remapped = palettised && bmp.bits == 8 && d3d->boHardware == 0 && (flags & QVTF_KEEP_INDICES) == 0;
-    BYTE remap[kPaletteSize];
-    QvMapToStoredPalette(surface->Palette, remapped ? bmp.colours : 0, remap);
-    // Reduced, every step-th pixel of every step-th row; no pixel beyond the image is read.
-    const int width = (bmp.width + step - 1) / step;
-    const int height = bmp.height / step;
-    if (!WriteIndices(surface, width, height, palettised ? nullptr : table, [&bmp, &remap, step](int x, int y) {
-            return remap[IndexAt(bmp, x * step, y * step)];
-        })) {
-        return false;
-    }
-    if (bmp.bits == 8) {
-        const DWORD key = palettised ? 0 : table[0];
-        DDCOLORKEY colourKey{key, key};
-        surface->lpSurface->SetColorKey(DDCKEY_SRCBLT, &colourKey);
-    }
-    return true;
+    return flags;
 }
 
 IDirect3DTexture2* TextureInterfaceOf(QV_SURFACE* surface)
@@ -254,14 +129,11 @@ void AttachPalette(QV_TEXTURE* texture, const QV_SURFACE& source)
     AttachOwnPalette(target);
 }
 
-// A TIM whose colour table and pixel block lie inside the image.
+// The pixel block of a TIM whose colour table and pixels lie inside the image.
 struct Tim {
     int mode;
-    int colours;
-    const BYTE* colourTable; // null without one
-    int units;               // width in 16-bit units
+    int units; // width in 16-bit units
     int height;
-    const BYTE* pixels;
 };
 
 constexpr DWORD kTimHeader = 8;
@@ -286,12 +158,9 @@ bool ReadTim(const BYTE* image, DWORD size, Tim* tim)
     if (tim->mode == 2) {
         return Refuse("QvTimToSurface() : 16-bit TIMs not implemented", __LINE__);
     }
-    tim->colours = tim->mode == 0 ? 16 : 256;
     std::uint64_t at = kTimHeader;
-    tim->colourTable = nullptr;
     if ((flags & 8) != 0) {
-        tim->colourTable = image + at + kTimBlockHeader;
-        at += kTimBlockHeader + 2u * tim->colours;
+        at += kTimBlockHeader + 2u * (tim->mode == 0 ? 16 : 256);
     }
     if (at + kTimBlockHeader > size) {
         return Refuse("QvTimToTexture() : TIM is shorter than its header says", __LINE__);
@@ -301,35 +170,10 @@ bool ReadTim(const BYTE* image, DWORD size, Tim* tim)
     if (!IsPowerOfTwoSide(tim->units) || !IsPowerOfTwoSide(tim->height)) {
         return Refuse("QvTIMToTexture() : Bitmap is not a power of 2", __LINE__);
     }
-    tim->pixels = image + at + kTimBlockHeader;
     if (at + kTimBlockHeader + 2u * tim->units * tim->height > size) {
         return Refuse("QvTimToTexture() : TIM is shorter than its header says", __LINE__);
     }
     return true;
-}
-
-// Fills the source surface from the TIM: indices for a palettised format, else each index
-// through the colour table packed 5-5-5 or 5-6-5 by the standard format's green count.
-bool FillTimSource(QV_SURFACE* surface, const Tim& tim)
-{
-    const QV_TEXTURE_FORMAT& format = *d3d->pStandardTextureFormat;
-    DWORD table[kPaletteSize] = {};
-    if (tim.colourTable == nullptr) {
-        QvTryBoolFailed("TIM has no CLUT??", __LINE__, kSource);
-        surface->Palette[0] = {0, 200, 0, 0};
-    }
-    for (int i = 0; tim.colourTable != nullptr && i < tim.colours; ++i) {
-        const DWORD entry = ReadU16(tim.colourTable + 2 * i);
-        const DWORD red = entry & 0x1F, green = (entry >> 5) & 0x1F, blue = (entry >> 10) & 0x1F;
-        surface->Palette[i] = {BYTE(red * 8), BYTE(green * 8), BYTE(blue * 8), 0};
-        table[i] = format.uGreenBits == 5 ? (red << 10) | (green << 5) | blue : (red << 11) | (green << 6) | blue;
-    }
-    const int width = tim.units * (tim.mode == 0 ? 4 : 2);
-    const bool palettised = format.boPalettised != 0;
-    return WriteIndices(surface, width, tim.height, palettised ? nullptr : table, [&tim](int x, int y) {
-        const BYTE* source = tim.pixels + static_cast<std::size_t>(y) * 2 * tim.units;
-        return tim.mode == 1 ? source[x] : static_cast<BYTE>((x & 1) == 0 ? source[x / 2] & 0x0F : source[x / 2] >> 4);
-    });
 }
 
 void LoadFromSource(QV_TEXTURE* texture)
@@ -478,7 +322,7 @@ QV_TEXTURE* QvTimToTexture(const void* image, DWORD size, DWORD flags)
     if (source == nullptr) {
         return texture;
     }
-    FillTimSource(source, tim);
+    QvTimToSurface(source, image, size, ITS_TEXTURE_DATA);
     LoadIntoDestination(texture, source, width, tim.height, depth);
     if (depth == 8) {
         std::memcpy(texture->pSurface->Palette, source->Palette, sizeof(source->Palette));
@@ -500,8 +344,12 @@ QV_TEXTURE* QvBmpToTexture(const void* image, DWORD size, DWORD flags)
         QvTryBoolFailed("ERROR(QvBmpToTexture): The pointer to the image data is NULL", __LINE__, kSource);
         return nullptr;
     }
-    Bmp bmp{};
-    if (!ReadBmp(static_cast<const BYTE*>(image), size, &bmp)) {
+    BMP_IMAGE bmp{};
+    if (!QvReadBmp(image, size, "QvBmpToTexture()", "BMP is compressed !!!", &bmp)) {
+        return nullptr;
+    }
+    if (bmp.nBitDepth != 4 && bmp.nBitDepth != 8) {
+        QvTryBoolFailed("Can only handle 4-bit & 8-bit source data", __LINE__, kSource);
         return nullptr;
     }
     QV_TEXTURE* texture = QvAllocateTexture();
@@ -510,9 +358,10 @@ QV_TEXTURE* QvBmpToTexture(const void* image, DWORD size, DWORD flags)
         return nullptr;
     }
     const bool hardware = d3d->boHardware != 0;
-    int width = (bmp.width + 3) / 4 * 4;
-    int height = bmp.height;
+    int width = (bmp.nWidth + 3) / 4 * 4;
+    int height = bmp.nHeight;
     const int step = ReductionStep(width, height, flags);
+    QvSetTextureReduce(step != 1 ? TRUE : FALSE);
     width /= step;
     height /= step;
     int extraWidth = 0;
@@ -532,7 +381,7 @@ QV_TEXTURE* QvBmpToTexture(const void* image, DWORD size, DWORD flags)
     }
     source->ExtraWidth = extraWidth;
     source->ExtraHeight = extraHeight;
-    FillSource(source, bmp, step, flags);
+    QvImageToSurface(source, image, size, ITS_TEXTURE_DATA | SurfaceFlagsOf(flags));
 
     if (hardware) {
         LoadIntoDestination(texture, source, width, height, depth);

@@ -1,5 +1,6 @@
 #include "engine/3d/3dcap.h"
 #include "engine/3d/rendr.h"
+#include "engine/3d/tblk.h"
 #include "engine/3d/device_fixture.h"
 #include "support/report_capture.h"
 
@@ -127,6 +128,14 @@ TEST_F(DeviceTest, ProjectionKeepsTheArgumentsThatAreZero)
 
     QvSetProjectionMatrix(0, 0, 0, 0);
     EXPECT_EQ(gFarClipDistance, 500 << 16) << "a zero far distance keeps the culling distance";
+}
+
+TEST_F(DeviceTest, ANewSetUpForgetsTheLastStagesTrackGrid)
+{
+    gboTrackGridExists = 1;
+    OpenDisplay(16, true, true);
+    QvInit3D();
+    EXPECT_EQ(gboTrackGridExists, 0) << "the renderer must not cull against a grid in the cleared heap";
 }
 
 TEST_F(DeviceTest, TheDestructorLeavesNoInterfaceBehind)

@@ -241,17 +241,19 @@ TEST_F(TextureMakerTest, BrokenImagesAreRefusedBeforeATextureSlotIsTaken)
         const char* report;
     };
     std::vector<Case> cases;
-    cases.push_back({"cut short", std::vector<BYTE>(good.begin(), good.end() - 1), "shorter than its header says"});
-    cases.push_back({"no header", std::vector<BYTE>(good.begin(), good.begin() + 20), "Not a .BMP!"});
+    cases.push_back({"cut short", std::vector<BYTE>(good.begin(), good.end() - 1), "BMP is too short"});
+    cases.push_back({"header cut", std::vector<BYTE>(good.begin(), good.begin() + 20), "BMP is too short"});
+    std::vector<BYTE> noSignature = good;
+    noSignature[0] = 'X';
+    cases.push_back({"no signature", noSignature, "Not a .BMP!"});
     std::vector<BYTE> compressed = good;
     compressed[30] = 1;
     cases.push_back({"compressed", compressed, "BMP is compressed !!!"});
     std::vector<BYTE> huge = good;
     huge[23] = 0x40;
-    cases.push_back({"huge", huge, "size out of range"});
-    std::vector<BYTE> deep = good;
-    deep[28] = 24;
-    cases.push_back({"24-bit", deep, "Can only handle 4-bit & 8-bit source data"});
+    cases.push_back({"huge", huge, "is not supported"});
+    const std::vector<std::uint8_t> deep = mkdata::MakeBmp(4, 2, 24, {}, std::vector<std::uint8_t>(24, 9));
+    cases.push_back({"24-bit", {deep.begin(), deep.end()}, "Can only handle 4-bit & 8-bit source data"});
     const std::uint32_t before = guNumTextures;
     for (const Case& c : cases) {
         ReportCapture reports;
@@ -301,6 +303,8 @@ TEST_F(TextureMakerTest, TimPixelsAndColoursReachTheSourceSurface)
     for (const auto& [hardwareClass, expected] :
          {std::pair{5, std::vector<DWORD>{1, 2, 2, 1}}, std::pair{0, std::vector<DWORD>{0xF800, 0x001F, 0x001F, 0xF800}}}) {
         OpenDisplay(16, true, true, hardwareClass);
+        // A 5-5-5 display must not decide how texels of the 5-6-5 texture format are packed.
+        d2d->GreenBits = 5;
         QvInit3D();
         QV_TEXTURE* texture = QvImageToTexture(file.data(), DWORD(file.size()), QVTF_TIM | QVTF_KEEP_SOURCE);
         ASSERT_NE(texture, nullptr);
@@ -463,14 +467,17 @@ TEST_F(TextureMakerTest, LowTextureDetailShrinksTexturesThatMayBeShrunk)
         QvInit3D();
         QvSetLowTextureDetail(c.lowDetail ? 1 : 0);
         QvSetImageConversion(c.conversion);
-        const std::vector<BYTE> file =
-            Bmp8(std::vector<std::vector<BYTE>>(c.height, std::vector<BYTE>(c.width, 1)), Greys(2));
+        const std::vector<BYTE> file = Bmp8(std::vector<std::vector<BYTE>>(c.height, std::vector<BYTE>(c.width, 1)),
+                                            {{0, 0, 0, 0}, {255, 255, 255, 0}});
         QV_TEXTURE* texture = QvBmpToTexture(file.data(), DWORD(file.size()), QVTF_KEEP_SOURCE | c.flags);
         QvSetImageConversion(FALSE);
         QvSetLowTextureDetail(0);
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->pSourceSurface->Rect.width, c.surfaceWidth);
         EXPECT_EQ(texture->pSourceSurface->Rect.height, c.surfaceHeight);
+        const auto texels = Pixels(texture->pSourceSurface->lpSurface);
+        EXPECT_EQ(texels[c.surfaceHeight - 1][c.surfaceWidth - 1], 0xFFFFu)
+            << "the image is converted at the size its surface was made for";
         CloseDisplay();
     }
 }
