@@ -128,7 +128,7 @@ int QvInitQSound()
     // A second session would orphan the first with whatever it plays: the open one is kept.
     if (SessionOpen()) {
         QvTryBoolFailed("QvInitQSound() : *** WARNING ***\nQSound already initialised", __LINE__, kSource);
-        return QvAddDestructor(QvQSoundDestructor, "QSound Destructor");
+        return 0;
     }
     QMIXCONFIG config{};
     config.dwSize = sizeof config;

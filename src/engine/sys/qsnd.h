@@ -13,7 +13,8 @@ constexpr int MAX_WAVS = 300;
 constexpr int QV_QSOUND_CHANNELS = 30;
 
 // Opens the session and registers its clean-up ("QSound Destructor"); returns what the
-// registration returns, or 0 when the mixer gives no session.
+// registration returns, or 0 when the mixer gives no session. A session already open is kept as
+// it is, with a warning.
 int QvInitQSound();
 // Frees every sample, closes the session and counts from 0 again.
 int QvQSoundDestructor();
