@@ -2,7 +2,7 @@
 
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
-#include "host/win32/clock.h"
+#include "host/winmm/timer.h"
 #include "mkdata/wav.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
@@ -15,13 +15,6 @@
 namespace {
 
 constexpr int kRate = 11025;
-constexpr std::int64_t kNanosecondsPerMillisecond = 1000000;
-
-void PassMilliseconds(std::int64_t milliseconds)
-{
-    HostSetVirtualClock(HostClockNanoseconds() + milliseconds * kNanosecondsPerMillisecond);
-}
-
 class QSound : public testing::Test {
 protected:
     void SetUp() override
@@ -157,15 +150,15 @@ TEST_F(QSound, ASampleIsItsFileFromByte44WithoutTheLast100Bytes)
     QvOpenQChannel(0);
     LoadTone();
     QvPlayQSample(0, 0, 0);
-    PassMilliseconds(38);
+    HostAdvanceVirtualClock(38);
     EXPECT_TRUE(QvIsQChannelPlaying(0));
-    PassMilliseconds(1);
+    HostAdvanceVirtualClock(1);
     EXPECT_FALSE(QvIsQChannelPlaying(0));
     // The extended play starts at 0, then repeats from frame 214 once more: 642 frames.
     QvPlayQSampleEx(0, 0, 1, 0, 214, 0, 0);
-    PassMilliseconds(58);
+    HostAdvanceVirtualClock(58);
     EXPECT_TRUE(QvIsQChannelPlaying(0));
-    PassMilliseconds(1);
+    HostAdvanceVirtualClock(1);
     EXPECT_FALSE(QvIsQChannelPlaying(0));
 }
 
@@ -292,7 +285,7 @@ TEST_F(QSound, ChannelsKeepTheirSettingsAndTheirLastSample)
     EXPECT_EQ(QvGetQChannelFrequency(0), 22050);
     EXPECT_TRUE(QvIsQSamplePlaying(1));
     EXPECT_FALSE(QvIsQSamplePlaying(0));
-    PassMilliseconds(20);
+    HostAdvanceVirtualClock(20);
     EXPECT_FALSE(QvIsQSamplePlaying(1)) << "428 frames at 22050 Hz";
     QvPlayQSample(0, 1, -1);
     QvFlushAllQChannels();
@@ -324,7 +317,7 @@ TEST_F(QSound, StreamsTakeTheNextNumberWhetherOrNotTheyOpen)
     QvSetUpQStream("d:\\music\\frontend.wav");
     EXPECT_EQ(QvGetNumQSamples(), 2);
     QvPlayQSample(1, 0, -1);
-    PassMilliseconds(5000);
+    HostAdvanceVirtualClock(5000);
     EXPECT_TRUE(QvIsQChannelPlaying(0));
     ReportCapture reports;
     QvSetUpQStream("d:\\music\\none.wav");

@@ -1,7 +1,7 @@
 // The mixer library headless: no device, and channels that play on the virtual clock.
 #include "host/mixer/mixer.h"
 
-#include "host/win32/clock.h"
+#include "host/winmm/timer.h"
 #include "mkdata/wav.h"
 #include "support/temp_home.h"
 
@@ -10,13 +10,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::int64_t kNanosecondsPerMillisecond = 1000000;
-
-void PassMilliseconds(std::int64_t milliseconds)
-{
-    HostSetVirtualClock(HostClockNanoseconds() + milliseconds * kNanosecondsPerMillisecond);
-}
 
 class Mixer : public testing::Test {
 protected:
@@ -71,15 +64,15 @@ TEST_F(Mixer, AChannelPlaysForTheWavesLengthOnTheVirtualClock)
     EXPECT_EQ(QSWaveMixPlayEx(mSession, 0, 0, wave, 0, nullptr), MMSYSERR_NOERROR);
     EXPECT_EQ(QSWaveMixPlayEx(mSession, 1, 0, wave, 2, nullptr), MMSYSERR_NOERROR);
     EXPECT_EQ(QSWaveMixPlayEx(mSession, 2, 0, wave, -1, nullptr), MMSYSERR_NOERROR);
-    PassMilliseconds(100);
+    HostAdvanceVirtualClock(100);
     EXPECT_TRUE(Playing(0)) << "1103 frames at 11025 Hz last just over 100 ms";
-    PassMilliseconds(1);
+    HostAdvanceVirtualClock(1);
     EXPECT_FALSE(Playing(0));
-    PassMilliseconds(199);
+    HostAdvanceVirtualClock(199);
     EXPECT_TRUE(Playing(1)) << "played three times";
-    PassMilliseconds(2);
+    HostAdvanceVirtualClock(2);
     EXPECT_FALSE(Playing(1));
-    PassMilliseconds(60000);
+    HostAdvanceVirtualClock(60000);
     EXPECT_TRUE(Playing(2)) << "looping for ever";
     EXPECT_EQ(QSWaveMixStopChannel(mSession, 2, 0), MMSYSERR_NOERROR);
     EXPECT_FALSE(Playing(2));
@@ -97,9 +90,9 @@ TEST_F(Mixer, FrequencyChangesHowLongAWavePlays)
     EXPECT_EQ(QSWaveMixSetFrequency(mSession, 0, 0, 22050), MMSYSERR_NOERROR);
     QSWaveMixGetFrequency(mSession, 0, &hertz);
     EXPECT_EQ(hertz, 22050u);
-    PassMilliseconds(50);
+    HostAdvanceVirtualClock(50);
     EXPECT_TRUE(Playing(0));
-    PassMilliseconds(1);
+    HostAdvanceVirtualClock(1);
     EXPECT_FALSE(Playing(0)) << "twice as fast, half as long";
     EXPECT_EQ(QSWaveMixSetFrequency(mSession, 0, 0, QMIX_MAX_FREQUENCY + 1), MMSYSERR_INVALPARAM);
 }
@@ -110,9 +103,9 @@ TEST_F(Mixer, PlayParametersStartAndLoopWithinTheWave)
     // From frame 551 (50 ms in) to the end, then the loop from frame 882 (80 ms in) once more.
     const QMIXPLAYPARAMS params = {sizeof params, {}, 551, 882, 0, 0};
     QSWaveMixPlayEx(mSession, 0, 0, wave, 1, &params);
-    PassMilliseconds(70);
+    HostAdvanceVirtualClock(70);
     EXPECT_TRUE(Playing(0));
-    PassMilliseconds(2);
+    HostAdvanceVirtualClock(2);
     EXPECT_FALSE(Playing(0));
 }
 
@@ -180,9 +173,9 @@ TEST_F(Mixer, StreamsAreOpenedFromWaveFiles)
     EXPECT_EQ(QSWaveMixOpenWave(mSession, "d:\\music\\missing.wav", nullptr, QMIX_FILESTREAM), nullptr);
     EXPECT_EQ(QSWaveMixOpenWave(mSession, "d:\\music\\tune.wav", nullptr, 0), nullptr) << "no source kind";
     QSWaveMixPlayEx(mSession, 0, 0, stream, 0, nullptr);
-    PassMilliseconds(99);
+    HostAdvanceVirtualClock(99);
     EXPECT_TRUE(Playing(0));
-    PassMilliseconds(2);
+    HostAdvanceVirtualClock(2);
     EXPECT_FALSE(Playing(0));
 }
 
