@@ -8,7 +8,7 @@
 
 #include <array>
 #include <atomic>
-#include <cstring>
+#include <cstdio>
 
 namespace {
 
@@ -205,12 +205,11 @@ int QvLoadQSample(const char* path, int rate, int bits, int stereo)
     const int number = gnNumQSamples;
     QV_QSAMPLE& entry = gaQSamples[number];
     const char* name = path != nullptr ? path : "";
-    const bool fits = std::strlen(name) < kFileNameSize;
-    if (!fits)
-        QvTryBoolFailed(QvFormatString("QvLoadQSample - Error - File name %s too long", name), __LINE__, kSource);
-    entry.pWave = fits ? OpenSampleFile(name, rate, bits, stereo) : nullptr;
+    entry.pWave = OpenSampleFile(name, rate, bits, stereo);
     entry.nSampleNumber = number;
-    std::strcpy(entry.szFileName, fits ? name : "");
+    // Only a debugging look-up reads the name back, so one too long for its field is cut short
+    // rather than costing the sample.
+    std::snprintf(entry.szFileName, kFileNameSize, "%s", name);
     gnNumQSamples = number + 1;
     return number + 1;
 }

@@ -166,7 +166,6 @@ TEST_F(QSound, AFileThatMakesNoWaveIsReportedAndStillTakesItsNumber)
 {
     WriteSample("d/sounds/short.wav", 143);
     WriteSample("d/sounds/empty.wav", 144);
-    const std::string longName = "d:\\sounds\\" + std::string(70, 'x') + ".wav";
     struct Case {
         std::string path;
         std::string report;
@@ -175,7 +174,6 @@ TEST_F(QSound, AFileThatMakesNoWaveIsReportedAndStillTakesItsNumber)
         {"d:\\sounds\\none.wav", "Can't find d:\\sounds\\none.wav"},
         {"d:\\sounds\\short.wav", "QvLoadQSample - Error - Wave File d:\\sounds\\short.wav too short"},
         {"d:\\sounds\\empty.wav", "QvLoadQSample - Error - Wave File d:\\sounds\\empty.wav not loaded properly"},
-        {longName, "QvLoadQSample - Error - File name " + longName + " too long"},
     };
     QvInitQSound();
     QvOpenQChannel(0);
@@ -189,6 +187,18 @@ TEST_F(QSound, AFileThatMakesNoWaveIsReportedAndStillTakesItsNumber)
         EXPECT_TRUE(QvIsQChannelPlaying(0)) << c.path;
         EXPECT_STREQ(QvGetQChannelSampleData(0), "d:\\sounds\\tone.wav");
     }
+}
+
+TEST_F(QSound, ASampleWhoseNameDoesNotFitItsEntryLoadsWithTheNameCutShort)
+{
+    const std::string name = "d:\\sounds\\" + std::string(70, 'x') + ".wav";
+    WriteSample("d/sounds/" + std::string(70, 'x') + ".wav", 1000);
+    QvInitQSound();
+    QvOpenQChannel(0);
+    EXPECT_EQ(QvLoadQSample(name.c_str(), kRate, 16, 0), 1);
+    QvPlayQSample(0, 0, 0);
+    EXPECT_TRUE(QvIsQChannelPlaying(0));
+    EXPECT_EQ(std::string(QvGetQChannelSampleData(0)), name.substr(0, 79));
 }
 
 TEST_F(QSound, TheTablesLimitsAreRefusedNotPassed)
