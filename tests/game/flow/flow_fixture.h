@@ -41,12 +41,13 @@ inline std::vector<SAMPLE_PLAYED> gCountdownSamples;
 inline std::vector<std::string> gNetCalls;
 // The rally school's pans and speech: "intro pan", "exit pan", "restore", "intro speech" and
 // "verdict" as they are called. A pan plays for its ticks and ends in a fade to black as the
-// school's does; a speech keeps the speech channel playing for its ticks.
+// school's does; a speech plays the speech sample on the speech channel for its ticks of the
+// virtual clock (none without a sample).
 inline std::vector<std::string> gSchoolCalls;
 inline int gIntroPanTicks = 0;
 inline int gExitPanTicks = 0;
 inline int gSpeechTicks = 0;
-inline int gSpeechTicksLeft = 0;
+inline int gSpeechSample = -1;
 constexpr int kSchoolSpeechChannel = 22;
 // Whether the end-of-stage pages are up.
 inline bool gEndStageActive = false;
@@ -99,7 +100,8 @@ protected:
         gCountdownSamples.clear();
         gNetCalls.clear();
         gSchoolCalls.clear();
-        gIntroPanTicks = gExitPanTicks = gSpeechTicks = gSpeechTicksLeft = 0;
+        gIntroPanTicks = gExitPanTicks = gSpeechTicks = 0;
+        gSpeechSample = -1;
         gEndStageActive = false;
         gfIsActive = TRUE;
         gLoadCarsCalls = 0;

@@ -1,5 +1,6 @@
 #include "game/flow/race.h"
 
+#include "engine/sys/qsnd.h"
 #include "game/car/carrecords.h"
 #include "game/flow/gamestates.h"
 #include "game/flow/carload.h"
@@ -11,6 +12,8 @@
 #include "game/flow/stagestart.h"
 #include "game/flow/welcome.h"
 #include "game/hud/endstage.h"
+#include "host/win32/clock.h"
+#include "mkdata/wav.h"
 
 #include "flow_fixture.h"
 
@@ -208,11 +211,27 @@ void SetScreen(bool lit)
     StepFade();
 }
 
+constexpr std::size_t kSpeechFramesATick = 441;
+
+// Time passes on the virtual clock, which the mixer's channels play on, by one tick.
+void PassOneTick()
+{
+    HostSetVirtualClock(HostClockNanoseconds() + 1000000000 / TicksPerSecond());
+}
+
 class SchoolLesson : public FlowTest {
 protected:
     void SetUp() override
     {
         FlowTest::SetUp();
+        // The speech sample lasts one tick: 441 frames at 11025 Hz, past the loader's 44-byte
+        // header and before the 100 bytes it leaves out at the end.
+        const std::vector<std::int16_t> tick(kSpeechFramesATick + 50, 1000);
+        const std::vector<std::uint8_t> wav = mkdata::MakeWav(11025, tick);
+        mHome.Write("d/game/speech.wav", std::string(wav.begin(), wav.end()));
+        QvInitQSound();
+        QvOpenQChannel(kSchoolSpeechChannel);
+        gSpeechSample = QvLoadQSample("d:\\game\\speech.wav", 11025, 16, 0) - 1;
         gboInRallySchool = TRUE;
         gboStageDataLoaded = TRUE;
         gpGame_Data->uSchoolState = 0;
@@ -263,6 +282,7 @@ TEST_F(SchoolLesson, TheIntroPanFadesOutRestoresTheCarFadesInAndWaitsForTheIntro
         else
             ASSERT_EQ(next, GAME_STATE_SCHOOL);
         StepFadeAsTheDisplayDoes();
+        PassOneTick();
     }
     // The pan's last tick (3) starts a fade-out of 12 steps.
     EXPECT_EQ(FirstCall("restore", calls), 15);
@@ -277,8 +297,10 @@ TEST_F(SchoolLesson, WithoutAPanTheLessonStartsAfterTheIntroduction)
 {
     gSpeechTicks = 4;
     std::vector<GAME_STATE> states;
-    for (int tick = 0; tick < 5; ++tick)
+    for (int tick = 0; tick < 5; ++tick) {
         states.push_back(RallySchoolState());
+        PassOneTick();
+    }
     EXPECT_EQ(states, (std::vector<GAME_STATE>{GAME_STATE_SCHOOL, GAME_STATE_SCHOOL, GAME_STATE_SCHOOL,
                                                GAME_STATE_SCHOOL, GAME_STATE_RACE}));
     EXPECT_EQ(gSchoolCalls, (std::vector<std::string>{"intro speech"}));
@@ -312,6 +334,7 @@ TEST_F(SchoolLesson, TheExitPanRunsFromTheBlackScreenUntilTheVerdictAndThePanAre
         else
             ASSERT_EQ(next, GAME_STATE_EXIT_PAN);
         StepFadeAsTheDisplayDoes();
+        PassOneTick();
     }
     EXPECT_EQ(lit, 12) << "the pan starts on the black screen and the display goes off";
     EXPECT_EQ(verdict, 24) << "said once the screen has faded in";

@@ -1,6 +1,8 @@
 // Recording forms of the services the game flow calls: the stage loaders note the file they were
 // handed, the car loading notes its calls, the count-down notes its samples, the network race
-// notes its calls and the messages sent, the rally school its pans and speech.
+// notes its calls and the messages sent, the rally school its pans and speech; a speech plays on
+// the mixer for its ticks.
+#include "engine/sys/qsnd.h"
 #include "game/flow/enginelinks.h"
 #include "game/flow/netplay.h"
 #include "game/flow/race.h"
@@ -105,7 +107,8 @@ int PlayPan(int& ticks, const char* name)
 void Say(const char* name)
 {
     gSchoolCalls.emplace_back(name);
-    gSpeechTicksLeft = gSpeechTicks;
+    if (gSpeechTicks > 0)
+        QvPlayQSample(gSpeechSample, kSchoolSpeechChannel, gSpeechTicks - 1);
 }
 
 }  // namespace
@@ -141,14 +144,6 @@ void PlaySchoolVerdictSpeech()
 int GetSchoolSpeechChannel()
 {
     return kSchoolSpeechChannel;
-}
-
-BOOL QvIsQChannelPlaying(int channel)
-{
-    if (channel != kSchoolSpeechChannel || gSpeechTicksLeft == 0)
-        return FALSE;
-    --gSpeechTicksLeft;
-    return TRUE;
 }
 
 int EndStageActive()

@@ -5,9 +5,12 @@
 #include "common/gamedata.h"
 #include "engine/3d/ff.h"
 #include "engine/sys/file.h"
+#include "engine/sys/heap.h"
+#include "engine/sys/qsnd.h"
 #include "game/car/gamebits.h"
-#include "game/flow/enginelinks.h"
 #include "game/hud/catseyes.h"
+#include "mkdata/wav.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -17,49 +20,18 @@
 
 namespace {
 
-// What the split display asked of the mixer.
-struct MIXER_CALL {
-    std::string what;
+// The channel volumes the split display set.
+struct VOLUME_SET {
     int channel;
-    int value;
+    int volume;
 };
-std::vector<MIXER_CALL> gMixerCalls;
-std::vector<std::string> gLoadedSamples;
-int gNextChannel = 0;
-int gNextSample = 0;
+std::vector<VOLUME_SET> gVolumesSet;
 
 }  // namespace
 
-int QvGetNumQChannels()
-{
-    return gNextChannel;
-}
-
-int QvGetNumQSamples()
-{
-    return gNextSample;
-}
-
-void QvOpenQChannel(int channel)
-{
-    gMixerCalls.push_back({"open", channel, 0});
-}
-
-int QvLoadQSample(const char* path, int rate, int bits, int stereo)
-{
-    gLoadedSamples.push_back(std::string(path) + " " + std::to_string(rate) + " " + std::to_string(bits) + " " +
-                             std::to_string(stereo));
-    return ++gNextSample;
-}
-
-void QvPlayQSample(int sample, int channel, int loops)
-{
-    gMixerCalls.push_back({"play", channel, sample});
-}
-
 void SetEffectsChannelVolume(int channel, int volume)
 {
-    gMixerCalls.push_back({"volume", channel, volume});
+    gVolumesSet.push_back({channel, volume});
 }
 
 namespace {
@@ -171,41 +143,52 @@ TEST_F(StageClock, SplitLineComparesWithTheBestAndFadesOut)
 
 TEST_F(StageClock, SplitSoundsLoadAsTheNextSamplesAndPlayDownWhenSlowerUpWhenFaster)
 {
-    gNextChannel = 3;
-    gNextSample = 10;
+    TempHome home;
+    const std::vector<std::uint8_t> wav = mkdata::MakeWav(11025, mkdata::MakeTone(11025, 440.0, 440.0, 0.5, 0.5));
+    for (const char* name : {"DOWN.WAV", "UP.WAV"})
+        home.Write(std::string("d/game/sounds/") + name, std::string(wav.begin(), wav.end()));
+    QvInitialiseHeap(1 << 20);
+    QvInitQSound();
+    // The layers loaded before took three channels and ten samples.
+    for (int channel = 0; channel < 3; ++channel)
+        QvOpenQChannel(channel);
+    while (QvGetNumQSamples() < 10)
+        QvLoadQSample("d:\\game\\sounds\\UP.WAV", 11025, 16, 0);
     QvSetCDPath("d:\\game");
-    gMixerCalls.clear();
+    gVolumesSet.clear();
     LoadSplitTimeSounds();
-    ASSERT_EQ(gMixerCalls.size(), 2u);
-    EXPECT_EQ(gMixerCalls[0].what, "open");
-    EXPECT_EQ(gMixerCalls[0].channel, 3);
-    EXPECT_EQ(gMixerCalls[1].value, 7000);
-    ASSERT_EQ(gLoadedSamples.size(), 2u);
-    EXPECT_EQ(gLoadedSamples[0], "d:\\game\\sounds\\DOWN.WAV 11025 16 0");
-    EXPECT_EQ(gLoadedSamples[1], "d:\\game\\sounds\\UP.WAV 11025 16 0");
+    EXPECT_EQ(QvGetNumQChannels(), 4);
+    EXPECT_EQ(QvGetNumQSamples(), 12);
+    ASSERT_EQ(gVolumesSet.size(), 1u);
+    EXPECT_EQ(gVolumesSet[0].channel, 3);
+    EXPECT_EQ(gVolumesSet[0].volume, 7000);
     struct Case {
         std::uint32_t time;
         int sample;  // -1: silent
+        const char* file;
     };
-    for (const Case& c : {Case{7000, 10}, Case{5000, 11}, Case{6000, -1}}) {
+    for (const Case& c : {Case{7000, 10, "d:\\game\\sounds\\DOWN.WAV"}, Case{5000, 11, "d:\\game\\sounds\\UP.WAV"},
+                          Case{6000, -1, nullptr}}) {
         ResetSplitTimes();
-        gMixerCalls.clear();
+        QvStopQChannel(3);
+        gVolumesSet.clear();
         gnStoredStageTime[0] = static_cast<std::int32_t>(c.time);
         gauBestSplit[2] = 6000;
         gaSplitDisplay[0].nSplit = 2;
         DrawSplitTimes(0, 1, 1);
         if (c.sample < 0) {
-            EXPECT_TRUE(gMixerCalls.empty()) << c.time;
+            EXPECT_TRUE(gVolumesSet.empty()) << c.time;
+            EXPECT_FALSE(QvIsQChannelPlaying(3)) << c.time;
             continue;
         }
-        ASSERT_EQ(gMixerCalls.size(), 2u) << c.time;
-        EXPECT_EQ(gMixerCalls[0].what, "volume");
-        EXPECT_EQ(gMixerCalls[0].value, 11250);
-        EXPECT_EQ(gMixerCalls[1].what, "play");
-        EXPECT_EQ(gMixerCalls[1].channel, 3);
-        EXPECT_EQ(gMixerCalls[1].value, c.sample) << c.time;
+        ASSERT_EQ(gVolumesSet.size(), 1u) << c.time;
+        EXPECT_EQ(gVolumesSet[0].volume, 11250);
+        EXPECT_TRUE(QvIsQChannelPlaying(3)) << c.time;
+        EXPECT_EQ(QvGetQChannelSample(3), c.sample) << c.time;
+        EXPECT_STREQ(QvGetQChannelSampleData(3), c.file);
+        EXPECT_EQ(QvGetQChannelFrequency(3), 11025) << "played at the rate it was loaded at";
     }
-    gNextChannel = gNextSample = 0;
+    QvQSoundDestructor();
 }
 
 TEST_F(StageClock, AnUnknownBestTimeClosesTheSplitToOtherMachines)
