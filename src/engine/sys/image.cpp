@@ -257,9 +257,23 @@ bool PrepareTables(BMP_CONVERSION& c, QV_SURFACE* surface, DWORD flags)
 
 // Texture data takes the depth and packing of the device's standard texture format, which the
 // texture maker gave the surface.
+// Texture data needs the 3D device's texture format; without one the data is refused.
+const QV_TEXTURE_FORMAT* TextureFormat(const char* caller)
+{
+    const QV_TEXTURE_FORMAT* format = d3d->pStandardTextureFormat;
+    if (format == nullptr) {
+        Fail(QvFormatString("%s : No texture format to convert to", caller), __LINE__);
+    }
+    return format;
+}
+
 bool ChooseTexturePacking(BMP_CONVERSION& c, const QV_SURFACE* surface)
 {
-    c.nTargetDepth = d3d->pStandardTextureFormat->boPalettised != 0 ? 8 : 16;
+    const QV_TEXTURE_FORMAT* format = TextureFormat("QvImageToSurface()");
+    if (format == nullptr) {
+        return false;
+    }
+    c.nTargetDepth = format->boPalettised != 0 ? 8 : 16;
     c.ePacking = QvCanTextureTransparency() != 0 ? PACKING::TEXTURE_FORMAT : PACKING::TEXTURE_4444;
     const QV_TEXTURE_FORMAT* alpha = d3d->pAlphaTextureFormat;
     const bool alpha4444 = alpha != nullptr && alpha->uRedBits == 4 && alpha->uGreenBits == 4 &&
@@ -476,13 +490,16 @@ BOOL QvTimToSurface(QV_SURFACE* surface, const void* image, DWORD size, DWORD fl
     // Texture data follows the device's standard texture format, which the texture maker gave
     // the surface.
     const bool textureData = (flags & ITS_TEXTURE_DATA) != 0;
-    const QV_TEXTURE_FORMAT& format = *d3d->pStandardTextureFormat;
+    const QV_TEXTURE_FORMAT* format = textureData ? TextureFormat("QvTimToSurface()") : nullptr;
+    if (textureData && format == nullptr) {
+        return FALSE;
+    }
     const int targetDepth = surface->Depth;
-    if (textureData && targetDepth != (format.boPalettised != 0 ? 8 : 16)) {
+    if (textureData && targetDepth != (format->boPalettised != 0 ? 8 : 16)) {
         return Fail("QvTimToSurface() : The surface is not in the texture format's depth", __LINE__);
     }
     const int colours = mode == TIM_MODE_4BIT ? 16 : 256;
-    const int greenBits = textureData ? format.uGreenBits : DisplayGreenBits();
+    const int greenBits = textureData ? format->uGreenBits : DisplayGreenBits();
     WORD colourTable[kPaletteSize] = {};
     DWORD at = TIM_HEADER_SIZE;
     if ((timFlags & TIM_HAS_CLUT) != 0) {

@@ -245,6 +245,19 @@ TEST_F(ImageTest, ABrokenTimIsRefusedAfterItsReport)
     }
 }
 
+TEST_F(ImageTest, TextureDataWithoutA3DDeviceIsRefused)
+{
+    Open(8);
+    QV_SURFACE* surface = QvCreateNewSurface(8, 2, 8, 0);
+    ASSERT_NE(surface, nullptr);
+    const Bytes tim = mkdata::MakeTim(8, 2, 4, Greys(16), std::vector<std::uint8_t>(16, 3));
+    const Bytes bmp = mkdata::MakeBmp(8, 2, 8, Greys(256), std::vector<std::uint8_t>(16, 3));
+    ReportCapture reports;
+    EXPECT_FALSE(QvTimToSurface(surface, tim.data(), static_cast<DWORD>(tim.size()), ITS_TEXTURE_DATA));
+    EXPECT_EQ(QvImageToSurface(surface, bmp.data(), static_cast<DWORD>(bmp.size()), ITS_TEXTURE_DATA), nullptr);
+    EXPECT_EQ(reports.Occurrences("No texture format to convert to"), 2) << reports.Text();
+}
+
 TEST(ExtractPixels, CopiesRowsTopDownAndRefusesAMismatch)
 {
     const Bytes file = mkdata::MakeBmp(4, 2, 24, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
