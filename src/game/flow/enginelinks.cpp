@@ -31,8 +31,3 @@ QV_STAND_IN int QvLoadQSample(const char* path, int rate, int bits, int stereo)
 {
     return 0;
 }
-
-QV_STAND_IN BOOL SendData(const void* buffer, DWORD size, DWORD flags, DWORD to)
-{
-    return FALSE;
-}

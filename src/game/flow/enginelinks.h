@@ -4,10 +4,6 @@
 
 #include "host/win32/windef.h"
 
-// Delivery flags of SendData: guaranteed, and guaranteed with high priority.
-constexpr DWORD QV_SEND_GUARANTEED = 1;
-constexpr DWORD QV_SEND_GUARANTEED_HIGH_PRIORITY = 3;
-
 void QvInitQSound();
 int QvGetNumQSamples();
 int QvGetNumQChannels();
@@ -18,5 +14,3 @@ void QvPlayQSample(int sample, int channel, int loops);
 BOOL QvIsQChannelPlaying(int channel);
 // Loads a wave file as the next sample number; the count of samples after it.
 int QvLoadQSample(const char* path, int rate, int bits, int stereo);
-// Sends the buffer to one player by its DirectPlay id, or to every other player with id 0.
-BOOL SendData(const void* buffer, DWORD size, DWORD flags, DWORD to);

@@ -5,6 +5,7 @@
 #include "engine/3d/animtex.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/play.h"
 #include "game/car/carcontrols.h"
 #include "game/car/carrecords.h"
 #include "game/car/carrieddamage.h"

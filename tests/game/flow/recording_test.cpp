@@ -1,6 +1,7 @@
 // Recording forms of the services the game flow calls: the stage loaders note the file they were
 // handed, the car loading notes its calls, the count-down notes its samples, the network race
 // notes its calls and the messages sent, the rally school its pans and speech.
+#include "engine/sys/play.h"
 #include "game/flow/enginelinks.h"
 #include "game/flow/netplay.h"
 #include "game/flow/race.h"
