@@ -194,6 +194,12 @@ BOOL SessionDescResult(HRESULT result)
     return FALSE;
 }
 
+// Whether entry n of an enumerated list of count entries exists.
+bool Listed(BOOL found, int count, int n)
+{
+    return found && n >= 0 && n < count;
+}
+
 // The offered size, never more than the receive buffer holds.
 DWORD OfferedSize(const DWORD* size)
 {
@@ -248,14 +254,14 @@ int GetNumPlayers()
 
 const char* GetLinkDeviceName(int n)
 {
-    if (!gPlay.boFoundLinkDevices || n < 0 || n >= gPlay.nLinkDevices)
+    if (!Listed(gPlay.boFoundLinkDevices, gPlay.nLinkDevices, n))
         return nullptr;
     return gPlay.aLinkDevices[n].szName;
 }
 
 const char* GetSessionName(int n)
 {
-    if (!gPlay.boFoundSessions || n < 0 || n >= gPlay.nSessions)
+    if (!Listed(gPlay.boFoundSessions, gPlay.nSessions, n))
         return nullptr;
     return gPlay.aSessions[n].szName;
 }
@@ -267,7 +273,7 @@ BOOL UseLinkDevice(int n)
         QvReleaseLogged(lpDirectPlay3A, "lpDirectPlay3A");
         gPlay.boLinkInUse = FALSE;
     }
-    if (!gPlay.boFoundLinkDevices || n < 0 || n >= gPlay.nLinkDevices) {
+    if (!Listed(gPlay.boFoundLinkDevices, gPlay.nLinkDevices, n)) {
         QvLog("Can't use link device : Link Devices not found/number incorrect");
         QvLog(QvFormatString("found dev? %d , dev number: %d", gPlay.boFoundLinkDevices, n));
         return FALSE;
@@ -400,7 +406,7 @@ BOOL CreateSession(const char* name, DWORD maxPlayers)
 
 BOOL JoinSession(int n)
 {
-    if (!gPlay.boFoundSessions || n < 0 || n >= gPlay.nSessions) {
+    if (!Listed(gPlay.boFoundSessions, gPlay.nSessions, n)) {
         QvLog("(fFoundCurrentSession) && (number<nCurrentSession) FALSE");
         return FALSE;
     }
@@ -548,14 +554,14 @@ BOOL EnumPlayersCallback(DPID player, DWORD playerType, const DPNAME* name, DWOR
 
 const char* GetPlayerShortName(int n)
 {
-    if (!gPlay.boFoundPlayers || n < 0 || n >= gPlay.nPlayers)
+    if (!Listed(gPlay.boFoundPlayers, gPlay.nPlayers, n))
         return nullptr;
     return gPlay.aPlayers[n].szFirstName;
 }
 
 const char* GetPlayerLongName(int n)
 {
-    if (!gPlay.boFoundPlayers || n < 0 || n >= gPlay.nPlayers)
+    if (!Listed(gPlay.boFoundPlayers, gPlay.nPlayers, n))
         return nullptr;
     return gPlay.aPlayers[n].szSecondName;
 }

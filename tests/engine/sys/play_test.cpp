@@ -3,6 +3,8 @@
 #include "support/report_capture.h"
 #include "support/temp_home.h"
 
+#include "support/wait_for.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,18 +17,6 @@
 namespace {
 
 GUID gGame = {0x8806DAB5, 0x7C5D, 0x4891, {0x92, 0xFC, 0x77, 0xA0, 0x5A, 0xCC, 0xB5, 0x13}};
-
-template <typename Condition>
-bool WaitFor(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 DPSESSIONDESC2 Desc(const char* name = nullptr)
 {

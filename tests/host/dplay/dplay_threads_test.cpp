@@ -4,6 +4,8 @@
 #include "host/dplay/dplay.h"
 #include "host/dplay/dpnet.h"
 
+#include "support/wait_for.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,19 +20,6 @@ namespace {
 
 constexpr GUID kGame = {0x11223344, 0x5566, 0x7788, {1, 2, 3, 4, 5, 6, 7, 8}};
 constexpr GUID kOtherGame = {0x99, 0x1, 0x2, {9, 9, 9, 9, 9, 9, 9, 9}};
-constexpr auto kPatience = std::chrono::seconds(5);
-
-template <typename Condition>
-bool WaitFor(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 struct Received {
     DPID from;
