@@ -79,3 +79,4 @@ constexpr HRESULT MakeHResult(std::uint32_t code)
 }
 
 constexpr HRESULT E_NOINTERFACE = MakeHResult(0x80004002);
+constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000Eu);

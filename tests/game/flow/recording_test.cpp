@@ -2,8 +2,8 @@
 // handed, the car loading notes its calls, the count-down notes its samples, the network race
 // notes its calls and the messages sent, the rally school its pans and speech; a speech plays on
 // the mixer for its ticks.
+#include "engine/sys/play.h"
 #include "engine/sys/qsnd.h"
-#include "game/flow/enginelinks.h"
 #include "game/flow/netplay.h"
 #include "game/flow/race.h"
 #include "game/flow/school.h"

@@ -1,0 +1,167 @@
+// The "TCP/IP" provider's wire: what a session's machines say to each other over ENet, and the
+// session query that finds hosts. A host listens for ENet connections on its session port and
+// answers queries on its query port; every other machine connects to the host, which relays
+// messages between them. All records are little-endian and have one fixed size; a record
+// whose size or kind is wrong is dropped.
+//
+// Environment:
+//   QV_DPLAY_PORT        UDP port a host takes for its session (default 2300; 0 any free port)
+//   QV_DPLAY_QUERY_PORT  UDP port a host answers session queries on (default 47624; 0 any free)
+//   QV_DPLAY_ADDRESS     where session queries go: "host" or "host:port" (default: broadcast on
+//                        the local network to the query port)
+#pragma once
+
+#include "host/dplay/dplay.h"
+
+#include <enet/enet.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+constexpr std::uint32_t kWireMagic = 0x50445651;  // "QVDP"
+constexpr std::size_t kWireSessionNameChars = 64;
+constexpr std::size_t kWireShortNameChars = 32;
+constexpr std::size_t kWireLongNameChars = 64;
+// The largest message body a player can send, and the most messages waiting for Receive.
+constexpr DWORD kMaxMessageSize = 20480;
+constexpr std::size_t kMaxQueuedMessages = 4096;
+constexpr DWORD kMaxSessionPlayers = 32;
+
+enum : std::uint32_t {
+    WIRE_QUERY = 1,
+    WIRE_ANSWER,
+    WIRE_JOIN,
+    WIRE_JOIN_ANSWER,
+    WIRE_CREATE_PLAYER,
+    WIRE_CREATE_ANSWER,
+    WIRE_PLAYER_ADDED,
+    WIRE_PLAYER_KNOWN,
+    WIRE_DESTROY_PLAYER,
+    WIRE_PLAYER_REMOVED,
+    WIRE_SESSION_DESC,
+    WIRE_DATA,
+};
+
+// ENet channels: guaranteed messages and every control record, and plain messages.
+constexpr enet_uint8 kReliableChannel = 0;
+constexpr enet_uint8 kPlainChannel = 1;
+constexpr std::size_t kChannels = 2;
+
+struct WireSession {
+    GUID guidInstance;
+    GUID guidApplication;
+    DWORD dwFlags;
+    DWORD dwMaxPlayers;
+    DWORD dwCurrentPlayers;
+    char szName[kWireSessionNameChars];
+};
+static_assert(sizeof(WireSession) == 108);
+
+// A finder's question, sent to the query port; the host answers each with its session.
+struct WireQuery {
+    std::uint32_t uMagic;
+    std::uint32_t uKind;
+    GUID guidApplication;
+};
+static_assert(sizeof(WireQuery) == 24);
+
+struct WireAnswer {
+    std::uint32_t uMagic;
+    std::uint32_t uKind;
+    WireSession session;
+    WORD uSessionPort;
+    WORD uUnused;
+};
+static_assert(sizeof(WireAnswer) == 120);
+
+struct WireJoin {
+    std::uint32_t uKind;
+    GUID guidInstance;
+    GUID guidApplication;
+};
+static_assert(sizeof(WireJoin) == 36);
+
+struct WireJoinAnswer {
+    std::uint32_t uKind;
+    HRESULT nResult;
+    WireSession session;
+};
+static_assert(sizeof(WireJoinAnswer) == 116);
+
+// Every player record: a creation asked of the host (request number and names), its answer
+// (request number, result, id), a player added or known at the join (id and names), and a
+// player destroyed or removed (id).
+struct WirePlayer {
+    std::uint32_t uKind;
+    DPID id;
+    DWORD uRequest;
+    HRESULT nResult;
+    DWORD dwCurrentPlayers;
+    DWORD dwPlayerFlags;
+    char szShortName[kWireShortNameChars];
+    char szLongName[kWireLongNameChars];
+};
+static_assert(sizeof(WirePlayer) == 120);
+// The player lives on the host's machine.
+constexpr DWORD kWirePlayerOnHost = 1;
+
+struct WireSessionDesc {
+    std::uint32_t uKind;
+    WireSession session;
+};
+static_assert(sizeof(WireSessionDesc) == 112);
+
+// A player's message; its body follows.
+struct WireData {
+    std::uint32_t uKind;
+    DPID idFrom;
+    DPID idTo;
+    DWORD dwFlags;
+};
+static_assert(sizeof(WireData) == 16);
+
+// The record's kind, or nothing when the bytes are too short to hold one.
+std::optional<std::uint32_t> WireKind(const void* bytes, std::size_t size);
+
+// The record when the bytes are exactly its size, its names terminated.
+template <typename Record>
+std::optional<Record> ReadWire(const void* bytes, std::size_t size)
+{
+    if (size != sizeof(Record))
+        return std::nullopt;
+    Record record;
+    std::memcpy(&record, bytes, sizeof record);
+    TerminateWireNames(record);
+    return record;
+}
+
+void TerminateWireNames(WireSession& session);
+void TerminateWireNames(WireAnswer& answer);
+void TerminateWireNames(WireJoinAnswer& answer);
+void TerminateWireNames(WireSessionDesc& desc);
+void TerminateWireNames(WirePlayer& player);
+inline void TerminateWireNames(WireQuery&) {}
+inline void TerminateWireNames(WireJoin&) {}
+inline void TerminateWireNames(WireData&) {}
+
+// Copies text into a fixed field, cut to fit and always terminated; null copies as empty.
+void CopyWireName(char* field, std::size_t capacity, const char* text);
+
+// ENet's one-time start-up; false when it failed.
+bool StartNetworking();
+
+WORD SessionPort();
+WORD QueryPort();
+// Where a session query goes; nothing when the typed address cannot be resolved.
+std::optional<ENetAddress> QueryAddress();
+
+// A non-blocking UDP socket bound to the port (0: any free port), allowed to broadcast when
+// asked; ENET_SOCKET_NULL on failure.
+ENetSocket OpenDatagramSocket(WORD port, bool broadcast);
+WORD BoundPort(ENetSocket socket);
+bool SendDatagram(ENetSocket socket, const ENetAddress& to, const void* bytes, std::size_t size);
+// One waiting datagram of at most capacity bytes: its size; 0 when none waits; -1 when one was
+// dropped (it did not fit, or the socket failed).
+int ReceiveDatagram(ENetSocket socket, ENetAddress& from, void* buffer, std::size_t capacity);

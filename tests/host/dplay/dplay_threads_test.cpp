@@ -1,0 +1,461 @@
+// Two DirectPlay objects in one process, a host and a joining machine, talking over real UDP
+// sockets on 127.0.0.1. Every port is chosen by the system, so parallel runs do not meet, and
+// every query goes to the typed loopback address, never to the network.
+#include "host/dplay/dplay.h"
+#include "host/dplay/dpnet.h"
+
+#include "support/wait_for.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr GUID kGame = {0x11223344, 0x5566, 0x7788, {1, 2, 3, 4, 5, 6, 7, 8}};
+constexpr GUID kOtherGame = {0x99, 0x1, 0x2, {9, 9, 9, 9, 9, 9, 9, 9}};
+
+struct Received {
+    DPID from;
+    DPID to;
+    std::vector<BYTE> bytes;
+
+    DWORD Type() const
+    {
+        DWORD type = 0;
+        std::memcpy(&type, bytes.data(), std::min(bytes.size(), sizeof type));
+        return type;
+    }
+    template <typename Record>
+    Record As() const
+    {
+        Record record{};
+        std::memcpy(&record, bytes.data(), std::min(bytes.size(), sizeof record));
+        return record;
+    }
+};
+
+IDirectPlay3A* NewDirectPlay()
+{
+    GUID provider = DPSPGUID_TCPIP;
+    IDirectPlay* first = nullptr;
+    EXPECT_EQ(DirectPlayCreate(&provider, &first, nullptr), DP_OK);
+    IDirectPlay3A* object = nullptr;
+    EXPECT_EQ(first->QueryInterface(IID_IDirectPlay3A, reinterpret_cast<LPVOID*>(&object)), DP_OK);
+    EXPECT_EQ(first->Release(), 1u);
+    return object;
+}
+
+struct FoundSessions {
+    std::vector<DPSESSIONDESC2> descs;
+    std::vector<std::string> names;
+    int timeouts = 0;
+};
+
+BOOL CollectSession(const DPSESSIONDESC2* desc, DWORD* timeout, DWORD flags, LPVOID context)
+{
+    auto* found = static_cast<FoundSessions*>(context);
+    if (flags & DPESC_TIMEDOUT) {
+        ++found->timeouts;
+        return FALSE;
+    }
+    found->descs.push_back(*desc);
+    found->names.emplace_back(desc->lpszSessionNameA);
+    return TRUE;
+}
+
+struct PlayerList {
+    std::vector<DPID> ids;
+    std::vector<std::string> shortNames;
+    std::vector<std::string> longNames;
+};
+
+BOOL CollectPlayer(DPID id, DWORD type, const DPNAME* name, DWORD flags, LPVOID context)
+{
+    auto* list = static_cast<PlayerList*>(context);
+    list->ids.push_back(id);
+    list->shortNames.emplace_back(name->lpszShortNameA);
+    list->longNames.emplace_back(name->lpszLongNameA);
+    return TRUE;
+}
+
+class DirectPlayLoopback : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("QV_DPLAY_PORT", "0", 1);
+        setenv("QV_DPLAY_QUERY_PORT", "0", 1);
+        mHost = NewDirectPlay();
+        mClient = NewDirectPlay();
+    }
+    void TearDown() override
+    {
+        mClient->Release();
+        mHost->Release();
+        unsetenv("QV_DPLAY_ADDRESS");
+    }
+
+    void HostSession(DWORD flags = DPSESSION_MIGRATEHOST | DPSESSION_KEEPALIVE)
+    {
+        char name[] = "Loopback rally";
+        DPSESSIONDESC2 desc{};
+        desc.dwSize = DPSESSIONDESC2_SIZE;
+        desc.dwFlags = flags;
+        desc.guidApplication = kGame;
+        desc.dwMaxPlayers = 8;
+        desc.lpszSessionNameA = name;
+        ASSERT_EQ(mHost->Open(&desc, DPOPEN_CREATE), DP_OK);
+        mQueryPort = HostDirectPlayQueryPort(mHost);
+        ASSERT_NE(mQueryPort, 0);
+        const std::string address = "127.0.0.1:" + std::to_string(mQueryPort);
+        setenv("QV_DPLAY_ADDRESS", address.c_str(), 1);
+        mHostPlayer = NewPlayer(mHost, "HHost", "HST");
+    }
+
+    FoundSessions Find(DWORD flags = DPENUMSESSIONS_AVAILABLE, const GUID& application = kGame)
+    {
+        DPSESSIONDESC2 desc{};
+        desc.dwSize = DPSESSIONDESC2_SIZE;
+        desc.guidApplication = application;
+        FoundSessions found;
+        EXPECT_EQ(mClient->EnumSessions(&desc, 300, CollectSession, &found, flags), DP_OK);
+        EXPECT_EQ(found.timeouts, 1);
+        return found;
+    }
+
+    HRESULT Join(const DPSESSIONDESC2& session)
+    {
+        DPSESSIONDESC2 desc{};
+        desc.dwSize = DPSESSIONDESC2_SIZE;
+        desc.guidInstance = session.guidInstance;
+        desc.guidApplication = kGame;
+        return mClient->Open(&desc, DPOPEN_JOIN);
+    }
+
+    static DPID NewPlayer(IDirectPlay3A* object, const char* longName, const char* shortName)
+    {
+        DPNAME name{DPNAME_SIZE, 0, const_cast<LPSTR>(shortName), const_cast<LPSTR>(longName)};
+        DPID id = 0;
+        EXPECT_EQ(object->CreatePlayer(&id, &name, nullptr, nullptr, 0, 0), DP_OK);
+        EXPECT_NE(id, 0u);
+        return id;
+    }
+
+    // Waits for the next message addressed to the player.
+    static std::optional<Received> Next(IDirectPlay3A* object, DPID player)
+    {
+        std::optional<Received> message;
+        WaitFor([&] {
+            BYTE buffer[256];
+            DWORD size = sizeof buffer;
+            DPID from = 0;
+            DPID to = player;
+            if (object->Receive(&from, &to, DPRECEIVE_TOPLAYER, buffer, &size) != DP_OK)
+                return false;
+            message = Received{from, to, std::vector<BYTE>(buffer, buffer + size)};
+            return true;
+        });
+        return message;
+    }
+
+    static PlayerList Players(IDirectPlay3A* object)
+    {
+        PlayerList list;
+        EXPECT_EQ(object->EnumPlayers(nullptr, CollectPlayer, &list, 0), DP_OK);
+        return list;
+    }
+
+    // Joins the session that the host opened and creates the joining machine's player.
+    void JoinWithPlayer()
+    {
+        const FoundSessions found = Find();
+        ASSERT_EQ(found.descs.size(), 1u);
+        ASSERT_EQ(Join(found.descs[0]), DP_OK);
+        mClientPlayer = NewPlayer(mClient, "CClient", "CLI");
+    }
+
+    IDirectPlay3A* mHost = nullptr;
+    IDirectPlay3A* mClient = nullptr;
+    WORD mQueryPort = 0;
+    DPID mHostPlayer = 0;
+    DPID mClientPlayer = 0;
+};
+
+TEST_F(DirectPlayLoopback, JoinerFindsTheHostByAddressAndBothExchangeGuaranteedMessages)
+{
+    HostSession();
+    const FoundSessions found = Find();
+    ASSERT_EQ(found.descs.size(), 1u);
+    EXPECT_EQ(found.names[0], "Loopback rally");
+    EXPECT_EQ(found.descs[0].dwCurrentPlayers, 1u);
+    EXPECT_EQ(found.descs[0].dwMaxPlayers, 8u);
+    EXPECT_EQ(found.descs[0].dwFlags, DPSESSION_MIGRATEHOST | DPSESSION_KEEPALIVE);
+    ASSERT_EQ(Join(found.descs[0]), DP_OK);
+    mClientPlayer = NewPlayer(mClient, "CClient", "CLI");
+
+    const std::optional<Received> created = Next(mHost, mHostPlayer);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->from, DPID_SYSMSG);
+    ASSERT_EQ(created->Type(), DPSYS_CREATEPLAYERORGROUP);
+    EXPECT_EQ(created->As<DPMSG_CREATEPLAYERORGROUP>().dpId, mClientPlayer);
+    EXPECT_EQ(created->As<DPMSG_CREATEPLAYERORGROUP>().dwCurrentPlayers, 2u);
+
+    const PlayerList seen = Players(mClient);
+    EXPECT_EQ(seen.ids, (std::vector<DPID>{mHostPlayer, mClientPlayer}));
+    EXPECT_EQ(seen.longNames, (std::vector<std::string>{"HHost", "CClient"}));
+    EXPECT_EQ(seen.shortNames, (std::vector<std::string>{"HST", "CLI"}));
+    EXPECT_EQ(Players(mHost).ids, seen.ids);
+
+    char toClient[] = "to the joiner";
+    ASSERT_EQ(mHost->Send(mHostPlayer, mClientPlayer, DPSEND_GUARANTEED, toClient, sizeof toClient), DP_OK);
+    const std::optional<Received> atClient = Next(mClient, mClientPlayer);
+    ASSERT_TRUE(atClient);
+    EXPECT_EQ(atClient->from, mHostPlayer);
+    EXPECT_EQ(atClient->to, mClientPlayer);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(atClient->bytes.data())), toClient);
+
+    char toAll[] = "to everyone";
+    ASSERT_EQ(mClient->Send(mClientPlayer, DPID_ALLPLAYERS, DPSEND_GUARANTEED | DPSEND_HIGHPRIORITY, toAll,
+                            sizeof toAll),
+              DP_OK);
+    const std::optional<Received> atHost = Next(mHost, mHostPlayer);
+    ASSERT_TRUE(atHost);
+    EXPECT_EQ(atHost->from, mClientPlayer);
+    EXPECT_EQ(atHost->bytes.size(), sizeof toAll);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(atHost->bytes.data())), toAll);
+
+    // A plain message on the loopback arrives as well.
+    BYTE plain[4] = {7, 0, 0, 0};
+    ASSERT_EQ(mHost->Send(mHostPlayer, DPID_ALLPLAYERS, 0, plain, sizeof plain), DP_OK);
+    const std::optional<Received> atClientPlain = Next(mClient, mClientPlayer);
+    ASSERT_TRUE(atClientPlain);
+    EXPECT_EQ(atClientPlain->Type(), 7u);
+
+    DPCAPS caps{};
+    caps.dwSize = DPCAPS_SIZE;
+    ASSERT_EQ(mClient->GetPlayerCaps(mHostPlayer, &caps, 0), DP_OK);
+    EXPECT_TRUE(caps.dwFlags & DPCAPS_ISHOST);
+    ASSERT_EQ(mClient->GetPlayerCaps(mClientPlayer, &caps, 0), DP_OK);
+    EXPECT_FALSE(caps.dwFlags & DPCAPS_ISHOST);
+
+    ASSERT_EQ(mClient->Close(), DP_OK);
+    const std::optional<Received> left = Next(mHost, mHostPlayer);
+    ASSERT_TRUE(left);
+    ASSERT_EQ(left->Type(), DPSYS_DESTROYPLAYERORGROUP);
+    EXPECT_EQ(left->As<DPMSG_DESTROYPLAYERORGROUP>().dpId, mClientPlayer);
+    EXPECT_EQ(Players(mHost).ids, std::vector<DPID>{mHostPlayer});
+}
+
+TEST_F(DirectPlayLoopback, HostsSessionDescriptionReachesTheJoinerWithItsName)
+{
+    HostSession();
+    JoinWithPlayer();
+    ASSERT_TRUE(Next(mHost, mHostPlayer));  // the joiner's player
+
+    char name[] = "Renamed rally";
+    DPSESSIONDESC2 desc{};
+    desc.dwSize = DPSESSIONDESC2_SIZE;
+    desc.dwFlags = DPSESSION_MIGRATEHOST | DPSESSION_KEEPALIVE | DPSESSION_JOINDISABLED;
+    desc.dwMaxPlayers = 4;
+    desc.lpszSessionNameA = name;
+    EXPECT_EQ(mClient->SetSessionDesc(&desc, 0), DPERR_ACCESSDENIED) << "only the host changes the session";
+    ASSERT_EQ(mHost->SetSessionDesc(&desc, 0), DP_OK);
+
+    const std::optional<Received> changed = Next(mClient, mClientPlayer);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->from, DPID_SYSMSG);
+    ASSERT_EQ(changed->Type(), DPSYS_SETSESSIONDESC);
+    const auto record = changed->As<DPMSG_SETSESSIONDESC>();
+    EXPECT_EQ(record.dpDesc.dwSize, DPSESSIONDESC2_SIZE);
+    EXPECT_EQ(record.dpDesc.dwFlags, desc.dwFlags);
+    EXPECT_EQ(record.dpDesc.dwMaxPlayers, 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(changed->bytes.data()) + sizeof(DPMSG_SETSESSIONDESC)),
+              "Renamed rally");
+
+    // The joiner's own copy follows, and a closed session is no longer offered.
+    DWORD size = 0;
+    ASSERT_EQ(mClient->GetSessionDesc(nullptr, &size), DPERR_BUFFERTOOSMALL);
+    std::vector<BYTE> buffer(size);
+    ASSERT_EQ(mClient->GetSessionDesc(buffer.data(), &size), DP_OK);
+    const auto* held = reinterpret_cast<const DPSESSIONDESC2*>(buffer.data());
+    EXPECT_STREQ(held->lpszSessionNameA, "Renamed rally");
+    EXPECT_EQ(held->dwCurrentPlayers, 2u);
+}
+
+TEST_F(DirectPlayLoopback, SessionsAreOfferedOnlyToTheirGameAndOnlyWhileOpenToJoin)
+{
+    HostSession(DPSESSION_KEEPALIVE | DPSESSION_JOINDISABLED);
+    EXPECT_TRUE(Find(DPENUMSESSIONS_AVAILABLE).descs.empty());
+    EXPECT_TRUE(Find(DPENUMSESSIONS_ALL, kOtherGame).descs.empty());
+    const FoundSessions all = Find(DPENUMSESSIONS_ALL);
+    ASSERT_EQ(all.descs.size(), 1u);
+    EXPECT_EQ(Join(all.descs[0]), DPERR_NONEWPLAYERS) << "the host refuses a join it has disabled";
+    DPID id = 0;
+    DPNAME name{DPNAME_SIZE, 0, nullptr, nullptr};
+    EXPECT_EQ(mClient->CreatePlayer(&id, &name, nullptr, nullptr, 0, 0), DPERR_NOCONNECTION);
+}
+
+TEST_F(DirectPlayLoopback, JoinerLosesTheSessionWhenTheHostCloses)
+{
+    HostSession();
+    JoinWithPlayer();
+    ASSERT_EQ(mHost->Close(), DP_OK);
+
+    const std::optional<Received> gone = Next(mClient, mClientPlayer);
+    ASSERT_TRUE(gone);
+    ASSERT_EQ(gone->Type(), DPSYS_DESTROYPLAYERORGROUP);
+    EXPECT_EQ(gone->As<DPMSG_DESTROYPLAYERORGROUP>().dpId, mHostPlayer);
+    const std::optional<Received> lost = Next(mClient, mClientPlayer);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->Type(), DPSYS_SESSIONLOST);
+    BYTE byte = 0;
+    EXPECT_EQ(mClient->Send(mClientPlayer, DPID_ALLPLAYERS, DPSEND_GUARANTEED, &byte, 1), DPERR_SESSIONLOST);
+}
+
+TEST_F(DirectPlayLoopback, ReceiveKeepsAMessageTooBigForTheBufferAndSendRefusesStrangers)
+{
+    HostSession();
+    JoinWithPlayer();
+    ASSERT_TRUE(Next(mHost, mHostPlayer));
+
+    std::vector<BYTE> big(kMaxMessageSize, 0x5A);
+    EXPECT_EQ(mHost->Send(mHostPlayer, DPID_ALLPLAYERS, DPSEND_GUARANTEED, big.data(), kMaxMessageSize + 1),
+              DPERR_SENDTOOBIG);
+    EXPECT_EQ(mHost->Send(mClientPlayer, DPID_ALLPLAYERS, DPSEND_GUARANTEED, big.data(), 4), DPERR_INVALIDPLAYER)
+        << "a remote player cannot be the sender";
+    EXPECT_EQ(mHost->Send(mHostPlayer, 9999, DPSEND_GUARANTEED, big.data(), 4), DPERR_INVALIDPLAYER);
+    ASSERT_EQ(mHost->Send(mHostPlayer, mClientPlayer, DPSEND_GUARANTEED, big.data(), kMaxMessageSize), DP_OK);
+
+    DPID from = 0;
+    DPID to = mClientPlayer;
+    BYTE small[16];
+    DWORD size = sizeof small;
+    ASSERT_TRUE(WaitFor([&] {
+        size = sizeof small;
+        return mClient->Receive(&from, &to, DPRECEIVE_TOPLAYER, small, &size) == DPERR_BUFFERTOOSMALL;
+    }));
+    EXPECT_EQ(size, kMaxMessageSize);
+    std::vector<BYTE> whole(size);
+    ASSERT_EQ(mClient->Receive(&from, &to, DPRECEIVE_TOPLAYER, whole.data(), &size), DP_OK);
+    EXPECT_EQ(whole, big);
+    EXPECT_EQ(mClient->Receive(&from, &to, DPRECEIVE_TOPLAYER, whole.data(), &size), DPERR_NOMESSAGES);
+}
+
+TEST_F(DirectPlayLoopback, MalformedDatagramsAndPacketsAreDroppedWithoutHarm)
+{
+    HostSession();
+    const ENetAddress query{0, mQueryPort};
+    ENetAddress loopback = query;
+    ASSERT_EQ(enet_address_set_host_ip(&loopback, "127.0.0.1"), 0);
+    const ENetSocket socket = OpenDatagramSocket(0, false);
+    ASSERT_NE(socket, ENET_SOCKET_NULL);
+    const BYTE shortJunk[3] = {1, 2, 3};
+    std::vector<BYTE> longJunk(500, 0xFF);
+    WireQuery wrongMagic{0x12345678, WIRE_QUERY, kGame};
+    WireQuery wrongKind{kWireMagic, WIRE_ANSWER, kGame};
+    EXPECT_TRUE(SendDatagram(socket, loopback, shortJunk, sizeof shortJunk));
+    EXPECT_TRUE(SendDatagram(socket, loopback, longJunk.data(), longJunk.size()));
+    EXPECT_TRUE(SendDatagram(socket, loopback, &wrongMagic, sizeof wrongMagic));
+    EXPECT_TRUE(SendDatagram(socket, loopback, &wrongKind, sizeof wrongKind));
+    const WireQuery good{kWireMagic, WIRE_QUERY, kGame};
+    EXPECT_TRUE(SendDatagram(socket, loopback, &good, sizeof good));
+
+    // Only the good query is answered; its answer names the session port.
+    WireAnswer answer{};
+    ENetAddress from{};
+    int got = 0;
+    ASSERT_TRUE(WaitFor([&] { return (got = ReceiveDatagram(socket, from, &answer, sizeof answer)) > 0; }));
+    ASSERT_EQ(got, static_cast<int>(sizeof answer));
+    EXPECT_EQ(answer.uKind, WIRE_ANSWER);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ReceiveDatagram(socket, from, &answer, sizeof answer), 0) << "junk is not answered";
+    enet_socket_destroy(socket);
+
+    // Records that are cut short, too long or not the sender's to make change nothing, before
+    // the machine has joined and after.
+    ENetHost* stranger = enet_host_create(nullptr, 1, kChannels, 0, 0);
+    ASSERT_NE(stranger, nullptr);
+    ENetAddress session = loopback;
+    session.port = answer.uSessionPort;
+    ENetPeer* peer = enet_host_connect(stranger, &session, kChannels, 0);
+    ENetEvent event;
+    ASSERT_GT(enet_host_service(stranger, &event, 3000), 0);
+    ASSERT_EQ(event.type, ENET_EVENT_TYPE_CONNECT);
+    const auto send = [&](const void* bytes, std::size_t size) {
+        enet_peer_send(peer, kReliableChannel, enet_packet_create(bytes, size, ENET_PACKET_FLAG_RELIABLE));
+    };
+    WirePlayer create{};
+    create.uKind = WIRE_CREATE_PLAYER;
+    send(&create, sizeof create);
+    const WireJoin join{WIRE_JOIN, answer.session.guidInstance, kGame};
+    send(&join, sizeof join - 2);
+    send(&join, sizeof join);
+    send(shortJunk, sizeof shortJunk);
+    const WireData forged{WIRE_DATA, mHostPlayer, mHostPlayer, DPSEND_GUARANTEED};
+    send(&forged, sizeof forged);
+    send(&create, sizeof create - 1);
+    std::vector<BYTE> longCreate(sizeof create + 8);
+    std::memcpy(longCreate.data(), &create, sizeof create);
+    send(longCreate.data(), longCreate.size());
+    WirePlayer destroy{};
+    destroy.uKind = WIRE_DESTROY_PLAYER;
+    destroy.id = mHostPlayer;
+    send(&destroy, sizeof destroy);
+    enet_host_flush(stranger);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    enet_peer_disconnect_now(peer, 0);
+    enet_host_destroy(stranger);
+
+    DPID player = 0;
+    DPID to = mHostPlayer;
+    BYTE buffer[64];
+    DWORD size = sizeof buffer;
+    EXPECT_EQ(mHost->Receive(&player, &to, DPRECEIVE_TOPLAYER, buffer, &size), DPERR_NOMESSAGES);
+    EXPECT_EQ(Players(mHost).ids, std::vector<DPID>{mHostPlayer});
+
+    // The host still serves a real joiner.
+    JoinWithPlayer();
+    const std::optional<Received> created = Next(mHost, mHostPlayer);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->As<DPMSG_CREATEPLAYERORGROUP>().dpId, mClientPlayer);
+}
+
+TEST(DirectPlay, OneProviderCreatesAndAnswersOnlyItsInterfaces)
+{
+    struct Seen {
+        int count = 0;
+        GUID guid{};
+        std::string name;
+    } seen;
+    ASSERT_EQ(DirectPlayEnumerateA(
+                  [](GUID* guid, LPSTR name, DWORD, DWORD, LPVOID context) -> BOOL {
+                      auto* s = static_cast<Seen*>(context);
+                      ++s->count;
+                      s->guid = *guid;
+                      s->name = name;
+                      return TRUE;
+                  },
+                  &seen),
+              DP_OK);
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_EQ(seen.name, "TCP/IP");
+    EXPECT_TRUE(seen.guid == DPSPGUID_TCPIP);
+
+    GUID unknown = kOtherGame;
+    IDirectPlay* object = reinterpret_cast<IDirectPlay*>(1);
+    EXPECT_EQ(DirectPlayCreate(&unknown, &object, nullptr), DPERR_UNAVAILABLE);
+    EXPECT_EQ(object, nullptr);
+    ASSERT_EQ(DirectPlayCreate(&seen.guid, &object, nullptr), DP_OK);
+    LPVOID other = nullptr;
+    EXPECT_EQ(object->QueryInterface(kOtherGame, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(object->Release(), 0u);
+}
+
+}  // namespace
