@@ -89,15 +89,6 @@ DIEFFECT BaseEffect(DWORD flags, DWORD duration, int trigger)
     return effect;
 }
 
-// A force in a direction on both axes, with its envelope.
-DIEFFECT DirectedEffect(DWORD duration, LONG* direction, DIENVELOPE* envelope, int trigger)
-{
-    DIEFFECT effect = BaseEffect(DIEFF_POLAR | DIEFF_OBJECTOFFSETS, duration, trigger);
-    effect.rglDirection = direction;
-    effect.lpEnvelope = envelope;
-    return effect;
-}
-
 DIEFFECT ZeroedEffect()
 {
     DIEFFECT effect{};
@@ -131,9 +122,12 @@ void ReleaseForceFeedback()
     gpFFDirectInput = nullptr;
 }
 
-// The table has no room past 10 effects: a further one is refused, the count unchanged.
-int NextEffectNumber(const char* operation)
+// The number a new effect takes, or -1: silently without a device, with a report when the
+// table is full (it has no room past 10 effects; the count is left as it is).
+int NewEffectNumber(const char* operation)
 {
+    if (!gpFFDevice)
+        return -1;
     const int n = gnNumEffects;
     if (n >= QV_MAX_EFFECTS) {
         QvTryBoolFailed(QvFormatString("%s - Error - No room for effect %d", operation, n), __LINE__, kSource);
@@ -155,6 +149,22 @@ HRESULT CreateNumberedEffect(const char* operation, int n, const GUID* kind, int
         return E_INVALIDARG;
     }
     return gpFFDevice->CreateEffect(*kind, &effect, &gapEffects[n], nullptr);
+}
+
+// A force in a direction on both axes, with its envelope and its kind's own record.
+HRESULT CreateDirectedEffect(const char* operation, const GUID* kind, int kindNumber, void* record, DWORD recordSize,
+                             DWORD duration, LONG direction, DIENVELOPE envelope, int trigger)
+{
+    const int n = NewEffectNumber(operation);
+    if (n < 0)
+        return E_INVALIDARG;
+    LONG directions[2] = {direction, 0};
+    DIEFFECT effect = BaseEffect(DIEFF_POLAR | DIEFF_OBJECTOFFSETS, duration, trigger);
+    effect.rglDirection = directions;
+    effect.lpEnvelope = &envelope;
+    effect.cbTypeSpecificParams = recordSize;
+    effect.lpvTypeSpecificParams = record;
+    return CreateNumberedEffect(operation, n, kind, kindNumber, effect);
 }
 
 const GUID* ConditionEffect(int type)
@@ -376,62 +386,33 @@ HRESULT QvSetEffectTypeParams(int n, LONG coefficient)
 HRESULT QvCreatePeriodicEffect(int kind, DWORD duration, DWORD period, LONG direction, DWORD magnitude, LONG offset,
                                DWORD attackTime, DWORD attackLevel, DWORD fadeTime, DWORD fadeLevel, int trigger)
 {
-    if (!gpFFDevice)
-        return E_INVALIDARG;
-    const int n = NextEffectNumber("QvCreatePeriodicEffect");
-    if (n < 0)
-        return E_INVALIDARG;
     const bool known = kind >= 1 && kind <= static_cast<int>(kPeriodicKinds.size());
     const PERIODIC_KIND wave = known ? kPeriodicKinds[kind - 1] : PERIODIC_KIND{nullptr, 0};
     DIPERIODIC periodic{magnitude, offset, wave.dwPhase, period};
-    DIENVELOPE envelope = Envelope(attackTime, attackLevel, fadeTime, fadeLevel);
-    LONG directions[2] = {direction, 0};
-    DIEFFECT effect = DirectedEffect(duration, directions, &envelope, trigger);
-    effect.cbTypeSpecificParams = sizeof periodic;
-    effect.lpvTypeSpecificParams = &periodic;
-    return CreateNumberedEffect("QvCreatePeriodicEffect", n, wave.pEffect, kind, effect);
+    return CreateDirectedEffect("QvCreatePeriodicEffect", wave.pEffect, kind, &periodic, sizeof periodic, duration,
+                                direction, Envelope(attackTime, attackLevel, fadeTime, fadeLevel), trigger);
 }
 
 HRESULT QvCreateConstantForceEffect(DWORD duration, LONG direction, LONG magnitude, DWORD attackTime,
                                     DWORD attackLevel, DWORD fadeTime, DWORD fadeLevel, int trigger)
 {
-    if (!gpFFDevice)
-        return E_INVALIDARG;
-    const int n = NextEffectNumber("QvCreateConstantForceEffect");
-    if (n < 0)
-        return E_INVALIDARG;
     DICONSTANTFORCE constant{magnitude};
-    DIENVELOPE envelope = Envelope(attackTime, attackLevel, fadeTime, fadeLevel);
-    LONG directions[2] = {direction, 0};
-    DIEFFECT effect = DirectedEffect(duration, directions, &envelope, trigger);
-    effect.cbTypeSpecificParams = sizeof constant;
-    effect.lpvTypeSpecificParams = &constant;
-    return CreateNumberedEffect("QvCreateConstantForceEffect", n, &GUID_ConstantForce, 0, effect);
+    return CreateDirectedEffect("QvCreateConstantForceEffect", &GUID_ConstantForce, 0, &constant, sizeof constant,
+                                duration, direction, Envelope(attackTime, attackLevel, fadeTime, fadeLevel), trigger);
 }
 
 HRESULT QvCreateRampEffect(DWORD duration, LONG direction, LONG start, LONG end, DWORD attackTime, DWORD attackLevel,
                            DWORD fadeTime, DWORD fadeLevel, int trigger)
 {
-    if (!gpFFDevice)
-        return E_INVALIDARG;
-    const int n = NextEffectNumber("QvCreateRampEffect");
-    if (n < 0)
-        return E_INVALIDARG;
     DIRAMPFORCE ramp{start, end};
-    DIENVELOPE envelope = Envelope(attackTime, attackLevel, fadeTime, fadeLevel);
-    LONG directions[2] = {direction, 0};
-    DIEFFECT effect = DirectedEffect(duration, directions, &envelope, trigger);
-    effect.cbTypeSpecificParams = sizeof ramp;
-    effect.lpvTypeSpecificParams = &ramp;
-    return CreateNumberedEffect("QvCreateRampEffect", n, &GUID_RampForce, 0, effect);
+    return CreateDirectedEffect("QvCreateRampEffect", &GUID_RampForce, 0, &ramp, sizeof ramp, duration, direction,
+                                Envelope(attackTime, attackLevel, fadeTime, fadeLevel), trigger);
 }
 
 HRESULT QvCreateConditionEffect(int type, DWORD duration, LONG xCoefficient, LONG xOffset, LONG yCoefficient,
                                 LONG yOffset, int trigger)
 {
-    if (!gpFFDevice)
-        return E_INVALIDARG;
-    const int n = NextEffectNumber("QvCreateConditionEffect");
+    const int n = NewEffectNumber("QvCreateConditionEffect");
     if (n < 0)
         return E_INVALIDARG;
     const DICONDITION x = Condition(xCoefficient, xOffset);
@@ -477,9 +458,7 @@ HRESULT QvCreateFrictionEffect(DWORD duration, LONG xCoefficient, LONG yCoeffici
 
 HRESULT QvCreateAdjustableConditionEffect(int type, DWORD duration, LONG coefficient, LONG offset, int trigger)
 {
-    if (!gpFFDevice)
-        return E_INVALIDARG;
-    const int n = NextEffectNumber("QvCreateAdjustableConditionEffect");
+    const int n = NewEffectNumber("QvCreateAdjustableConditionEffect");
     if (n < 0)
         return E_INVALIDARG;
     gaStoredConditions[n] = Condition(coefficient, offset);
