@@ -1,8 +1,8 @@
 #include "engine/sys/input.h"
 
-#include "common/standin.h"
 #include "engine/sys/analog.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/ffeed.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/main.h"
@@ -14,14 +14,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-
-// The force-feedback layer takes the first force-feedback joystick; until it is built no
-// device is taken.
-BOOL QvInitForceFeedback();
-QV_STAND_IN BOOL QvInitForceFeedback()
-{
-    return FALSE;
-}
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "host/backend/sdljoystick.h"
 
+#include "host/backend/sdlhaptic.h"
+
 #include "host/win32/output.h"
 #include "host/winmm/joystick.h"
 
@@ -106,6 +108,7 @@ void SdlCloseJoysticks()
         if (open.pJoystick)
             Close(open);
     }
+    SdlHapticCloseAll();
     SDL_QuitSubSystem(kSubsystems);
     gboOpen = false;
 }
@@ -144,4 +147,13 @@ void SdlPublishJoysticks()
                                                               : JOY_POVCENTERED;
         HostSetJoystickState(open.nId, state);
     }
+}
+
+SDL_Joystick* SdlJoystickOfId(int joystickId)
+{
+    for (const OpenJoystick& open : gaOpen) {
+        if (open.pJoystick && open.nId == joystickId)
+            return open.pJoystick;
+    }
+    return nullptr;
 }

@@ -2,6 +2,8 @@
 // joystick interface, and their axes, buttons and hat published once per event pump.
 #pragma once
 
+#include <SDL_joystick.h>
+
 union SDL_Event;
 
 void SdlOpenJoysticks();
@@ -9,3 +11,5 @@ void SdlCloseJoysticks();
 // Device arrivals and removals; other events are ignored.
 void SdlJoystickDeviceEvent(const SDL_Event& event);
 void SdlPublishJoysticks();
+// The open joystick that holds the id, or null.
+SDL_Joystick* SdlJoystickOfId(int joystickId);

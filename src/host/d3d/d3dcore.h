@@ -128,8 +128,6 @@ constexpr DWORD D3DDP_DONOTUPDATEEXTENTS = 0x00000008;
 constexpr DWORD D3DCLEAR_TARGET = 0x00000001;
 constexpr DWORD D3DCLEAR_ZBUFFER = 0x00000002;
 
-constexpr HRESULT E_INVALIDARG = DDERR_INVALIDPARAMS;
-
 // Untransformed, unlit: Direct3D lights it from the normal.
 struct D3DVERTEX {
     D3DVALUE x, y, z;

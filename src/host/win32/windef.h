@@ -22,6 +22,7 @@ using DWORD_PTR = std::uintptr_t;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
+constexpr DWORD INFINITE = 0xFFFFFFFF;
 
 struct HWND__;
 struct HINSTANCE__;
@@ -78,5 +79,7 @@ constexpr HRESULT MakeHResult(std::uint32_t code)
     return static_cast<HRESULT>(code);
 }
 
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057u);
 constexpr HRESULT E_NOINTERFACE = MakeHResult(0x80004002);
 constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000Eu);
