@@ -12,6 +12,7 @@
 #include "game/hud/credits.h"
 #include "game/hud/osd.h"
 #include "engine/sys/language.h"
+#include "engine/sys/menu.h"
 #include "engine/sys/regsettings.h"
 #include "game/car/gamebits.h"
 #include "engine/sys/input.h"
@@ -46,7 +47,8 @@ struct MENU_KEY {
     DWORD flag;
 };
 constexpr std::array<MENU_KEY, 6> kMenuKeys = {{
-    {VK_ESCAPE, 0x20}, {VK_UP, 4}, {VK_DOWN, 8}, {VK_LEFT, 1}, {VK_RIGHT, 2}, {VK_RETURN, 0x10},
+    {VK_ESCAPE, QV_MENU_BACK}, {VK_UP, QV_MENU_UP},      {VK_DOWN, QV_MENU_DOWN},
+    {VK_LEFT, QV_MENU_LEFT},   {VK_RIGHT, QV_MENU_RIGHT}, {VK_RETURN, QV_MENU_SELECT},
 }};
 
 constexpr std::int32_t kDemoLength = 30 << 16;
