@@ -81,5 +81,7 @@ constexpr HRESULT MakeHResult(std::uint32_t code)
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057u);
+constexpr HRESULT E_FAIL = MakeHResult(0x80004005u);
+constexpr HRESULT E_NOTIMPL = MakeHResult(0x80004001u);
 constexpr HRESULT E_NOINTERFACE = MakeHResult(0x80004002);
 constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000Eu);
