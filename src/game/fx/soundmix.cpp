@@ -27,6 +27,9 @@ constexpr int kDegreesPerPanUnit = 5760;  // 90 degrees a quarter turn, >> 16
 constexpr int kMaxVolume = 32767;
 constexpr int kBonusPitchOffset = 2000;
 constexpr int kFarChaseKind = kCameraKindFarChase;
+// Forward speed to miles an hour (16.16); road noises hear 1 to 100.
+constexpr std::int32_t kMilesPerHour = 4395368;
+constexpr std::int32_t kMaxRoadMph = 100;
 
 // The options set them on the main thread; the tick reads them.
 std::atomic<int> gnSpeechPercent{kFullPercent};
@@ -228,4 +231,12 @@ int ComputeSoundDirection(int player, QV_VECTOR* position)
 std::uint16_t AdjustEnginePitch(int player, int frequency)
 {
     return static_cast<std::uint16_t>(IsBonusBit(37, 2) ? frequency + kBonusPitchOffset : frequency);
+}
+
+int RoadSpeedMph(int player)
+{
+    if (!IsSoundPlayer(player))
+        return 0;
+    const std::int32_t mph = QvFixedMul(gaCarDynamics[player].nSpeed, kMilesPerHour);
+    return mph < kOne ? 0 : std::min(mph, kMaxRoadMph * kOne) >> 16;
 }

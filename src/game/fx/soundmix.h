@@ -54,6 +54,9 @@ int ComputeSoundDirection(int player, QV_VECTOR* position);
 // The frequency 2000 Hz higher under the half-size-car bonus.
 std::uint16_t AdjustEnginePitch(int player, int frequency);
 
+// The player's road speed in whole miles an hour: 0 below one, at most 100.
+int RoadSpeedMph(int player);
+
 // A fading volume one eighth lower, reaching 0.
 inline std::int32_t FadeByEighth(std::int32_t volume)
 {
