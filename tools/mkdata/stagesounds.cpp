@@ -107,22 +107,30 @@ Samples NoiseLoop(double seconds, std::uint32_t seed, double smoothing, double l
     return Looped(SmoothNoise(length + length / 4, seed, smoothing, loudness), length);
 }
 
+Samples Repeat(const Samples& period, std::size_t frames)
+{
+    Samples out(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        out[i] = period[i % period.size()];
+    return out;
+}
+
 // A periodic wave of whole periods: harmonics of the fundamental with the given weights. Any
 // stretch of whole periods repeats it without a click.
 Samples Harmonic(int period, int periods, const std::vector<double>& weights, double loudness)
 {
-    Samples out(static_cast<std::size_t>(period) * static_cast<std::size_t>(periods));
     double sum = 0.0;
     for (const double w : weights)
         sum += std::abs(w);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double phase = kTwoPi * static_cast<double>(i % static_cast<std::size_t>(period)) / period;
+    Samples one(static_cast<std::size_t>(period));
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        const double phase = kTwoPi * static_cast<double>(i) / period;
         double s = 0.0;
         for (std::size_t h = 0; h < weights.size(); ++h)
             s += weights[h] * std::sin(static_cast<double>(h + 1) * phase + 0.7 * static_cast<double>(h));
-        out[i] = loudness * s / sum;
+        one[i] = loudness * s / sum;
     }
-    return out;
+    return Repeat(one, one.size() * static_cast<std::size_t>(periods));
 }
 
 // A tone that fades in over 5 ms and out over its last fifth, its pitch gliding.
@@ -162,14 +170,6 @@ Samples Concat(std::initializer_list<Samples> parts)
     Samples out;
     for (const Samples& part : parts)
         out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
-Samples Repeat(const Samples& period, std::size_t frames)
-{
-    Samples out(frames);
-    for (std::size_t i = 0; i < frames; ++i)
-        out[i] = period[i % period.size()];
     return out;
 }
 
