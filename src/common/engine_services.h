@@ -1,5 +1,5 @@
-// The services of the engine, the game handler and the sound layer that the game record, the
-// record tables and the stage conditions call. Each is declared here with its own name and
+// The services of the engine and the game handler that the game record, the record tables and
+// the stage conditions call. Each is declared here with its own name and
 // signature; the definitions in engine_services.cpp are the least that keeps the game running
 // (values are stored and read back, settings read as their defaults)
 // until the owning module provides the real one and the definition here is removed.
@@ -8,13 +8,6 @@
 #include "engine/sys/qtime.h"
 #include "engine/sys/regsettings.h"
 #include "host/win32/windef.h"
-
-// Sound layer volumes, in per cent.
-void SetSpeechVolume(int percent);
-void SetEffectsVolume(int percent);
-void SetMusicVolume(int percent);
-// A channel's volume (0 to 32767) scaled by the sound-effects percentage.
-void SetEffectsChannelVolume(int channel, int volume);
 
 // Game handler flags.
 extern BOOL boThisIsPodiumStage;

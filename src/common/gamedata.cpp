@@ -5,6 +5,7 @@
 #include "common/rand.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/displaycaps.h"
+#include "game/fx/soundmix.h"
 
 #include <cstring>
 #include <ctime>

@@ -6,6 +6,7 @@
 #include "mkdata/qvpr.h"
 #include "mkdata/shadow.h"
 #include "mkdata/stage.h"
+#include "mkdata/stagesounds.h"
 #include "mkdata/wav.h"
 
 #include <cstdio>
@@ -60,7 +61,7 @@ bool WriteDemoHome(const std::string& folder)
     }
     const std::string dataFolder = (home / kDemoDataFolder).string();
     if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteShadowImages(dataFolder) ||
-        !WriteLoadingScreens(dataFolder) || !WriteDemoSounds(folder, dataFolder))
+        !WriteLoadingScreens(dataFolder) || !WriteDemoSounds(folder, dataFolder) || !WriteStageSounds(dataFolder))
         return false;
     return WriteRegistry(home);
 }

@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::uint32_t kFormatChunkSize = 16;
 constexpr int kPcm = 1;
-constexpr int kBytesPerFrame = 2;
+constexpr int kBytesPerSample = 2;
+constexpr std::uint32_t kGameSampleTrailer = 100;
 constexpr double kFadeInSeconds = 0.005;
 constexpr double kFadeOutShare = 0.25;
 // The rates the game loads its samples at: stage sounds, and the music the front end streams.
@@ -44,6 +45,37 @@ constexpr DemoSound kStageSounds[] = {
 // Under the home: the registry's "WAVPath" names the d: drive.
 constexpr DemoSound kFrontEndMusic = {"d/new_fe/sounds/music/frontend.wav", kMusicRate, 220.0, 220.0, 4.0, 0.25};
 
+// A chunk after the data, header included, of the given size (0 for none).
+std::vector<std::uint8_t> MakeWavWithTrailer(int rate, std::span<const std::int16_t> samples, int channels,
+                                             std::uint32_t trailer)
+{
+    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * kBytesPerSample);
+    const auto blockAlign = static_cast<std::uint32_t>(channels * kBytesPerSample);
+    std::vector<std::uint8_t> out;
+    out.reserve(kWavHeaderSize + dataBytes + trailer);
+    PutTag(out, "RIFF");
+    PutLittleEndian(out, static_cast<std::uint32_t>(kWavHeaderSize - 8 + dataBytes + trailer), 4);
+    PutTag(out, "WAVE");
+    PutTag(out, "fmt ");
+    PutLittleEndian(out, kFormatChunkSize, 4);
+    PutLittleEndian(out, kPcm, 2);
+    PutLittleEndian(out, static_cast<std::uint32_t>(channels), 2);
+    PutLittleEndian(out, static_cast<std::uint32_t>(rate), 4);
+    PutLittleEndian(out, static_cast<std::uint32_t>(rate) * blockAlign, 4);
+    PutLittleEndian(out, blockAlign, 2);
+    PutLittleEndian(out, 8 * kBytesPerSample, 2);
+    PutTag(out, "data");
+    PutLittleEndian(out, dataBytes, 4);
+    for (std::int16_t sample : samples)
+        PutLittleEndian(out, static_cast<std::uint16_t>(sample), kBytesPerSample);
+    if (trailer != 0) {
+        PutTag(out, "note");
+        PutLittleEndian(out, trailer - 8, 4);
+        out.resize(out.size() + trailer - 8);
+    }
+    return out;
+}
+
 bool WriteSound(const std::filesystem::path& folder, const DemoSound& sound)
 {
     const std::vector<std::int16_t> tone =
@@ -53,27 +85,14 @@ bool WriteSound(const std::filesystem::path& folder, const DemoSound& sound)
 
 }  // namespace
 
-std::vector<std::uint8_t> MakeWav(int rate, std::span<const std::int16_t> frames)
+std::vector<std::uint8_t> MakeWav(int rate, std::span<const std::int16_t> frames, int channels)
 {
-    const auto dataBytes = static_cast<std::uint32_t>(frames.size() * kBytesPerFrame);
-    std::vector<std::uint8_t> out;
-    out.reserve(kWavHeaderSize + dataBytes);
-    PutTag(out, "RIFF");
-    PutLittleEndian(out, static_cast<std::uint32_t>(kWavHeaderSize - 8 + dataBytes), 4);
-    PutTag(out, "WAVE");
-    PutTag(out, "fmt ");
-    PutLittleEndian(out, kFormatChunkSize, 4);
-    PutLittleEndian(out, kPcm, 2);
-    PutLittleEndian(out, 1, 2);
-    PutLittleEndian(out, static_cast<std::uint32_t>(rate), 4);
-    PutLittleEndian(out, static_cast<std::uint32_t>(rate * kBytesPerFrame), 4);
-    PutLittleEndian(out, kBytesPerFrame, 2);
-    PutLittleEndian(out, 8 * kBytesPerFrame, 2);
-    PutTag(out, "data");
-    PutLittleEndian(out, dataBytes, 4);
-    for (std::int16_t frame : frames)
-        PutLittleEndian(out, static_cast<std::uint16_t>(frame), kBytesPerFrame);
-    return out;
+    return MakeWavWithTrailer(rate, frames, channels, 0);
+}
+
+std::vector<std::uint8_t> MakeGameSample(int rate, std::span<const std::int16_t> frames, int channels)
+{
+    return MakeWavWithTrailer(rate, frames, channels, kGameSampleTrailer);
 }
 
 std::vector<std::int16_t> MakeTone(int rate, double fromHertz, double toHertz, double seconds, double loudness)

@@ -14,7 +14,7 @@
 #include "game/car/surfaces.h"
 #include "game/car/tyres.h"
 #include "game/flow/gmhndlr.h"
-#include "game/fx/stagesounds.h"
+#include "game/fx/crowdsnd.h"
 
 #include <algorithm>
 #include <cstdlib>

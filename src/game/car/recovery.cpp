@@ -9,7 +9,7 @@
 #include "game/car/tyres.h"
 #include "game/flow/mechanics.h"
 #include "game/flow/stageclock.h"
-#include "game/fx/stagesounds.h"
+#include "game/fx/carsound.h"
 
 #include <cstdlib>
 #include <initializer_list>

@@ -1,10 +1,12 @@
 // The neighbouring services that the wall lines call (co-driver calls, collision sounds, sparks,
-// wheel effects, force feedback, impact damage and the rally school), under
-// their own names and signatures. Their definitions here are stand-ins until the owning modules
-// provide them.
+// wheel effects, force feedback, impact damage and the rally school), under their own names and
+// signatures. The definitions here are stand-ins until the owning modules provide them; the
+// co-driver's and the collision sounds' come from their own headers.
 #pragma once
 
 #include "engine/3d/ff.h"
+#include "game/fx/codriver.h"
+#include "game/fx/prangsnd.h"
 
 #include <cstdint>
 
@@ -20,9 +22,6 @@ struct SPARK_EMITTER {
 };
 extern SPARK_EMITTER gaSparkEmitter[8];
 
-void CoDriver_QueueCall(int call, int player);
-void PrangSnd_Bump(int kind, const QV_VECTOR* position);
-void PrangSnd_Collision(std::int32_t strength, const QV_VECTOR* point, int kind);
 void MuddyUp_CountHit(int player, int corner, int unused);
 void RequestWheelEffect(int player, int corner, std::int32_t value);
 void ForceFeedbackJolt(int slot, std::int32_t strength, std::int32_t decay);

@@ -25,7 +25,8 @@
 #include "game/flow/sstest.h"
 #include "game/flow/stagestart.h"
 #include "game/flow/trackcams.h"
-#include "game/fx/stagesounds.h"
+#include "game/fx/surfacenoise.h"
+#include "game/fx/weathsnd.h"
 
 #include <cstddef>
 #include <cstdint>

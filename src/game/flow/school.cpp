@@ -47,6 +47,11 @@ QV_STAND_IN int GetSchoolSpeechChannel()
     return -1;
 }
 
+QV_STAND_IN const char* GetSchoolSoundFolder()
+{
+    return "rallschl\\sounds\\english\\";
+}
+
 QV_STAND_IN void RunSchoolFrontend() {}
 
 QV_STAND_IN int UpdateSchoolFrontend()

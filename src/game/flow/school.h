@@ -28,6 +28,8 @@ void InitSchoolCarSetup();
 void PlaySchoolIntroSpeech();
 void PlaySchoolVerdictSpeech();
 int GetSchoolSpeechChannel();
+// "rallschl\sounds\" and the folder of the game's language.
+const char* GetSchoolSoundFolder();
 void RunSchoolFrontend();
 int UpdateSchoolFrontend();
 int SchoolFrontendFinished();

@@ -11,6 +11,7 @@
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gmhndlr.h"
+#include "game/fx/soundmix.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/osd.h"
 

@@ -35,3 +35,14 @@ QV_STAND_IN void CleanWheels(int player) {}
 QV_STAND_IN void InitialiseScrapeCar(int player) {}
 
 QV_STAND_IN void InitialiseMuddyWheels(int player) {}
+
+QV_STAND_IN int GetLightningState()
+{
+    return 0;
+}
+
+QV_STAND_IN void GetThunderSound(int* sample, int* volume)
+{
+    *sample = 0;
+    *volume = 0;
+}

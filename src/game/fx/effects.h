@@ -33,3 +33,7 @@ void CleanWheels(int player);
 // The scrapes and the muddy wheels of a player's car.
 void InitialiseScrapeCar(int player);
 void InitialiseMuddyWheels(int player);
+// The lightning's thunder: 1 in the frame in which it is due; then which to play (0 and 1 claps,
+// 2 and 3 rumbles) and how loud (0..32767).
+int GetLightningState();
+void GetThunderSound(int* sample, int* volume);

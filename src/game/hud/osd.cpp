@@ -8,6 +8,7 @@ QV_STAND_IN BOOL gboOsdDebug = FALSE;
 QV_STAND_IN QV_TEXTURE* gpCountdownTexture = nullptr;
 QV_STAND_IN QV_TEXTURE* gpStartSignTexture = nullptr;
 QV_STAND_IN QV_FONT* gpOsdTitleFont = nullptr;
+QV_STAND_IN CALL_SLOTS gaCallSlots[2] = {{{255, 255}, 0}, {{255, 255}, 0}};
 
 // The display's own elements are not built yet; what it resets of the track markers' progress
 // is what the splits and the finish need at every stage start.

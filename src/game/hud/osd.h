@@ -3,6 +3,8 @@
 
 #include "host/win32/windef.h"
 
+#include <cstdint>
+
 struct QV_FONT;
 struct QV_TEXTURE;
 
@@ -12,6 +14,14 @@ extern BOOL gboOsdDebug;
 extern QV_TEXTURE* gpCountdownTexture;
 extern QV_TEXTURE* gpStartSignTexture;
 extern QV_FONT* gpOsdTitleFont;
+
+// A player's co-driver arrows, oldest first: icon 0..17 by corner number, right-hand calls
+// first, 255 for an empty slot. The co-driver fills them; the display takes them away.
+struct CALL_SLOTS {
+    std::int32_t anIcon[2];
+    std::int32_t nCount;
+};
+extern CALL_SLOTS gaCallSlots[2];
 
 void Osd_Initialise();
 void Osd_SetTrackName(const char* path);

@@ -2,6 +2,7 @@
 
 #include "host/backend/backend.h"
 #include "host/backend/sdlaudio.h"
+#include "host/mixer/audiodump.h"
 #include "host/mixer/mixcore.h"
 #include "host/win32/clock.h"
 #include "host/win32/path.h"
@@ -38,6 +39,8 @@ constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
 // Beyond the core's reach; far beyond any sound the game plays.
 constexpr std::uint64_t kMaxWaveFrames = std::uint64_t{1} << 30;
 constexpr int kBytesPerStereoFrame = 4;
+// Frames rendered at a time for the audio dump.
+constexpr int kDumpBlockFrames = 1024;
 
 std::uint64_t FramesIn(std::int64_t nanoseconds, int rate)
 {
@@ -45,6 +48,25 @@ std::uint64_t FramesIn(std::int64_t nanoseconds, int rate)
         return 0;
     return static_cast<std::uint64_t>(nanoseconds / kNanosecondsPerSecond * rate +
                                       nanoseconds % kNanosecondsPerSecond * rate / kNanosecondsPerSecond);
+}
+
+// The frame of the program's clock at which the session's next frame sounds.
+std::uint64_t ClockFrame(const QMIXSESSION& session)
+{
+    return FramesIn(session.nStartNanoseconds, session.nRate) + session.uFramesDone;
+}
+
+// Mixes the frames as the device would and hands them to the audio dump.
+void RenderToDump(QMIXSESSION& session, std::uint64_t frames)
+{
+    std::int16_t stereo[2 * kDumpBlockFrames];
+    while (frames > 0) {
+        const int block = static_cast<int>(std::min<std::uint64_t>(frames, kDumpBlockFrames));
+        MixRender(session.aVoices.data(), static_cast<int>(session.aVoices.size()), session.nRate, stereo, block);
+        AudioDumpWrite(session.nRate, ClockFrame(session), stereo, block);
+        session.uFramesDone += static_cast<std::uint64_t>(block);
+        frames -= static_cast<std::uint64_t>(block);
+    }
 }
 
 // Headless, the channels play on the virtual clock: before each look at them they are moved on
@@ -56,6 +78,10 @@ void CatchUp(QMIXSESSION& session)
     const std::uint64_t due = FramesIn(HostClockNanoseconds() - session.nStartNanoseconds, session.nRate);
     if (due <= session.uFramesDone)
         return;
+    if (AudioDumpWanted()) {
+        RenderToDump(session, due - session.uFramesDone);
+        return;
+    }
     MixAdvance(session.aVoices.data(), static_cast<int>(session.aVoices.size()), due - session.uFramesDone,
                session.nRate);
     session.uFramesDone = due;
@@ -65,8 +91,11 @@ void Fill(void* user, std::uint8_t* stream, int bytes)
 {
     QMIXSESSION& session = *static_cast<QMIXSESSION*>(user);
     std::lock_guard guard(session.lock);
-    MixRender(session.aVoices.data(), static_cast<int>(session.aVoices.size()), session.nRate,
-              reinterpret_cast<std::int16_t*>(stream), bytes / kBytesPerStereoFrame);
+    auto* stereo = reinterpret_cast<std::int16_t*>(stream);
+    const int frames = bytes / kBytesPerStereoFrame;
+    MixRender(session.aVoices.data(), static_cast<int>(session.aVoices.size()), session.nRate, stereo, frames);
+    AudioDumpWrite(session.nRate, ClockFrame(session), stereo, frames);
+    session.uFramesDone += static_cast<std::uint64_t>(frames);
 }
 
 bool IsOpen(const QMIXSESSION& session, int channel)
@@ -176,6 +205,8 @@ MMRESULT QSWaveMixCloseSession(HQMIXER session)
     // The device goes first, outside the lock that its fill takes.
     if (session->uDevice != 0)
         SdlCloseAudio(session->uDevice);
+    else
+        CatchUp(*session);
     delete session;
     return MMSYSERR_NOERROR;
 }

@@ -4,7 +4,7 @@
 #include "game/car/carbody.h"
 #include "game/car/carmaths.h"
 #include "game/car/impactdamage.h"
-#include "game/fx/stagesounds.h"
+#include "game/fx/crowdsnd.h"
 
 #include <cmath>
 #include <vector>
@@ -12,18 +12,12 @@
 namespace {
 
 std::vector<int> gWobbled;
-int gCrowdOneShots = 0;
 
 }  // namespace
 
 void WobbleCarMesh(int carIndex)
 {
     gWobbled.push_back(carIndex);
-}
-
-void CrowdNoise_PlayOnce()
-{
-    ++gCrowdOneShots;
 }
 
 namespace {
@@ -96,9 +90,9 @@ TEST_F(DynamicsStepTest, TheCrowdCheersOnlyWhileTheStageRuns)
 {
     PlaceCar();
     gaCarDynamics[0].nNightEvent = static_cast<std::int16_t>(StepsForSeconds(12 * kOne) - StepsForSeconds(2 * kOne));
-    gCrowdOneShots = 0;
+    gboCrowdNightSound = false;
     StepOnly();
-    EXPECT_EQ(gCrowdOneShots, 0) << "no stage is running";
+    EXPECT_FALSE(gboCrowdNightSound) << "no stage is running";
 }
 
 TEST_F(DynamicsStepTest, AWobblingCarShakesItsShapesByItsPlaceInTheOrder)

@@ -5,10 +5,12 @@
 #include "engine/3d/tblk.h"
 #include "engine/sys/destruct.h"
 #include "game/car/carrecords.h"
+#include "game/car/damageparts.h"
 #include "game/car/gamebits.h"
 #include "game/car/points.h"
 #include "game/car/wallcalls.h"
 #include "game/flow/stagecond.h"
+#include "game/fx/codriver.h"
 #include "game/hud/catseyes.h"
 
 #include <gtest/gtest.h>
@@ -20,15 +22,9 @@ namespace {
 
 constexpr std::int32_t kOne = QV_FIXED_ONE;
 
-std::vector<std::pair<int, int>> gQueuedCalls;
 std::vector<std::int32_t> gWheelEffectValues;
 
 }  // namespace
-
-void CoDriver_QueueCall(int call, int player)
-{
-    gQueuedCalls.emplace_back(call, player);
-}
 
 void RequestWheelEffect(int, int, std::int32_t value)
 {
@@ -60,7 +56,11 @@ protected:
         gpGame_Data = &mGameData;
         gboInRallySchool = 0;
         gboFiftyHertz = 0;
-        gQueuedCalls.clear();
+        // One viewport, one car: every call crossed goes into the co-driver's queue.
+        gnNumViewports = 1;
+        gnNumMechCars = 1;
+        gnCallWrite = 0;
+        gnCallRead = 0;
         gWheelEffectValues.clear();
         gnNumCatsEyes = 10;
         gnLeadStampIndex = -1;
@@ -79,6 +79,15 @@ protected:
         guNumTrackBlocks = 0;
         gTrackBlocks[0] = QV_TRACK_BLOCK{};
         ResetStageLines(nullptr, 0);
+    }
+
+    // The calls waiting in the co-driver's queue, oldest first.
+    static std::vector<std::int32_t> QueuedCalls()
+    {
+        std::vector<std::int32_t> calls;
+        for (int i = gnCallRead; i != gnCallWrite; i = (i + 1) % kCallRingSize)
+            calls.push_back(gaCallRing[i]);
+        return calls;
     }
 
     // Files the lines into block 0 as the track-block set-up does: each pushed onto the front.
@@ -297,7 +306,7 @@ TEST_P(EventLineCrossing, FiresWhenStraddlingOrPassingWhollyFromBehind)
     UseLines({LineAtFive(WALL_CODRIVER_CALL, 77)});
     Drive(c.fromX, c.toX);
     Test();
-    EXPECT_EQ(gQueuedCalls.size(), c.fires ? 1u : 0u);
+    EXPECT_EQ(QueuedCalls().size(), c.fires ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -316,8 +325,7 @@ TEST_F(WallLineTest, ACoDriverCallFiresOncePerPlayerWithItsStackedCopies)
     Test(0);
     Test(0);
     Test(1);
-    const std::vector<std::pair<int, int>> expected{{77, 0}, {77, 1}};
-    EXPECT_EQ(gQueuedCalls, expected) << "the copy took the first line's call at load";
+    EXPECT_EQ(QueuedCalls(), (std::vector<std::int32_t>{77, 77})) << "the copy took the first line's call at load";
     EXPECT_EQ(mLines[0].uDoneMask, 3);
     EXPECT_EQ(mLines[1].uDoneMask, 3);
 }
@@ -328,7 +336,7 @@ TEST_F(WallLineTest, ARollingCarHearsNoCallButUsesTheLine)
     Drive(3 * kOne + kOne / 2, 4 * kOne + kOne / 2);
     mCar.boRolling = 1;
     Test();
-    EXPECT_TRUE(gQueuedCalls.empty());
+    EXPECT_TRUE(QueuedCalls().empty());
     EXPECT_EQ(mLines[0].uDoneMask, 1);
 }
 

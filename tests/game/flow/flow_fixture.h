@@ -31,11 +31,6 @@ namespace flow_fixture {
 inline std::vector<std::string> gLoaderCalls;
 inline int gLoadCarsCalls = 0;
 inline bool gLoadCarsFails = false;
-struct SAMPLE_PLAYED {
-    int number;
-    int player;
-};
-inline std::vector<SAMPLE_PLAYED> gCountdownSamples;
 // The network calls of the stage flow, in order: "state", "paused state", "update", "name tags",
 // "debug", "lines", and "send <type> <size> <flags> <to>" for a message sent by the flow itself.
 inline std::vector<std::string> gNetCalls;
@@ -97,7 +92,6 @@ protected:
         ClearInGameData(gpGame_Data);
         gpGame_Data->Options.uLanguageSkill = 1 << OPTIONS_SKILL_SHIFT;
         gLoaderCalls.clear();
-        gCountdownSamples.clear();
         gNetCalls.clear();
         gSchoolCalls.clear();
         gIntroPanTicks = gExitPanTicks = gSpeechTicks = 0;

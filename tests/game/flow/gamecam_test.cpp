@@ -7,7 +7,7 @@
 #include "game/flow/cockpit.h"
 #include "game/flow/race.h"
 #include "game/flow/trackcams.h"
-#include "game/fx/stagesounds.h"
+#include "game/fx/surfacenoise.h"
 #include "mkdata/hpc.h"
 #include "stagefixture.h"
 
@@ -19,9 +19,8 @@
 
 namespace {
 
-// What the cameras asked of the cockpit and the sounds.
+// What the cameras asked of the cockpit.
 std::vector<std::array<int, 4>> gShades;
-std::vector<std::pair<int, int>> gSoundViews;
 int gCockpitRemovals = 0;
 
 }  // namespace
@@ -34,11 +33,6 @@ void SetInteriorShade(int car, int shadedCar, int interiorOn, int bodyEverywhere
 void Cockpit_ActorRemove(CAMERA_VIEW*, CAR_DYNAMICS*)
 {
     ++gCockpitRemovals;
-}
-
-void SurfaceNoise_SetView(int player, int cameraKind)
-{
-    gSoundViews.emplace_back(player, cameraKind);
 }
 
 namespace {
@@ -320,20 +314,20 @@ TEST_F(GameCameras, TheCockpitIsEnteredAndLeftWithACut)
 TEST_F(GameCameras, AnInCarViewHidesItsCarsBodyWhileItIsCurrentAndTheSoundsFollowTheView)
 {
     using Shade = std::array<int, 4>;
-    using SoundView = std::pair<int, int>;
+    // The surface noise's view set: 0 inside the car, 2 in the far chase.
     gShades.clear();
-    gSoundViews.clear();
+    gnSurfaceViewSet = 1;
     CutTo(kCameraKindBonnet);
     EXPECT_EQ(gShades, (std::vector<Shade>{Shade{0, 0, 0, 0}})) << "hidden from its own player's viewport";
-    EXPECT_EQ(gSoundViews, (std::vector<SoundView>{SoundView(0, kCameraKindBonnet)}));
+    EXPECT_EQ(gnSurfaceViewSet, 0);
 
     SetCameraMode(0, kCameraKindFarChase, 1, 0);
     EXPECT_EQ(gShades.back(), (Shade{0, 0, 0, 1})) << "drawn everywhere again as the blend away begins";
-    EXPECT_EQ(gSoundViews.size(), 1u) << "the sounds change when the blend ends";
+    EXPECT_EQ(gnSurfaceViewSet, 0) << "the sounds change when the blend ends";
     for (int t = 0; t <= 25; ++t)
         UpdateCamera(0);
     ASSERT_EQ(gDisplayedCamera[0].nKind, kCameraKindFarChase);
-    EXPECT_EQ(gSoundViews.back(), SoundView(0, kCameraKindFarChase));
+    EXPECT_EQ(gnSurfaceViewSet, 2);
 
     SetCameraMode(0, kCameraKindEye, 1, 0);
     UpdateCamera(0);

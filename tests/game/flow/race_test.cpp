@@ -1,5 +1,6 @@
 #include "game/flow/race.h"
 
+#include "engine/sys/file.h"
 #include "engine/sys/qsnd.h"
 #include "game/car/carrecords.h"
 #include "game/flow/gamestates.h"
@@ -11,8 +12,13 @@
 #include "game/flow/stageclock.h"
 #include "game/flow/stagestart.h"
 #include "game/flow/welcome.h"
+#include "game/fx/carsound.h"
+#include "game/fx/codriver.h"
+#include "game/fx/prangsnd.h"
+#include "game/fx/presnd.h"
 #include "game/hud/endstage.h"
 #include "host/win32/clock.h"
+#include "mkdata/stagesounds.h"
 #include "mkdata/wav.h"
 
 #include "flow_fixture.h"
@@ -47,22 +53,37 @@ TEST_P(Countdown, NumbersSamplesAndStartSignFallOnTheirTicks)
     EXPECT_EQ(CountdownStepFrames(), c.stepFrames);
     EXPECT_EQ(PlayerStartWaitCounter(0), 3 * TicksPerSecond());
 
+    // The stage's first sounds as the stage loads them: the count-down plays on the co-driver's
+    // channel after the engine and collision banks.
+    ASSERT_TRUE(mkdata::WriteSpeechSounds(mHome.path() + "/d/game"));
+    QvSetCDPath("d:\\game");
+    QvInitQSound();
+    CarSound_LoadSamples();
+    PrangSnd_Load();
+    CoDriver_LoadSamples();
+    const int firstCountdownSample = QvGetNumQSamples();
+    PreSnd_Load();
+    const int channel = CoDriver_GetChannel();
+
     int countdownTick = 0;
     std::vector<int> numberTicks;
     std::vector<int> sampleTicks;
+    std::vector<int> numbersSaid;
     int goTick = 0;
     for (int tick = 0; tick < 1000 && goTick == 0; ++tick) {
         const bool counting = PlayerCountingDown(0);
         const int number = gnCountdownNumber[0];
-        const std::size_t samples = gCountdownSamples.size();
+        const int sample = QvGetQChannelSample(channel);
         ASSERT_EQ(RaceState(), GAME_STATE_RACE);
         if (!counting)
             continue;
         ++countdownTick;
         if (gnCountdownNumber[0] < number)
             numberTicks.push_back(countdownTick);
-        if (gCountdownSamples.size() > samples)
+        if (QvGetQChannelSample(channel) != sample) {
             sampleTicks.push_back(countdownTick);
+            numbersSaid.push_back(QvGetQChannelSample(channel) - firstCountdownSample);
+        }
         if (PlayerShowingGo(0))
             goTick = countdownTick;
     }
@@ -71,9 +92,7 @@ TEST_P(Countdown, NumbersSamplesAndStartSignFallOnTheirTicks)
     std::vector<int> expectedSamples(c.numberTicks.begin(), c.numberTicks.end() - 1);
     expectedSamples.push_back(c.goTick);
     EXPECT_EQ(sampleTicks, expectedSamples) << "the samples of 5 to 1, then the start sample";
-    ASSERT_EQ(gCountdownSamples.size(), 6u);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(gCountdownSamples[i].number, i < 5 ? 5 - i : 0);
+    EXPECT_EQ(numbersSaid, (std::vector<int>{5, 4, 3, 2, 1, 0}));
 
     EXPECT_EQ(GetTimerHundredths(0, 0), 0) << "the stage timer starts at the start signal";
     for (int tick = 0; tick < TicksPerSecond(); ++tick)

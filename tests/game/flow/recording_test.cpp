@@ -1,6 +1,5 @@
 // Recording forms of the services the game flow calls: the stage loaders note the file they were
-// handed, the car loading notes its calls, the count-down notes its samples, the network race
-// notes its calls and the messages sent, the rally school its pans and speech; a speech plays on
+// handed, the car loading notes its calls, the network race notes its calls and the messages sent, the rally school its pans and speech; a speech plays on
 // the mixer for its ticks.
 #include "engine/sys/play.h"
 #include "engine/sys/qsnd.h"
@@ -8,7 +7,6 @@
 #include "game/flow/race.h"
 #include "game/flow/school.h"
 #include "game/flow/welcome.h"
-#include "game/fx/stagesounds.h"
 #include "game/hud/endstage.h"
 
 #include "flow_fixture.h"
@@ -52,11 +50,6 @@ void InstallRecordingLoaders()
 }
 
 }  // namespace flow_fixture
-
-void PreSnd_Play(int number, int player)
-{
-    gCountdownSamples.push_back({number, player});
-}
 
 void NetPlay_SendCarState(int paused)
 {

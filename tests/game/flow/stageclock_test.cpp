@@ -8,6 +8,7 @@
 #include "engine/sys/heap.h"
 #include "engine/sys/qsnd.h"
 #include "game/car/gamebits.h"
+#include "game/fx/soundmix.h"
 #include "game/hud/catseyes.h"
 #include "mkdata/wav.h"
 #include "support/temp_home.h"
@@ -17,22 +18,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-namespace {
-
-// The channel volumes the split display set.
-struct VOLUME_SET {
-    int channel;
-    int volume;
-};
-std::vector<VOLUME_SET> gVolumesSet;
-
-}  // namespace
-
-void SetEffectsChannelVolume(int channel, int volume)
-{
-    gVolumesSet.push_back({channel, volume});
-}
 
 namespace {
 
@@ -155,13 +140,12 @@ TEST_F(StageClock, SplitSoundsLoadAsTheNextSamplesAndPlayDownWhenSlowerUpWhenFas
     while (QvGetNumQSamples() < 10)
         QvLoadQSample("d:\\game\\sounds\\UP.WAV", 11025, 16, 0);
     QvSetCDPath("d:\\game");
-    gVolumesSet.clear();
+    // The split sounds are effects: their volumes come at the effects percentage.
+    SetEffectsVolume(50);
     LoadSplitTimeSounds();
     EXPECT_EQ(QvGetNumQChannels(), 4);
     EXPECT_EQ(QvGetNumQSamples(), 12);
-    ASSERT_EQ(gVolumesSet.size(), 1u);
-    EXPECT_EQ(gVolumesSet[0].channel, 3);
-    EXPECT_EQ(gVolumesSet[0].volume, 7000);
+    EXPECT_EQ(QvGetQChannelVolume(3), 3500);
     struct Case {
         std::uint32_t time;
         int sample;  // -1: silent
@@ -171,24 +155,24 @@ TEST_F(StageClock, SplitSoundsLoadAsTheNextSamplesAndPlayDownWhenSlowerUpWhenFas
                           Case{6000, -1, nullptr}}) {
         ResetSplitTimes();
         QvStopQChannel(3);
-        gVolumesSet.clear();
+        QvSetQChannelVolume(3, 1);
         gnStoredStageTime[0] = static_cast<std::int32_t>(c.time);
         gauBestSplit[2] = 6000;
         gaSplitDisplay[0].nSplit = 2;
         DrawSplitTimes(0, 1, 1);
         if (c.sample < 0) {
-            EXPECT_TRUE(gVolumesSet.empty()) << c.time;
+            EXPECT_EQ(QvGetQChannelVolume(3), 1) << c.time;
             EXPECT_FALSE(QvIsQChannelPlaying(3)) << c.time;
             continue;
         }
-        ASSERT_EQ(gVolumesSet.size(), 1u) << c.time;
-        EXPECT_EQ(gVolumesSet[0].volume, 11250);
+        EXPECT_EQ(QvGetQChannelVolume(3), 5625) << c.time;
         EXPECT_TRUE(QvIsQChannelPlaying(3)) << c.time;
         EXPECT_EQ(QvGetQChannelSample(3), c.sample) << c.time;
         EXPECT_STREQ(QvGetQChannelSampleData(3), c.file);
         EXPECT_EQ(QvGetQChannelFrequency(3), 11025) << "played at the rate it was loaded at";
     }
     QvQSoundDestructor();
+    SetEffectsVolume(100);
 }
 
 TEST_F(StageClock, AnUnknownBestTimeClosesTheSplitToOtherMachines)
