@@ -3,7 +3,7 @@
 #include "common/standin.h"
 
 BOOL boThisIsPodiumStage = FALSE;
-BOOL gboInRallySchool = FALSE;
+std::atomic<BOOL> gboInRallySchool{FALSE};
 
 void SetSpeechVolume(int percent) {}
 void SetEffectsVolume(int percent) {}
