@@ -148,9 +148,9 @@ void InitialiseFrontendScene()
     QvBuildTrigTables();
     gpFrontendRoot = QvCreateWorldActor();
     FrontendViewport = {0, 0, static_cast<std::int16_t>(d2d->Width), static_cast<std::int16_t>(d2d->Height)};
-    gFarClipDistance = kFarDistance;
-    QvSetProjectionMatrix(kProjectionXScale, kProjectionYScale, kFarDistance, kNearPlane);
     gnObjectClipDistance = kFarDistance;
+    QvSetProjectionMatrix(kProjectionXScale, kProjectionYScale, kFarDistance, kNearPlane);
+    gnFullDetailDistance = kFarDistance;
     QvInitialise3DBitmaps();
     QvInitialised2DTriangles();
     QvInitialisePolyBlits();
