@@ -50,8 +50,6 @@ constexpr int kUnofferedLanguage = 4;
 constexpr UINT kTimerPeriodMs = 33;
 constexpr UINT kTicksPerSecond = 43;
 constexpr int kInvalidStateLine = 2682;
-// Without its English texts the front end cannot start; it ends the run with this code.
-constexpr int kMissingTextsExitCode = 1;
 
 struct MenuKeyFlag {
     int key;
@@ -122,7 +120,6 @@ bool ReinitialiseFrontend()
     // A run without its English texts ends, as it does without any other front-end file; going
     // on would set the display and the 3D scene up again every frame.
     if (!LoadFrontendLanguages()) {
-        QvTryBoolFailed("The front end's English texts could not be loaded", __LINE__, kSource);
         ReportMissingFrontendFile(kLanguageFiles[0], QV_PATH_CD);
         return false;
     }
@@ -329,6 +326,9 @@ void TickSlideEnd()
 }  // namespace
 
 const BYTE DemoStageTable[DEMO_STAGES] = {0x20, 0x53, 0x24, 0x36, 0x48};
+
+std::atomic<BOOL> gboInFrontend{TRUE};
+std::atomic<BOOL> gboGoIntoGame{FALSE};
 
 BYTE gboFrontendReinit = 1;
 BOOL gboReturnedFromGame = FALSE;

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "engine/sys/menu.h"
-#include "frontend/handover.h"
 #include "host/win32/windef.h"
 
 #include <atomic>
@@ -24,6 +23,11 @@ constexpr DWORD IDLE_DEMO_DELAY = 60000;
 constexpr int DEMO_STAGES = 5;
 // Low four bits the country, high four the stage + 1.
 extern const BYTE DemoStageTable[DEMO_STAGES];
+
+// The hand-over: the tick clears gboInFrontend and raises gboGoIntoGame when play starts; the
+// game lowers gboGoIntoGame and raises gboInFrontend again when it returns.
+extern std::atomic<BOOL> gboInFrontend;
+extern std::atomic<BOOL> gboGoIntoGame;
 
 // The frame driver's own flags.
 extern BYTE gboFrontendReinit;

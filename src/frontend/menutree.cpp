@@ -488,11 +488,6 @@ void LookUpFrontendMenuTexts()
         QvLookUpMenuTexts(menu);
 }
 
-BOOL IsMainMenuCurrent()
-{
-    return gpCurrentMenu == &MainMenu;
-}
-
 void CheckFirstRun()
 {
     constexpr const char* kLevels[] = {"Software", "Ostrevane", "Rally", "1.00"};

@@ -45,6 +45,5 @@ extern const BYTE EngineWhite[4];
 void BuildMenuTree();
 // Looks the title and item texts of every menu up again in the current language.
 void LookUpFrontendMenuTexts();
-BOOL IsMainMenuCurrent();
 // The registry's first-run check: the first-run defaults apply until "Initialised" reads "1".
 void CheckFirstRun();

@@ -64,6 +64,8 @@ protected:
         ASSERT_TRUE(InitGameWindow(nullptr, &ghMainWindow, "Quorvel Rally", QvWindowProc));
         gfIsActive = TRUE;
         gfQuitProgram = 0;
+        // The game record outlives a test: cleared, it is built afresh as on a first start.
+        *pGameInfo = GAME_INFO{};
         gboInFrontend = TRUE;
         gboGoIntoGame = FALSE;
         gboInRallySchool = FALSE;
