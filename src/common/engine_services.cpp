@@ -1,7 +1,7 @@
 #include "common/engine_services.h"
 
 BOOL boThisIsPodiumStage = FALSE;
-BOOL gboInRallySchool = FALSE;
+std::atomic<BOOL> gboInRallySchool{FALSE};
 
 int SetupRepair_GetPlaqueFrame()
 {

@@ -9,9 +9,12 @@
 #include "engine/sys/regsettings.h"
 #include "host/win32/windef.h"
 
+#include <atomic>
+
 // Game handler flags.
 extern BOOL boThisIsPodiumStage;
-extern BOOL gboInRallySchool;
+// Written by the front end's tick at the hand-over and by the game when it returns.
+extern std::atomic<BOOL> gboInRallySchool;
 // Up while the stage's loading screen shows its picture.
 extern BOOL gboLoadingScreenUp;
 

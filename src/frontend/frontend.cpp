@@ -2,16 +2,35 @@
 
 #include "common/gamedata.h"
 #include "common/gameinfo.h"
+#include "common/rand.h"
+#include "engine/3d/actor.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/display.h"
 #include "engine/sys/file.h"
+#include "engine/sys/input.h"
 #include "engine/sys/language.h"
 #include "engine/sys/main.h"
+#include "engine/sys/pal.h"
+#include "engine/sys/play.h"
+#include "engine/sys/qsnd.h"
 #include "engine/sys/timer.h"
+#include "engine/sys/wipe.h"
+#include "frontend/carselect.h"
+#include "frontend/keyrepeat.h"
+#include "frontend/mainmenu.h"
+#include "frontend/menupictures.h"
+#include "frontend/menusound.h"
+#include "frontend/menutree.h"
+#include "frontend/netmenus.h"
+#include "frontend/palettebank.h"
+#include "frontend/screenwipe.h"
 #include "frontend/startup.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gmhndlr.h"
+#include "game/flow/stagefolders.h"
+#include "host/win32/keyboard.h"
 #include "host/win32/window.h"
 
 #include <array>
@@ -30,16 +49,32 @@ constexpr std::array<const char*, kLanguages> kLanguageFiles = {
 constexpr int kUnofferedLanguage = 4;
 constexpr UINT kTimerPeriodMs = 33;
 constexpr UINT kTicksPerSecond = 43;
-constexpr int kTickStateSlide = 2;
-constexpr int kHelpLineText = 253;
-constexpr int kHelpLineX = 320;
-constexpr int kHelpLineY = 470;
-constexpr int kCentredBothWays = 0x22;
-// Without its English texts the front end cannot start; it ends the run with this code.
-constexpr int kMissingTextsExitCode = 1;
+constexpr int kInvalidStateLine = 2682;
+
+struct MenuKeyFlag {
+    int key;
+    int flag;
+};
+constexpr MenuKeyFlag kMenuKeyFlags[] = {
+    {VK_ESCAPE, QV_MENU_BACK}, {VK_UP, QV_MENU_UP},       {VK_DOWN, QV_MENU_DOWN},
+    {VK_LEFT, QV_MENU_LEFT},   {VK_RIGHT, QV_MENU_RIGHT}, {VK_RETURN, QV_MENU_SELECT},
+};
+
+// The demo's player car set-up: tyres, suspension, brakes, steering, gear ratios, and the level
+// of the five repair groups.
+constexpr BYTE kDemoSetup[kSetupPairs] = {0, 1, 1, 1, 2};
+constexpr BYTE kDemoCondition = 100;
+constexpr BYTE kSetupChoiceMask = 0x07;
+constexpr BYTE kConditionMask = 0x7F;
 
 char* gapLanguageBlocks[kLanguages] = {};
 DWORD gauLanguageSizes[kLanguages] = {};
+PALETTEENTRY gaWorkingPalette[kPaletteEntries] = {};
+// Read by the tick alone: the menu key of this tick and its shift state.
+int gnMenuKey = 0;
+int gnMenuKeyShift = 0;
+// The stage named on the command line is started once, at the first stay's first input tick.
+bool gboCommandLineStageTaken = false;
 
 // FALSE when the English file did not load: then nothing is installed.
 bool LoadFrontendLanguages()
@@ -59,6 +94,11 @@ int GameInfoLanguage()
     return pGameInfo->Options.uLanguageSkill & OPTIONS_LANGUAGE_MASK;
 }
 
+bool IsEightBitDisplay()
+{
+    return d2d != nullptr && d2d->Depth == 8;
+}
+
 void TakeSettings()
 {
     InitialiseGameInfo(pGameInfo);
@@ -66,35 +106,46 @@ void TakeSettings()
     pGameInfo->uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
     if (GameInfoLanguage() == kUnofferedLanguage)
         pGameInfo->Options.uLanguageSkill &= static_cast<BYTE>(~OPTIONS_LANGUAGE_MASK);
-}
-
-// The least front end has no menu to go back to: the game's data is taken back and saved, and
-// the run ends as the quit menu ends it.
-void EndAfterGame()
-{
-    CopyGameDataToFrontendData(gpGame_Data, pGameInfo);
-    SaveConfigFile();
-    QvLog("!!! QUIT !!! QUIT !!! QUIT !!! QUIT !!! QUIT !!! QUIT !!! QUIT !!!");
-    PostQuitMessage(0);
+    QvSetWipesInstant((pGameInfo->Options.Graphics.uDisplayBits & GRAPHICS_MENU_SLIDES) == 0);
 }
 
 // FALSE while the initialisation is not finished.
 bool ReinitialiseFrontend()
 {
     const int first = !gboReturnedFromGame;
+    SetNumLock(1);
     if (!InitialiseFrontend(first))
         return false;
     ShowStartupPicture(first);
+    // A run without its English texts ends, as it does without any other front-end file; going
+    // on would set the display and the 3D scene up again every frame.
     if (!LoadFrontendLanguages()) {
-        QvTryBoolFailed("The front end's English texts could not be loaded", __LINE__, kSource);
-        PostQuitMessage(kMissingTextsExitCode);
+        ReportMissingFrontendFile(kLanguageFiles[0], QV_PATH_CD);
         return false;
     }
-    if (first)
+    if (first) {
         TakeSettings();
+    } else {
+        CopyGameDataToFrontendData(gpGame_Data, pGameInfo);
+        ResetNetworkPlayers(1);
+    }
     QvSetLanguage(GameInfoLanguage());
     gnFrontendFrameState = 0;
+    gpFrontendObjects = QvCreateActor(gpFrontendRoot);
     gboFrontendReinit = 0;
+    return true;
+}
+
+bool LoadFrontendGraphics()
+{
+    LoadFrontendPalettes();
+    QvSetDrawAllObjects(0);
+    ResetCarModelsLoaded();
+    ResetMainMenuObjects();
+    if (!LoadMainMenuGraphics())
+        return false;
+    LoadCarModels();
+    LoadMainMenuObjects();
     return true;
 }
 
@@ -102,10 +153,29 @@ void SetUpFrontend()
 {
     gboNetworkGame = 0;
     QvSetActivateDispatch(0);
-    gnFrontendFrameState = kTickStateSlide;
-    gnFrontendTickState = kTickStateSlide;
+    ResetNetworkPlayers(1);
+    if (gnNetLinkState != 0 && CloseLink())
+        gnNetLinkState = 0;
+    ScreenWipe_Reset();
+    if (!LoadFrontendGraphics()) {
+        QvSetActivateDispatch(1);
+        return;
+    }
+    QvLoadPalette("ini\\basepal.pal", gaWorkingPalette, QV_PATH_HARD_DRIVE);
+    for (PALETTEENTRY& entry : gaWorkingPalette)
+        entry.peRed = entry.peGreen = entry.peBlue = 0;
+    QvResetWipes();
+    BuildMenuTree();
+    QvInitQSound();
+    LoadMenuSounds();
+    if (IsEightBitDisplay())
+        QvSetPalette(gaWorkingPalette);
+    gnFrontendFrameState = TICK_SLIDE;
+    gnFrontendTickState = TICK_SLIDE;
     QvSetActivateDispatch(1);
+    gpCurrentMenu = &MainMenu;
     QvStartTimerprocedure(kTimerPeriodMs, FrontendTimerTick, kTicksPerSecond);
+    guIdleStartTime = QvGetMilliseconds();
 }
 
 void RunFrontendFrameState()
@@ -114,46 +184,170 @@ void RunFrontendFrameState()
         SetUpFrontend();
         return;
     }
-    if (gnTicksSinceDraw != 0)
+    if (gnTicksSinceDraw.exchange(1) != 0)
         return;
-    gnTicksSinceDraw = 1;
     FrontendDraw();
+    if (IsEightBitDisplay())
+        ApplyPendingPalette();
     QvPresentFrame();
+}
+
+// The frame after the game has cleared its flag: the front end starts again at the next frame.
+void NoteGameReturned()
+{
+    gboFrontendReinit = 1;
+    gboReturnedFromGame = TRUE;
+    gboFirstGameFrame = TRUE;
+}
+
+void StartIdleDemo()
+{
+    const BYTE entry = DemoStageTable[DemoStageIndex(QvRand())];
+    pGameInfo->uFlags |= GAME_FLAG_DEMO;
+    GAME_DATA& data = *gpGame_Data;
+    data.uMode = static_cast<BYTE>((data.uMode & ~(MODE_SECRET_STAGE_EVENT | MODE_SUPER_SPECIAL_EVENT |
+                                                   MODE_ARRANGEMENT_MASK | MODE_GAME_MASK)) |
+                                   GAME_MODE_TIME_TRIAL);
+    data.uStageCounter &= static_cast<BYTE>(~STAGE_COUNTER_MASK);
+    data.uRallyStage = static_cast<BYTE>((entry & 0x0F) | (((entry >> 4) - 1) << 4));
+    PLAYER_INFO& player = data.aPlayers[0];
+    player.uCarType &= static_cast<BYTE>(~PLAYER_CAR_TYPE_MASK);
+    for (int i = 0; i < kSetupPairs; ++i)
+        player.aSetup[i].uSetting = static_cast<BYTE>((player.aSetup[i].uSetting & ~kSetupChoiceMask) | kDemoSetup[i]);
+    for (REPAIR_GROUP& group : player.aRepair)
+        group.uCondition = static_cast<BYTE>((group.uCondition & ~kConditionMask) | kDemoCondition);
+    QvChangeToMenu(&StartGameMenu);
+    CopyFrontendDataToGameData(pGameInfo, gpGame_Data);
+}
+
+// A stage word on the command line starts a one-player time trial of that stage at once.
+void StartCommandLineStage()
+{
+    GAME_INFO& info = *pGameInfo;
+    info.uMode = static_cast<BYTE>((info.uMode & ~MODE_GAME_MASK) | GAME_MODE_TIME_TRIAL);
+    info.uArrangement &= static_cast<BYTE>(~(ARRANGEMENT_PLAYERS_MASK | ARRANGEMENT_SECRET_STAGE_EVENT |
+                                             ARRANGEMENT_SUPER_SPECIAL_EVENT | ARRANGEMENT_RALLY_SCHOOL));
+    info.uRallyStage = 0;
+    info.aStageSets[0].uStageMask = 1;
+    QvChangeToMenu(&StartGameMenu);
+    CopyFrontendDataToGameData(pGameInfo, gpGame_Data);
+}
+
+bool IsNameEntryMenu(const QV_MENU* menu)
+{
+    return menu == &ChampionshipNameEntryMenu || menu == &RallyNameEntryMenu || menu == &TimeTrialNameEntryMenu;
+}
+
+// Player 1's pad drives the menus as the keyboard does: its directions and its first two
+// buttons are the menu flags.
+int MenuFlags(const QV_MENU* menu)
+{
+    if (IsNameEntryMenu(menu))
+        return 0;
+    const QV_CONTROLLER* controller = QvGetController(pGameInfo->aPlayers[0].Controls.uControllerNumber);
+    if (controller == nullptr || controller->nType == CONTROLLER_KEYBOARD)
+        return AddMenuKeyFlags(0);
+    return AddMenuKeyFlags(static_cast<int>(controller->uNewButtons));
+}
+
+void TickInput()
+{
+    gnFrontendFrameState = TICK_INPUT;
+    ValidatePlayerControllers();
+    QvReadAllControllers();
+    gnMenuKey = ReadMenuKey(&gnMenuKeyShift);
+    QV_MENU* current = gpCurrentMenu;
+    const int flags = MenuFlags(current);
+    const DWORD now = QvGetMilliseconds();
+    if (current != &MainMenu || flags != 0)
+        guIdleStartTime = now;
+    if (!gboCommandLineStageTaken) {
+        gboCommandLineStageTaken = true;
+        if (!gboReturnedFromGame && CommandLineNamesStage())
+            StartCommandLineStage();
+    }
+    if (current == &MainMenu && now - guIdleStartTime >= IDLE_DEMO_DELAY)
+        StartIdleDemo();
+    if (QV_MENU* next = QvProcessMenuInput(current, flags)) {
+        gpFrontendNextMenu = next;
+        gnFrontendTickState = TICK_START_SLIDE;
+    }
+}
+
+void TickStartSlide()
+{
+    gnFrontendFrameState = TICK_START_SLIDE;
+    QV_MENU* current = gpCurrentMenu;
+    QvProcessMenuInput(current, 0);
+    ScreenWipe_Start(current, gpFrontendNextMenu);
+    gnFrontendTickState = TICK_SLIDE;
+}
+
+// The game's flag goes up before the front end's goes down, so that the frame never sees
+// neither set.
+void TickSlide()
+{
+    const SlideState state = ScreenWipe_Step();
+    gnFrontendFrameState = TICK_SLIDE;
+    QvProcessMenuInput(gpCurrentMenu, 0);
+    switch (state) {
+    case SLIDE_PAST_MIDDLE_TO_GAME:
+        gboGoIntoGame = TRUE;
+        gboInFrontend = FALSE;
+        break;
+    case SLIDE_PAST_MIDDLE_TO_SCHOOL:
+        QvLog("MENUMOVE_GO_TO_RALLY_SCHOOL: gpQv_Shared_Data, gpGame_Data");
+        CopyFrontendDataToGameData(pGameInfo, gpGame_Data);
+        gboInRallySchool = TRUE;
+        gboInFrontend = FALSE;
+        break;
+    case SLIDE_ENDED: {
+        QV_MENU* next = gpFrontendNextMenu;
+        QvActivateMenu(next, gboMenuLeftByBack);
+        gpCurrentMenu = next;
+        QvProcessMenuInput(next, 0);
+        gnFrontendTickState = TICK_SLIDE_END;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TickSlideEnd()
+{
+    const SlideState state = ScreenWipe_Step();
+    gnFrontendFrameState = TICK_SLIDE_END;
+    QvProcessMenuInput(gpCurrentMenu, 0);
+    if (state == SLIDE_ENDED)
+        gnFrontendTickState = TICK_INPUT;
 }
 
 }  // namespace
 
+const BYTE DemoStageTable[DEMO_STAGES] = {0x20, 0x53, 0x24, 0x36, 0x48};
+
 std::atomic<BOOL> gboInFrontend{TRUE};
 std::atomic<BOOL> gboGoIntoGame{FALSE};
+
 BYTE gboFrontendReinit = 1;
 BOOL gboReturnedFromGame = FALSE;
 BOOL gboFirstGameFrame = TRUE;
 std::atomic<int> gnFrontendTickState{0};
 std::atomic<int> gnFrontendFrameState{0};
 std::atomic<int> gnTicksSinceDraw{0};
-
-void SetUpFirstStageTimeTrial()
-{
-    GAME_INFO& info = *pGameInfo;
-    info.uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
-    info.uMode = GAME_MODE_TIME_TRIAL;
-    info.uArrangement &= static_cast<BYTE>(~(ARRANGEMENT_PLAYERS_MASK | ARRANGEMENT_SECRET_STAGE_EVENT |
-                                             ARRANGEMENT_SUPER_SPECIAL_EVENT | ARRANGEMENT_RALLY_SCHOOL));
-    info.uRallyStage = 0;
-    info.aStageSets[0].uStageMask = 1;
-}
+std::atomic<QV_MENU*> gpCurrentMenu{nullptr};
+std::atomic<QV_MENU*> gpFrontendNextMenu{nullptr};
+QV_ACTOR* gpFrontendObjects = nullptr;
+std::atomic<DWORD> guIdleStartTime{0};
 
 int FrontendFrame()
 {
+    if (!gboReturnedFromGame)
+        SaveNumLockState();
     if (gboInFrontend) {
-        if (gboFrontendReinit) {
-            if (gboReturnedFromGame) {
-                EndAfterGame();
-                return 0;
-            }
-            if (!ReinitialiseFrontend())
-                return 0;
-        }
+        if (gboFrontendReinit && !ReinitialiseFrontend())
+            return 0;
         RunFrontendFrameState();
         return 0;
     }
@@ -165,39 +359,64 @@ int FrontendFrame()
             QvLog("***************************\n\n");
         }
         GameHandler_Frame();
-        if (!gboGoIntoGame) {
-            gboFrontendReinit = 1;
-            gboReturnedFromGame = TRUE;
-            gboFirstGameFrame = TRUE;
-        }
+        if (!gboGoIntoGame)
+            NoteGameReturned();
         return 0;
     }
-    QvTryBoolFailed(QvFormatString("ERROR : The game state %d is not valid", gnFrontendFrameState.load()), 2682,
-                    kSource);
+    if (gboInRallySchool) {
+        if (gboFirstGameFrame) {
+            QvLog("_IN_RALLY_SCHOOL: gpQv_Shared_Data, gpGame_Data");
+            CopyFrontendDataToGameData(pGameInfo, gpGame_Data);
+            LeaveFrontend();
+            QvLog("\n\n********************************************");
+            QvLog("*** GOING INTO THE RALLY SCHOOL FRONTEND ***");
+            QvLog("********************************************\n\n");
+        }
+        GameHandler_Frame();
+        if (!gboInRallySchool)
+            NoteGameReturned();
+        return 0;
+    }
+    QvTryBoolFailed(QvFormatString("ERROR : The game state %d is not valid", gnFrontendFrameState.load()),
+                    kInvalidStateLine, kSource);
     return 0;
 }
 
-// Until the menus exist there is nothing to choose: the tick hands over to the time trial as the
-// slide to the start-game menu does once it has passed its middle. Ticks that come before the
-// screen reset stops the timer find the game running and do nothing more.
+// Once a slide has handed over, the ticks that come before the screen reset stops the timer do
+// nothing: the frame driver is leaving the front end and copying its data meanwhile.
 void FrontendTimerTick()
 {
-    if (!gfIsActive)
+    gnMenuKey = 0;
+    if (!gfIsActive) {
+        guIdleStartTime = QvGetMilliseconds();
         return;
+    }
     gnTicksSinceDraw = 0;
     if (!gboInFrontend)
         return;
-    gnFrontendFrameState = gnFrontendTickState.load();
-    SetUpFirstStageTimeTrial();
-    CopyFrontendDataToGameData(pGameInfo, gpGame_Data);
-    gboInRallySchool = FALSE;
-    gboGoIntoGame = TRUE;
-    gboInFrontend = FALSE;
+    switch (gnFrontendTickState) {
+    case TICK_INPUT:
+        TickInput();
+        break;
+    case TICK_START_SLIDE:
+        TickStartSlide();
+        break;
+    case TICK_SLIDE:
+        TickSlide();
+        break;
+    case TICK_SLIDE_END:
+        TickSlideEnd();
+        break;
+    default:
+        break;
+    }
 }
 
 void LeaveFrontend()
 {
-    SaveConfigFile();
+    StopFrontendMusic();
+    if (!(pGameInfo->uFlags & GAME_FLAG_DEMO))
+        SaveConfigFile();
     if (d2d != nullptr) {
         QvClearSurface(&d2d->BackSurface);
         QvClearSurface(&d2d->PrimarySurface);
@@ -209,8 +428,68 @@ void LeaveFrontend()
 
 void FrontendDraw()
 {
-    if (d2d == nullptr)
-        return;
-    QvPrintText(kHelpLineX, kHelpLineY, QvGetText(kHelpLineText), gpFrontendFonts[FONT_GR_INFO], &d2d->BackSurface,
-                nullptr, kCentredBothWays);
+    ScreenWipe_Apply();
+    if (QvIsMenuInputEnabled())
+        QvDrawMenu(gpCurrentMenu);
+    QvClearZBuffer();
+    const QV_VIEWPORT_RECT viewport = {FrontendViewport.x, FrontendViewport.y, FrontendViewport.width,
+                                       FrontendViewport.height};
+    QvRender3DObjects(gpFrontendRoot, gpFrontendCamera, &viewport, 0);
+    for (QV_ACTOR* car : gapCarModels) {
+        if (car != nullptr)
+            car->uDrawMask = 0;
+    }
+    for (int i = 0; i < MAIN_MENU_OBJECTS; ++i) {
+        if (QV_ACTOR* object = GetMainMenuObject(i))
+            object->uDrawMask = 0;
+    }
+}
+
+int AddMenuKeyFlags(int flags)
+{
+    for (const MenuKeyFlag& entry : kMenuKeyFlags) {
+        if (gnMenuKey == entry.key)
+            return flags | entry.flag;
+    }
+    return flags;
+}
+
+BOOL IsFrontendTransitionActive()
+{
+    return gnFrontendTickState != TICK_INPUT;
+}
+
+// A controller number without a record, or a joystick without a port, gives the player back
+// their own keyboard with its default keys.
+void ValidatePlayerControllers()
+{
+    for (int player = 0; player < 2; ++player) {
+        PLAYER_CONTROLS& controls = pGameInfo->aPlayers[player].Controls;
+        const QV_CONTROLLER* controller = QvGetController(controls.uControllerNumber);
+        if (controller != nullptr &&
+            (controller->nType == CONTROLLER_KEYBOARD || controller->nType == CONTROLLER_NONE ||
+             (controller->nPort >= 0 && controller->nPort <= 3)))
+            continue;
+        controls.uControllerNumber = static_cast<WORD>(player);
+        SetDefaultPlayerKeys(player);
+    }
+}
+
+void SetFrontendLanguage(int language)
+{
+    BYTE& options = pGameInfo->Options.uLanguageSkill;
+    options = static_cast<BYTE>((options & ~OPTIONS_LANGUAGE_MASK) | (language & OPTIONS_LANGUAGE_MASK));
+    QvSetLanguage(language);
+    LookUpFrontendMenuTexts();
+}
+
+int GetFrontendMenuKey()
+{
+    return gnMenuKey;
+}
+
+int DemoStageIndex(int random)
+{
+    const int fraction = static_cast<int>(static_cast<std::int64_t>(random) * 65536 / QV_RAND_MAX);
+    return (fraction * 4) >> 16;
 }

@@ -1,33 +1,63 @@
-// The front end's frame driver and timer tick, and the flags of the hand-over between the front
-// end and the game. Until the menus exist, the front end starts up (display, start-up picture,
-// fonts, language texts, settings), shows its first picture with the main menu's help line, and
-// its first tick hands over to a one-player time trial of the stage the command line names, or
-// of the first country's first stage; when the game comes back the run ends.
+// The front end's frame driver and timer tick. The message loop calls FrontendFrame once a pass
+// while the program is active: it (re)initialises the front end, draws one picture per tick, and
+// while a game runs hands every frame to the game handler. The tick runs 43 times a second on
+// the timer thread: it reads the controllers, feeds the current menu, runs the slides between
+// menus, starts the idle demo and decides when the front end gives way to the game. When a game
+// ends the front end starts again; the program ends only from the quit menu.
 #pragma once
 
+#include "engine/sys/menu.h"
 #include "host/win32/windef.h"
 
 #include <atomic>
 
-// Written by the tick and by the game, read by the frame driver.
+struct QV_ACTOR;
+
+// The tick's states: 1 input, 2 slide, 3 slide end, 4 start slide.
+constexpr int TICK_INPUT = 1;
+constexpr int TICK_SLIDE = 2;
+constexpr int TICK_SLIDE_END = 3;
+constexpr int TICK_START_SLIDE = 4;
+
+constexpr DWORD IDLE_DEMO_DELAY = 60000;
+constexpr int DEMO_STAGES = 5;
+// Low four bits the country, high four the stage + 1.
+extern const BYTE DemoStageTable[DEMO_STAGES];
+
+// The hand-over: the tick clears gboInFrontend and raises gboGoIntoGame when play starts; the
+// game lowers gboGoIntoGame and raises gboInFrontend again when it returns.
 extern std::atomic<BOOL> gboInFrontend;
 extern std::atomic<BOOL> gboGoIntoGame;
+
+// The frame driver's own flags.
 extern BYTE gboFrontendReinit;
 extern BOOL gboReturnedFromGame;
 extern BOOL gboFirstGameFrame;
-// 1 input, 2 slide, 3 slide end, 4 start slide; the frame state is 0 while the set-up is due.
+// The frame state is 0 while the set-up is due, then a copy of the tick state.
 extern std::atomic<int> gnFrontendTickState;
 extern std::atomic<int> gnFrontendFrameState;
 // The tick sets 0; a frame draws only when it finds 0, and sets 1.
 extern std::atomic<int> gnTicksSinceDraw;
+// The menu shown and fed input, and the menu the slide moves to. (The menu framework's own
+// gpNextMenu is its pending move, which an input pass hands over and clears.)
+extern std::atomic<QV_MENU*> gpCurrentMenu;
+extern std::atomic<QV_MENU*> gpFrontendNextMenu;
+// Holds the main menu's objects; made anew at every (re)initialisation.
+extern QV_ACTOR* gpFrontendObjects;
+// The run-time clock when input was last seen.
+extern std::atomic<DWORD> guIdleStartTime;
 
-// Called once per pass of the message loop while the program is active.
 int FrontendFrame();
-// The front end's timer callback, 43 times a second.
 void FrontendTimerTick();
-// Closes the front end when play starts: the settings are saved and the screen is reset.
 void LeaveFrontend();
 void FrontendDraw();
-// The game the least front end starts: a one-player time trial of one stage, chosen in the
-// game record as the menus would choose it.
-void SetUpFirstStageTimeTrial();
+
+// The menu flags with this tick's menu key added: Escape back, arrows, Return select.
+int AddMenuKeyFlags(int flags);
+BOOL IsFrontendTransitionActive();
+void ValidatePlayerControllers();
+void SetFrontendLanguage(int language);
+// The virtual key the tick's key repeat reported, 0 on ticks without one.
+int GetFrontendMenuKey();
+// The demo table's entry for a random number 0 to 32767: 0 to 3, and 4 only for 32767.
+int DemoStageIndex(int random);

@@ -9,17 +9,24 @@
 #include "engine/3d/light.h"
 #include "engine/3d/pblt.h"
 #include "engine/3d/rendr.h"
+#include "engine/3d/3dcap.h"
 #include "engine/sys/cmd_line.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/display.h"
+#include "engine/sys/displaycaps.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/image.h"
 #include "engine/sys/input.h"
 #include "engine/sys/pal.h"
+#include "engine/sys/play.h"
 #include "engine/sys/regsettings.h"
+#include "common/gameinfo.h"
 #include "frontend/cdprompt.h"
+#include "frontend/netmenus.h"
+#include "host/win32/keyboard.h"
+#include "host/win32/path.h"
 #include "host/win32/window.h"
 
 #include <array>
@@ -41,8 +48,7 @@ constexpr std::int32_t kProjectionYScale = 0x63333;
 constexpr std::int32_t kNearPlane = QV_FIXED_ONE;
 constexpr std::int32_t kLightLevel = 0xCCCC;
 constexpr std::uint8_t kAmbient[4] = {127, 127, 127, 127};
-// A font that cannot be loaded ends the run; it is a failure, so the run does not end with 0.
-constexpr int kMissingFontExitCode = 1;
+constexpr BYTE kNumLockOn = 0x81;
 
 constexpr const char* kDefaultCDPath = "q:\\new_fe";
 constexpr const char* kDefaultHardDrivePath = "c:\\ostrevan\\zevurud";
@@ -56,6 +62,58 @@ constexpr std::array<const char*, kFrontendFonts> kFontFiles = {
 constexpr const char* kPictureLanguages[] = {"ENGLISH", "FRENCH", "GERMAN", "SPANISH", "ITALIAN"};
 
 PALETTEENTRY gaStartupPalette[kPaletteEntries] = {};
+int gnSavedNumLock = 0;
+
+// The graphics defaults of one hardware class.
+struct FIRST_RUN_DEFAULTS {
+    BYTE uObjectPriority;
+    BYTE auViewDetail[2];
+    BYTE uCarResolution;
+    bool boWeatherEffects;
+    bool bo3DBitmaps;
+    BYTE uScreenSize;
+    BYTE uTextureDetail;
+};
+constexpr FIRST_RUN_DEFAULTS kClassDefaults[] = {
+    {1, {2, 2}, 2, true, false, 2, 1},  // 0
+    {1, {2, 2}, 2, true, true, 0, 1},   // 1
+    {0, {0, 0}, 0, false, false, 0, 0}, // 2, 3 and 6
+    {1, {1, 1}, 1, true, true, 0, 0},   // 4
+    {1, {2, 2}, 2, true, true, 2, 1},   // 5, whose screen and textures follow the devices, and 7
+};
+
+const FIRST_RUN_DEFAULTS& ClassDefaults(int hardwareClass)
+{
+    switch (hardwareClass) {
+    case 0:
+        return kClassDefaults[0];
+    case 1:
+        return kClassDefaults[1];
+    case 2:
+    case 3:
+    case 6:
+        return kClassDefaults[2];
+    case 4:
+        return kClassDefaults[3];
+    default:
+        return kClassDefaults[4];
+    }
+}
+
+// Class 5 sizes its screen and textures by the 3D devices found, while no network link has
+// been chosen.
+void SetClassFiveScreen(GRAPHICS_OPTIONS& graphics)
+{
+    if (gnNetLinkDevice != 0)
+        return;
+    if (QvIsZBufferlessHSR()) {
+        graphics.uScreenSize = 0;
+        graphics.uTextureDetail = 0;
+    } else if (!QvCanAlphaTextures()) {
+        graphics.uScreenSize = 1;
+        graphics.uTextureDetail = 1;
+    }
+}
 
 // The registry value with one trailing backslash removed.
 std::string RegistryPath(const char* value)
@@ -90,8 +148,9 @@ void InitialiseFrontendScene()
     QvBuildTrigTables();
     gpFrontendRoot = QvCreateWorldActor();
     FrontendViewport = {0, 0, static_cast<std::int16_t>(d2d->Width), static_cast<std::int16_t>(d2d->Height)};
-    gFarClipDistance = kFarDistance;
+    gnObjectClipDistance = kFarDistance;
     QvSetProjectionMatrix(kProjectionXScale, kProjectionYScale, kFarDistance, kNearPlane);
+    gnFullDetailDistance = kFarDistance;
     QvInitialise3DBitmaps();
     QvInitialised2DTriangles();
     QvInitialisePolyBlits();
@@ -141,8 +200,10 @@ BOOL InitialiseFrontend(int first)
 {
     QvLog("InitialiseFrontend - start");
     SetupPathsFromRegistry();
-    if (first)
+    if (first) {
         FindControllers();
+        InitQvPlay();
+    }
     if (!QvInitialiseDisplay(gaStartupPalette, kResolution640x480, StartupPaletteFile(first), QVID_8BIT,
                              QV_PATH_HARD_DRIVE) ||
         d2d == nullptr) {
@@ -193,9 +254,7 @@ BOOL LoadFrontendFonts()
     for (int i = 0; i < kFrontendFonts; ++i) {
         void* data = QvMallocLoadFile(kFontFiles[i], QV_PATH_CD);
         if (data == nullptr) {
-            std::printf("ERROR!!!  File not found.\n%s\n", kFontFiles[i]);
-            QvTryBoolFailed(QvFormatString("Front-end font %s not found", kFontFiles[i]), __LINE__, kSource);
-            PostQuitMessage(kMissingFontExitCode);
+            ReportMissingFrontendFile(kFontFiles[i], QV_PATH_CD);
             return FALSE;
         }
         gpFrontendFonts[i] = QvCreateFont(data, QvGetLastFileSize(), kFontFlags);
@@ -222,4 +281,60 @@ void InitialiseFrontendCamera()
     const QV_ANGLES angles{};
     gpFrontendCamera = QvCreateCamera(&origin, &angles, nullptr, gpFrontendRoot);
     QvMarkActorDirty(gpFrontendCamera);
+}
+
+void SetFirstRunDefaults()
+{
+    GRAPHICS_OPTIONS& graphics = pGameInfo->Options.Graphics;
+    graphics.uDisplayDevice = static_cast<BYTE>(QvGetNumDisplayDevices() - 1);
+    QvSetDisplayDevice(graphics.uDisplayDevice);
+    const int hardwareClass = static_cast<std::int16_t>(QvReadHardwareSetting());
+    const FIRST_RUN_DEFAULTS& defaults = ClassDefaults(hardwareClass);
+    graphics.uObjectPriority = defaults.uObjectPriority;
+    graphics.auViewDetail[0] = defaults.auViewDetail[0];
+    graphics.auViewDetail[1] = defaults.auViewDetail[1];
+    graphics.uCarResolution = defaults.uCarResolution;
+    graphics.uDisplayBits = static_cast<BYTE>(graphics.uDisplayBits & ~(GRAPHICS_WEATHER_EFFECTS | GRAPHICS_3D_BITMAPS));
+    if (defaults.boWeatherEffects)
+        graphics.uDisplayBits |= GRAPHICS_WEATHER_EFFECTS;
+    if (defaults.bo3DBitmaps)
+        graphics.uDisplayBits |= GRAPHICS_3D_BITMAPS;
+    graphics.uScreenSize = defaults.uScreenSize;
+    graphics.uTextureDetail = defaults.uTextureDetail;
+    if (hardwareClass == 5)
+        SetClassFiveScreen(graphics);
+    QvSetLowTextureDetail(graphics.uTextureDetail == 0);
+}
+
+void SetNumLock(int on)
+{
+    QvLog("Num lock!");
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_NUMLOCK] = on ? kNumLockOn : 0;
+    SetKeyboardState(keys);
+}
+
+void SaveNumLockState()
+{
+    gnSavedNumLock = GetKeyState(VK_NUMLOCK) & 1;
+}
+
+void RestoreNumLock()
+{
+    QvLog(QvFormatString("Restoring NumLock to %d", gnSavedNumLock));
+    SetNumLock(gnSavedNumLock);
+}
+
+void ReportMissingFrontendFile(const char* name, int pathKind)
+{
+    const char* folder = pathKind == QV_PATH_CD ? QvGetCDPath() : QvGetHardDrivePath();
+    const char* setting = pathKind == QV_PATH_CD ? "CDPath" : "HDPath";
+    const std::string tried = HostMapPath((std::string(folder != nullptr ? folder : "") + name).c_str());
+    std::printf("ERROR!!!  File not found.\n%s\n", name);
+    std::fflush(stdout);
+    std::fprintf(stderr, "Quorvel Rally: the front-end file %s could not be read at %s (folder from the registry's %s)\n",
+                 name, tried.c_str(), setting);
+    QvTryBoolFailed(QvFormatString("Front-end file %s not found at %s", name, tried.c_str()), __LINE__, kSource);
+    PostQuitMessage(MISSING_FRONTEND_FILE_EXIT_CODE);
 }

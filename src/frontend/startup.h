@@ -1,6 +1,7 @@
 // The front end's part of the program's start-up and the set-up of every stay in the front end
 // that does not belong to the menus: the data paths from the registry, the display with the
-// start-up picture, the front end's fonts and its 3D scene.
+// start-up picture, the front end's fonts and its 3D scene, the graphics defaults of a first
+// run and the NumLock key.
 #pragma once
 
 #include "engine/sys/surf.h"
@@ -47,3 +48,16 @@ void SetupPathsFromRegistry();
 BOOL LoadFrontendFonts();
 void InitialiseFrontendLights();
 void InitialiseFrontendCamera();
+// The graphics settings of a first run, by the registry's hardware class.
+void SetFirstRunDefaults();
+
+void SetNumLock(int on);
+void SaveNumLockState();
+void RestoreNumLock();
+
+// A front-end file that could not be read ends the run: the report names the file, the host
+// path that was tried and the registry value that names its folder, and the program is asked to
+// end with a failure code.
+void ReportMissingFrontendFile(const char* name, int pathKind);
+// The exit code of a run that a missing front-end file ended.
+constexpr int MISSING_FRONTEND_FILE_EXIT_CODE = 1;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # A time trial driven headless on the generated stage named on the command line, from the
-# count-down through the splits to the finish. The least front end hands over; the script holds
+# count-down through the splits to the finish. The front end hands over at once; the script holds
 # the accelerate key (the first keyboard's up arrow) on the straight demo stage and dumps a frame
-# every half second until the game leaves the stage by itself after the finish. The frames must
-# show the car in the picture and moving, the stage time running and then stopped at the finish,
-# and the split times flashing up as the car passes the splits; the program must end normally.
+# every half second until the game leaves the stage by itself after the finish and the front end's
+# main menu comes back. The frames of the stage must show the car in the picture and moving, the
+# stage time running and then stopped at the finish, and the split times flashing up as the car
+# passes the splits; the program must end normally.
 set -euo pipefail
 game=$1
 mkdata=$2
@@ -72,9 +73,17 @@ def digest(pixels):
     return hashlib.md5(bytes(v for p in pixels for v in p)).hexdigest()
 
 paths = sorted(sys.argv[1:], key=lambda p: int(re.search(r"(\d+)", p).group(1)))
-if len(paths) < 20:
-    sys.exit(f"only {len(paths)} frames were dumped")
 frames = [load(p) for p in paths]
+# When the game is over the front end starts again: its main menu, with the game's name in
+# yellow across the top, ends the frames of the stage.
+def menu(frame):
+    return sum(1 for p in region(frame, 0.25, 0.02, 0.75, 0.09) if p == (250, 220, 40)) > 300
+shown_menu = [i for i, f in enumerate(frames) if menu(f)]
+if not shown_menu:
+    sys.exit("the main menu did not come back after the game")
+paths, frames = paths[:shown_menu[0]], frames[:shown_menu[0]]
+if len(paths) < 20:
+    sys.exit(f"only {len(paths)} frames of the stage were dumped")
 # The stage time sits at the bottom left, the time at the last split 24 lines above it, and the
 # chase camera keeps the car in the lower middle of the view.
 times = [region(f, 0.0, 0.885, 0.3, 0.93) for f in frames]

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A time trial of the first stage on the software hardware class (registry "Hardware" 6): the
+# A time trial of the first stage, named on the command line, on the software hardware class (registry "Hardware" 6): the
 # stage runs on an 8-bit display whose palette is the stage palette, the first 64 colours from
 # the car's palette and the rest from the country's. Every pixel of the dumped race frames must
 # be a colour of that palette, and the frames must change as the car moves.
@@ -22,7 +22,8 @@ cat >script.txt <<SCRIPT
 12000 key 38 up
 13000 quit
 SCRIPT
-QV_HOME=$home/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/script.txt timeout 240 "$game" 2>stderr.txt || {
+QV_HOME=$home/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/script.txt timeout 240 "$game" 'd:\game\NZ\1\NZ1.c3d' \
+    2>stderr.txt || {
     echo "Game exited with $?"; tail -n 20 stderr.txt; exit 1
 }
 

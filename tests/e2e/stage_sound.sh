@@ -26,7 +26,7 @@ run() {  # home, script, dump
 }
 
 # A first run saves the settings at the hand-over; the runs that listen start from them.
-echo "2500 quit" >first.txt
+echo "5000 quit" >first.txt
 run "$home/demo" "$home/first.txt" "$home/first.wav"
 settings=demo/c/qvrally/save/zeVurud.cfg
 [ -f "$settings" ] || { echo "the first run saved no settings"; exit 1; }
@@ -84,6 +84,9 @@ for i, x in enumerate(speech):
     if x != 0 and quiet >= rate // 10:
         onsets.append(i / rate)
     quiet = quiet + 1 if x == 0 else 0
+# The front end plays its own sounds in the seconds before it hands over to the stage.
+handover = 4.0
+onsets = [t for t in onsets if t >= handover]
 if len(onsets) != 7:
     sys.exit(f"heard {len(onsets)} speech sounds, not the six of the count-down and one call: {onsets}")
 

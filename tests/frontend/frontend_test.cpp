@@ -1,168 +1,249 @@
 #include "frontend/frontend.h"
 
-#include "common/gamedata.h"
-#include "common/gameinfo.h"
-#include "engine/sys/destruct.h"
-#include "engine/sys/display.h"
-#include "engine/sys/heap.h"
+#include "engine/sys/input.h"
 #include "engine/sys/language.h"
-#include "engine/sys/main.h"
-#include "engine/sys/timer.h"
+#include "engine/sys/menu.h"
+#include "engine/sys/qsnd.h"
+#include "frontend/mainmenu.h"
+#include "frontend/palettebank.h"
 #include "frontend/startup.h"
-#include "host/win32/window.h"
-#include "mkdata/home.h"
-#include "mkdata/startup.h"
+#include "frontend_fixture.h"
 #include "support/report_capture.h"
-#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 
 namespace {
 
-// The demo home with the front end's first screen, a game window and fresh heaps.
-class FrontendStart : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(mkdata::WriteDemoHome(mHome.path()));
-        ASSERT_TRUE(mkdata::WriteFrontendScreen(mHome.path()));
-        QvInitialiseTempHeap(0x300000);
-        QvInitialiseHeap(0xE80000);
-        ASSERT_TRUE(InitGameWindow(nullptr, &ghMainWindow, "Quorvel Rally", QvWindowProc));
-        gfIsActive = TRUE;
-    }
+using frontend_fixture::FrontendTest;
 
-    void TearDown() override
-    {
-        QvReleaseDirectDrawOnReset();
-        QvCallAllDestructors();
-        if (IsWindow(ghMainWindow))
-            DestroyWindow(ghMainWindow);
-        ghMainWindow = nullptr;
-        UnregisterClass("Quorvel Rally", nullptr);
-    }
-
-    // The 8-bit index at (x, y) of a display surface.
-    static BYTE PixelAt(QV_SURFACE& surface, int x, int y)
-    {
-        DDSURFACEDESC desc{};
-        desc.dwSize = sizeof desc;
-        EXPECT_EQ(surface.lpSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
-        const BYTE value = static_cast<const BYTE*>(desc.lpSurface)[y * desc.lPitch + x];
-        EXPECT_EQ(surface.lpSurface->Unlock(nullptr), DD_OK);
-        return value;
-    }
-
-    static int PixelsOf(QV_SURFACE& surface, int y0, int y1, BYTE index)
-    {
-        int count = 0;
-        for (int y = y0; y <= y1; ++y) {
-            for (int x = 0; x < 640; ++x)
-                count += PixelAt(surface, x, y) == index ? 1 : 0;
-        }
-        return count;
-    }
-
-    // The wParam of the quit message waiting in the queue, or -1 without one.
-    static int QuitCode()
-    {
-        MSG message{};
-        if (!PeekMessage(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
-            return -1;
-        return static_cast<int>(message.wParam);
-    }
-
-    TempHome mHome;
-};
-
-TEST_F(FrontendStart, TheFirstFrameShowsThePictureWithTheTextsAndSettingsLoadedAndTheNextDrawsTheHelpLine)
+TEST_F(FrontendTest, TheFirstFrameShowsThePictureAndSetsUpTheMenusWithTheTextsSettingsPalettesAndSounds)
 {
-    FrontendFrame();
+    StartFrontend();
     ASSERT_NE(d2d, nullptr);
     EXPECT_EQ(d2d->Width, 640u);
     EXPECT_EQ(d2d->Height, 480u);
     EXPECT_EQ(d2d->Depth, 8u);
-    const BYTE sky = PixelAt(d2d->PrimarySurface, 320, 100);
-    EXPECT_GE(sky, mkdata::kRampStart) << "the picture is on the screen at once";
-    EXPECT_EQ(PixelAt(d2d->BackSurface, 320, 100), sky);
-    EXPECT_STREQ(QvGetText(253), "QUORVEL RALLY DEMO");
+    EXPECT_GE(PixelAt(d2d->PrimarySurface, 320, 100), mkdata::kRampStart) << "the picture is on the screen at once";
+    EXPECT_STREQ(QvGetText(253), "LEFT AND RIGHT CHOOSE - RETURN SELECTS");
     EXPECT_EQ(pGameInfo->uMagic, GAME_INFO_MAGIC);
-    EXPECT_EQ(gnFrontendFrameState, 2);
-    EXPECT_TRUE(QvIsTimerRunning());
+    EXPECT_EQ(GetPaletteCount(), 33);
+    EXPECT_EQ(QvGetNumQSamples(), 19);
+    EXPECT_EQ(QvGetNumQChannels(), 3);
+    EXPECT_EQ(gnFrontendFrameState, TICK_SLIDE);
+    EXPECT_EQ(gnFrontendTickState, TICK_SLIDE);
+    EXPECT_EQ(gpCurrentMenu, &MainMenu);
     EXPECT_TRUE(gboInFrontend);
-
-    FrontendFrame();
-    EXPECT_GT(PixelsOf(d2d->PrimarySurface, 460, 479, mkdata::kInkGrey), 100) << "the help line, presented";
-    EXPECT_EQ(PixelsOf(d2d->PrimarySurface, 400, 455, mkdata::kInkGrey), 0);
-    EXPECT_EQ(gnTicksSinceDraw, 1);
 }
 
-TEST_F(FrontendStart, TheFirstTickHandsOverToAOneStageTimeTrialAndLeavingSavesTheSettingsAndResetsTheScreen)
+// The front end opens on a slide of no length to the main menu: thirteen steps, the fourteenth
+// tick finds it ended and enters the main menu again, the fifteenth takes input.
+TEST_F(FrontendTest, TheOpeningSlideTakesFourteenTicksAndTheMainMenuIsDrawnWithItsHelpLine)
 {
-    FrontendFrame();
-    gpGame_Data->uRallyStage = 0x35;
-    FrontendTimerTick();
+    StartFrontend();
+    for (int tick = 1; tick <= 13; ++tick) {
+        Tick();
+        ASSERT_EQ(gnFrontendTickState, TICK_SLIDE) << tick;
+        ASSERT_TRUE(IsFrontendTransitionActive());
+    }
+    Tick();
+    EXPECT_EQ(gnFrontendTickState, TICK_SLIDE_END);
+    Tick();
+    EXPECT_EQ(gnFrontendTickState, TICK_INPUT);
+    EXPECT_FALSE(IsFrontendTransitionActive());
+
+    Draw();
+    EXPECT_EQ(gnTicksSinceDraw, 1);
+    EXPECT_GT(PixelsOf(d2d->PrimarySurface, 0, 460, 639, 479, mkdata::kInkGrey), 100) << "the help line";
+    EXPECT_GT(PixelsOf(d2d->PrimarySurface, 150, 390, 490, 450, mkdata::kMenuLabelInk), 200) << "the label";
+    const int drawn = PixelsOf(d2d->PrimarySurface, 0, 0, 639, 479, 0);
+    Draw();
+    EXPECT_EQ(PixelsOf(d2d->PrimarySurface, 0, 0, 639, 479, 0), drawn) << "no tick, no new picture";
+}
+
+// Selecting an item slides to its menu; back slides home again. A slide to the start menu hands
+// over to the game from its sixth step, and ticks after that do nothing.
+TEST_F(FrontendTest, ASubmenuOpensAndGoesBackAndTheSlideToTheStartMenuHandsOver)
+{
+    StartOnMainMenu();
+    Press(VK_RIGHT);
+    EXPECT_EQ(MainMenu.nCurrentItem, 1);
+    Press(VK_RETURN);
+    EXPECT_EQ(gpCurrentMenu, &RallySetupMenu);
+    Press(VK_ESCAPE);
+    EXPECT_EQ(gpCurrentMenu, &MainMenu);
+    EXPECT_EQ(MainMenu.nCurrentItem, 1);
+
+    QvChangeToMenu(&StartGameMenu);
+    Tick();
+    EXPECT_EQ(gnFrontendTickState, TICK_START_SLIDE);
+    Tick();
+    for (int step = 1; step < 6; ++step) {
+        Tick();
+        ASSERT_TRUE(gboInFrontend) << step;
+    }
+    Tick();
     EXPECT_FALSE(gboInFrontend);
     EXPECT_TRUE(gboGoIntoGame);
-    EXPECT_EQ(gnTicksSinceDraw, 0);
-    EXPECT_EQ(gpGame_Data->uMode & MODE_GAME_MASK, GAME_MODE_TIME_TRIAL);
-    EXPECT_EQ(gpGame_Data->uRallyStage, 0);
-    EXPECT_EQ(gpGame_Data->StageSet.uStageMask, 1);
-    EXPECT_EQ(gpGame_Data->Options.Graphics.uScreenSize, pGameInfo->Options.Graphics.uScreenSize)
-        << "the game takes the front end's options";
-
-    gpGame_Data->uRallyStage = 0x35;
-    FrontendTimerTick();
-    EXPECT_EQ(gpGame_Data->uRallyStage, 0x35) << "ticks after the hand-over choose nothing again";
+    const QV_MENU* current = gpCurrentMenu;
+    for (int tick = 0; tick < 10; ++tick)
+        Tick();
+    EXPECT_EQ(gpCurrentMenu, current) << "the slide no longer ends into the start menu";
 
     LeaveFrontend();
-    EXPECT_TRUE(mHome.Exists("c/qvrally/save/zeVurud.cfg"));
+    EXPECT_TRUE(Exists("c/qvrally/save/zeVurud.cfg"));
     EXPECT_EQ(d2d->PrimarySurface.lpSurface, nullptr);
-    EXPECT_FALSE(QvIsTimerRunning());
     EXPECT_FALSE(gboFirstGameFrame);
 }
 
-TEST_F(FrontendStart, WhenTheGameComesBackTheRunEndsWithTheGamesDataSaved)
+// When the game clears its flag the front end starts again: not the first-time path (the
+// settings are not read again), with the game's data taken back.
+TEST_F(FrontendTest, WhenTheGameReturnsTheFrontEndStartsAgainWithTheGamesData)
 {
-    SetupPathsFromRegistry();
-    gboInFrontend = TRUE;
-    gboReturnedFromGame = TRUE;
-    gboFrontendReinit = 1;
+    StartOnMainMenu();
+    pGameInfo->Options.uMainMenuPosition = 0;
+    gboGoIntoGame = TRUE;
+    gboInFrontend = FALSE;
+    gboFirstGameFrame = FALSE;
+    gpGame_Data->Options = pGameInfo->Options;
     gpGame_Data->Options.uMainMenuPosition = 4;
-    FrontendFrame();
-    EXPECT_EQ(QuitCode(), 0);
+    QvStopTimerProcedure();
+    QvResetAll();
+    gboGoIntoGame = FALSE;
+    gboInFrontend = TRUE;
+    gboFrontendReinit = 1;
+    gboReturnedFromGame = TRUE;
+    StartOnMainMenu();
     EXPECT_EQ(pGameInfo->Options.uMainMenuPosition, 4);
-    EXPECT_TRUE(mHome.Exists("c/qvrally/save/zeVurud.cfg"));
+    EXPECT_EQ(MainMenu.nCurrentItem, 4);
+    EXPECT_EQ(QuitCode(), -1) << "the run goes on";
 }
 
-// Without a font or its English texts the front end cannot start: the run ends with a failure
-// code through the normal shut-down instead of going on (or, for the texts, starting again every
-// frame).
-TEST_F(FrontendStart, AMissingFontOrEnglishTextEndsTheRunWithAFailureCode)
+// Without one of its files the front end cannot start: the report names the host path tried and
+// the registry value naming its folder, and the run ends with a failure code.
+TEST_F(FrontendTest, AMissingFrontEndFileEndsTheRunWithAFailureCodeAndSaysWhereItLooked)
 {
-    struct Case {
-        const char* file;
-        const char* report;
+    constexpr const char* kFiles[] = {
+        "d/new_fe/FONTS/GR_INFO.FON",         "d/new_fe/language/english.txt",
+        "d/new_fe/images/backdrop/main.bmp",  "d/new_fe/images/CENICON/CONE.BMP",
+        "d/new_fe/IMAGES/FLAG/CHEQ/CHEQ_015.bmp",
     };
-    constexpr Case kCases[] = {
-        {"d/new_fe/FONTS/GR_INFO.FON", "Front-end font FONTS\\GR_INFO.FON not found"},
-        {"d/new_fe/language/english.txt", "The front end's English texts could not be loaded"},
-    };
-    for (const Case& c : kCases) {
-        ASSERT_TRUE(mkdata::WriteFrontendScreen(mHome.path()));
-        std::filesystem::remove(mHome.path() + "/" + c.file);
+    for (const char* file : kFiles) {
+        const std::filesystem::path path = std::filesystem::path(Home()) / file;
+        const std::filesystem::path aside = path.string() + ".aside";
+        std::filesystem::rename(path, aside);
         gboFrontendReinit = 1;
+        gnFrontendFrameState = 0;
         ReportCapture reports;
-        FrontendFrame();
-        EXPECT_TRUE(reports.Has(c.report)) << c.file << "\n" << reports.Text();
-        EXPECT_EQ(QuitCode(), 1) << c.file;
-        EXPECT_EQ(gboFrontendReinit, 1) << c.file;
-        EXPECT_FALSE(QvIsTimerRunning()) << c.file;
+        testing::internal::CaptureStdout();
+        StartFrontend();
+        const std::string out = testing::internal::GetCapturedStdout();
+        std::filesystem::rename(aside, path);
+        EXPECT_NE(out.find("ERROR!!!  File not found."), std::string::npos) << file;
+        EXPECT_TRUE(reports.Has(path.filename().string())) << file << "\n" << reports.Text();
+        EXPECT_TRUE(reports.Has("CDPath")) << file;
+        EXPECT_EQ(QuitCode(), MISSING_FRONTEND_FILE_EXIT_CODE) << file;
+        EXPECT_FALSE(QvIsTimerRunning()) << file;
         QvResetAll();
     }
+}
+
+TEST_F(FrontendTest, AMinuteWithoutInputOnTheMainMenuStartsTheDemo)
+{
+    StartOnMainMenu();
+    guIdleStartTime = QvGetMilliseconds();
+    for (int second = 0; second < 59; ++second)
+        Tick(1000);
+    Tick(990);
+    EXPECT_FALSE(pGameInfo->uFlags & GAME_FLAG_DEMO);
+    Tick(20);
+    ASSERT_TRUE(pGameInfo->uFlags & GAME_FLAG_DEMO);
+    EXPECT_EQ(gpGame_Data->uMode & MODE_GAME_MASK, GAME_MODE_TIME_TRIAL);
+    const BYTE chosen = gpGame_Data->uRallyStage;
+    bool fromTable = false;
+    for (BYTE entry : DemoStageTable)
+        fromTable |= chosen == static_cast<BYTE>((entry & 0x0F) | ((entry >> 4) - 1) << 4);
+    EXPECT_TRUE(fromTable) << static_cast<int>(chosen);
+    EXPECT_EQ(gpFrontendNextMenu, &StartGameMenu);
+    for (int tick = 0; tick < 8; ++tick)
+        Tick();
+    EXPECT_TRUE(gboGoIntoGame);
+    LeaveFrontend();
+    EXPECT_FALSE(Exists("c/qvrally/save/zeVurud.cfg")) << "a demo saves no settings";
+}
+
+TEST_F(FrontendTest, AnyKeyRestartsTheIdleWait)
+{
+    StartOnMainMenu();
+    Tick(50000);
+    Press(VK_RIGHT);
+    Tick(50000);
+    EXPECT_FALSE(pGameInfo->uFlags & GAME_FLAG_DEMO);
+}
+
+TEST(DemoStage, TheFifthEntryOnlyForTheLargestRandomNumber)
+{
+    const struct {
+        int random;
+        int index;
+    } kCases[] = {{0, 0}, {8191, 0}, {8192, 1}, {16383, 1}, {24575, 2}, {32766, 3}, {32767, 4}};
+    for (const auto& c : kCases)
+        EXPECT_EQ(DemoStageIndex(c.random), c.index) << c.random;
+}
+
+// The name-entry menus read the keyboard themselves: a key the framework would act on (here, up
+// to a neighbour above) does nothing there.
+TEST_F(FrontendTest, TheNameEntryMenusGetNoMenuFlags)
+{
+    StartOnMainMenu();
+    gpCurrentMenu = &TimeTrialNameEntryMenu;
+    QvSetMenuInputs(&TimeTrialNameEntryMenu, 1, 1, 1, 1);
+    QvSetMenuNeighbours(&TimeTrialNameEntryMenu, &MainMenu, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+    HostSetKeyState(VK_UP, true);
+    Tick();
+    HostSetKeyState(VK_UP, false);
+    Tick();
+    EXPECT_EQ(gnFrontendTickState, TICK_INPUT);
+
+    gpCurrentMenu = &TimeTrialSetupMenu;
+    QvSetMenuNeighbours(&TimeTrialSetupMenu, &MainMenu, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+    QvSetMenuCurrentItem(&TimeTrialSetupMenu, 0);
+    HostSetKeyState(VK_UP, true);
+    Tick();
+    HostSetKeyState(VK_UP, false);
+    EXPECT_EQ(gnFrontendTickState, TICK_START_SLIDE) << "the same key moves any other menu";
+}
+
+// A stored controller the machine does not have, or a number past the eighteen records, gives
+// the player their own keyboard back.
+TEST_F(FrontendTest, APlayersControllerWithoutARecordOrPortBecomesTheirKeyboard)
+{
+    StartOnMainMenu();
+    QvGetController(5)->nType = CONTROLLER_JOYPAD;
+    QvGetController(5)->nPort = 7;
+    const struct {
+        WORD stored;
+        WORD kept;
+    } kCases[] = {{0, 0}, {1, 1}, {5, 1}, {18, 1}, {500, 1}};
+    for (const auto& c : kCases) {
+        pGameInfo->aPlayers[1].Controls.uControllerNumber = c.stored;
+        ValidatePlayerControllers();
+        EXPECT_EQ(pGameInfo->aPlayers[1].Controls.uControllerNumber, c.kept) << c.stored;
+    }
+}
+
+TEST_F(FrontendTest, QuittingSavesTheSettingsRestoresNumLockAndEndsTheLoop)
+{
+    StartOnMainMenu();
+    EXPECT_EQ(GetKeyState(VK_NUMLOCK) & 1, 1) << "the front end switches NumLock on";
+    for (int item = 0; item < MAIN_MENU_QUIT_ITEM; ++item)
+        Press(VK_RIGHT);
+    EXPECT_EQ(MainMenu.nCurrentItem, MAIN_MENU_QUIT_ITEM);
+    Press(VK_RETURN);
+    EXPECT_EQ(gpCurrentMenu, &QuitMenu);
+    EXPECT_EQ(gfQuitProgram, 1);
+    EXPECT_TRUE(Exists("c/qvrally/save/zeVurud.cfg"));
 }
 
 }  // namespace

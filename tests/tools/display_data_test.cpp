@@ -97,7 +97,7 @@ TEST(LanguageWriter, TheTablesReadBackThroughTheTextTable)
         const char* last;
     };
     const Case kCases[] = {
-        {mkdata::FrontendTexts(), mkdata::kFrontendTextCount, 95, "PLAYER", "QUORVEL RALLY DEMO"},
+        {mkdata::FrontendTexts(), mkdata::kFrontendTextCount, 95, "PLAYER", "LEFT AND RIGHT CHOOSE - RETURN SELECTS"},
         {mkdata::GameTexts(), mkdata::kGameTextCount, 320, "RALLY SCHOOL", "TEXT 321"},
     };
     for (const Case& c : kCases) {

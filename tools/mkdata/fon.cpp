@@ -73,6 +73,16 @@ std::vector<std::uint8_t> MakeFon(const FonSheet& sheet, const QV_FONT_HEADER& h
     return out;
 }
 
+const std::uint8_t* DemoGlyphRows(char code)
+{
+    const char upper = code >= 'a' && code <= 'z' ? static_cast<char>(code - 'a' + 'A') : code;
+    for (const Glyph& glyph : kAlphabet) {
+        if (glyph.code == upper)
+            return glyph.rows;
+    }
+    return nullptr;
+}
+
 std::vector<std::uint8_t> MakeDemoFont(int scale, BYTE ink, PALETTEENTRY colour)
 {
     const int cell = kCell * scale;

@@ -32,7 +32,8 @@ constexpr std::int16_t kStartHeading = 3072;  // the car's forward axis along +z
 constexpr std::uint32_t kKnockableClass = 2u << 16;
 constexpr std::uint32_t kNeverMovable = 1u << 29;
 
-constexpr std::array<DemoStageShape, 8> kShapes = {{
+// The first stage of every country, then the stages the front end's idle demo drives.
+constexpr std::array<DemoStageShape, 12> kShapes = {{
     {"NZ", 0, 400 * kOne, 20 * kOne, 200 * kOne, 10},
     {"GR", 0, 360 * kOne, 28 * kOne, 120 * kOne, 16},
     {"MC", 0, 320 * kOne, 12 * kOne, 80 * kOne, 0},
@@ -41,6 +42,10 @@ constexpr std::array<DemoStageShape, 8> kShapes = {{
     {"CO", 0, 340 * kOne, 30 * kOne, 140 * kOne, 0},
     {"IN", 0, 420 * kOne, 16 * kOne, 100 * kOne, 30},
     {"UK", 0, 360 * kOne, 22 * kOne, 180 * kOne, 1},
+    {"NZ", 1, 360 * kOne, 26 * kOne, 150 * kOne, 10},
+    {"AU", 4, 400 * kOne, 14 * kOne, 220 * kOne, 16},
+    {"SW", 1, 340 * kOne, 18 * kOne, 120 * kOne, 51},
+    {"IN", 2, 380 * kOne, 22 * kOne, 140 * kOne, 30},
 }};
 
 // The colours of the ground by the road's surface: road, ruts, verge, grass, banks, lines.

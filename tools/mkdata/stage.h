@@ -67,7 +67,8 @@ std::string DemoStageBase(const DemoStageShape& shape);
 std::vector<CATS_EYE> MakeDemoMarkers(const DemoStageShape& shape);
 // Writes every file of one stage under dataFolder; false with a message when one fails.
 bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape);
-// One stage per country folder and the demo car for every car code.
+// The first stage of every country folder, the stages the idle demo drives, and the demo car for
+// every car code.
 bool WriteDemoStages(const std::string& dataFolder);
 std::span<const DemoStageShape> DemoStageShapes();
 

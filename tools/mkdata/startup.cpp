@@ -29,10 +29,10 @@ struct FontFile {
     BYTE ink;
 };
 
-// The front end's fonts in their load order; titles are drawn at twice the size.
+// The front end's fonts in their load order; titles and menu items are drawn at twice the size.
 constexpr FontFile kFrontendFonts[] = {
-    {"TITLE", 2, kInkWhite},   {"OP_RED", 1, kInkRed},    {"OPTIONS", 1, kInkWhite}, {"OPT_GREY", 1, kInkGrey},
-    {"RED_DY", 1, kInkRed},    {"BLUE_DY", 1, kInkBlue},  {"GREY_DY", 1, kInkGrey},  {"GR_INFO", 1, kInkGrey},
+    {"TITLE", 3, kInkWhite},   {"OP_RED", 2, kInkRed},    {"OPTIONS", 2, kInkWhite}, {"OPT_GREY", 2, kInkGrey},
+    {"RED_DY", 2, kInkRed},    {"BLUE_DY", 2, kInkBlue},  {"GREY_DY", 2, kInkGrey},  {"GR_INFO", 1, kInkGrey},
     {"BL_INFO", 1, kInkBlue},  {"RED_LCD", 2, kInkRed},   {"WHITTIT", 2, kInkWhite}, {"WHITSEAR", 1, kInkWhite},
     {"BLUETIT", 2, kInkBlue},  {"WHITE", 1, kInkWhite},   {"GREY", 1, kInkGrey},     {"YELLOW", 1, kInkYellow},
 };

@@ -112,7 +112,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     while (!gfQuitProgram && RunLoopPass(&message)) {
     }
     ShutDown();
-    return static_cast<int>(message.wParam);
+    // A quit message carries the exit code; a loop ended by the quit flag (the quit menu) ends
+    // well, whatever message it handled last.
+    return message.message == WM_QUIT ? static_cast<int>(message.wParam) : 0;
 }
 
 LRESULT QvWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

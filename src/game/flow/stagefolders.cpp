@@ -37,27 +37,6 @@ constexpr std::array<const char*, kCarTypes> kCarCodes = {
 };
 constexpr const char* kCarFolderName = "";
 
-bool CommandLineNamesStage()
-{
-    if (gnNumCommandLineParams < 1)
-        return false;
-    const char* word = GetCommandLineParameter(0);
-    if (word == nullptr)
-        return false;
-    for (int n = 0; n < kCommandLineStageNumbers; ++n) {
-        char number[4];
-        std::snprintf(number, sizeof number, "%d", n);
-        if (std::strcmp(word, number) == 0)
-            return false;
-    }
-    const std::size_t length = std::strlen(word);
-    if (length < kMinCommandLineStageLength || length >= kStageBasePathSize) {
-        QvTryBoolFailed(QvFormatString("Command-line stage path refused: %d characters", static_cast<int>(length)),
-                        __LINE__, kSource);
-        return false;
-    }
-    return true;
-}
 
 // Writes the text and returns true, or reports and leaves the buffer as it was when the text
 // does not fit.
@@ -179,6 +158,28 @@ bool WriteCarPaths(int carType, const char* lighting, char* folder, int folderSi
 }
 
 }  // namespace
+
+bool CommandLineNamesStage()
+{
+    if (gnNumCommandLineParams < 1)
+        return false;
+    const char* word = GetCommandLineParameter(0);
+    if (word == nullptr)
+        return false;
+    for (int n = 0; n < kCommandLineStageNumbers; ++n) {
+        char number[4];
+        std::snprintf(number, sizeof number, "%d", n);
+        if (std::strcmp(word, number) == 0)
+            return false;
+    }
+    const std::size_t length = std::strlen(word);
+    if (length < kMinCommandLineStageLength || length >= kStageBasePathSize) {
+        QvTryBoolFailed(QvFormatString("Command-line stage path refused: %d characters", static_cast<int>(length)),
+                        __LINE__, kSource);
+        return false;
+    }
+    return true;
+}
 
 // Eight of the sixteen drivers drive the cars that sit out the lowest skill level.
 const BYTE DriverTable[kDriverRows][kDriverRowSize] = {

@@ -22,6 +22,9 @@ extern const BYTE DriverTable[kDriverRows][kDriverRowSize];
 extern const BYTE SuperSpecialUnlockTable[2 * kSuperSpecialCountries];
 extern std::uint8_t guOpponentDriverRow[2];
 
+// Whether the first command-line word names a stage path of its own (a number 0 to 11 does not).
+// A path too short to hold an extension, or too long for the base path, is refused with a report.
+bool CommandLineNamesStage();
 // Writes the stage's base path relative to the data folder and returns 0; returns 1, writing
 // nothing, when the command line names a stage of its own. A command-line stage path too short
 // to hold an extension, or too long for the base path, is refused with a report and the chosen

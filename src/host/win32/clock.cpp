@@ -42,22 +42,29 @@ void FillSystemTime(SYSTEMTIME* out, const std::tm& parts, int milliseconds)
     out->wMilliseconds = static_cast<WORD>(milliseconds);
 }
 
+// Seconds since 1970 and the milliseconds of the current second, on the real or the virtual
+// calendar.
+void ReadWallClock(std::time_t* seconds, int* millis)
+{
+    if (HostClockIsVirtual()) {
+        std::int64_t now = gVirtualNow.load();
+        *seconds = kVirtualEpoch + static_cast<std::time_t>(now / kNanosPerSecond);
+        *millis = static_cast<int>(now % kNanosPerSecond / kNanosPerMilli);
+    } else {
+        auto since = std::chrono::system_clock::now().time_since_epoch();
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+        *seconds = static_cast<std::time_t>(ms / 1000);
+        *millis = static_cast<int>(ms % 1000);
+    }
+}
+
 void ReadCalendar(SYSTEMTIME* out, bool local)
 {
     if (!out)
         return;
     std::time_t seconds;
     int millis;
-    if (HostClockIsVirtual()) {
-        std::int64_t now = gVirtualNow.load();
-        seconds = kVirtualEpoch + static_cast<std::time_t>(now / kNanosPerSecond);
-        millis = static_cast<int>(now % kNanosPerSecond / kNanosPerMilli);
-    } else {
-        auto since = std::chrono::system_clock::now().time_since_epoch();
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-        seconds = static_cast<std::time_t>(ms / 1000);
-        millis = static_cast<int>(ms % 1000);
-    }
+    ReadWallClock(&seconds, &millis);
     std::tm parts{};
     // The virtual clock has no time zone: its local time is its universal time.
     if (local && !HostClockIsVirtual())
@@ -113,6 +120,13 @@ DWORD GetTickCount()
 std::uint64_t HostReadTimeStampCounter()
 {
     return static_cast<std::uint64_t>(NanosToCounts(HostClockNanoseconds(), kHostTimeStampFrequency));
+}
+
+void HostWallClock(std::int64_t* seconds, int* milliseconds)
+{
+    std::time_t whole;
+    ReadWallClock(&whole, milliseconds);
+    *seconds = whole;
 }
 
 void GetSystemTime(SYSTEMTIME* time)

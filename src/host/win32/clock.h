@@ -28,6 +28,9 @@ DWORD GetTickCount();
 void GetSystemTime(SYSTEMTIME* time);
 void GetLocalTime(SYSTEMTIME* time);
 void Sleep(DWORD milliseconds);
+// The standard library's time with milliseconds: seconds since 1970 and the milliseconds of the
+// current second (the virtual clock's calendar under the headless backend).
+void HostWallClock(std::int64_t* seconds, int* milliseconds);
 
 // Stands in for the processor's time-stamp counter instruction.
 std::uint64_t HostReadTimeStampCounter();

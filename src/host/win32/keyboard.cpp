@@ -18,6 +18,9 @@ constexpr std::array<SidedKey, 3> kSidedKeys{{
 
 std::array<std::atomic<bool>, kKeyCount> gDown{};
 std::array<std::atomic<bool>, kKeyCount> gPressedSinceRead{};
+// The toggle states (NumLock, Caps Lock, ...) the program has written; no key of the host's
+// keyboard is switched by them.
+std::array<std::atomic<bool>, kKeyCount> gToggled{};
 
 bool InRange(int virtualKey)
 {
@@ -41,6 +44,31 @@ SHORT GetAsyncKeyState(int virtualKey)
     if (gPressedSinceRead[virtualKey].exchange(false))
         state |= 1;
     return static_cast<SHORT>(state);
+}
+
+SHORT GetKeyState(int virtualKey)
+{
+    if (!InRange(virtualKey))
+        return 0;
+    return static_cast<SHORT>((gDown[virtualKey] ? 0x8000 : 0) | (gToggled[virtualKey] ? 1 : 0));
+}
+
+BOOL GetKeyboardState(BYTE* keys)
+{
+    if (keys == nullptr)
+        return FALSE;
+    for (int key = 0; key < kKeyCount; ++key)
+        keys[key] = static_cast<BYTE>((gDown[key] ? 0x80 : 0) | (gToggled[key] ? 1 : 0));
+    return TRUE;
+}
+
+BOOL SetKeyboardState(const BYTE* keys)
+{
+    if (keys == nullptr)
+        return FALSE;
+    for (int key = 0; key < kKeyCount; ++key)
+        gToggled[key] = (keys[key] & 1) != 0;
+    return TRUE;
 }
 
 void HostSetKeyState(int virtualKey, bool down)

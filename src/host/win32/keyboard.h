@@ -62,6 +62,12 @@ constexpr int VK_OEM_7 = 0xDE;
 // High bit: the key is down now. Low bit: it went down since the previous call for that key.
 // Codes outside 0..255 read as up.
 SHORT GetAsyncKeyState(int virtualKey);
+// High bit: the key is down. Low bit: the key is toggled on (NumLock and the like).
+SHORT GetKeyState(int virtualKey);
+// The 256 key bytes: bit 7 down, bit 0 toggled. Setting writes only the toggles; the keys held
+// stay as the keyboard has them.
+BOOL GetKeyboardState(BYTE* keys);
+BOOL SetKeyboardState(const BYTE* keys);
 
 // Records a key going down or up. A left or right Shift, Control or Alt also moves the
 // combined key, which is down while either side is.

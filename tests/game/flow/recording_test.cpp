@@ -76,7 +76,10 @@ void NetPlay_DrawLines()
     gNetCalls.emplace_back("lines");
 }
 
-BOOL SendData(const void* buffer, DWORD size, DWORD flags, DWORD to)
+// The network race's messages are caught on their way to the link: the game's test program links
+// its calls of SendData to this wrapper (tests/CMakeLists.txt), the link layer itself being
+// linked too.
+extern "C" BOOL __wrap__Z8SendDataPKvjjj(const void* buffer, DWORD size, DWORD flags, DWORD to)
 {
     std::uint32_t type = 0;
     std::memcpy(&type, buffer, sizeof type);

@@ -1,0 +1,77 @@
+#include "frontend/widgets.h"
+
+#include "frontend/startup.h"
+#include "frontend_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using frontend_fixture::FrontendTest;
+
+// A value item that wraps shows both arrows at every value; one that does not shows only the way
+// it can still go.
+TEST_F(FrontendTest, TheValueArrowsShowTheWaysAnItemCanStep)
+{
+    StartOnMainMenu();
+    QV_MENU menu{};
+    QvInitMenu(&menu, "", QV_MENU_NO_TEXT_ID, nullptr, nullptr, nullptr);
+    QvAddMenuValueItem(&menu, "", QV_MENU_NO_TEXT_ID, 3, 0, 0, nullptr);
+    QvSetMenuFonts(&menu, gpFrontendFonts[FONT_TITLE], gpFrontendFonts[FONT_OPTIONS], gpFrontendFonts[FONT_OP_RED],
+                   gpFrontendFonts[FONT_OPT_GREY]);
+    QV_MENU_ITEM& item = menu.aItems[0];
+    const struct {
+        BYTE wraps;
+        int value;
+        bool less, more;
+    } kCases[] = {{1, 0, true, true}, {1, 2, true, true}, {0, 0, false, true}, {0, 1, true, true}, {0, 2, true, false}};
+    constexpr int kX = 320;
+    for (const auto& c : kCases) {
+        item.boWraps = c.wraps;
+        item.nValue = c.value;
+        QvClearSurface(&d2d->BackSurface);
+        DrawMenuItem(&menu, &item, (kX << 16) / 640, -0x3333, "", TRUE, ALIGN_TOP | ALIGN_LEFT, TRUE, FALSE);
+        const int less = PixelsOf(d2d->BackSurface, kX - 22, 0, kX - 3, 479, mkdata::kInkRed);
+        const int more = PixelsOf(d2d->BackSurface, kX + 4, 0, kX + 24, 479, mkdata::kInkRed);
+        EXPECT_EQ(less > 0, c.less) << int{c.wraps} << "/" << c.value;
+        EXPECT_EQ(more > 0, c.more) << int{c.wraps} << "/" << c.value;
+    }
+}
+
+TEST_F(FrontendTest, AHighlightBoxIsClippedToTheScreen)
+{
+    StartFrontend();
+    const struct {
+        int left, top, width, height;
+        bool kept;
+        int clippedLeft, clippedTop, clippedWidth, clippedHeight;
+    } kCases[] = {
+        {-10, 5, 50, 33, true, 0, 5, 40, 33},
+        {620, 470, 50, 33, true, 620, 470, 20, 10},
+        {100, -40, 60, 33, false, 100, 0, 60, -7},
+        {700, 100, 50, 33, false, 700, 100, -60, 33},
+    };
+    for (const auto& c : kCases) {
+        int left = c.left;
+        int top = c.top;
+        int width = c.width;
+        int height = c.height;
+        EXPECT_EQ(ClipToScreen(&left, &top, &width, &height), c.kept) << c.left << "," << c.top;
+        EXPECT_EQ(left, c.clippedLeft);
+        EXPECT_EQ(top, c.clippedTop);
+        EXPECT_EQ(width, c.clippedWidth);
+        EXPECT_EQ(height, c.clippedHeight);
+    }
+}
+
+TEST_F(FrontendTest, ALightRowOfOneDrawsNothing)
+{
+    StartOnMainMenu();
+    QvClearSurface(&d2d->BackSurface);
+    DrawLedRow(0x8000, 0x8000, 1, 1, FALSE, TRUE, TRUE);
+    EXPECT_EQ(PixelsOf(d2d->BackSurface, 0, 0, 639, 479, 0), 640 * 480);
+    DrawLedRow(0x8000, 0x8000, 4, 2, FALSE, TRUE, TRUE);
+    EXPECT_LT(PixelsOf(d2d->BackSurface, 0, 0, 639, 479, 0), 640 * 480);
+}
+
+}  // namespace
