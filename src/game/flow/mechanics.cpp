@@ -16,6 +16,7 @@
 #include "game/car/forcefeedback.h"
 #include "game/car/gamebits.h"
 #include "game/car/groundcontact.h"
+#include "game/car/knockmotion.h"
 #include "game/car/knockobjects.h"
 #include "game/car/movingscenery.h"
 #include "game/car/recovery.h"
@@ -525,7 +526,7 @@ int RunMechanics()
         UpdateCamera(1);
     for (int k = 0; k < n; ++k) {
         gaCarDynamics[k].vImpactPoint = {};
-        gnCarJolt[k] = 0;
+        ganImpactJolt[k] = 0;
     }
     const bool lapped = !gboInRallySchool && IsSuperSpecialStage();
     for (int k = n - 1; k >= 0; --k) {

@@ -29,6 +29,7 @@
 #include "game/car/collide.h"
 #include "game/car/forcefeedback.h"
 #include "game/car/gamebits.h"
+#include "game/car/impactdamage.h"
 #include "game/car/knockobjects.h"
 #include "game/car/movingscenery.h"
 #include "game/car/walllines.h"
