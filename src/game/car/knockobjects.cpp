@@ -26,6 +26,12 @@ QvRef RefOfObject(const MOVING_OBJECT* object)
     return object == nullptr ? kNoRef : static_cast<QvRef>(object - gaMovingObjects + 1);
 }
 
+// The block that holds the point; a stage without a block grid files everything under block 0.
+std::int16_t BlockOfPoint(const QV_VECTOR& point)
+{
+    return gboTrackGridExists ? QvFindTrackBlockForPoint(&point) : 0;
+}
+
 int FindListedBlock(std::int16_t block)
 {
     for (int i = 0; i < gnMovingObjectBlocks; ++i) {
@@ -49,7 +55,7 @@ void AddListedBlock(std::int16_t block, MOVING_OBJECT* head)
 void AppendToBlockList(MOVING_OBJECT* object)
 {
     object->uNext = object->uPrev = kNoRef;
-    object->nTrackBlock = QvFindTrackBlockForPoint(&object->vCentre);
+    object->nTrackBlock = BlockOfPoint(object->vCentre);
     const int entry = FindListedBlock(object->nTrackBlock);
     if (entry < 0) {
         AddListedBlock(object->nTrackBlock, object);
@@ -168,7 +174,7 @@ void UpdateMovingObjectBlocks()
         if (index < 0 || index >= gnNumMovingObjects)
             continue;
         MOVING_OBJECT* object = &gaMovingObjects[index];
-        const std::int16_t block = QvFindTrackBlockForPoint(&object->vCentre);
+        const std::int16_t block = BlockOfPoint(object->vCentre);
         if (static_cast<std::uint16_t>(block) == static_cast<std::uint16_t>(object->nTrackBlock))
             continue;
         object->nTrackBlock = block;
