@@ -101,15 +101,7 @@ void AddSceneryObject(const Placement& place, QV_ACTOR* modelActor)
     SCENERY_OBJECT_NODE& node = gaSceneryNodes[gnNumSceneryObjects];
     node.pObject = &object;
     node.pNext = nullptr;
-    const QV_VECTOR half = {size.x / 2, size.y / 2, size.z / 2};
-    node.Footprint = {};
-    node.Footprint.nRadius = Length(VecMul(size, QV_FIXED_ONE / 2));
-    QV_MATRIX orientation{};
-    WriteMatrixRows(&orientation, object.avAxis, object.vCentre);
-    QV_VECTOR corners[kBoxCorners];
-    ComputeBoxCorners(corners, &object.vCentre, &orientation, &half);
-    ComputeObjectFootprint(object.avAxis, corners, &node.Footprint, &object.vCentre);
-    ComputeObjectFootprintCorners(&node.Footprint);
+    SetSceneryFootprint(&node, size);
     const std::int16_t block = gboTrackGridExists ? QvFindTrackBlockForPoint(&object.vCentre) : -1;
     if (block >= 0 && block < kSceneryBlockHeads) {
         node.pNext = gapSceneryBlockList[block];
@@ -238,6 +230,20 @@ int gnNumSceneryObjects = 0;
 SCENERY_OBJECT_NODE* gapSceneryBlockList[kSceneryBlockHeads] = {};
 QV_VECTOR gaSpectatorPoints[kMaxSpectatorPoints] = {};
 int gnNumSpectatorPoints = 0;
+
+void SetSceneryFootprint(SCENERY_OBJECT_NODE* node, const QV_VECTOR& size)
+{
+    const SCENERY_OBJECT& object = *node->pObject;
+    const QV_VECTOR half = {size.x / 2, size.y / 2, size.z / 2};
+    node->Footprint = {};
+    node->Footprint.nRadius = Length(VecMul(size, QV_FIXED_ONE / 2));
+    QV_MATRIX orientation{};
+    WriteMatrixRows(&orientation, object.avAxis, object.vCentre);
+    QV_VECTOR corners[kBoxCorners];
+    ComputeBoxCorners(corners, &object.vCentre, &orientation, &half);
+    ComputeObjectFootprint(object.avAxis, corners, &node->Footprint, &object.vCentre);
+    ComputeObjectFootprintCorners(&node->Footprint);
+}
 
 void InitialiseTrackObjects()
 {

@@ -74,14 +74,7 @@ protected:
         object.pActor = ObjectActor();
         SCENERY_OBJECT_NODE& node = m_nodes.emplace_back();
         node.pObject = &object;
-        node.Footprint = {};
-        node.Footprint.nRadius = Length(half);
-        QV_MATRIX orientation{};
-        WriteMatrixRows(&orientation, object.avAxis, object.vCentre);
-        QV_VECTOR corners[kBoxCorners];
-        ComputeBoxCorners(corners, &object.vCentre, &orientation, &half);
-        ComputeObjectFootprint(object.avAxis, corners, &node.Footprint, &object.vCentre);
-        ComputeObjectFootprintCorners(&node.Footprint);
+        SetSceneryFootprint(&node, QV_VECTOR{2 * half.x, 2 * half.y, 2 * half.z});
         node.pNext = gapSceneryBlockList[kBlock];
         gapSceneryBlockList[kBlock] = &node;
         return &node;

@@ -61,13 +61,7 @@ struct SceneryBox {
         object.avAxis[1] = {0, kOne, 0};
         object.avAxis[2] = {0, 0, kOne};
         node.pObject = &object;
-        node.Footprint.nRadius = Length(half);
-        QV_MATRIX orientation{};
-        WriteMatrixRows(&orientation, object.avAxis, object.vCentre);
-        QV_VECTOR corners[kBoxCorners];
-        ComputeBoxCorners(corners, &object.vCentre, &orientation, &half);
-        ComputeObjectFootprint(object.avAxis, corners, &node.Footprint, &object.vCentre);
-        ComputeObjectFootprintCorners(&node.Footprint);
+        SetSceneryFootprint(&node, QV_VECTOR{2 * half.x, 2 * half.y, 2 * half.z});
     }
 };
 
