@@ -498,6 +498,11 @@ std::vector<std::uint8_t> MakeSplitTargetFile(const SPLIT_TARGETS& targets)
     return RecordBytes(std::span(&targets, 1));
 }
 
+std::vector<std::uint8_t> MakeMovingSceneryFile(std::span<const MOVING_SCENERY> records)
+{
+    return RecordBytes(records);
+}
+
 std::vector<std::uint8_t> MakeReplayFile(const REPLAY_HEADER& header, std::span<const REPLAY_FRAME_STATESAVE> frames,
                                          std::span<const std::int16_t> frameCounts)
 {

@@ -3,6 +3,7 @@
 // from them: one per country folder, each a road of its own shape and surface.
 #pragma once
 
+#include "game/car/movingscenery.h"
 #include "game/flow/replay.h"
 #include "game/flow/stagefiles.h"
 #include "game/flow/trackcams.h"
@@ -40,6 +41,7 @@ std::vector<std::uint8_t> MakeTrackCameraFile(std::span<const TRACK_CAMERA> came
 std::vector<std::uint8_t> MakeStartPositionFile(std::span<const CAR_START_SET> sets);
 std::vector<std::uint8_t> MakeCatsEyeFile(std::span<const CATS_EYE> markers);
 std::vector<std::uint8_t> MakeSplitTargetFile(const SPLIT_TARGETS& targets);
+std::vector<std::uint8_t> MakeMovingSceneryFile(std::span<const MOVING_SCENERY> records);
 
 // A replay image of n scenes of m frames: the header as given (addresses rebuilt), the
 // snapshots zeroed, the frames and the frame counts as given (missing ones zero).
