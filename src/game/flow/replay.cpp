@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -214,6 +215,18 @@ const char* CheckSnapshot(const REPLAY_GAME_STATESAVE& snapshot, int slot)
     for (std::int16_t surface : mechanics.anSurface) {
         if (!InRange(surface, 0, kHeightSurfaceCount - 1))
             return "Replay scene surface out of range";
+    }
+    if (dynamics.boDamageApplies) {
+        DAMAGE damage;
+        std::memcpy(&damage, snapshot.aDamage, sizeof damage);
+        const std::uint8_t roles[] = {damage.uFrontPart, damage.uRearPart, damage.uSideAPart, damage.uSideBPart,
+                                      damage.uGearboxPart[0], damage.uGearboxPart[1], damage.uWindowPart[0],
+                                      damage.uWindowPart[1], damage.uWindowPart[2], damage.uWindowPart[3],
+                                      damage.uMirrorPart, damage.uHeadlightPart[0], damage.uHeadlightPart[1]};
+        if (!InRange(damage.nNoOfParts, 0, kDamageParts) || !InRange(damage.nShellPart, -1, kDamageParts - 1) ||
+            damage.nLampsBroken > 6 ||
+            std::any_of(std::begin(roles), std::end(roles), [](std::uint8_t role) { return role >= kDamageParts; }))
+            return "Replay scene damage parts out of range";
     }
     if (slot == 0 && !gboInRallySchool) {
         for (int i = 0; i < gnNumMovingObjects; ++i) {

@@ -427,6 +427,7 @@ TEST_F(ReplayDrive, StartsAreRefusedOnBusyBlocksAndMissingScenes)
 TEST_F(ReplayDrive, SnapshotWithAnIndexOutOfRangeIsNotRestored)
 {
     PlaceCar(0, 0);
+    gaCarDynamics[0].boDamageApplies = 1;
     gnNumMovingObjects = 1;
     gaMovingObjects[0] = MOVING_OBJECT{};
     REPLAY_GAME_STATESAVE* snapshot = new REPLAY_GAME_STATESAVE;
@@ -444,6 +445,8 @@ TEST_F(ReplayDrive, SnapshotWithAnIndexOutOfRangeIsNotRestored)
         {"marker", [](REPLAY_GAME_STATESAVE& s) { s.nLastCatsEye = 1; }},
         {"nearest marker", [](REPLAY_GAME_STATESAVE& s) { s.nNearestCatsEye = -1; }},
         {"end countdown", [](REPLAY_GAME_STATESAVE& s) { s.nEndCountdown = 101; }},
+        {"damage record's shell part", [](REPLAY_GAME_STATESAVE& s) { s.aDamage[offsetof(DAMAGE, nShellPart)] = 30; }},
+        {"damage record's mirror part", [](REPLAY_GAME_STATESAVE& s) { s.aDamage[offsetof(DAMAGE, uMirrorPart)] = 30; }},
         {"moving object's mass class",
          [](REPLAY_GAME_STATESAVE& s) { s.aMovingObjects[offsetof(MOVING_OBJECT, uMotion)] = 3; }},
         {"moving object's own index",
