@@ -119,9 +119,12 @@ bool Acceptable(const MOVING_SCENERY& record)
 
 }  // namespace
 
+// Most stages have no moving scenery: a missing file is no fault.
 void MovingScenery_Load(char* path)
 {
     gnNumMovingScenery = 0;
+    if (QvGetFileSize(path, QV_PATH_FULL) == 0)
+        return;
     auto* image = static_cast<std::uint8_t*>(QvMallocLoadFile(path, QV_PATH_FULL));
     if (image == nullptr)
         return;
