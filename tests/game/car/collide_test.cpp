@@ -219,6 +219,30 @@ TEST_F(CollideTest, KnockedObjectsTakeTheirShareByMass)
     }
 }
 
+// A cone struck at speed is thrown up and ahead, tumbles, lands and settles on one of its faces;
+// a light object that has settled leaves play.
+TEST_F(CollideTest, AKnockedConeFliesAndSettles)
+{
+    CAR_DYNAMICS& car = CarAt(0, -400 * kOne, 0, kOne);
+    MOVING_OBJECT& cone = AddKnockable(-394 * kOne, kOne / 3, {kOne / 4, kOne / 2, kOne / 4}, 0, 0x0B);
+    const QV_VECTOR start = cone.vCentre;
+    std::int32_t highest = start.y;
+    bool flew = false;
+    int tick = 0;
+    for (; tick < 200 && MovingObjectState(cone) != MOVING_OBJECT_OUT_OF_PLAY; ++tick) {
+        CollideTick();
+        highest = std::max(highest, cone.vCentre.y);
+        flew = flew || (cone.uMotion & kAirborneBit) != 0;
+    }
+    EXPECT_TRUE(flew);
+    EXPECT_GT(highest - start.y, kOne / 2) << "thrown up";
+    EXPECT_GT(cone.vCentre.x - start.x, 2 * kOne) << "and ahead";
+    ASSERT_EQ(MovingObjectState(cone), MOVING_OBJECT_OUT_OF_PLAY) << "settled within " << tick << " ticks";
+    EXPECT_EQ(Length(cone.vVelocity), 0);
+    QV_VECTOR normal;
+    EXPECT_NEAR(MovingObjectGroundLift(&cone, &normal), 0, kOne / 100) << "lying on the ground";
+}
+
 TEST_F(CollideTest, OnlyAFastStrikeKicksAGroundedObjectUp)
 {
     struct Case {
