@@ -14,7 +14,9 @@
 #include "game/flow/gamecam.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -49,16 +51,51 @@ constexpr std::int32_t kLeanGain = 6 * kOne;
 constexpr int kDegreesPerTurnStep = 5760;  // 16.16 degrees in a 4096th of a turn
 constexpr int kFullTurn = 4096;
 
-// The three shapes of a part walked in step: drawn, undamaged, damaged.
+// The drawn shapes as the ticks shape them. The main thread draws the model's own arrays while
+// ticks run, so the tick bends copies of them, by group number, and the display publishes the
+// copies that changed into the models between ticks.
+struct DrawnShape {
+    const D3DLVERTEX* pSource = nullptr;  // the model's array the copy stands for
+    std::vector<D3DLVERTEX> vertices;
+    std::vector<D3DVECTOR> normals;
+    bool boChanged = false;
+};
+std::vector<DrawnShape> gaDrawnShapes(kMaxDamageGroups);
+// The shell positions the display pulls toward the viewer, as last published.
+std::int32_t gaShownShell[kMaxCars][kShellVertices][3];
+
+// The tick's copy of a drawn group, made from the model's arrays when the group is first bent.
+DrawnShape& ShapeOf(const DAMAGE_GROUP* node)
+{
+    DrawnShape& shape = gaDrawnShapes[static_cast<std::size_t>(node - gaDamageGroups)];
+    if (shape.pSource != node->pVertices || shape.vertices.size() != node->uNumVertices) {
+        shape.pSource = node->pVertices;
+        shape.vertices.assign(node->pVertices, node->pVertices + node->uNumVertices);
+        if (node->pNormals != nullptr)
+            shape.normals.assign(node->pNormals, node->pNormals + node->uNumVertices);
+        else
+            shape.normals.clear();
+    }
+    shape.boChanged = true;
+    return shape;
+}
+
+// The three shapes of a part walked in step: drawn (the tick's copy), undamaged, damaged.
 struct PartWalk {
     const DAMAGE_GROUP* drawn;
     const DAMAGE_GROUP* whole;
     const DAMAGE_GROUP* dented;
+    bool staged;
+    D3DLVERTEX* vertices = nullptr;
+    D3DVECTOR* normals = nullptr;
 
+    // The shell's drawn shape is the display's own (it pulls it toward the viewer): the tick
+    // shapes the shell only in the damage record, and its walks stage no copy.
     explicit PartWalk(const DAMAGE& damage, int part)
         : drawn(DamageGroup(damage.pWorking[part])), whole(DamageGroup(damage.pUndamaged[part])),
-          dented(DamageGroup(damage.pDamaged[part]))
+          dented(DamageGroup(damage.pDamaged[part])), staged(part != damage.nShellPart)
     {
+        Stage();
     }
     bool Valid() const { return drawn != nullptr && whole != nullptr && dented != nullptr; }
     int Count() const { return std::min({drawn->uNumVertices, whole->uNumVertices, dented->uNumVertices}); }
@@ -67,6 +104,15 @@ struct PartWalk {
         drawn = DamageGroup(drawn->uNext);
         whole = DamageGroup(whole->uNext);
         dented = DamageGroup(dented->uNext);
+        Stage();
+    }
+    void Stage()
+    {
+        if (!staged || !Valid())
+            return;
+        DrawnShape& shape = ShapeOf(drawn);
+        vertices = shape.vertices.data();
+        normals = shape.normals.empty() ? nullptr : shape.normals.data();
     }
 };
 
@@ -231,7 +277,7 @@ void DeformPart(DAMAGE& damage, int part, const QV_VECTOR& impact, std::int32_t 
     ForEachVertex(damage, part, [&](const PartWalk& walk, int i, int k) {
         if (shell && k < 0)
             return;
-        D3DLVERTEX& drawn = walk.drawn->pVertices[i];
+        D3DLVERTEX& drawn = walk.vertices[i];
         QV_VECTOR p = shell ? ShellAt(damage, k) : PositionOf(drawn);
         const int quadrant = QuadrantOf(p);
         if (gboMediumDetailCar)
@@ -247,7 +293,7 @@ void DeformPart(DAMAGE& damage, int part, const QV_VECTOR& impact, std::int32_t 
         touched += weight;
         if (gboMediumDetailCar)
             gQuadrants.anWeight[quadrant] += weight;
-        QV_VECTOR normal = NormalOf(walk.drawn->pNormals, i);
+        QV_VECTOR normal = NormalOf(walk.normals, i);
         if (!BendVertex(p, normal, PositionOf(walk.whole->pVertices[i]), PositionOf(walk.dented->pVertices[i]),
                         NormalOf(walk.whole->pNormals, i), NormalOf(walk.dented->pNormals, i), weight))
             return;
@@ -255,7 +301,7 @@ void DeformPart(DAMAGE& damage, int part, const QV_VECTOR& impact, std::int32_t 
             SetShell(damage, k, p);
         } else {
             WritePosition(drawn, p);
-            WriteNormal(walk.drawn->pNormals, i, normal);
+            WriteNormal(walk.normals, i, normal);
         }
         moved += weight;
     });
@@ -271,9 +317,11 @@ void DeformPart(DAMAGE& damage, int part, const QV_VECTOR& impact, std::int32_t 
 void SetWorkingMaterial(const DAMAGE& damage, int part, QvRef source)
 {
     const DAMAGE_GROUP* from = DamageGroup(source);
-    if (from == nullptr || damage.pWorkingSwap[part] == kNoRef)
+    const DAMAGE_GROUP* to = DamageGroup(damage.pWorkingSwap[part]);
+    if (from == nullptr || to == nullptr)
         return;
     gaDamageGroups[damage.pWorkingSwap[part] - 1].nMaterial = from->nMaterial;
+    ShapeOf(to);
 }
 
 // Every drawn vertex of a part, or its shell positions, from the blend of its two shapes.
@@ -288,9 +336,9 @@ void BlendPart(DAMAGE& damage, int part, std::int32_t share)
                 SetShell(damage, k, p);
             return;
         }
-        WritePosition(walk.drawn->pVertices[i], p);
+        WritePosition(walk.vertices[i], p);
         const QV_VECTOR wholeNormal = NormalOf(walk.whole->pNormals, i);
-        WriteNormal(walk.drawn->pNormals, i,
+        WriteNormal(walk.normals, i,
                     VecAdd(wholeNormal, VecMul(VecSub(NormalOf(walk.dented->pNormals, i), wholeNormal), share)));
     });
 }
@@ -301,9 +349,11 @@ void RestorePart(DAMAGE& damage, int part, bool drawnShell)
 {
     const bool shell = IsShell(damage, part);
     ForEachVertex(damage, part, [&](const PartWalk& walk, int i, int k) {
-        if (shell && k >= 0)
+        if (!shell)
+            walk.vertices[i] = walk.whole->pVertices[i];
+        else if (k >= 0)
             SetShell(damage, k, PositionOf(walk.whole->pVertices[i]));
-        if (!shell || drawnShell)
+        if (shell && drawnShell)
             walk.drawn->pVertices[i] = walk.whole->pVertices[i];
     });
     if (!shell)
@@ -379,8 +429,8 @@ void SmashDamagedParts(DAMAGE* damage, int, int* smashKind)
             damage->PartDamage[part] <= damage->SmashThreshold[part])
             continue;
         ForEachVertex(*damage, part, [](const PartWalk& walk, int i, int) {
-            walk.drawn->pVertices[i].tu = walk.dented->pVertices[i].tu;
-            walk.drawn->pVertices[i].tv = walk.dented->pVertices[i].tv;
+            walk.vertices[i].tu = walk.dented->pVertices[i].tu;
+            walk.vertices[i].tv = walk.dented->pVertices[i].tv;
         });
         SetWorkingMaterial(*damage, part, damage->pDamagedSwap[part]);
         damage->PartSmashed[part] = 1;
@@ -432,7 +482,7 @@ void WobbleCarMesh(int carIndex)
             const std::int32_t lean = t > 0 ? QvFixedMul(QvFixedMul(kLeanGain, t), t) : 0;
             p = VecAdd(p, VecMul(wobble.vSway, lean));
             if (!shell)
-                WritePosition(walk.drawn->pVertices[i], p);
+                WritePosition(walk.vertices[i], p);
             else if (k >= 0)
                 SetShell(damage, k, p);
         });
@@ -489,11 +539,38 @@ void PullCarPartTowardPoint(int slot, const QV_VECTOR* point)
     const int shell = damage.nShellPart;
     if (shell < 0 || shell >= kDamageParts)
         return;
+    const auto& shown = gaShownShell[slot & 7];
     int k = 0;
     for (const DAMAGE_GROUP* drawn = DamageGroup(damage.pWorking[shell]); drawn != nullptr;
          drawn = DamageGroup(drawn->uNext)) {
         for (int i = 0; i < drawn->uNumVertices && k < kShellVertices; ++i, ++k)
-            PullVertexTowardPoint(*point, ShellAt(damage, k), drawn->pVertices[i]);
+            PullVertexTowardPoint(*point, QV_VECTOR{shown[k][0], shown[k][1], shown[k][2]}, drawn->pVertices[i]);
+    }
+}
+
+void PublishCarMeshes()
+{
+    for (int g = 0; g < kMaxDamageGroups; ++g) {
+        DrawnShape& shape = gaDrawnShapes[static_cast<std::size_t>(g)];
+        const DAMAGE_GROUP& node = gaDamageGroups[g];
+        if (!shape.boChanged || shape.pSource != node.pVertices || shape.vertices.size() != node.uNumVertices)
+            continue;
+        std::copy(shape.vertices.begin(), shape.vertices.end(), node.pVertices);
+        if (node.pNormals != nullptr && shape.normals.size() == node.uNumVertices)
+            std::copy(shape.normals.begin(), shape.normals.end(), node.pNormals);
+        if (node.pGroup != nullptr)
+            node.pGroup->nTexture = node.nMaterial;
+        shape.boChanged = false;
+    }
+    for (int slot = 0; slot < kMaxCars; ++slot)
+        std::memcpy(gaShownShell[slot], gaDamage[slot].ShellVertex, sizeof gaShownShell[slot]);
+}
+
+void ForgetDrawnShapes()
+{
+    for (DrawnShape& shape : gaDrawnShapes) {
+        shape.pSource = nullptr;
+        shape.boChanged = false;
     }
 }
 

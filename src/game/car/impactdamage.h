@@ -31,6 +31,11 @@ void RestoreCarMeshes(CAR_DYNAMICS* car);
 void ApplyDamagedMeshes(CAR_DYNAMICS* car);
 void RepairCarMeshes(CAR_DYNAMICS* car);
 void PullCarPartTowardPoint(int slot, const QV_VECTOR* point);
+// The ticks bend copies of the drawn shapes; the display brings the changed ones into the car
+// models, with their materials and the shell's shape, while no tick runs.
+void PublishCarMeshes();
+// The damage records were set up afresh: no copy of an earlier model stands.
+void ForgetDrawnShapes();
 void InitialisePullActor();
 void UpdatePullActor();
 // Every drawn vertex becomes its source vertex moved 0.3 toward the point.

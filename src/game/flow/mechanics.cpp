@@ -16,6 +16,7 @@
 #include "game/car/forcefeedback.h"
 #include "game/car/gamebits.h"
 #include "game/car/groundcontact.h"
+#include "game/car/impactdamage.h"
 #include "game/car/knockmotion.h"
 #include "game/car/knockobjects.h"
 #include "game/car/movingscenery.h"
@@ -561,6 +562,7 @@ void PlaceActorsForDisplay(std::int32_t fraction)
         for (int k = 0; k < n; ++k)
             PlaceWheels(k);
     }
+    PublishCarMeshes();
     InterpolateCamera(0, fraction);
     if (gnNumViewports == 2)
         InterpolateCamera(1, fraction);

@@ -223,7 +223,7 @@ TEST_F(CollideTest, KnockedObjectsTakeTheirShareByMass)
 // a light object that has settled leaves play.
 TEST_F(CollideTest, AKnockedConeFliesAndSettles)
 {
-    CAR_DYNAMICS& car = CarAt(0, -400 * kOne, 0, kOne);
+    CarAt(0, -400 * kOne, 0, kOne);
     MOVING_OBJECT& cone = AddKnockable(-394 * kOne, kOne / 3, {kOne / 4, kOne / 2, kOne / 4}, 0, 0x0B);
     const QV_VECTOR start = cone.vCentre;
     std::int32_t highest = start.y;

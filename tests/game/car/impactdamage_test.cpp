@@ -117,9 +117,11 @@ protected:
         m_car->boDamageApplies = 1;
     }
 
-    // The drawn position of a vertex of a part (the groups of a part hold one shape each here).
+    // The drawn position of a vertex of a part (the groups of a part hold one shape each here),
+    // as the display shows it.
     QV_VECTOR Drawn(int part, int vertex) const
     {
+        PublishCarMeshes();
         const D3DLVERTEX& v = DamageGroup(gaDamage[0].pWorking[part])->pVertices[vertex];
         return Fixed({v.x, v.y, v.z});
     }
@@ -201,6 +203,18 @@ TEST_F(ImpactDamageTest, AnImpactBendsTheVerticesNearItByTheirDistance)
     EXPECT_NEAR(gaDamage[0].PartHit[0], kOne / 8, 16);
 }
 
+// The main thread draws the model while ticks run: a tick's dent reaches the model only when the
+// display publishes it, between ticks.
+TEST_F(ImpactDamageTest, ADentReachesTheDrawnModelOnlyWhenTheDisplayPublishesIt)
+{
+    AddBody();
+    const D3DLVERTEX& model = DamageGroup(gaDamage[0].pWorking[0])->pVertices[4];
+    Hit(2.0, {2.0f, 0.5f, 1.0f});
+    EXPECT_EQ(model.y, 0.5f) << "untouched while the tick runs";
+    PublishCarMeshes();
+    EXPECT_EQ(model.y, 0.25f);
+}
+
 TEST_F(ImpactDamageTest, RepeatedImpactsBendFurtherButNeverPastTheDamagedShape)
 {
     AddBody();
@@ -242,8 +256,9 @@ TEST_F(ImpactDamageTest, SmashedPartsReportTheirKindOnceAndShowTheirDamagedLook)
         Hit(2.0, c.at, &smash);
         EXPECT_EQ(smash, c.smash) << c.part;
         EXPECT_EQ(gaDamage[0].PartSmashed[c.part], 1);
+        PublishCarMeshes();
         EXPECT_EQ(DamageGroup(gaDamage[0].pWorking[c.part])->pVertices[0].tu, 2.0f) << "the damaged texture place";
-        EXPECT_EQ(DamageGroup(gaDamage[0].pWorkingSwap[c.part])->nMaterial, 2) << "the damaged material";
+        EXPECT_EQ(DamageGroup(gaDamage[0].pWorkingSwap[c.part])->pGroup->nTexture, 2) << "the damaged material";
     }
 }
 
@@ -319,6 +334,7 @@ TEST_F(ImpactDamageTest, TheShellBendsInTheRecordAndIsDrawnPulledTowardTheViewer
     EXPECT_EQ(gaDamage[0].ShellVertex[0][1], kOne / 2);
     EXPECT_EQ(Drawn(shell, 0).y, kOne) << "the drawn shell is left to the pull";
     const QV_VECTOR viewer{0, 10 * kOne, 0};
+    PublishCarMeshes();
     PullCarPartTowardPoint(0, &viewer);
     EXPECT_NEAR(Drawn(shell, 0).y, kOne / 2 + kOne * 3 / 10, 32);
 }
