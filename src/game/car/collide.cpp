@@ -83,11 +83,6 @@ void ClampTorque(QV_VECTOR& torque)
     torque.z = Clamp(torque.z, kTorqueLimitRoll);
 }
 
-void ClampSpin(QV_VECTOR& spin)
-{
-    ClampTorque(spin);
-}
-
 // A car that is not tumbling yet is hit hard when its speed along the response axis passes the
 // limit, or the sideways part of its velocity does.
 HardHit TestHardHit(const CAR_DYNAMICS* car, std::int32_t along, std::int32_t sideways)
@@ -381,7 +376,7 @@ void RespondCarToMovingObject(CAR_DYNAMICS* car, MOVING_OBJECT* object, int iden
         const QV_VECTOR spin = Cross(IntoFrame(object->avRow, objectImpulse), gvObjectHitPoint);
         object->vSpinImpulse = VecAdd(object->vSpinImpulse, spin);
     }
-    ClampSpin(object->vSpinImpulse);
+    ClampTorque(object->vSpinImpulse);
     const std::int32_t relative = Length(VecSub(car->vVelocity, object->vVelocity));
     if ((object->uMotion & kAirborneBit) == 0 && relative > kKickSpeed)
         object->vImpulse.y += QvFixedDiv(QvFixedMul(kKickGain, relative), objectMass);

@@ -277,8 +277,7 @@ void DeformPart(DAMAGE& damage, int part, const QV_VECTOR& impact, std::int32_t 
     ForEachVertex(damage, part, [&](const PartWalk& walk, int i, int k) {
         if (shell && k < 0)
             return;
-        D3DLVERTEX& drawn = walk.vertices[i];
-        QV_VECTOR p = shell ? ShellAt(damage, k) : PositionOf(drawn);
+        QV_VECTOR p = shell ? ShellAt(damage, k) : PositionOf(walk.vertices[i]);
         const int quadrant = QuadrantOf(p);
         if (gboMediumDetailCar)
             gQuadrants.anCount[quadrant] = static_cast<std::int16_t>(gQuadrants.anCount[quadrant] + 2);
@@ -300,7 +299,7 @@ void DeformPart(DAMAGE& damage, int part, const QV_VECTOR& impact, std::int32_t 
         if (shell) {
             SetShell(damage, k, p);
         } else {
-            WritePosition(drawn, p);
+            WritePosition(walk.vertices[i], p);
             WriteNormal(walk.normals, i, normal);
         }
         moved += weight;
