@@ -46,10 +46,11 @@ QV_VECTOR Fixed(const Vertex& v)
 
 class ImpactDamageTest : public testing::Test {
 protected:
-    static constexpr std::uint32_t kBody = 6;  // part 0
-    static constexpr std::uint32_t kMirror = 7;  // part 1, also a window
-    static constexpr std::uint32_t kWindow = 8;  // part 2
-    static constexpr std::uint32_t kHeadlight = 14;  // part 8
+    // Attributes and their slots in the damage tables: 6 the body in slot 0, and so on.
+    static constexpr std::uint32_t kBody = 6;
+    static constexpr std::uint32_t kMirror = 7;  // slot 1, a window as well
+    static constexpr std::uint32_t kWindow = 8;
+    static constexpr std::uint32_t kHeadlight = 14;
 
     void SetUp() override
     {
