@@ -81,7 +81,12 @@ def menu(frame):
 shown_menu = [i for i, f in enumerate(frames) if menu(f)]
 if not shown_menu:
     sys.exit("the main menu did not come back after the game")
-paths, frames = paths[:shown_menu[0]], frames[:shown_menu[0]]
+# Between the stage and the menu the screen is reset: a black frame ends the stage too.
+def black(frame):
+    width, height, pixel = frame
+    return all(pixel(x, y) == (0, 0, 0) for y in range(0, height, 16) for x in range(0, width, 16))
+left = next(i for i, f in enumerate(frames) if i >= shown_menu[0] or black(f))
+paths, frames = paths[:left], frames[:left]
 if len(paths) < 20:
     sys.exit(f"only {len(paths)} frames of the stage were dumped")
 # The stage time sits at the bottom left, the time at the last split 24 lines above it, and the
