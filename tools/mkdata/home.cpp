@@ -7,6 +7,7 @@
 #include "mkdata/shadow.h"
 #include "mkdata/stage.h"
 #include "mkdata/wav.h"
+#include "mkdata/welcome.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -60,7 +61,7 @@ bool WriteDemoHome(const std::string& folder)
     }
     const std::string dataFolder = (home / kDemoDataFolder).string();
     if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteShadowImages(dataFolder) ||
-        !WriteLoadingScreens(dataFolder) || !WriteDemoSounds(folder, dataFolder))
+        !WriteLoadingScreens(dataFolder) || !WriteWelcomeScreens(dataFolder) || !WriteDemoSounds(folder, dataFolder))
         return false;
     return WriteRegistry(home);
 }

@@ -23,6 +23,7 @@
 #include "host/win32/output.h"
 
 #include <array>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -98,6 +99,20 @@ DWORD ReadPlayerInput()
 
 char gszGamePath[kGamePathSize] = {};
 REPLAY_HEADER* gpreplGhost = nullptr;
+
+bool FormatGamePath(char (&path)[kGamePathSize], const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = std::vsnprintf(path, sizeof path, format, arguments);
+    va_end(arguments);
+    if (written < 0 || written >= kGamePathSize) {
+        QvTryBoolFailed("A path does not fit its buffer", __LINE__, kSource);
+        path[0] = '\0';
+        return false;
+    }
+    return true;
+}
 
 int IsDemoGame()
 {

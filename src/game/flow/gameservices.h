@@ -16,6 +16,10 @@ extern char gszGamePath[kGamePathSize];
 extern REPLAY_HEADER* gpreplGhost;
 
 // The demo replay runs instead of a game.
+// Formats a path into a path buffer; false, with a report and the buffer emptied, when it does not
+// fit.
+__attribute__((format(printf, 2, 3))) bool FormatGamePath(char (&path)[kGamePathSize], const char* format, ...);
+
 int IsDemoGame();
 int IsTwoPlayerGame();
 int IsTwoPlayerAlternate();

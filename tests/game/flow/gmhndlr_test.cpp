@@ -17,9 +17,11 @@ using namespace flow_fixture;
 namespace {
 
 constexpr int kFrameLimit = 5000;
+constexpr DWORD kWelcomeFrameMs = 40;
 
 // Runs frames until the game hands back to the front end or the limit, noting each state that
 // ticked in its order (a state once per stretch) and finishing player 0's stage once he drives.
+// The welcome screen waits on the clock, which passes a frame's time for each of its frames.
 class GameRun {
 public:
     explicit GameRun(int stopAtEntry = 0, GAME_STATE stopState = -1)
@@ -35,6 +37,8 @@ public:
             if (frame == 0)
                 continue;
             const GAME_STATE state = GetGameState();
+            if (state == GAME_STATE_WELCOME)
+                HostAdvanceVirtualClock(kWelcomeFrameMs);
             if (states.empty() || states.back() != state) {
                 states.push_back(state);
                 if (state == mStopState && ++mEntries == mStopAtEntry)

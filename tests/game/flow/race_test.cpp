@@ -355,11 +355,13 @@ TEST_F(FlowTest, TheEndOfStageReplayRestartsOnABlackScreen)
     SetScreen(false);
     ASSERT_EQ(EndStageState(), GAME_STATE_END_STAGE);
     ASSERT_FALSE(IsFadeFinished());
+    EXPECT_EQ(StepFade(), 0) << "fading in from black";
     EXPECT_GT(StepFade(), 0) << "fading in";
     while (!IsFadeFinished())
         StepFade();
     ASSERT_EQ(EndStageState(), GAME_STATE_END_STAGE);
     ASSERT_FALSE(IsFadeFinished());
+    EXPECT_EQ(StepFade(), QV_FIXED_ONE) << "fading out from clear";
     EXPECT_LT(StepFade(), QV_FIXED_ONE) << "fading out";
 }
 
