@@ -9,6 +9,7 @@ void SetSpeechVolume(int percent) {}
 void SetEffectsVolume(int percent) {}
 void SetMusicVolume(int percent) {}
 QV_STAND_IN void SetEffectsChannelVolume(int channel, int volume) {}
+QV_STAND_IN void SetSpeechChannelVolume(int channel, int volume) {}
 
 int SetupRepair_GetPlaqueFrame()
 {

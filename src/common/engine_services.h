@@ -15,6 +15,8 @@ void SetEffectsVolume(int percent);
 void SetMusicVolume(int percent);
 // A channel's volume (0 to 32767) scaled by the sound-effects percentage.
 void SetEffectsChannelVolume(int channel, int volume);
+// A channel's volume (0 to 32767) scaled by the speech percentage.
+void SetSpeechChannelVolume(int channel, int volume);
 
 // Game handler flags.
 extern BOOL boThisIsPodiumStage;

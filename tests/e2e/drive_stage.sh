@@ -2,9 +2,11 @@
 # A time trial driven headless on the generated stage named on the command line, from the
 # count-down through the splits to the finish. The least front end hands over; the script holds
 # the accelerate key (the first keyboard's up arrow) on the straight demo stage and dumps a frame
-# every half second until the game leaves the stage by itself after the finish. The frames must
-# show the car in the picture and moving, the stage time running and then stopped at the finish,
-# and the split times flashing up as the car passes the splits; the program must end normally.
+# every half second until the end-of-stage pages come up after the finish, then presses Return
+# through the results, the new stage record and the menu's continue, and the game leaves the
+# stage by itself. The frames must show the car in the picture and moving, the stage time running
+# and then stopped at the finish, and the split times flashing up as the car passes the splits;
+# the program must end normally, through the least front end's own quit.
 set -euo pipefail
 game=$1
 mkdata=$2
@@ -16,8 +18,9 @@ cd "$home"
 
 {
     echo "8000 key 38 down"
-    for t in $(seq 8000 500 40000); do echo "$t dump frame$t.bmp"; done
-    echo "40000 key 38 up"
+    for t in $(seq 8000 500 26500); do echo "$t dump frame$t.bmp"; done
+    echo "27000 key 38 up"
+    for t in 31000 32500 34000; do echo "$t key 13 down"; echo "$((t + 200)) key 13 up"; done
     echo "41000 quit"
 } >script.txt
 QV_HOME=$home/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/script.txt timeout 240 "$game" 'd:\game\AU\1\AU1.c3d' \
@@ -36,19 +39,11 @@ grep -aq 'LOADED TRACK AND HEIGHT DATA' "$log" || fail "the stage's track was no
 grep -aq 'could not be loaded' "$log" && fail "the stage did not load"
 grep -aq 'Setting initial shadow position' "$log" || fail "the race never ticked"
 grep -aq 'Program finished normally' "$log" || fail "the program did not finish normally"
+grep -aq '!!! QUIT !!!' "$log" || fail "the game did not leave the stage by itself after the results"
 
-python3 - frame*.bmp <<'PY'
-import hashlib, re, struct, sys
-
-def load(path):
-    data = open(path, "rb").read()
-    offset, = struct.unpack_from("<I", data, 10)
-    width, height = struct.unpack_from("<ii", data, 18)
-    stride = (width * 3 + 3) & ~3
-    def pixel(x, y):  # y from the top; the rows are stored bottom-up
-        at = offset + stride * (abs(height) - 1 - y) + 3 * x
-        return data[at + 2], data[at + 1], data[at]
-    return width, abs(height), pixel
+PYTHONPATH=$(dirname "$0") python3 - frame*.bmp <<'PY'
+import hashlib, re, sys
+from frames import load
 
 def region(frame, x0, y0, x1, y1):
     width, height, pixel = frame

@@ -4,6 +4,8 @@
 #include "mkdata/gamefonts.h"
 #include "mkdata/loading.h"
 #include "mkdata/qvpr.h"
+#include "mkdata/resultpages.h"
+#include "mkdata/resultsounds.h"
 #include "mkdata/shadow.h"
 #include "mkdata/stage.h"
 #include "mkdata/wav.h"
@@ -61,7 +63,8 @@ bool WriteDemoHome(const std::string& folder)
     }
     const std::string dataFolder = (home / kDemoDataFolder).string();
     if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteShadowImages(dataFolder) ||
-        !WriteLoadingScreens(dataFolder) || !WriteWelcomeScreens(dataFolder) || !WriteDemoSounds(folder, dataFolder))
+        !WriteLoadingScreens(dataFolder) || !WriteWelcomeScreens(dataFolder) ||
+        !WriteResultPages(dataFolder) || !WriteResultSounds(dataFolder) || !WriteDemoSounds(folder, dataFolder))
         return false;
     return WriteRegistry(home);
 }

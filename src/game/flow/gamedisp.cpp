@@ -40,6 +40,7 @@
 #include "game/fx/effects.h"
 #include "game/hud/credits.h"
 #include "game/hud/catseyes.h"
+#include "game/hud/endpages.h"
 #include "game/hud/endstage.h"
 #include "game/hud/osd.h"
 #include "game/hud/setuprepair.h"

@@ -10,6 +10,16 @@ QV_STAND_IN void CoDriver_Mute() {}
 
 QV_STAND_IN void CoDriver_RestoreVolume() {}
 
+QV_STAND_IN int CoDriver_GetFirstSample()
+{
+    return 0;
+}
+
+QV_STAND_IN int CoDriver_GetChannel()
+{
+    return -1;
+}
+
 QV_STAND_IN void PreSnd_Load() {}
 
 QV_STAND_IN void PreSnd_Play(int number, int player) {}
@@ -17,6 +27,16 @@ QV_STAND_IN void PreSnd_Play(int number, int player) {}
 QV_STAND_IN void PrangSnd_Load() {}
 
 QV_STAND_IN void PrangSnd_Update() {}
+
+QV_STAND_IN int PrangSnd_GetFirstSample()
+{
+    return 0;
+}
+
+QV_STAND_IN int PrangSnd_GetChannel()
+{
+    return -1;
+}
 
 QV_STAND_IN void CarSound_LoadSamples() {}
 

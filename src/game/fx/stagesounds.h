@@ -6,11 +6,17 @@ void CoDriver_LoadSamples();
 void CoDriver_Update();
 void CoDriver_Mute();
 void CoDriver_RestoreVolume();
+// The co-driver's first sample and channel; the channel is -1 while none is open.
+int CoDriver_GetFirstSample();
+int CoDriver_GetChannel();
 void PreSnd_Load();
 // Count-down sample n (0 the start sample) on the co-driver's channel.
 void PreSnd_Play(int number, int player);
 void PrangSnd_Load();
 void PrangSnd_Update();
+// The collision sounds' first sample and channel; the channel is -1 while none is open.
+int PrangSnd_GetFirstSample();
+int PrangSnd_GetChannel();
 void CarSound_LoadSamples();
 void CarSound_Update(int car);
 void CarSound_SetLevel(int level, int car);

@@ -351,7 +351,7 @@ TEST_F(SchoolLesson, TheExitPanRunsFromTheBlackScreenUntilTheVerdictAndThePanAre
 TEST_F(FlowTest, TheEndOfStageReplayRestartsOnABlackScreen)
 {
     StartTimeTrial();
-    gEndStageActive = true;
+    InitEndStage();
     SetScreen(false);
     ASSERT_EQ(EndStageState(), GAME_STATE_END_STAGE);
     ASSERT_FALSE(IsFadeFinished());

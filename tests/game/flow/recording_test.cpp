@@ -9,7 +9,6 @@
 #include "game/flow/school.h"
 #include "game/flow/welcome.h"
 #include "game/fx/stagesounds.h"
-#include "game/hud/endstage.h"
 
 #include "flow_fixture.h"
 
@@ -144,9 +143,4 @@ void PlaySchoolVerdictSpeech()
 int GetSchoolSpeechChannel()
 {
     return kSchoolSpeechChannel;
-}
-
-int EndStageActive()
-{
-    return gEndStageActive ? 1 : 0;
 }
