@@ -39,6 +39,8 @@ constexpr int kCentredBothWays = 0x22;
 constexpr int kMissingTextsExitCode = 1;
 
 char* gapLanguageBlocks[kLanguages] = {};
+// A settings file was read at the first start: its championship or rally is the game played.
+bool gboSettingsLoaded = false;
 DWORD gauLanguageSizes[kLanguages] = {};
 
 // FALSE when the English file did not load: then nothing is installed.
@@ -62,7 +64,7 @@ int GameInfoLanguage()
 void TakeSettings()
 {
     InitialiseGameInfo(pGameInfo);
-    LoadConfigFile();
+    gboSettingsLoaded = LoadConfigFile() != 0;
     pGameInfo->uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
     if (GameInfoLanguage() == kUnofferedLanguage)
         pGameInfo->Options.uLanguageSkill &= static_cast<BYTE>(~OPTIONS_LANGUAGE_MASK);
@@ -136,7 +138,9 @@ void SetUpFirstStageTimeTrial()
 {
     GAME_INFO& info = *pGameInfo;
     info.uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
-    info.uMode = GAME_MODE_TIME_TRIAL;
+    const int kind = info.uMode & MODE_GAME_MASK;
+    const bool kept = gboSettingsLoaded && (kind == GAME_MODE_CHAMPIONSHIP || kind == GAME_MODE_SINGLE_RALLY);
+    info.uMode = static_cast<BYTE>(kept ? kind : GAME_MODE_TIME_TRIAL);
     info.uArrangement &= static_cast<BYTE>(~(ARRANGEMENT_PLAYERS_MASK | ARRANGEMENT_SECRET_STAGE_EVENT |
                                              ARRANGEMENT_SUPER_SPECIAL_EVENT | ARRANGEMENT_RALLY_SCHOOL));
     info.uRallyStage = 0;

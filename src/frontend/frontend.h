@@ -28,6 +28,7 @@ void FrontendTimerTick();
 // Closes the front end when play starts: the settings are saved and the screen is reset.
 void LeaveFrontend();
 void FrontendDraw();
-// The game the least front end starts: a one-player time trial of one stage, chosen in the
-// game record as the menus would choose it.
+// The game the least front end starts, chosen in the game record as the menus would choose it: a
+// one-player time trial of one stage, or from the first stage the championship or rally that a
+// settings file found at the start holds.
 void SetUpFirstStageTimeTrial();

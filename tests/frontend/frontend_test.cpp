@@ -11,6 +11,7 @@
 #include "frontend/startup.h"
 #include "host/win32/window.h"
 #include "mkdata/home.h"
+#include "mkdata/settings.h"
 #include "mkdata/startup.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
@@ -123,6 +124,18 @@ TEST_F(FrontendStart, TheFirstTickHandsOverToAOneStageTimeTrialAndLeavingSavesTh
     EXPECT_EQ(d2d->PrimarySurface.lpSurface, nullptr);
     EXPECT_FALSE(QvIsTimerRunning());
     EXPECT_FALSE(gboFirstGameFrame);
+}
+
+// A settings file found at the start that holds a championship or a rally starts that game, from
+// its first stage, at its skill level.
+TEST_F(FrontendStart, ASettingsFileWithAChampionshipStartsTheChampionship)
+{
+    ASSERT_TRUE(mkdata::WriteGameSettings(mHome.path(), GAME_MODE_CHAMPIONSHIP, 0));
+    FrontendFrame();
+    FrontendTimerTick();
+    EXPECT_EQ(gpGame_Data->uMode & MODE_GAME_MASK, GAME_MODE_CHAMPIONSHIP);
+    EXPECT_EQ(gpGame_Data->Options.uLanguageSkill & OPTIONS_SKILL_MASK, 0);
+    EXPECT_EQ(gpGame_Data->uRallyStage, 0);
 }
 
 TEST_F(FrontendStart, WhenTheGameComesBackTheRunEndsWithTheGamesDataSaved)

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Escape during a time trial: the stage freezes under the pause menu and its clock stops; Escape
+# again resumes and the clock goes on from where it stopped. The menu's restart, confirmed,
+# starts the stage again from its count-down; its quit, confirmed, leaves the stage, and the
+# least front end ends the run. Virtual keys: 27 Escape, 38 up arrow (accelerate, and up in the
+# menus), 13 Return.
+set -euo pipefail
+game=$1
+mkdata=$2
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+cd "$home"
+
+"$mkdata" "$home/demo" >/dev/null
+
+press() { echo "$1 key $2 down"; echo "$(($1 + 150)) key $2 up"; }
+{
+    echo "7000 dump counting.bmp"
+    echo "8000 key 38 down"
+    echo "12000 key 38 up"
+    echo "12500 dump driving.bmp"
+    press 13000 27
+    echo "13500 dump paused.bmp"
+    echo "15500 dump still.bmp"
+    press 16000 27
+    echo "16500 dump resumed.bmp"
+    echo "17500 dump later.bmp"
+    press 18000 27
+    press 18500 38
+    press 19000 38
+    echo "19300 dump menu.bmp"
+    press 19500 13
+    echo "19800 dump question.bmp"
+    press 20000 38
+    press 20500 13
+    echo "26000 dump restarted.bmp"
+    press 30000 27
+    press 30500 38
+    press 31000 13
+    press 31500 38
+    press 32000 13
+    echo "45000 quit"
+} >script.txt
+QV_HOME=$home/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/script.txt timeout 240 "$game" 'd:\game\AU\1\AU1.c3d' \
+    >/dev/null 2>stderr.txt || {
+    echo "Game exited with $?"; tail -c 2000 stderr.txt; exit 1
+}
+
+log=$home/demo/c/error.txt
+fail() { echo "$1"; grep -a -n 'TRYBOOL failed' -A 4 "$log" | head -n 40; exit 1; }
+[ "$(grep -ac 'In DoPauseMode' "$log")" -eq 3 ] || fail "three presses of Escape on the road should pause three times"
+[ "$(grep -ac 'LOADED TRACK AND HEIGHT DATA' "$log")" -eq 2 ] || fail "the restart did not load the stage again"
+grep -aq 'Leaving from PauseGame' "$log" || fail "the pause menu's quit did not leave the stage"
+grep -aq '!!! QUIT !!!' "$log" || fail "the game did not hand back to the front end after the quit"
+grep -aq 'Program finished normally' "$log" || fail "the program did not finish normally"
+
+PYTHONPATH=$(dirname "$0") python3 - <<'PY'
+import sys
+from frames import count, region, stage_clock
+
+# The menu's items not under the cursor are printed grey.
+def menu_text(name):
+    return count(region(name + ".bmp", 0.3, 0.3, 0.7, 0.7), lambda r, g, b: max(r, g, b) - min(r, g, b) <= 4 and
+                 124 <= r <= 136)
+
+def clock(name):
+    time = stage_clock(name + ".bmp")
+    if time is None:
+        sys.exit(f"no stage time can be read in {name}.bmp")
+    return time
+
+if menu_text("driving") > 0:
+    sys.exit("grey text in the middle of the road before the pause")
+for frame in ("paused", "still", "menu"):
+    if menu_text(frame) < 20:
+        sys.exit(f"no pause menu in {frame}.bmp")
+if clock("paused") != clock("still"):
+    sys.exit(f"the stage clock ran on while the game was paused: {clock('paused')} then {clock('still')}")
+if menu_text("resumed") > 0:
+    sys.exit("the pause menu stayed up after Escape resumed the game")
+# Half a second after Escape the clock has gone on by that, less the tick that resumes.
+gone = clock("resumed") - clock("still")
+if not 30 <= gone <= 50:
+    sys.exit(f"the clock went on by {gone} hundredths in the half second after resuming")
+if clock("later") - clock("resumed") != 100:
+    sys.exit("the stage clock did not run at its pace after resuming")
+if count(region("question.bmp", 0.3, 0.3, 0.7, 0.45), lambda r, g, b: r > 240 and g > 240 and b < 40) < 20:
+    sys.exit("no restart question after choosing restart")
+if clock("counting") != 0 or clock("restarted") != 0:
+    sys.exit("the restarted stage does not start from its count-down")
+PY
