@@ -13,7 +13,7 @@ cd "$home"
 
 "$mkdata" "$home/demo" >/dev/null
 
-press() { echo "$1 key $2 down"; echo "$(($1 + 150)) key $2 up"; }
+source "$(dirname "$0")/stage_run.bash"
 {
     echo "7000 dump counting.bmp"
     echo "8000 key 38 down"
@@ -41,13 +41,7 @@ press() { echo "$1 key $2 down"; echo "$(($1 + 150)) key $2 up"; }
     press 32000 13
     echo "45000 quit"
 } >script.txt
-QV_HOME=$home/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/script.txt timeout 240 "$game" 'd:\game\AU\1\AU1.c3d' \
-    >/dev/null 2>stderr.txt || {
-    echo "Game exited with $?"; tail -c 2000 stderr.txt; exit 1
-}
-
-log=$home/demo/c/error.txt
-fail() { echo "$1"; grep -a -n 'TRYBOOL failed' -A 4 "$log" | head -n 40; exit 1; }
+run_stage "$game"
 [ "$(grep -ac 'In DoPauseMode' "$log")" -eq 3 ] || fail "three presses of Escape on the road should pause three times"
 [ "$(grep -ac 'LOADED TRACK AND HEIGHT DATA' "$log")" -eq 2 ] || fail "the restart did not load the stage again"
 grep -aq 'Leaving from PauseGame' "$log" || fail "the pause menu's quit did not leave the stage"

@@ -16,7 +16,7 @@ cd "$home"
 
 "$mkdata" "$home/demo" championship 0 >/dev/null 2>&1
 
-press() { echo "$1 key $2 down"; echo "$(($1 + 150)) key $2 up"; }
+source "$(dirname "$0")/stage_run.bash"
 {
     echo "2500 dump welcome.bmp"
     echo "8000 key 38 down"
@@ -40,13 +40,7 @@ press() { echo "$1 key $2 down"; echo "$(($1 + 150)) key $2 up"; }
     press 40500 13
     echo "50000 quit"
 } >script.txt
-QV_HOME=$home/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/script.txt timeout 240 "$game" 'd:\game\AU\1\AU1.c3d' \
-    >/dev/null 2>stderr.txt || {
-    echo "Game exited with $?"; tail -c 2000 stderr.txt; exit 1
-}
-
-log=$home/demo/c/error.txt
-fail() { echo "$1"; grep -a -n 'TRYBOOL failed' -A 4 "$log" | head -n 40; exit 1; }
+run_stage "$game"
 grep -aq 'ENTERING WELCOME SCREEN' "$log" || fail "no welcome screen before the championship's first stage"
 grep -aq 'CloseWelcomeScreen' "$log" || fail "the welcome screen did not close"
 grep -aq 'LOADED TRACK AND HEIGHT DATA' "$log" || fail "the stage did not load after the welcome screen"
