@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Escape during a time trial: the stage freezes under the pause menu and its clock stops; Escape
-# again resumes and the clock goes on from where it stopped. The menu's restart, confirmed,
+# Escape during a time trial: the stage freezes under the pause menu and its clock stops; the
+# developer's numeric-keypad / with V shows the frozen stage through a free camera beside the car,
+# and * brings the menu back; Escape again resumes and the clock goes on from where it stopped. The menu's restart, confirmed,
 # starts the stage again from its count-down; its quit, confirmed, leaves the stage, and the
 # least front end ends the run. Virtual keys: 27 Escape, 38 up arrow (accelerate, and up in the
-# menus), 13 Return.
+# menus), 13 Return, 111 numeric-keypad /, 86 V, 106 numeric-keypad *.
 set -euo pipefail
 game=$1
 mkdata=$2
@@ -21,6 +22,10 @@ source "$(dirname "$0")/stage_run.bash"
     echo "12500 dump driving.bmp"
     press 13000 27
     echo "13500 dump paused.bmp"
+    press 14000 111
+    press 14200 86
+    echo "14500 dump snapshot.bmp"
+    press 15000 106
     echo "15500 dump still.bmp"
     press 16000 27
     echo "16500 dump resumed.bmp"
@@ -68,6 +73,11 @@ if menu_text("driving") > 0:
 for frame in ("paused", "still", "menu"):
     if menu_text(frame) < 20:
         sys.exit(f"no pause menu in {frame}.bmp")
+if menu_text("snapshot") > 0:
+    sys.exit("the pause menu is drawn over the snapshot camera's view")
+view = lambda name: region(name + ".bmp", 0.0, 0.2, 1.0, 0.8)
+if sum(1 for a, b in zip(view("paused"), view("snapshot")) if a != b) < len(view("paused")) // 4:
+    sys.exit("the snapshot camera does not show the stage from elsewhere")
 if clock("paused") != clock("still"):
     sys.exit(f"the stage clock ran on while the game was paused: {clock('paused')} then {clock('still')}")
 if menu_text("resumed") > 0:

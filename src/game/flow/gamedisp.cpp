@@ -32,6 +32,7 @@
 #include "game/flow/podium.h"
 #include "game/flow/race.h"
 #include "game/flow/school.h"
+#include "game/flow/snapshot.h"
 #include "game/flow/stageclock.h"
 #include "game/flow/stagefiles.h"
 #include "game/flow/sstest.h"
@@ -312,6 +313,12 @@ void DispPauseGame()
         PlaceRemoteCarsForDisplay(QvGetTimerFraction());
         QvExitCriticalSection();
         QvSetRenderBusy(1);
+    }
+    // The frozen stage is where the developer's free cameras take their pictures.
+    SnapshotKeys();
+    if (IsSnapshotModeOn()) {
+        SnapshotRender();
+        return;
     }
     DrawPauseMenu();
     DispRenderGame(1, 0);
