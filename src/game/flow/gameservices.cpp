@@ -114,6 +114,53 @@ bool FormatGamePath(char (&path)[kGamePathSize], const char* format, ...)
     return true;
 }
 
+namespace {
+
+// The one conversion letter of a format, 0 when it has none or more than one.
+char SoleConversion(const char* format)
+{
+    char found = 0;
+    for (const char* c = format; *c != '\0'; ++c) {
+        if (*c != '%')
+            continue;
+        ++c;
+        if (*c == '%')
+            continue;
+        while (*c != '\0' && std::strchr("-+ #0123456789.", *c) != nullptr)
+            ++c;
+        if (*c == '\0' || found != 0)
+            return 0;
+        found = *c;
+    }
+    return found;
+}
+
+void CopyText(char* out, std::size_t size, const char* text)
+{
+    std::snprintf(out, size, "%s", text);
+}
+
+}  // namespace
+
+void FormatGameText(char* out, std::size_t size, int text, int number)
+{
+    const char* format = QvGetText(text);
+    const char conversion = SoleConversion(format);
+    if (conversion == 'd' || conversion == 'i')
+        std::snprintf(out, size, format, number);
+    else
+        CopyText(out, size, format);
+}
+
+void FormatGameText(char* out, std::size_t size, int text, const char* string)
+{
+    const char* format = QvGetText(text);
+    if (SoleConversion(format) == 's')
+        std::snprintf(out, size, format, string);
+    else
+        CopyText(out, size, format);
+}
+
 int IsDemoGame()
 {
     return (gpGame_Data->uFlags & GAME_FLAG_DEMO) != 0;

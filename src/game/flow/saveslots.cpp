@@ -7,6 +7,7 @@
 #include "engine/sys/heap.h"
 #include "engine/sys/language.h"
 #include "engine/sys/text.h"
+#include "game/flow/gameservices.h"
 #include "game/hud/endpages.h"
 #include "host/win32/file.h"
 #include "host/win32/output.h"
@@ -275,8 +276,8 @@ void SaveSlots_Describe(char* line, const SaveSlotRecord* record)
     }
     if (written < 0 || written >= kSaveSlotDescriptionSize)
         return;
-    std::snprintf(line + written, static_cast<std::size_t>(kSaveSlotDescriptionSize - written),
-                  QvGetText(kTextPoints), summary[0]);
+    FormatGameText(line + written, static_cast<std::size_t>(kSaveSlotDescriptionSize - written), kTextPoints,
+                   summary[0]);
 }
 
 const char* SaveSlots_Description(int slot)

@@ -198,6 +198,15 @@ const char* Line(const char* format, ...)
     return line;
 }
 
+// A language text formatted with one argument, in a buffer of its own.
+template <typename Argument>
+const char* TextLine(int text, Argument argument)
+{
+    static char line[256];
+    FormatGameText(line, sizeof line, text, argument);
+    return line;
+}
+
 const char* CountryName()
 {
     return Text(kTextFirstCountry + CurrentCountry());
@@ -362,11 +371,11 @@ void StageResultsPage()
 void RallyStandingsPage()
 {
     if (RallyIsDone()) {
-        Print(Fraction(0.05), Fraction(0.11), Line(Text(kTextRallyOf), CountryName()), kTitleFont, kGold,
+        Print(Fraction(0.05), Fraction(0.11), TextLine(kTextRallyOf, CountryName()), kTitleFont, kGold,
               kTitleAlignment);
     } else {
         Title(kTextRallyStandings);
-        TopRight(Line(Text(kTextStageNumber), CurrentStageIndex() + 1));
+        TopRight(TextLine(kTextStageNumber, CurrentStageIndex() + 1));
     }
     Flag(-1, 1);
     ResultsHeadings();
@@ -384,7 +393,7 @@ void ChampionshipPage()
     const int w = gLayout.width;
     const int h = gLayout.height;
     Title(LastRallyOfChampionship() ? kTextLastRally : kTextChampionship);
-    TopRight(Line(Text(kTextCountryStandings), CountryName()));
+    TopRight(TextLine(kTextCountryStandings, CountryName()));
     Flag(-1, 1);
     const int columns = CurrentSkill() == 0 ? kLowestSkillColumns : kColumns;
     const int firstX = CurrentSkill() == 0 ? Of(w, Fraction(0.436)) : gLayout.firstPointsX;
@@ -551,7 +560,7 @@ void RecordPage(int player, int title, const char* line1, const char* line2, con
 void StageRecordPage()
 {
     const int player = gEndStage.uStageRecordPlayer & 1;
-    char line1[128];
+    char line1[256];
     if (IsSuperSpecialStage() && !gboInRallySchool && !SecretStages())
         std::snprintf(line1, sizeof line1, "%s^%s - %s", Text(kTextNewRecord), CountryName(), Text(kTextSuperSpecial));
     else
@@ -566,8 +575,8 @@ void RallyRecordPage()
 {
     const int player = gEndStage.auRallyRecordPlayers[0] & 1;
     const int row = gEndStage.anRallyRecordRow[player];
-    char line1[128];
-    const char* place = row == 0 ? Text(kTextNewRecord) : Line(Text(kTextNewPlace), Text(kTextFirstPlace + row));
+    char line1[320];
+    const char* place = row == 0 ? Text(kTextNewRecord) : TextLine(kTextNewPlace, Text(kTextFirstPlace + row));
     std::snprintf(line1, sizeof line1, "%s^%s", place, CountryName());
     RecordPage(player, kTextRallyRecordTitle, line1,
                NameAndTime(gpGame_Data->aPlayers[player].szName, RallyTotalOf(player)),
@@ -578,14 +587,14 @@ void ChampionshipRecordPage()
 {
     const int row = gEndStage.nChampionshipRecordRow;
     const int skill = CurrentSkill();
-    char line1[128];
+    char line1[256];
     if (row == 0)
         std::snprintf(line1, sizeof line1, "%s", Text(kTextChampionRecord + skill));
     else
-        std::snprintf(line1, sizeof line1, Text(kTextChampionPlace + skill), Text(kTextFirstPlace + row));
-    char line2[128];
+        FormatGameText(line1, sizeof line1, kTextChampionPlace + skill, Text(kTextFirstPlace + row));
+    char line2[320];
     std::snprintf(line2, sizeof line2, "%s^%s", gpGame_Data->aPlayers[0].szName,
-                  Line(Text(kTextPoints), ChampionshipPointsOf()));
+                  TextLine(kTextPoints, ChampionshipPointsOf()));
     RecordPage(0, kTextChampionshipRecordTitle, line1, line2, gEndStage.aszCode[CODE_CHAMPIONSHIP_RECORD]);
 }
 
@@ -602,7 +611,7 @@ void EntryCodePage(int title, const char* line1, const char* line2, const char* 
 
 void StageEntryCodePage()
 {
-    char line1[128];
+    char line1[256];
     if (IsSuperSpecialStage() && !gboInRallySchool)
         std::snprintf(line1, sizeof line1, "%s - %s", CountryName(), Text(kTextSuperSpecial));
     else
@@ -622,9 +631,9 @@ void RallyEntryCodePage()
 
 void ChampionshipEntryCodePage()
 {
-    char line2[128];
+    char line2[320];
     std::snprintf(line2, sizeof line2, "%s^%s", gpGame_Data->aPlayers[0].szName,
-                  Line(Text(kTextPoints), ChampionshipPointsOf()));
+                  TextLine(kTextPoints, ChampionshipPointsOf()));
     EntryCodePage(kTextStageEntryTitle + 2, "", line2, gEndStage.aszCode[CODE_CHAMPIONSHIP_ENTRY]);
 }
 
@@ -652,7 +661,7 @@ void TurnResultPage()
     Title(kTextStageResults);
     TopRight(StageName());
     Flag(-1, 0);
-    Print(kHalf, Fraction(0.3), Line(Text(kTextPlayerTurn), player + 1), kTitleFont, kGold);
+    Print(kHalf, Fraction(0.3), TextLine(kTextPlayerTurn, player + 1), kTitleFont, kGold);
     Print(kHalf, Fraction(0.5), NameAndTime(gpGame_Data->aPlayers[player].szName, gEndStage.anTurnTime[player]),
           kTitleFont, gaPulse);
     Badges(gpGame_Data->aPlayers[player].uCarType & 0x0F, Fraction(0.5));
@@ -676,7 +685,7 @@ void ChampionshipOverPage()
 
 void RallyOverPage()
 {
-    Print(kHalf, Fraction(0.4), Line(Text(kTextRallyFinished), CountryName()), kTitleFont, gaPulse);
+    Print(kHalf, Fraction(0.4), TextLine(kTextRallyFinished, CountryName()), kTitleFont, gaPulse);
     Print(kHalf, Fraction(0.6), Text(kTextRallyFinishedSkill + std::min(CurrentSkill(), 2)), kResultFont, kPageWhite);
 }
 
@@ -929,7 +938,7 @@ void DrawRallyProgressLine()
 {
     if (d2d == nullptr)
         return;
-    const char* title = LastRallyOfChampionship() ? Text(kTextLastRally) : Line(Text(kTextRallyOf), CountryName());
+    const char* title = LastRallyOfChampionship() ? Text(kTextLastRally) : TextLine(kTextRallyOf, CountryName());
     Print(Fraction(0.05), Fraction(0.11), title, kTitleFont, kGold, kTitleAlignment);
 }
 
