@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 QV_STAND_IN BOOL gboStageEndMessage[2] = {};
 QV_STAND_IN BOOL gboStatsSent = FALSE;
@@ -46,6 +47,9 @@ QV_STAND_IN void DrawStageEndMessage(int player)
 namespace {
 
 constexpr const char* kSource = "Game/C_Files/EndStage";
+
+// Read by the display of every stage state, outside the tick.
+std::atomic<BOOL> gboEndStageActive{FALSE};
 
 using Handler = std::int32_t (*)();
 
@@ -708,7 +712,7 @@ bool ReadsOwnInput(std::int32_t kind)
 
 void Deactivate()
 {
-    gEndStage.boActive = FALSE;
+    gboEndStageActive = FALSE;
     gboEndStageInitialised = FALSE;
 }
 
@@ -741,7 +745,7 @@ void InitEndStage()
     gEndStage.uRowsShown = CurrentSkill() == 0 ? kLowestSkillRows : kRows;
     gboAdvanceToNextStage = TRUE;
     ComputeResultsLayout();
-    gEndStage.boActive = TRUE;
+    gboEndStageActive = TRUE;
     gboEndStageInitialised = TRUE;
     gEndStage.anRallyRecordRow[0] = gEndStage.anRallyRecordRow[1] = -1;
     gEndStage.nChampionshipRecordRow = -1;
@@ -793,7 +797,7 @@ void UpdateEndStage()
 
 int EndStageActive()
 {
-    return gEndStage.boActive;
+    return gboEndStageActive;
 }
 
 int EndStageDeferred()

@@ -70,7 +70,6 @@ enum EndStageCode {
 // What the machine keeps between ticks and the pages draw.
 struct END_STAGE {
     BYTE uWait;
-    BOOL boActive;
     BOOL boReturnPressed;
     BOOL boLeftPressed;
     BOOL boRightPressed;

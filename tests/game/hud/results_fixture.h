@@ -110,7 +110,7 @@ protected:
     std::vector<int> Walk(int returns)
     {
         Tick();
-        for (int i = 0; i < returns && gEndStage.boActive; ++i) {
+        for (int i = 0; i < returns && EndStageActive(); ++i) {
             if (gnEndStagePageState == ENDPAGE_MENU || gnEndStagePageState == ENDPAGE_SAVE_PROMPT)
                 break;
             Press(VK_RETURN);
