@@ -737,7 +737,10 @@ int EndMenuSelected(const END_STAGE_MENU& menu)
 
 void InitEndStage()
 {
+    // The first player's turn time waits through the second player's turn.
+    const END_STAGE kept = gEndStage;
     gEndStage = END_STAGE{};
+    std::copy(std::begin(kept.anTurnTime), std::end(kept.anTurnTime), gEndStage.anTurnTime);
     gEndStage.boKeysEnabled = TRUE;
     NetEndMenu_Init();
     const double fraction = static_cast<double>(QvRand()) / QV_RAND_MAX;

@@ -3,6 +3,7 @@
 #include "common/records.h"
 #include "engine/sys/menu.h"
 #include "engine/sys/questionbox.h"
+#include "game/flow/stageclock.h"
 #include "game/hud/standings.h"
 
 #include "results_fixture.h"
@@ -77,12 +78,32 @@ TEST_F(ResultsTest, TouchingTheOpponentEndsTheEventForAllButARestart)
     EXPECT_EQ(gEndStage.Menu.auAction[EndMenuSelected(gEndStage.Menu)], ENDMENU_CONTINUE);
 }
 
-TEST_F(ResultsTest, AlternatePlayShowsEachTurnAndHandsTheCarOver)
+// After the first player's turn its time is shown and the car handed over; after the second's,
+// both turns are results of one stage, each player with its own time and splits.
+TEST_F(ResultsTest, AlternatePlayShowsEachTurnAndThenBothAsOneStage)
 {
     gpGame_Data->uMode = GAME_MODE_TIME_TRIAL | 2 << MODE_ARRANGEMENT_SHIFT;
+    gSplitTimeTable[0][1] = 3000;
     EXPECT_EQ(Walk(2), (std::vector<int>{19, 25, 11}));
     EXPECT_FALSE(EndStageActive());
     EXPECT_TRUE(gboAdvanceToNextStage) << "the second player's turn follows";
+
+    // The switch to the second player moved the first one's time and splits to the second slot.
+    guCurrentPlayer = 1;
+    gnStoredStageTime[0] = 9000;
+    gnStoredStageTime[1] = kPlayerTime;
+    gSplitTimeTable[1][1] = 3000;
+    gSplitTimeTable[0][1] = 2900;
+    mPages.clear();
+    mLeft = false;
+    EXPECT_EQ(Walk(1), (std::vector<int>{19, 1}));
+    EXPECT_EQ(gEndStage.anTurnTime[0], kPlayerTime);
+    EXPECT_EQ(gEndStage.anTurnTime[1], 9000);
+    const TIME_TRIAL_TABLE& table = gStageResults.TimeTrial;
+    EXPECT_EQ(table.auPlayer[0][7], static_cast<std::uint32_t>(kPlayerTime));
+    EXPECT_EQ(table.auPlayer[1][7], 9000u);
+    EXPECT_EQ(table.auPlayer[0][0], 3000u);
+    EXPECT_EQ(table.auPlayer[1][0], 2900u);
 }
 
 TEST_F(ResultsTest, TheMenuMovesAndConfirmsRestartAndQuit)
