@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr const char* kSource = "Pause";
-
 enum PauseSample { kForward, kBackward, kLeftRight, kUpDown, kPauseSamples };
 constexpr const char* kSampleFiles[kPauseSamples] = {"FORWARD.WAV", "BACKWARD.WAV", "LEFTRIGH.WAV", "UPDOWN.WAV"};
 constexpr int kSampleRate = 22050;

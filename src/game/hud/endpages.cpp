@@ -55,7 +55,8 @@ constexpr int kTimeTrialSections = 8;
 constexpr int kLowestSkillColumns = 6;
 constexpr int kColumns = 8;
 constexpr int kLogoBadgeTwelve = 12;
-constexpr int kSoftwareHardwareClass = 3;
+// The hardware class that shades the page area without alpha textures.
+constexpr int kShadedPagesHardwareClass = 3;
 constexpr int kHeadline = 0x12;
 constexpr int kTitleAlignment = 0x31;
 
@@ -802,7 +803,7 @@ void DrawPageWhole()
         return;
     QvSetTextBlitOrder(BLIT_TO_FRONT);
     const std::int32_t kind = gnEndStagePageState;
-    if (DrawsPageArea(kind) && (QvCanAlphaTextures() || QvGetHardwareClass() == kSoftwareHardwareClass)) {
+    if (DrawsPageArea(kind) && (QvCanAlphaTextures() || QvGetHardwareClass() == kShadedPagesHardwareClass)) {
         QV_RECT area = {0, static_cast<std::int16_t>(Of(gLayout.height, Fraction(0.11))),
                         static_cast<std::int16_t>(gLayout.width),
                         static_cast<std::int16_t>(Of(gLayout.height, Fraction(0.83)) + 1)};

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr BYTE kFiller = 0x5A;
 constexpr std::uint32_t kFillerWord = 0x5A5A5A5A;
 
 // The key texts in their zero-padded fields; only their bytes are used.
