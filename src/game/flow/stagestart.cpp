@@ -67,6 +67,8 @@
 #include "game/fx/weathsnd.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/credits.h"
+#include "game/hud/endpages.h"
+#include "game/hud/endspeech.h"
 #include "game/hud/endstage.h"
 #include "game/hud/osd.h"
 #include "game/hud/standings.h"
