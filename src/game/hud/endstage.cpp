@@ -11,14 +11,6 @@ QV_STAND_IN BOOL gboRestartRequested = FALSE;
 QV_STAND_IN BOOL gboFinaleDue = FALSE;
 QV_STAND_IN BOOL gboStatsSent = FALSE;
 
-QV_STAND_IN void DrawStageEndMessage(int player)
-{
-    const bool ranOut = gnNumViewports == 2 ? gnEndCountdown[0] <= 0 && gnEndCountdown[1] <= 0
-                                               : gnEndCountdown[player] <= 0;
-    if (ranOut)
-        gboStageOver = TRUE;
-}
-
 QV_STAND_IN void InitEndStage() {}
 
 QV_STAND_IN void UpdateEndStage() {}

@@ -1,4 +1,4 @@
-// The end of a stage: the stage-end message, the end-of-stage pages and their flags, and the
+// The end of a stage: the end-of-stage pages and their flags, and the
 // co-driver's closing comments.
 #pragma once
 
@@ -12,8 +12,6 @@ extern BOOL gboFinaleDue;
 // The stage-end statistics have been sent this stage in a network race.
 extern BOOL gboStatsSent;
 
-// Sets the stage-over flag once the end countdowns of the players shown have run out.
-void DrawStageEndMessage(int player);
 void InitEndStage();
 void UpdateEndStage();
 void DrawEndStagePage();
