@@ -62,6 +62,15 @@ void PutRecord(std::vector<std::uint8_t>& out, const void* record, std::size_t s
 
 }  // namespace
 
+const std::uint8_t* DemoGlyphRows(char code)
+{
+    const char upper = code >= 'a' && code <= 'z' ? static_cast<char>(code - 'a' + 'A') : code;
+    for (const Glyph& glyph : kAlphabet)
+        if (glyph.code == upper)
+            return glyph.rows;
+    return nullptr;
+}
+
 std::vector<std::uint8_t> MakeFon(const FonSheet& sheet, const QV_FONT_HEADER& header,
                                   const std::vector<QV_FONT_CHAR>& glyphs)
 {

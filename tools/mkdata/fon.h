@@ -23,6 +23,12 @@ struct FonSheet {
 std::vector<std::uint8_t> MakeFon(const FonSheet& sheet, const QV_FONT_HEADER& header,
                                   const std::vector<QV_FONT_CHAR>& glyphs);
 
+// The seven rows of a character of the demo alphabet (bit 4 the leftmost of five), lower case
+// as upper case; null for a character it does not have.
+const std::uint8_t* DemoGlyphRows(char code);
+constexpr int kDemoGlyphColumns = 5;
+constexpr int kDemoGlyphRows = 7;
+
 // A font of the demo alphabet at scale times its 5x7 size, drawn in palette index ink of the
 // given colour (index 0 is transparent).
 std::vector<std::uint8_t> MakeDemoFont(int scale, BYTE ink, PALETTEENTRY colour);

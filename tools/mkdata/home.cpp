@@ -3,6 +3,7 @@
 #include "host/win32/registry.h"
 #include "mkdata/gamefonts.h"
 #include "mkdata/loading.h"
+#include "mkdata/osdimages.h"
 #include "mkdata/qvpr.h"
 #include "mkdata/shadow.h"
 #include "mkdata/stage.h"
@@ -59,7 +60,7 @@ bool WriteDemoHome(const std::string& folder)
         return false;
     }
     const std::string dataFolder = (home / kDemoDataFolder).string();
-    if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteShadowImages(dataFolder) ||
+    if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteOsdImages(dataFolder) || !WriteShadowImages(dataFolder) ||
         !WriteLoadingScreens(dataFolder) || !WriteDemoSounds(folder, dataFolder))
         return false;
     return WriteRegistry(home);

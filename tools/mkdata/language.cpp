@@ -30,6 +30,7 @@ constexpr NumberedText kFrontendTexts[] = {
 
 constexpr NumberedText kGameTexts[] = {
     {0, "CHAMPIONSHIP"}, {1, "RALLY"}, {2, "STAGE"}, {35, "TIME OF DAY"}, {37, "STAGE"},
+    {43, "WRONG WAY"}, {44, "STAGE COMPLETE"}, {45, "GET READY"},
     {60, "NEW ZEALAND"}, {61, "GREECE"}, {62, "MONACO"}, {63, "AUSTRALIA"}, {64, "SWEDEN"},
     {65, "CORSICA"}, {66, "INDONESIA"}, {67, "BRITAIN"}, {68, "SUPER SPECIAL"}, {70, "RALLY"},
     {92, "MIXED SURFACE"},
@@ -38,7 +39,10 @@ constexpr NumberedText kGameTexts[] = {
     {110, "DUSK"}, {111, "NIGHT"}, {112, "SUNNY"}, {113, "CLOUDY"}, {114, "RAIN"}, {115, "FOG"},
     {116, "SNOWFALL"}, {117, "HEAVY"}, {119, "PRESS ANY KEY"}, {142, "LENGTH"}, {143, "WEATHER"},
     {144, "TIME OF DAY"}, {181, "STAGE NAME"}, {182, "DAWN"}, {183, "MIDDAY"}, {184, "SUNSET"},
-    {252, "RALLY"}, {301, "SURFACE"}, {313, "SECRET STAGE"}, {320, "RALLY SCHOOL"},
+    {195, "1ST"}, {196, "2ND"}, {197, "3RD"}, {198, "4TH"}, {199, "5TH"}, {200, "6TH"}, {201, "7TH"},
+    {202, "8TH"}, {203, "9TH"}, {204, "10TH"}, {205, "11TH"}, {206, "12TH"}, {207, "13TH"}, {208, "14TH"},
+    {209, "15TH"}, {210, "16TH"},
+    {252, "RALLY"}, {299, "THE LIGHTS ARE GONE"}, {301, "SURFACE"}, {313, "SECRET STAGE"}, {320, "RALLY SCHOOL"},
 };
 
 template <std::size_t N>

@@ -1,14 +1,30 @@
-// mkdata: writes the demo home, the game's registry file and data folders, into one folder.
+// mkdata: writes the demo home, the game's registry file and data folders, into one folder; or,
+// for the whole-program tests, a settings file.
 #include "mkdata/home.h"
+#include "mkdata/settings.h"
 #include "mkdata/stagepal.h"
 #include "mkdata/startup.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::strcmp(argv[1], "--settings") == 0) {
+        static GAME_INFO info;
+        const std::vector<std::string> options(argv + 3, argv + argc);
+        if (!MakeTestSettings(options, &info))
+            return 2;
+        if (!WriteSettingsFile(argv[2], info)) {
+            std::fprintf(stderr, "mkdata: can't write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: mkdata <folder>\n");
+        std::fprintf(stderr, "usage: mkdata <folder>\n       mkdata --settings <file> [name=value...]\n");
         return 2;
     }
     return mkdata::WriteDemoHome(argv[1]) && mkdata::WriteFrontendScreen(argv[1]) && mkdata::WriteStagePalettes(argv[1])

@@ -1,6 +1,38 @@
 #include "mkdata/settings.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool ReadNumber(const std::string& text, long low, long high, long* value)
+{
+    char* end = nullptr;
+    *value = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && *value >= low && *value <= high;
+}
+
+bool ReadRecord(const std::string& text, STAGE_RECORD* record)
+{
+    long times[kSplitTimes + 1] = {};
+    std::size_t at = 0;
+    for (int i = 0; i <= kSplitTimes; ++i) {
+        const std::size_t comma = text.find(',', at);
+        const bool last = i == kSplitTimes;
+        if (last != (comma == std::string::npos) || !ReadNumber(text.substr(at, comma - at), 0, 0xFFFF, &times[i]))
+            return false;
+        at = comma + 1;
+    }
+    for (int i = 0; i < kSplitTimes; ++i)
+        record->auSplits[i] = static_cast<WORD>(times[i]);
+    record->uTime = static_cast<WORD>(times[kSplitTimes]);
+    std::snprintf(record->szName, sizeof record->szName, "RECORD");
+    record->uPacked |= STAGE_PLAYER_ENTRY;
+    return true;
+}
+
+}  // namespace
 
 bool WriteSettingsFile(const char* path, const GAME_INFO& info)
 {
@@ -10,4 +42,33 @@ bool WriteSettingsFile(const char* path, const GAME_INFO& info)
     const bool written = std::fwrite(&info, sizeof info, 1, file) == 1;
     const bool closed = std::fclose(file) == 0;
     return written && closed;
+}
+
+bool MakeTestSettings(const std::vector<std::string>& options, GAME_INFO* info)
+{
+    std::memset(info, 0, sizeof *info);
+    SetDefaultPlayerKeys(0);
+    SetDefaultPlayerKeys(1);
+    InitialiseGameInfo(info);
+    for (const std::string& option : options) {
+        const std::size_t equals = option.find('=');
+        const std::string name = option.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : option.substr(equals + 1);
+        long number = 0;
+        bool ok = false;
+        if (name == "screen" && (ok = ReadNumber(value, 0, 3, &number)))
+            info->Options.Graphics.uScreenSize = static_cast<BYTE>(number);
+        else if (name == "car" && (ok = ReadNumber(value, 0, 13, &number)))
+            info->aPlayers[0].uCarType = static_cast<BYTE>((info->aPlayers[0].uCarType & 0xF0) | number);
+        else if (name == "display" && (ok = ReadNumber(value, 0, 2, &number)))
+            info->Options.Graphics.uDisplayBits = static_cast<BYTE>(
+                (info->Options.Graphics.uDisplayBits & ~GRAPHICS_INFO_LEVEL_MASK) | (number << GRAPHICS_INFO_LEVEL_SHIFT));
+        else if (name == "record")
+            ok = ReadRecord(value, &info->Records.aStage[0][0]);
+        if (!ok) {
+            std::fprintf(stderr, "mkdata: bad settings option %s\n", option.c_str());
+            return false;
+        }
+    }
+    return true;
 }

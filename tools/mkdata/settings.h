@@ -3,5 +3,14 @@
 
 #include "common/gameinfo.h"
 
+#include <string>
+#include <vector>
+
 // Returns whether all bytes were written.
 bool WriteSettingsFile(const char* path, const GAME_INFO& info);
+
+// The settings a first run starts with, changed by options of the form name=value: screen (the
+// resolution option 0 to 3), car (player one's car 0 to 13), display (the display detail 0 to 2)
+// and record (seven split times and the stage time in hundredths, comma-separated: the stored
+// record of the first country's first stage). False with a message on a bad option.
+bool MakeTestSettings(const std::vector<std::string>& options, GAME_INFO* info);
