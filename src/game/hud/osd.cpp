@@ -9,6 +9,7 @@
 #include "engine/sys/heap.h"
 #include "engine/sys/image.h"
 #include "engine/sys/language.h"
+#include "engine/sys/play.h"
 #include "engine/sys/surf.h"
 #include "engine/sys/texmaker.h"
 #include "engine/sys/text.h"
@@ -19,13 +20,16 @@
 #include "game/flow/gameservices.h"
 #include "game/flow/gamestates.h"
 #include "game/flow/gmhndlr.h"
+#include "game/flow/netplay.h"
 #include "game/flow/race.h"
 #include "game/flow/replay.h"
 #include "game/flow/school.h"
 #include "game/flow/sstest.h"
+#include "game/flow/stageclock.h"
 #include "game/flow/stagestart.h"
 #include "game/fx/stagesounds.h"
 #include "game/hud/catseyes.h"
+#include "game/hud/endstage.h"
 #include "game/hud/osdlayout.h"
 #include "game/hud/rivals.h"
 
@@ -84,6 +88,7 @@ struct OSD_FILES {
 };
 
 OSD_FILES gFiles = {};
+BOOL gboStageEndSent = FALSE;
 OSD_SCREEN_CLASS gScreenClass = OSD_CLASS_640;
 BOOL gaboEngineSilenced[kOsdPlayers] = {};
 BOOL gaboFlashBetter[kOsdPlayers] = {};
@@ -673,6 +678,95 @@ void DrawSplitScreenPosition(int player)
     QvSetTextBlitOrder(BLIT_TO_MIDDLE);
 }
 
+// --- Network race ----------------------------------------------------------------------
+
+bool NetPlayerActive(int i)
+{
+    return i >= 0 && i < gnNetPlayers && i < kNetPlayers && IsNetworkSlotActive(i);
+}
+
+// Place by place, the player furthest along the markers, the earlier of two at one marker.
+void RankNetworkPlayers()
+{
+    bool placed[kNetPlayers] = {};
+    bool localPlaced = false;
+    const int places = std::min(1 + std::max(gnNetPlayers, 0), kNetRacePlaces);
+    gNetRanking.nPlaces = places;
+    for (int i = 0; i < kNetPlayers; ++i)
+        gNetRanking.anProgress[i] =
+            gnNumCatsEyes > 0 ? QvFixedDiv(gaNetRemoteCar[i].nReportedMarker * kOne, gnNumCatsEyes * kOne) : 0;
+    for (int place = 0; place < places; ++place) {
+        std::int32_t candidate = kEmptyPlace;
+        std::int32_t marker = -1;
+        std::uint32_t time = 0;
+        if (!localPlaced && gnLeadStampIndex > -1) {
+            candidate = kLocalPlace;
+            marker = gnLeadStampIndex;
+            time = static_cast<std::uint32_t>(gnLeadStampTime);
+        }
+        for (int i = 0; i < kNetPlayers; ++i) {
+            if (placed[i] || !NetPlayerActive(i))
+                continue;
+            const NET_REMOTE_CAR& car = gaNetRemoteCar[i];
+            if (car.nReportedMarker > marker ||
+                (candidate != kEmptyPlace && car.nReportedMarker == marker && car.uReportedMarkerTime < time)) {
+                candidate = i;
+                marker = car.nReportedMarker;
+                time = car.uReportedMarkerTime;
+            }
+        }
+        gNetRanking.anPlace[place] = candidate;
+        if (candidate == kLocalPlace) {
+            localPlaced = true;
+            gNetRanking.auCar[place] = static_cast<std::uint8_t>(gpGame_Data->aPlayers[0].uCarType & 0x0F);
+        } else if (candidate >= 0) {
+            placed[candidate] = true;
+            gNetRanking.auCar[place] = static_cast<std::uint8_t>(gpGame_Data->NetPlayers.aPlayers[candidate].uCarType & 0x0F);
+        }
+    }
+}
+
+constexpr std::int32_t kNetBoardTextY[kNetRacePlaces] = {2293, 4915, 7536, 10158, 12779, 15400, 18022, 20643};
+
+void DrawNetworkBoard(int player)
+{
+    const int places = gNetRanking.nPlaces;
+    if (gpGame_Data->NetPlayers.uNetOptions == 0) {
+        const std::int16_t bottom = static_cast<std::int16_t>(34 + kBoardRowHeight * gnNetPlayers);
+        BlitElement(OSD_TOP_LEFT_CORNER, kBoardCorner, player);
+        BlitElement(OSD_HBAR, kBoardTop, player);
+        BlitElement(OSD_HBAR_END2, kBoardTopEnd, player);
+        BlitElement(OSD_HBAR, {kBoardBottom.x, bottom, kBoardBottom.width, 4}, player);
+        BlitElement(OSD_HBAR_END2, {kBoardBottomEnd.x, bottom, 4, 4}, player);
+        BlitElement(OSD_VBAR, {kLeftLine.x, kLeftLine.y, 4, static_cast<std::int16_t>(bottom - kLeftLine.y)}, player);
+    }
+    for (int place = 0; place < places; ++place) {
+        const std::int32_t who = gNetRanking.anPlace[place];
+        if (who == kEmptyPlace)
+            continue;
+        BlitElement(who == kLocalPlace ? OSD_GREY2 : OSD_GREY_BAR, BoardRow(place), player);
+        const char* name = who == kLocalPlace ? gpGame_Data->aPlayers[0].szName : gpGame_Data->NetPlayers.aPlayers[who].szName;
+        char bounded[kPlayerNameSize];
+        std::snprintf(bounded, sizeof bounded, "%s", name);
+        Print(kBoardNumberX, kNetBoardTextY[place], bounded, OSD_FONT_OPTION, kWhite, kTopLeft, player);
+        const int car = gNetRanking.auCar[place] < kOsdCarIndices ? gNetRanking.auCar[place] : 0;
+        BlitElement(kOsdCarLogo[car], {60, static_cast<std::int16_t>(17 + kBoardRowHeight * place), kLogoWidth, kLogoHeight},
+                    player);
+    }
+}
+
+void SendStageEnd()
+{
+    if (gboStageEndSent)
+        return;
+    NetStageEndMsg message{};
+    message.nType = NET_MSG_STAGE_END;
+    message.nStageTime = gnStoredStageTime[0];
+    SendData(&message, sizeof message, 1, 0);
+    gboStageEndSent = TRUE;
+    gboStatsSent = TRUE;
+}
+
 // --- Progress ----------------------------------------------------------------------------
 
 std::int32_t MarkerProgress(int player)
@@ -786,6 +880,11 @@ void DrawProgress(int player)
         DrawSplitSections(player);
     if (IsSuperSpecialStage() && !gboInRallySchool && !TimeTrial() && !gboNetworkGame)
         DrawDot(OSD_GREEN_SPOT, MarkerProgress(1), player);
+    if (gboNetworkGame) {
+        for (int i = 0; i < kNetPlayers; ++i)
+            if (NetPlayerActive(i))
+                DrawDot(OSD_GREEN_SPOT, gNetRanking.anProgress[i], player);
+    }
     DrawDot(OSD_RED_SPOT, osd.nProgress, player);
 }
 
@@ -850,6 +949,7 @@ QV_TEXTURE* gpCountdownTexture = nullptr;
 QV_TEXTURE* gpStartSignTexture = nullptr;
 QV_FONT* gpOsdTitleFont = nullptr;
 OSD_PLAYER gaOsdPlayer[kOsdPlayers] = {};
+OSD_NET_RANKING gNetRanking = {};
 CALL_SLOTS gaCallSlots[kOsdPlayers] = {};
 std::int32_t gnProgressBarLength = kModernBarLength;
 char gszOsdTrackName[64] = "NO TRACK";
@@ -927,6 +1027,8 @@ void Osd_ResetTimers()
         std::memcpy(osd.aPositionColour, kWhite, sizeof osd.aPositionColour);
         gaboEngineSilenced[p] = FALSE;
     }
+    gNetRanking = {};
+    gboStageEndSent = FALSE;
     ResetCallIcons();
 }
 
@@ -955,6 +1057,8 @@ void Osd_UpdateGauges(int player)
     osd.nGear = mechanics.nGear;
     TakePosition(player);
     osd.nProgress = MarkerProgress(player);
+    if (gboNetworkGame)
+        RankNetworkPlayers();
 }
 
 void Osd_DrawPlayer(int player)
@@ -981,8 +1085,12 @@ void Osd_DrawPlayer(int player)
     if (GetGameState() != GAME_STATE_PAUSE && (gpGame_Data->Options.Graphics.uDisplayBits & GRAPHICS_CALL_ICONS))
         DrawCallIcons(player);
     FlashPosition(player);
-    if (mode == kDisplayFull && !SplitScreen() && !gboInRallySchool && (!TimeTrial() || gboNetworkGame))
-        DrawBoard(player);
+    if (mode == kDisplayFull && !SplitScreen() && !gboInRallySchool && (!TimeTrial() || gboNetworkGame)) {
+        if (gboNetworkGame)
+            DrawNetworkBoard(player);
+        else
+            DrawBoard(player);
+    }
     if (SplitScreen() && !TimeTrial())
         DrawSplitScreenPosition(player);
     DrawProgress(player);
@@ -993,12 +1101,14 @@ void DrawStageEndMessage(int player)
     if (!ValidPlayer(player))
         return;
     NoInterruptSection section;
+    if (gboNetworkGame)
+        SendStageEnd();
     const std::int32_t countdown = gnEndCountdown[player];
     const int alpha = countdown > kEndMessageFadeTicks
                           ? 255 - (countdown - kEndMessageFadeTicks) * 255 / kEndMessageFadeTicks
                           : 255;
-    const bool ranOut = SplitScreen() ? gnEndCountdown[0] <= 0 && gnEndCountdown[1] <= 0 : countdown <= 0;
-    if (ranOut)
+    if (SplitScreen() ? gnEndCountdown[0] <= 0 && gnEndCountdown[1] <= 0
+                      : countdown <= 0 && (!gboNetworkGame || NetPlay_AllSentStats()))
         gboStageOver = TRUE;
     if (!gaboEngineSilenced[player]) {
         gaboEngineSilenced[player] = TRUE;

@@ -50,6 +50,19 @@ struct OSD_PLAYER {
     std::int32_t anIconY[18];
 };
 
+// The network race's places, first to last: the local player (kLocalPlace), a network player's
+// index, or kEmptyPlace for a place nobody has reached; the car shown at each place, and each
+// network player's progress.
+constexpr int kNetRacePlaces = 8;
+constexpr std::int32_t kLocalPlace = -1;
+constexpr std::int32_t kEmptyPlace = -2;
+struct OSD_NET_RANKING {
+    std::int32_t anPlace[kNetRacePlaces];
+    std::uint8_t auCar[kNetRacePlaces];
+    std::int32_t anProgress[kNetRacePlaces - 1];
+    int nPlaces;
+};
+
 extern BOOL gboPlayerActive[2];
 extern BOOL gboOsdDebug;
 // What the count-down and the start signs draw with; none until the display has loaded them.
@@ -58,6 +71,7 @@ extern QV_TEXTURE* gpStartSignTexture;
 extern QV_FONT* gpOsdTitleFont;
 extern OSD_PLAYER gaOsdPlayer[kOsdPlayers];
 extern CALL_SLOTS gaCallSlots[kOsdPlayers];
+extern OSD_NET_RANKING gNetRanking;
 // The progress bar's length in design units, from the layout set up last.
 extern std::int32_t gnProgressBarLength;
 extern char gszOsdTrackName[64];

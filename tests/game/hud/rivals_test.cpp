@@ -217,12 +217,11 @@ TEST_F(RivalField, ASuperSpecialStageTimesOnlyTheFinish)
             EXPECT_EQ(gaSplitRow[row].nEntries, 0);
         for (int slot = 0; slot < kRivalSlots; ++slot) {
             const std::uint32_t finish = gauRivalFinishTime[slot];
-            if (slot == Slot(0))
-                EXPECT_EQ(finish, 0xFFFFFFFFu);
-            else if (skill == 0 && slot < 8)
+            if (slot == Slot(0) || (skill == 0 && slot < 8)) {
                 EXPECT_EQ(finish, 0xFFFFFFFFu) << slot;
-            else
+            } else {
                 EXPECT_TRUE(finish >= kFastest && finish <= kSlowest + kFastest / 100) << slot << ": " << finish;
+            }
         }
     }
 }
@@ -236,8 +235,9 @@ TEST_F(RivalField, WithoutATargetFileTheFastestFinishIsSpreadOverTheSplits)
     EXPECT_EQ(gSplitTargets.auSplit[2], kFastest / 2);
     EXPECT_EQ(gSplitTargets.auSplit[4], kFastest);
     for (int slot = 0; slot < kRivalSlots; ++slot) {
-        if (slot != Slot(0))
+        if (slot != Slot(0)) {
             EXPECT_GE(gauRivalFinishTime[slot], kFastest) << "every rival is timed to a real finish";
+        }
     }
 }
 
