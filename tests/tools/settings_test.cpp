@@ -39,10 +39,12 @@ TEST(SettingsWriter, ReportsAPathThatCannotBeWritten)
 TEST(SettingsWriter, TestSettingsChangeTheDefaultsTheyName)
 {
     static GAME_INFO info;
-    ASSERT_TRUE(MakeTestSettings({"screen=3", "car=8", "display=1", "record=10,20,30,40,50,60,70,800"}, &info));
+    ASSERT_TRUE(
+        MakeTestSettings({"screen=3", "car=8", "view=4", "display=1", "record=10,20,30,40,50,60,70,800"}, &info));
     EXPECT_EQ(info.uMagic, GAME_INFO_MAGIC);
     EXPECT_EQ(info.Options.Graphics.uScreenSize, 3);
     EXPECT_EQ(info.aPlayers[0].uCarType & 0x0F, 8);
+    EXPECT_EQ((info.aPlayers[0].uViewFlags >> 2) & 0x1F, 4);
     EXPECT_EQ((info.Options.Graphics.uDisplayBits & GRAPHICS_INFO_LEVEL_MASK) >> GRAPHICS_INFO_LEVEL_SHIFT, 1);
     EXPECT_EQ(info.Records.aStage[0][0].auSplits[6], 70);
     EXPECT_EQ(info.Records.aStage[0][0].uTime, 800);

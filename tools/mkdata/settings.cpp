@@ -60,6 +60,8 @@ bool MakeTestSettings(const std::vector<std::string>& options, GAME_INFO* info)
             info->Options.Graphics.uScreenSize = static_cast<BYTE>(number);
         else if (name == "car" && (ok = ReadNumber(value, 0, 13, &number)))
             info->aPlayers[0].uCarType = static_cast<BYTE>((info->aPlayers[0].uCarType & 0xF0) | number);
+        else if (name == "view" && (ok = ReadNumber(value, 0, 4, &number)))
+            info->aPlayers[0].uViewFlags = static_cast<BYTE>((info->aPlayers[0].uViewFlags & ~0x7C) | (number << 2));
         else if (name == "display" && (ok = ReadNumber(value, 0, 2, &number)))
             info->Options.Graphics.uDisplayBits = static_cast<BYTE>(
                 (info->Options.Graphics.uDisplayBits & ~GRAPHICS_INFO_LEVEL_MASK) | (number << GRAPHICS_INFO_LEVEL_SHIFT));

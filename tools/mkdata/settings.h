@@ -10,7 +10,8 @@
 bool WriteSettingsFile(const char* path, const GAME_INFO& info);
 
 // The settings a first run starts with, changed by options of the form name=value: screen (the
-// resolution option 0 to 3), car (player one's car 0 to 13), display (the display detail 0 to 2)
+// resolution option 0 to 3), car (player one's car 0 to 13), view (player one's preferred view:
+// 0 near chase, 1 far chase, 2 driver's eye, 3 bonnet, 4 cockpit), display (the display detail 0 to 2)
 // and record (seven split times and the stage time in hundredths, comma-separated: the stored
 // record of the first country's first stage). False with a message on a bad option.
 bool MakeTestSettings(const std::vector<std::string>& options, GAME_INFO* info);
