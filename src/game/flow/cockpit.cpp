@@ -9,6 +9,7 @@
 #include "engine/sys/debug.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
+#include "game/car/carmaths.h"
 #include "game/car/damage.h"
 #include "game/car/damageparts.h"
 #include "game/car/gamebits.h"
@@ -114,11 +115,6 @@ constexpr std::int32_t kLeftSwing[kCarTypes] = {60, 54, 60, 66, 63, -80, 69, 53,
 bool IsCarType(int carType)
 {
     return carType >= 0 && carType < kCarTypes;
-}
-
-QV_VECTOR Add(const QV_VECTOR& a, const QV_VECTOR& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
 
 QV_ANGLES Lifted(const QV_ANGLES& angles, std::int16_t x, std::int16_t y)
@@ -262,52 +258,6 @@ std::int32_t WheelShake(int surface)
     return surface >= 0 && surface < static_cast<int>(std::size(kWheelShake)) ? kWheelShake[surface] : 0;
 }
 
-QV_VECTOR Sub(const QV_VECTOR& a, const QV_VECTOR& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-QV_VECTOR Scale(const QV_VECTOR& v, std::int32_t s)
-{
-    return {QvFixedMul(v.x, s), QvFixedMul(v.y, s), QvFixedMul(v.z, s)};
-}
-
-QV_VECTOR Normalised(const QV_VECTOR& v)
-{
-    QV_VECTOR n{};
-    QvVecNormalise(&n, &v);
-    return n;
-}
-
-QV_VECTOR Cross(const QV_VECTOR& a, const QV_VECTOR& b)
-{
-    QV_VECTOR c{};
-    QvVecCross(&c, &a, &b);
-    return c;
-}
-
-std::int32_t Dot(const QV_VECTOR& a, const QV_VECTOR& b)
-{
-    return QvVecDot(&a, &b);
-}
-
-std::int32_t Length(const QV_VECTOR& v)
-{
-    return static_cast<std::int32_t>(QvVecLength(&v));
-}
-
-QV_VECTOR Row(const QV_MATRIX& m, int row)
-{
-    return {m.m[row][0], m.m[row][1], m.m[row][2]};
-}
-
-void SetRow(QV_MATRIX& m, int row, const QV_VECTOR& v)
-{
-    m.m[row][0] = v.x;
-    m.m[row][1] = v.y;
-    m.m[row][2] = v.z;
-}
-
 QV_MATRIX Identity()
 {
     QV_MATRIX m{};
@@ -332,13 +282,13 @@ QV_VECTOR Turned(const QV_VECTOR& v, const QV_MATRIX& m)
 // Moves the point toward the target by at most a step; returns how far it is left.
 std::int32_t Approach(QV_VECTOR& at, const QV_VECTOR& target)
 {
-    const QV_VECTOR gap = Sub(target, at);
+    const QV_VECTOR gap = VecSub(target, at);
     const std::int32_t distance = Length(gap);
     if (distance <= kHandStep) {
         at = target;
         return 0;
     }
-    at = Add(at, Scale(Normalised(gap), kHandStep));
+    at = VecAdd(at, VecMul(Normalise(gap), kHandStep));
     return distance - kHandStep;
 }
 
@@ -362,50 +312,50 @@ void RestHead(HEAD_INERTIA& head)
 // The lagged axes follow the car's: slowly while they are close, fast once they fall behind.
 void LagAxes(HEAD_INERTIA& head, const QV_MATRIX& car)
 {
-    const QV_VECTOR u = Row(car, 1);
-    const QV_VECTOR p = Row(head.mLagged, 1);
-    const QV_VECTOR d = Sub(u, p);
+    const QV_VECTOR u = GetViewRow(car, 1);
+    const QV_VECTOR p = GetViewRow(head.mLagged, 1);
+    const QV_VECTOR d = VecSub(u, p);
     const std::int32_t gap = Length(d);
     const std::int32_t k = gap < kSlowFollowBelow
                                ? kSlowFollow
                                : kSlowFollow + QvFixedMul(kFastFollow, std::min(kOne, QvFixedMul(gap - kSlowFollowFrom, 2 * kOne)));
-    const QV_VECTOR y = gap < kSmallChange ? u : Normalised(Add(p, Scale(d, k)));
-    const QV_VECTOR f = Row(car, 2);
-    const QV_VECTOR e = Sub(f, Row(head.mLagged, 2));
-    QV_VECTOR z = Length(e) < kSmallChange ? f : Sub(f, Scale(y, QvFixedMul(Dot(e, y), kOne - k)));
-    z = Normalised(Sub(z, Scale(y, Dot(z, y))));
-    SetRow(head.mLagged, 0, Normalised(Cross(y, z)));
-    SetRow(head.mLagged, 1, y);
-    SetRow(head.mLagged, 2, z);
+    const QV_VECTOR y = gap < kSmallChange ? u : Normalise(VecAdd(p, VecMul(d, k)));
+    const QV_VECTOR f = GetViewRow(car, 2);
+    const QV_VECTOR e = VecSub(f, GetViewRow(head.mLagged, 2));
+    QV_VECTOR z = Length(e) < kSmallChange ? f : VecSub(f, VecMul(y, QvFixedMul(Dot(e, y), kOne - k)));
+    z = Normalise(VecSub(z, VecMul(y, Dot(z, y))));
+    SetViewRow(head.mLagged, 0, Normalise(Cross(y, z)));
+    SetViewRow(head.mLagged, 1, y);
+    SetViewRow(head.mLagged, 2, z);
 }
 
 // The eye swings against the car's change of speed on a spring and the head tilts with it.
 void SpringEye(HEAD_INERTIA& head, const CAR_DYNAMICS& dynamics, const QV_MATRIX& car)
 {
-    const QV_VECTOR a = Sub(dynamics.vPrevVelocity, dynamics.vVelocity);
-    const QV_VECTOR force = {QvFixedMul(Dot(a, Row(car, 0)), kAlongPull), 0, QvFixedMul(Dot(a, Row(car, 2)), kAcrossPull)};
+    const QV_VECTOR a = VecSub(dynamics.vPrevVelocity, dynamics.vVelocity);
+    const QV_VECTOR force = {QvFixedMul(Dot(a, GetViewRow(car, 0)), kAlongPull), 0, QvFixedMul(Dot(a, GetViewRow(car, 2)), kAcrossPull)};
     const std::int32_t pull = Length(force);
     QV_VECTOR& spring = head.vSpring;
     if (pull < kSpringDeadZone) {
-        spring = Length(spring) > kSpringSettle ? Sub(spring, Scale(Normalised(spring), kSpringSettle)) : QV_VECTOR{};
+        spring = Length(spring) > kSpringSettle ? VecSub(spring, VecMul(Normalise(spring), kSpringSettle)) : QV_VECTOR{};
     } else {
-        spring = Add(spring, Scale(Normalised(force), QvFixedMul(pull - kSpringDeadZone, kSpringGain)));
+        spring = VecAdd(spring, VecMul(Normalise(force), QvFixedMul(pull - kSpringDeadZone, kSpringGain)));
         if (Length(spring) > kSpringReach)
-            spring = Scale(Normalised(spring), kSpringReach);
+            spring = VecMul(Normalise(spring), kSpringReach);
     }
     for (int row = 0; row < 3; ++row)
         head.aHeadRow[row] = kRestHeadRow[row];
     if (spring.x != 0) {
-        const QV_VECTOR y = Normalised({spring.x, kOne / 2, 0});
+        const QV_VECTOR y = Normalise({spring.x, kOne / 2, 0});
         head.aHeadRow[1] = y;
         head.aHeadRow[2] = {y.y, -y.x, 0};
     }
     if (spring.z != 0) {
         const QV_VECTOR& z = head.aHeadRow[2];
-        QV_VECTOR y = Add(Scale(head.aHeadRow[1], kOne / 2), {0, 0, -spring.z});
-        y = Normalised(Sub(y, Scale(z, Dot(y, z))));
+        QV_VECTOR y = VecAdd(VecMul(head.aHeadRow[1], kOne / 2), {0, 0, -spring.z});
+        y = Normalise(VecSub(y, VecMul(z, Dot(y, z))));
         head.aHeadRow[1] = y;
-        head.aHeadRow[0] = Normalised(Cross(y, z));
+        head.aHeadRow[0] = Normalise(Cross(y, z));
     }
 }
 
@@ -421,7 +371,7 @@ void TurnIntoBends(HEAD_INERTIA& head, const CAR_DYNAMICS& dynamics)
         return;
     const QV_MATRIX turn = AxisTurn({0, kOne, 0}, head.nYaw);
     for (QV_VECTOR& row : head.aHeadRow)
-        row = Normalised(Turned(row, turn));
+        row = Normalise(Turned(row, turn));
 }
 
 // The view: the head's turn, then the head with the driver's eye in the car, then the lagged
@@ -431,18 +381,18 @@ void PlaceView(const HEAD_INERTIA& head, int player, const QV_MATRIX& car, std::
     QV_MATRIX turn = Identity();
     const QV_VECTOR up = {0, kOne, 0};
     const QV_VECTOR ahead = {QvSin(angle), 0, QvCos(angle)};
-    SetRow(turn, 0, Cross(up, ahead));
-    SetRow(turn, 2, ahead);
+    SetViewRow(turn, 0, Cross(up, ahead));
+    SetViewRow(turn, 2, ahead);
     QV_MATRIX eye = head.mHead;
-    SetRow(eye, 3, Add(Row(eye, 3), gaCockpit[player].vEyePosition));
+    SetViewRow(eye, 3, VecAdd(GetViewRow(eye, 3), gaCockpit[player].vEyePosition));
     QV_MATRIX lagged = head.mLagged;
-    SetRow(lagged, 3, Row(car, 3));
+    SetViewRow(lagged, 3, GetViewRow(car, 3));
     lagged.m[3][3] = kOne;
     QV_MATRIX placed{};
     MatrixMultiply(&placed, &turn, &eye);
     MatrixMultiply(&placed, &placed, &lagged);
     for (int row = 0; row < 3; ++row)
-        SetRow(placed, row, Normalised(Row(placed, row)));
+        SetViewRow(placed, row, Normalise(GetViewRow(placed, row)));
     if (view != nullptr)
         view->mMatrix = placed;
 }
@@ -450,7 +400,7 @@ void PlaceView(const HEAD_INERTIA& head, int player, const QV_MATRIX& car, std::
 QV_VECTOR RimPoint(const COCKPIT& cockpit, int angle)
 {
     const QV_VECTOR top = Turned({0, kOne, 0}, AxisTurn({-kOne, 0, 0}, angle));
-    return Add(Scale(top, kRimRadius), cockpit.vWheelPosition);
+    return VecAdd(VecMul(top, kRimRadius), cockpit.vWheelPosition);
 }
 
 void PlaceHand(QV_ACTOR* hand, const QV_VECTOR& at, const QV_ANGLES& angles)
@@ -497,7 +447,7 @@ void MoveArms(int player)
     case GEAR_HAND_AT_LEVER:
         --cockpit.nGearHandCounter;
         if (carType == kLeverCarType && cockpit.nGearHandCounter > kLeverPushTicks)
-            hand = Add(hand, cockpit.uShiftDirection == kShiftUp ? kLeverPushUp : kLeverPushDown);
+            hand = VecAdd(hand, cockpit.uShiftDirection == kShiftUp ? kLeverPushUp : kLeverPushDown);
         if (cockpit.nGearHandCounter < 1)
             cockpit.nGearHand = GEAR_HAND_BACK;
         break;
@@ -565,7 +515,7 @@ void AssignInteriorFileNames(int carType, int player)
         QvLog(QvFormatString("ERROR What Car Type is this ? nCarType : %d", carType));
     QvLog(interior->log);
     cockpit.vWheelPosition = kWheelPositions[row];
-    cockpit.vEyePosition = Add(kWheelPositions[row], kEyeFromWheel);
+    cockpit.vEyePosition = VecAdd(kWheelPositions[row], kEyeFromWheel);
     cockpit.nSteeringSide = interior->steeringSide;
     const char* files[kInteriorFiles] = {interior->dashboard, interior->wheel, interior->leftArm, interior->rightArm,
                                          kWiperFile};
@@ -738,10 +688,10 @@ void HeadInertia_Init(CAMERA_VIEW* view, CAR_DYNAMICS* car, const QV_MATRIX* car
     head.mLagged = Identity();
     if (carMatrix != nullptr)
         for (int row = 0; row < 3; ++row)
-            SetRow(head.mLagged, row, Row(*carMatrix, row));
+            SetViewRow(head.mLagged, row, GetViewRow(*carMatrix, row));
     for (int row = 0; row < 3; ++row)
-        SetRow(head.mHead, row, head.aHeadRow[row]);
-    SetRow(head.mHead, 3, head.vRest);
+        SetViewRow(head.mHead, row, head.aHeadRow[row]);
+    SetViewRow(head.mHead, 3, head.vRest);
     head.mHead.m[3][3] = kOne;
 }
 
@@ -763,8 +713,8 @@ void HeadInertia_Update(CAMERA_VIEW* view, CAR_DYNAMICS* car, int player, std::i
     SpringEye(head, *car, carMatrix);
     TurnIntoBends(head, *car);
     for (int row = 0; row < 3; ++row)
-        SetRow(head.mHead, row, head.aHeadRow[row]);
-    SetRow(head.mHead, 3, Add(head.vRest, head.vSpring));
+        SetViewRow(head.mHead, row, head.aHeadRow[row]);
+    SetViewRow(head.mHead, 3, VecAdd(head.vRest, head.vSpring));
     head.mHead.m[3][3] = kOne;
     PlaceView(head, player, carMatrix, angle, view);
 }
