@@ -323,20 +323,19 @@ int WheelReading(int k)
 Picture WheelImage(int k)
 {
     Canvas canvas(32, 32);
-    canvas.Fill(2, 15, 6, 2, kWhiteInk);
     char text[8];
     std::snprintf(text, sizeof text, "%d", WheelReading(k));
     const int scale = Canvas::TextWidth(text, 2) <= 22 ? 2 : 1;
-    canvas.Text(10, 16 - kDemoGlyphRows * scale / 2, text, scale, scale, kWhiteInk);
+    canvas.Text(4, 16 - kDemoGlyphRows * scale / 2, text, scale, scale, kWhiteInk);
     return canvas.picture();
 }
 
 Picture Needle()
 {
     Canvas canvas(4, 64);
-    canvas.Fill(1, 0, 2, 64, {250, 120, 30});
-    canvas.Fill(0, 40, 4, 24, {200, 80, 20});
-    canvas.Fill(1, 0, 2, 6, kWhiteInk);
+    canvas.Fill(0, 0, 4, 64, {250, 120, 30});
+    canvas.Fill(0, 48, 4, 16, {200, 80, 20});
+    canvas.Fill(1, 0, 2, 4, kWhiteInk);
     return canvas.picture();
 }
 
