@@ -292,13 +292,6 @@ std::int32_t Approach(QV_VECTOR& at, const QV_VECTOR& target)
     return distance - kHandStep;
 }
 
-// Wheel-shake stand-in until the car's force-feedback surface table is there: every surface
-// counts as smooth.
-QV_STAND_IN std::int32_t SurfaceRoughness(int surface)
-{
-    return 0;
-}
-
 void RestHead(HEAD_INERTIA& head)
 {
     for (int row = 0; row < 3; ++row)
@@ -493,6 +486,13 @@ QV_ACTOR* gapInteriorActor[kCockpitPlayers][INTERIOR_ACTORS] = {};
 COCKPIT gaCockpit[kCockpitPlayers] = {};
 HEAD_INERTIA gaHeadInertia[kCockpitPlayers] = {};
 QV_STAND_IN BOOL gboHeavyRain = FALSE;
+
+// Until the car's force-feedback surface table is there, every surface counts as smooth.
+QV_STAND_IN std::int32_t SurfaceRoughness(int surface)
+{
+    return 0;
+}
+
 QV_STAND_IN BOOL gaboWiperSwitch[kCockpitPlayers] = {};
 
 void ClearInteriorActors()

@@ -980,12 +980,16 @@ int Osd_PlayerCarIndex(int player)
 void Osd_Initialise()
 {
     Osd_ResetTimers();
+    gFiles = {};
+    gScreenClass = OsdScreenClass(ScreenWidth());
+    gpStartSignTexture = gpCountdownTexture = nullptr;
+    // The demo's prompt is printed in the display's title font, which the last stage's screen
+    // reset took away with the others.
+    gpOsdTitleFont = LoadFont(OSD_FONT_OPTION);
     if (gpGame_Data->uFlags & GAME_FLAG_DEMO) {
         DemoLogo_Init();
         return;
     }
-    gFiles = {};
-    gScreenClass = OsdScreenClass(ScreenWidth());
     const int players = PlayersShown();
     for (int player = 0; player < players; ++player) {
         if (IsTwoPlayerAlternate())
@@ -1000,7 +1004,6 @@ void Osd_Initialise()
         else
             SetUpModern();
     }
-    gpOsdTitleFont = LoadFont(OSD_FONT_OPTION);
     SetUpCommon();
     gpStartSignTexture = LoadTexture(kOsdStartSignImage, nullptr);
     gpCountdownTexture = LoadTexture(kOsdCountdownImage, nullptr);

@@ -168,4 +168,17 @@ TEST_F(OsdDrawing, TheProgressBarColoursEachSplitPassed)
     gnNumCatsEyes = 0;
 }
 
+// The demo sets up only its logo, and the title font its prompt is printed in.
+TEST_F(OsdDrawing, TheDemoLoadsNothingButItsPromptsFont)
+{
+    StartStage(0);
+    ASSERT_NE(gpCountdownTexture, nullptr);
+    gpGame_Data->uFlags |= GAME_FLAG_DEMO;
+    Osd_Initialise();
+    EXPECT_EQ(gpCountdownTexture, nullptr);
+    EXPECT_EQ(gpStartSignTexture, nullptr);
+    EXPECT_NE(gpOsdTitleFont, nullptr);
+    gpGame_Data->uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
+}
+
 }  // namespace
