@@ -88,7 +88,6 @@ struct OSD_FILES {
 };
 
 OSD_FILES gFiles = {};
-BOOL gboStageEndSent = FALSE;
 OSD_SCREEN_CLASS gScreenClass = OSD_CLASS_640;
 BOOL gaboEngineSilenced[kOsdPlayers] = {};
 BOOL gaboFlashBetter[kOsdPlayers] = {};
@@ -757,13 +756,12 @@ void DrawNetworkBoard(int player)
 
 void SendStageEnd()
 {
-    if (gboStageEndSent)
+    if (gboStatsSent)
         return;
     NetStageEndMsg message{};
     message.nType = NET_MSG_STAGE_END;
     message.nStageTime = gnStoredStageTime[0];
     SendData(&message, sizeof message, 1, 0);
-    gboStageEndSent = TRUE;
     gboStatsSent = TRUE;
 }
 
@@ -1031,7 +1029,7 @@ void Osd_ResetTimers()
         gaboEngineSilenced[p] = FALSE;
     }
     gNetRanking = {};
-    gboStageEndSent = FALSE;
+    gboStatsSent = FALSE;
     ResetCallIcons();
 }
 

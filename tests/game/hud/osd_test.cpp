@@ -3,6 +3,7 @@
 // stage-end decision and the network ranking.
 #include "game/hud/osd.h"
 
+#include "../flow/flow_fixture.h"
 #include "../flow/stagefixture.h"
 
 #include "engine/sys/display2d.h"
@@ -12,7 +13,9 @@
 #include "game/flow/netplay.h"
 #include "game/flow/race.h"
 #include "game/flow/stagestart.h"
+#include "game/flow/stageclock.h"
 #include "game/hud/catseyes.h"
+#include "game/hud/endstage.h"
 #include "game/hud/rivals.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +278,21 @@ TEST_F(OsdValues, TheStageIsOverOnceTheShownPlayersCountdownsRunOut)
     gnNumViewports = 1;
     gboNetworkGame = 0;
     gboStageOver = FALSE;
+}
+
+// A network race tells the other machines once that this player's stage has ended, with the
+// stored stage time, and the display goes with it.
+TEST_F(OsdValues, TheStageEndGoesOutOncePerStage)
+{
+    gboNetworkGame = 1;
+    gnStoredStageTime[0] = 12345;
+    flow_fixture::gNetCalls.clear();
+    DrawStageEndMessage(0);
+    DrawStageEndMessage(0);
+    EXPECT_EQ(flow_fixture::gNetCalls, std::vector<std::string>{"send 17 20 1 0"});
+    EXPECT_TRUE(gboStatsSent);
+    Osd_ResetTimers();
+    EXPECT_FALSE(gboStatsSent) << "the next stage sends its own";
 }
 
 TEST_F(OsdValues, TheNetworkRankingPlacesTheFurthestFirstAndTheEarlierOfEquals)
