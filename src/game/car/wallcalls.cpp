@@ -2,13 +2,10 @@
 
 #include "common/standin.h"
 
-QV_STAND_IN SPARK_EMITTER gaSparkEmitter[8];
-
 QV_STAND_IN void CoDriver_QueueCall(int, int) {}
 QV_STAND_IN void PrangSnd_Bump(int, const QV_VECTOR*) {}
 QV_STAND_IN void PrangSnd_Collision(std::int32_t, const QV_VECTOR*, int) {}
 QV_STAND_IN void MuddyUp_CountHit(int, int, int) {}
-QV_STAND_IN void RequestWheelEffect(int, int, std::int32_t) {}
 QV_STAND_IN void ForceFeedbackJolt(int, std::int32_t, std::int32_t) {}
 QV_STAND_IN void ForceFeedbackImpact(int, const QV_VECTOR*, std::int32_t, std::int32_t, int) {}
 

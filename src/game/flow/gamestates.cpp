@@ -42,7 +42,6 @@
 #include "game/flow/stagestart.h"
 #include "game/flow/superspecial.h"
 #include "game/flow/welcome.h"
-#include "game/fx/effects.h"
 #include "game/fx/lights.h"
 #include "game/fx/muddyup.h"
 #include "game/fx/shadows.h"

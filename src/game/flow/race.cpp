@@ -29,7 +29,7 @@
 #include "game/flow/stageclock.h"
 #include "game/flow/stagestart.h"
 #include "game/flow/welcome.h"
-#include "game/fx/effects.h"
+#include "game/fx/particles.h"
 #include "game/fx/stagesounds.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/credits.h"

@@ -9,6 +9,7 @@
 #include "game/car/points.h"
 #include "game/car/wallcalls.h"
 #include "game/flow/stagecond.h"
+#include "game/fx/particles.h"
 #include "game/hud/catseyes.h"
 
 #include <gtest/gtest.h>
@@ -21,18 +22,12 @@ namespace {
 constexpr std::int32_t kOne = QV_FIXED_ONE;
 
 std::vector<std::pair<int, int>> gQueuedCalls;
-std::vector<std::int32_t> gWheelEffectValues;
 
 }  // namespace
 
 void CoDriver_QueueCall(int call, int player)
 {
     gQueuedCalls.emplace_back(call, player);
-}
-
-void RequestWheelEffect(int, int, std::int32_t value)
-{
-    gWheelEffectValues.push_back(value);
 }
 
 namespace {
@@ -61,7 +56,7 @@ protected:
         gboInRallySchool = 0;
         gboFiftyHertz = 0;
         gQueuedCalls.clear();
-        gWheelEffectValues.clear();
+        gaEffectCar[0].Barrier = BARRIER_REQUEST{};
         gnNumCatsEyes = 10;
         gnLeadStampIndex = -1;
         gboLeadFinishStamped = 0;
@@ -213,8 +208,8 @@ TEST_F(WallLineTest, ScrapingAWheelEffectBarrierPassesTheScrapingSpeed)
     mCar.vStartPosition.z = -kOne / 4;
     mCar.boTouchedBarrier = 1;  // contact began on an earlier tick
     Test();
-    ASSERT_EQ(gWheelEffectValues.size(), 1u);
-    EXPECT_NEAR(gWheelEffectValues[0], kOne / 4, 8) << "the motion along the wall";
+    ASSERT_TRUE(gaEffectCar[0].Barrier.boSet);
+    EXPECT_NEAR(gaEffectCar[0].Barrier.nValue, kOne / 4, 8) << "the motion along the wall";
 }
 
 TEST_F(WallLineTest, TheCrossingIsJudgedFromThePositionAtTheStartOfTheStep)
