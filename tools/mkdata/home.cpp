@@ -1,6 +1,7 @@
 #include "mkdata/home.h"
 
 #include "host/win32/registry.h"
+#include "mkdata/effectimages.h"
 #include "mkdata/gamefonts.h"
 #include "mkdata/loading.h"
 #include "mkdata/qvpr.h"
@@ -59,7 +60,7 @@ bool WriteDemoHome(const std::string& folder)
         return false;
     }
     const std::string dataFolder = (home / kDemoDataFolder).string();
-    if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteShadowImages(dataFolder) ||
+    if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteShadowImages(dataFolder) || !WriteEffectImages(dataFolder) ||
         !WriteLoadingScreens(dataFolder) || !WriteDemoSounds(folder, dataFolder))
         return false;
     return WriteRegistry(home);
