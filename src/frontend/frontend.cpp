@@ -29,6 +29,7 @@ constexpr std::array<const char*, kLanguages> kLanguageFiles = {
 };
 constexpr int kUnofferedLanguage = 4;
 constexpr UINT kTimerPeriodMs = 33;
+constexpr int kTimeTrialCountries = 8;
 constexpr UINT kTicksPerSecond = 43;
 constexpr int kTickStateSlide = 2;
 constexpr int kHelpLineText = 253;
@@ -139,8 +140,12 @@ void SetUpFirstStageTimeTrial()
     info.uMode = GAME_MODE_TIME_TRIAL;
     info.uArrangement &= static_cast<BYTE>(~(ARRANGEMENT_PLAYERS_MASK | ARRANGEMENT_SECRET_STAGE_EVENT |
                                              ARRANGEMENT_SUPER_SPECIAL_EVENT | ARRANGEMENT_RALLY_SCHOOL));
-    info.uRallyStage = 0;
-    info.aStageSets[0].uStageMask = 1;
+    int rally = RallyOf(info.uRallyStage);
+    int stage = StageOf(info.uRallyStage);
+    if (rally >= kTimeTrialCountries || stage >= (info.aStageSets[rally].uStageCount & 0x0F))
+        rally = stage = 0;
+    info.uRallyStage = static_cast<BYTE>(rally | stage << 4);
+    info.aStageSets[rally].uStageMask = static_cast<BYTE>(1 << stage);
 }
 
 int FrontendFrame()

@@ -2,7 +2,8 @@
 // end and the game. Until the menus exist, the front end starts up (display, start-up picture,
 // fonts, language texts, settings), shows its first picture with the main menu's help line, and
 // its first tick hands over to a one-player time trial of the stage the command line names, or
-// of the first country's first stage; when the game comes back the run ends.
+// of the stage the settings chose last (the first country's first stage when they name none);
+// either runs in that stage's conditions. When the game comes back the run ends.
 #pragma once
 
 #include "host/win32/windef.h"
@@ -28,6 +29,6 @@ void FrontendTimerTick();
 // Closes the front end when play starts: the settings are saved and the screen is reset.
 void LeaveFrontend();
 void FrontendDraw();
-// The game the least front end starts: a one-player time trial of one stage, chosen in the
-// game record as the menus would choose it.
+// The game the least front end starts: a one-player time trial of the stage the game record
+// names, chosen in it as the menus would choose it.
 void SetUpFirstStageTimeTrial();

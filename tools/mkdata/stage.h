@@ -49,8 +49,12 @@ std::vector<std::uint8_t> MakeReplayFile(const REPLAY_HEADER& header, std::span<
 // The colours of a demo stage's ground by its road's surface.
 const GroundLook& DemoGroundLook(std::uint8_t surface);
 
+constexpr std::uint8_t kNoCrossings = 0xFF;
+
 // The shape of a demo road: it runs along +z from the start, swinging sideways by amplitude
-// (16.16) over each wavelength, and is driven on one surface.
+// (16.16) over each wavelength, and is driven on one surface, crossed at regular steps by bands
+// of a second one (streams over a road) where one is given. The sun stands in the direction of
+// the azimuth and the downward angle (radians, as the stage's sun file holds them).
 struct DemoStageShape {
     const char* country;
     int stage;  // the index within the country
@@ -58,7 +62,13 @@ struct DemoStageShape {
     std::int32_t amplitude;
     std::int32_t wavelength;
     std::uint8_t surface;
+    std::uint8_t crossings = kNoCrossings;
+    double sunAzimuth = 0.8;
+    double sunDownward = 2.4;
 };
+
+// The surface of the road at a distance z along the demo road: its own, or a crossing band.
+std::uint8_t DemoRoadSurface(const DemoStageShape& shape, double z);
 
 constexpr int kDemoMarkerSpacing = 20;
 constexpr int kDemoSplitMarkers = 9;
