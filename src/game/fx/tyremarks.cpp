@@ -106,9 +106,10 @@ void LayMark(int car, int wheel, int intensity)
     TYRE_MARK& mark = ring.aMark[ring.nNewest];
     const QV_VECTOR track{state.vLastBody.x - state.vBody.x, state.vLastBody.y - state.vBody.y,
                           state.vLastBody.z - state.vBody.z};
-    const QV_VECTOR& axle = wheel < 2 ? gaCarMechanics[car].vFrontLateralDir : gaCarMechanics[car].vRearLateralDir;
+    // Square to the wheel's track in the ground: across the track and the car's up axis.
+    const QV_VECTOR& up = gaCarDynamics[car].avRow[1];
     QV_VECTOR normal;
-    QvVecCross(&normal, &track, &axle);
+    QvVecCross(&normal, &track, &up);
     QV_VECTOR across;
     QvVecNormalise(&across, &normal);
     QvVecScale(&across, &across, IsBonusBit(37, 2) ? kHalfWidthSmallCar : kHalfWidth);
