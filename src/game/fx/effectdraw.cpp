@@ -39,7 +39,6 @@ constexpr std::int32_t kSprayAgeScale = 163840;     // 2.5
 constexpr std::uint8_t kSurfaceEffectType = QV_3DBMP_SCREEN;
 constexpr std::int32_t kFallbackNear = 51118;       // 0.78
 constexpr std::int32_t kFallbackFar = 14417;        // 0.22
-constexpr int kSchoolCountry = 7;
 constexpr int kStormyRainCountry = 6;
 constexpr int kStormyRainStage = 2;
 constexpr int kDarkRainCountry = 7;

@@ -4,6 +4,7 @@
 #include "common/gamedata.h"
 #include "engine/3d/3dcap.h"
 #include "engine/3d/actor.h"
+#include "engine/3d/light.h"
 #include "engine/3d/line.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
@@ -151,6 +152,7 @@ void TickStageEffects()
 
 void SnapshotStageEffects(std::int32_t fraction)
 {
+    guEffectTint = static_cast<std::uint32_t>(QvGetModelTint());
     for (int car = 0; car < gnNumMechCars && car < kMaxCars; ++car) {
         InterpolateEffectParticles(car, fraction);
         SnapshotTyreMarks(car);

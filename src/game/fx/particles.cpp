@@ -3,7 +3,6 @@
 #include "common/engine_services.h"
 #include "common/gamedata.h"
 #include "common/rand.h"
-#include "engine/3d/light.h"
 #include "engine/sys/debug.h"
 #include "game/car/carmaths.h"
 #include "game/car/gamebits.h"
@@ -127,7 +126,7 @@ bool IsNight()
 
 std::uint8_t TintBrightness()
 {
-    const auto tint = static_cast<std::uint32_t>(QvGetModelTint());
+    const std::uint32_t tint = guEffectTint;
     return static_cast<std::uint8_t>(((tint & 0xFF) + ((tint >> 8) & 0xFF) + ((tint >> 16) & 0xFF)) / 3);
 }
 
@@ -562,6 +561,7 @@ bool MoveDrifting(EFFECT_PARTICLE& p)
 
 EFFECT_CAR gaEffectCar[kMaxCars] = {};
 std::int32_t gnEmissionTick = 0;
+std::uint32_t guEffectTint = 0;
 std::int32_t gboEffectsOn = 0;
 std::int32_t gboFixedMudBrightness = 0;
 std::uint8_t guFixedMudBrightness = 0;

@@ -118,6 +118,9 @@ struct EFFECT_CAR {
 extern EFFECT_CAR gaEffectCar[kMaxCars];
 // Counts the emission passes; tyre marks are stamped with it.
 extern std::int32_t gnEmissionTick;
+// The models' tint as the display last left it (red, green, blue in the low bytes): the light the
+// tick gives new particles and marks. The display writes it inside the no-interrupt section.
+extern std::uint32_t guEffectTint;
 
 constexpr std::int32_t kEffectTimePerTick = 52429;  // 0.8 time units a tick
 

@@ -2,7 +2,6 @@
 
 #include "common/engine_services.h"
 #include "common/gamedata.h"
-#include "engine/3d/light.h"
 #include "engine/3d/tri.h"
 #include "game/car/gamebits.h"
 #include "game/car/surfaces.h"
@@ -15,7 +14,6 @@
 
 namespace {
 
-constexpr std::int32_t kOne = QV_FIXED_ONE;
 constexpr int kLeastContactRun = 10;
 constexpr int kLeastWheelsDown = 2;
 constexpr std::int32_t kSlideStart = 39322;      // 0.6
@@ -121,7 +119,7 @@ void LayMark(int car, int wheel, int intensity)
     mark.boLive = 1;
     mark.nStamp = gnEmissionTick;
     const TYRE_MARK_SURFACE surface = TyreMarkSurface(state.nLastSurface);
-    const auto tint = static_cast<std::uint32_t>(QvGetModelTint());
+    const std::uint32_t tint = guEffectTint;
     for (int c = 0; c < 3; ++c)
         mark.auColour[c] = static_cast<std::uint8_t>(surface.auColour[c] * ((tint >> (8 * c)) & 0xFF) / 255);
     mark.auColour[3] = surface.auColour[3];

@@ -380,7 +380,11 @@ void UpdateWeatherParticles(QV_ACTOR* camera, int viewport)
         const QV_VECTOR& middle = lit ? lamps : centre;
         particle = VecAdd(particle, gWeather.vDrift);
         QV_VECTOR relative = VecSub(particle, middle);
-        const bool wrapped = Wrap(relative.x) | Wrap(relative.y) | Wrap(relative.z);
+        // Each axis is brought back inside whether or not another already was.
+        const bool wrappedX = Wrap(relative.x);
+        const bool wrappedY = Wrap(relative.y);
+        const bool wrappedZ = Wrap(relative.z);
+        const bool wrapped = wrappedX || wrappedY || wrappedZ;
         particle = VecAdd(middle, relative);
         std::uint8_t& alpha = gWeather.auAlpha[set.nBase + i];
         if (!night)

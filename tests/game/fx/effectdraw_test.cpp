@@ -73,8 +73,9 @@ TEST_F(SpriteLooks, EachKindShowsTheImageOfItsAgeAndGoesWhenItsSetRunsOut)
         EXPECT_EQ(look.freed, c.image < 0);
         EXPECT_EQ(look.drawn, c.image >= 0);
         EXPECT_EQ(look.imageSet, c.imageSet);
-        if (c.image >= 0)
+        if (c.image >= 0) {
             EXPECT_EQ(look.image, c.image);
+        }
     }
 }
 

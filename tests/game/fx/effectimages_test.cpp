@@ -85,8 +85,9 @@ TEST(EffectImages, EachSetIsLookedForInItsCountryOrInItsCommonFolder)
         char name[128] = {};
         const bool named = EffectImageName(name, sizeof name, c.set, c.index, c.country, c.fallback);
         EXPECT_EQ(named, c.name != nullptr) << c.set;
-        if (c.name != nullptr)
+        if (c.name != nullptr) {
             EXPECT_STREQ(name, c.name);
+        }
     }
 }
 

@@ -171,15 +171,17 @@ TEST_F(Particles, TheLeadingWheelsThrowSprayOnlyWhereItIsWetEnough)
     Emit();
     ASSERT_EQ(Live(EFFECT_SPRAY), 6) << "three from each front wheel";
     for (const EFFECT_PARTICLE& p : gaEffectCar[0].aParticle) {
-        if (p.uKind == EFFECT_SPRAY)
+        if (p.uKind == EFFECT_SPRAY) {
             EXPECT_GT(p.vPosition.z, 0) << "at the front";
+        }
     }
     KillAllEffectStuff();
     gaCarMechanics[0].nGear = kGearReverse;
     Emit();
     for (const EFFECT_PARTICLE& p : gaEffectCar[0].aParticle) {
-        if (p.uFlags & PARTICLE_LIVE)
+        if (p.uFlags & PARTICLE_LIVE) {
             EXPECT_LT(p.vPosition.z, 0) << "in reverse the rear wheels lead";
+        }
     }
 }
 
