@@ -154,8 +154,7 @@ std::int32_t Distance(const QV_VECTOR& a, const QV_VECTOR& b)
 // The camera looks the way the car goes.
 bool CameraFacesCar(int car)
 {
-    std::int16_t heading = 0;
-    CameraHeadingToTarget(&heading, car);
+    const std::int16_t heading = gaEffectCarView[car].nCameraHeading;
     const QV_VECTOR look{QvSin(heading), 0, QvCos(heading)};
     return QvVecDot(&look, &gaEffectCarView[car].vForward) >= 0;
 }

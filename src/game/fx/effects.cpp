@@ -89,6 +89,11 @@ void CopyCarView(int car)
     view.nSpeed = dynamics.nSpeed;
     view.nNightEvent = dynamics.nNightEvent;
     view.Sparks = gaSparkEmitter[car];
+    if (car < 2) {
+        CameraHeadingToTarget(&view.nCameraHeading, car);
+        view.boCarCamera = IsCarCameraKind(car);
+        view.boCameraCut = gboCameraCutLastTick[car];
+    }
 }
 
 // The podium's places in the order the finale starts their runs: each shows a shadow once its

@@ -20,7 +20,8 @@ extern std::int32_t gnInverseScreenHeight;
 
 // What the frame's effects read of a car that the tick writes, copied inside the no-interrupt
 // section: the display's pose, the ground under the corners, the spark emitter and the night
-// event.
+// event; and for a player's car the player's camera: its heading, whether it is mounted on the
+// car and whether it cut to a new view in the last tick.
 struct EFFECT_CAR_VIEW {
     QV_VECTOR vPosition;
     QV_VECTOR vForward;
@@ -34,6 +35,9 @@ struct EFFECT_CAR_VIEW {
     std::int32_t nSpeed;
     std::int16_t nNightEvent;
     SPARK_EMITTER Sparks;
+    std::int16_t nCameraHeading;
+    std::int32_t boCarCamera;
+    std::int32_t boCameraCut;
 };
 extern EFFECT_CAR_VIEW gaEffectCarView[kMaxCars];
 

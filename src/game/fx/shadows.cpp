@@ -370,7 +370,7 @@ void DrawCarShadows(int viewport)
     const QV_VECTOR camera = CameraPosition(viewport);
     for (int car = 0; car < gnNumMechCars && car < kMaxCars; ++car) {
         const CAR_SHADOW& shadow = gCarShadows[car];
-        if (!shadow.boReady || (car == viewport && IsCarCameraKind(viewport)))
+        if (!shadow.boReady || (car == viewport && gaEffectCarView[car].boCarCamera))
             continue;
         SHADOW_OUTLINE outline = shadow.Outline;
         PullShadowTowardCamera(outline, camera, outline.nMode == 0 && SplitScreen());

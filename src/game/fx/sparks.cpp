@@ -4,7 +4,6 @@
 #include "engine/3d/line.h"
 #include "engine/sys/debug.h"
 #include "game/car/carmaths.h"
-#include "game/flow/gamecam.h"
 #include "game/fx/effects.h"
 
 #include <algorithm>
@@ -117,7 +116,7 @@ void Sparks_Update()
 
 void Sparks_Draw(int car)
 {
-    if (gSparkRing.uLive == 0 || (car < 2 && IsCarCameraKind(car)))
+    if (gSparkRing.uLive == 0 || car < 0 || car >= kMaxCars || gaEffectCarView[car].boCarCamera)
         return;
     for (int i = 0; i < gSparkRing.uLive; ++i) {
         const SPARK& spark = gSparkRing.aSpark[(gSparkRing.uOldest + i) % kSparks];

@@ -12,7 +12,6 @@
 #include "engine/sys/file.h"
 #include "engine/sys/texmaker.h"
 #include "game/car/carmaths.h"
-#include "game/flow/gamecam.h"
 #include "game/flow/gameservices.h"
 #include "game/flow/stagecond.h"
 #include "game/flow/welcome.h"
@@ -368,7 +367,7 @@ void UpdateWeatherParticles(QV_ACTOR* camera, int viewport)
     const QV_VECTOR centre = CentreAhead(camera);
     QV_VECTOR move = VecSub(set.vLastCentre, centre);
     move.y = 0;
-    if (gboCameraCut[viewport] || static_cast<std::int32_t>(QvVecLength(&move)) > kLongestCameraMove)
+    if (gaEffectCarView[viewport].boCameraCut || static_cast<std::int32_t>(QvVecLength(&move)) > kLongestCameraMove)
         move = {};
     set.vMove = VecAdd(move, gWeather.vDrift);
     set.vLastCentre = centre;

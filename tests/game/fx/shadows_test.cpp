@@ -141,11 +141,10 @@ TEST_F(CarShadows, TheViewportsOwnCarHasNoShadowSeenFromInsideIt)
     QvInitialiseHeap(1u << 20);
     gpCameraActor[0] = QvCreateActor(QvCreateWorldActor());
     UpdateCarShadows();
-    gDisplayedCamera[0].nKind = kCameraKindNearChase;
     const int before = QvCountShadows();
     DrawCarShadows(0);
     EXPECT_EQ(QvCountShadows(), before + 1);
-    gDisplayedCamera[0].nKind = kCameraKindBonnet;
+    gaEffectCarView[0].boCarCamera = 1;
     DrawCarShadows(0);
     EXPECT_EQ(QvCountShadows(), before + 1);
     gpCameraActor[0] = nullptr;

@@ -5,7 +5,6 @@
 
 #include "common/rand.h"
 #include "engine/3d/line.h"
-#include "game/flow/gamecam.h"
 #include "game/flow/stagefixture.h"
 #include "game/fx/effects.h"
 
@@ -23,7 +22,7 @@ protected:
         QvInitialiseLines();
         InitialiseSparks();
         QvSrand(3);
-        gDisplayedCamera[0].nKind = kCameraKindNearChase;
+        gaEffectCarView[0].boCarCamera = 0;
         SPARK_EMITTER& emitter = gaEffectCarView[0].Sparks;
         emitter = SPARK_EMITTER{};
         emitter.nIntensity = kOne / 2;
@@ -88,9 +87,9 @@ TEST_F(Sparks, TheStrengthIsKeptBetweenAQuarterAndOne)
 TEST_F(Sparks, NoneAreDrawnForACarWhosePlayerLooksFromInsideIt)
 {
     FrameStep(true);
-    gDisplayedCamera[0].nKind = kCameraKindCockpit;
+    gaEffectCarView[0].boCarCamera = 1;
     EXPECT_EQ(FrameStep(false), 0);
-    gDisplayedCamera[0].nKind = kCameraKindFarChase;
+    gaEffectCarView[0].boCarCamera = 0;
     EXPECT_GT(FrameStep(false), 0);
 }
 

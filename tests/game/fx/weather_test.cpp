@@ -6,7 +6,6 @@
 #include "engine/3d/fog.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
-#include "game/flow/gamecam.h"
 #include "game/flow/stagecond.h"
 #include "game/flow/stagefixture.h"
 
@@ -24,7 +23,6 @@ protected:
         QvInitialiseHeap(1u << 20);
         camera = QvCreateActor(QvCreateWorldActor());
         camera->WorldMatrix = QV_MATRIX{{{kOne, 0, 0, 0}, {0, kOne, 0, 0}, {0, 0, kOne, 0}, {0, 0, 0, kOne}}};
-        gboCameraCut[0] = 0;
         gWeather = WEATHER_STATE{};
     }
 
