@@ -76,10 +76,9 @@ void TakeSnapshot()
     QvEnterCriticalSection();
     const std::int32_t fraction = QvGetTimerFraction();
     PlaceActorsForDisplay(fraction);
+    SnapshotStageEffects(fraction);
     QvExitCriticalSection();
     QvSetRenderBusy(1);
-    for (int car = 0; car < gnNumMechCars; ++car)
-        InterpolateEffectParticles(car, fraction);
 }
 
 bool SplitTimesShown(int viewport)

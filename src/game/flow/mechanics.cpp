@@ -32,6 +32,8 @@
 #include "game/flow/replay.h"
 #include "game/flow/sstest.h"
 #include "game/fx/effects.h"
+#include "game/fx/sky.h"
+#include "game/fx/sparks.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/credits.h"
 #include "game/hud/endstage.h"
@@ -478,6 +480,7 @@ int RunMechanics()
 {
     const int n = NumCars();
     gboMechanicsRunning = TRUE;
+    ClearSparkEmitters();
     if (gboFirstTick) {
         gboFirstTick = FALSE;
         if (gboNetworkGame)

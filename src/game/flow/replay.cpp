@@ -19,8 +19,9 @@
 #include "game/flow/mechanics.h"
 #include "game/flow/race.h"
 #include "game/flow/trackcams.h"
-#include "game/fx/effects.h"
 #include "game/fx/muddyup.h"
+#include "game/fx/particles.h"
+#include "game/fx/tyremarks.h"
 #include "game/hud/catseyes.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "engine/3d/ff.h"
 #include "engine/3d/light.h"
 #include "engine/sys/debug.h"
+#include "common/standin.h"
 #include "game/flow/stagecond.h"
 
 namespace {
@@ -31,3 +32,11 @@ void CreateSceneLight()
     QvCreateLight(kPointLight, QV_FIXED_ONE, QV_FIXED_ONE, QV_FIXED_ONE, &position, &angles, gpWorldActor);
     QvLog("Lights initialised");
 }
+
+QV_STAND_IN void LoadHeadGlowTextures() {}
+
+QV_STAND_IN void InitialiseAllLights(CAR_DYNAMICS* dynamics, int car) {}
+
+QV_STAND_IN void UpdateCarLights(CAR_DYNAMICS* dynamics, CAR_MECHANICS* mechanics, int car) {}
+
+QV_STAND_IN void DrawCarLightBeams(CAR_DYNAMICS* dynamics, CAR_MECHANICS* mechanics, int viewport) {}

@@ -30,3 +30,8 @@ extern CAR_LIGHT_STATE gCarLights[kMaxCars];
 
 void InitialiseStageLights();
 void CreateSceneLight();
+void LoadHeadGlowTextures();
+// A car's lamps: set up at the stage start, brought up to date and drawn per viewport and frame.
+void InitialiseAllLights(CAR_DYNAMICS* dynamics, int car);
+void UpdateCarLights(CAR_DYNAMICS* dynamics, CAR_MECHANICS* mechanics, int car);
+void DrawCarLightBeams(CAR_DYNAMICS* dynamics, CAR_MECHANICS* mechanics, int viewport);

@@ -2,6 +2,7 @@
 
 #include "common/engine_services.h"
 #include "common/gamedata.h"
+#include "common/standin.h"
 #include "engine/3d/3dbmp.h"
 #include "engine/3d/3dinit.h"
 #include "engine/3d/actor.h"
@@ -20,7 +21,7 @@
 #include "game/flow/gameservices.h"
 #include "game/flow/sstest.h"
 #include "game/flow/stagefolders.h"
-#include "game/fx/effects.h"
+#include "game/fx/effectimages.h"
 
 #include <algorithm>
 #include <cctype>
@@ -713,3 +714,17 @@ void CleanCar(int player)
     }
     car.uDirty = 1;
 }
+
+QV_STAND_IN void CleanWheels(int player) {}
+
+QV_STAND_IN void InitialiseScrapeCar(int player) {}
+
+QV_STAND_IN void InitialiseMuddyWheels(int player) {}
+
+QV_STAND_IN void MuddyUp_AddBodyDirt(int car, int wheel, int count, std::int32_t spin) {}
+
+QV_STAND_IN void MuddyUp_AddWheelDirt(int car, int wheel, int amount, std::int32_t spin) {}
+
+QV_STAND_IN void MuddyUp_AddSprayDirt(int car, int wheel, int amount, std::int32_t spin) {}
+
+QV_STAND_IN void MuddyUp_PaintSpread() {}

@@ -115,3 +115,12 @@ void ComputeDustPalette(int player, int carType);
 // The clean copy of the player's body texture, kept once a stage with one viewport, and put back.
 void StoreCleanCar(int player);
 void CleanCar(int player);
+void CleanWheels(int player);
+// The scrapes and the muddy wheels of a player's car.
+void InitialiseScrapeCar(int player);
+void InitialiseMuddyWheels(int player);
+// What the wheels threw at the car this tick, painted over the next frames.
+void MuddyUp_AddBodyDirt(int car, int wheel, int count, std::int32_t spin);
+void MuddyUp_AddWheelDirt(int car, int wheel, int amount, std::int32_t spin);
+void MuddyUp_AddSprayDirt(int car, int wheel, int amount, std::int32_t spin);
+void MuddyUp_PaintSpread();

@@ -16,7 +16,7 @@
 #include "game/flow/carload.h"
 #include "game/flow/cockpit.h"
 #include "game/flow/trackcams.h"
-#include "game/fx/effects.h"
+#include "game/fx/effectimages.h"
 #include "game/fx/muddyup.h"
 #include "mkdata/cardata.h"
 #include "mkdata/qvpr.h"
