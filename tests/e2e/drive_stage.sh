@@ -5,12 +5,7 @@
 # every half second until the game leaves the stage by itself after the finish. The frames must
 # show the car in the picture and moving, the stage time running and then stopped at the finish,
 # and the split times flashing up as the car passes the splits; the program must end normally.
-set -euo pipefail
-game=$1
-mkdata=$2
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-cd "$home"
+source "$(dirname "$0")/lib/scratch.bash"
 
 "$mkdata" "$home/demo" >/dev/null
 

@@ -4,12 +4,7 @@
 # the language texts and the settings, and hands over to the game at its first tick. The frame
 # dumped in between must show the picture (its sky at the top) and the grey line of text at the
 # bottom; the hand-over must save the settings file.
-set -euo pipefail
-game=$1
-mkdata=$2
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-cd "$home"
+source "$(dirname "$0")/lib/scratch.bash"
 
 "$mkdata" "$home/demo" >/dev/null
 # The virtual clock: the start-up measures the processor clock for a second, and a first run's

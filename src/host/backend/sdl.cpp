@@ -78,7 +78,7 @@ int gTextureHeight = 0;
 
 void Warn(const char* what)
 {
-    OutputDebugString((std::string(what) + ": " + SDL_GetError() + "\n").c_str());
+    HostWarn(std::string(what) + ": " + SDL_GetError());
 }
 
 bool IntegerScaling()

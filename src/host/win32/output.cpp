@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -39,12 +41,26 @@ void DispatchWhileShown()
         DispatchMessage(&message);
 }
 
+bool DebugOutputWanted()
+{
+    static const bool wanted = [] {
+        const char* value = std::getenv("QV_DEBUG_OUTPUT");
+        return value && std::strcmp(value, "1") == 0;
+    }();
+    return wanted;
+}
+
 }  // namespace
 
 void OutputDebugString(LPCSTR text)
 {
-    if (text)
+    if (text && DebugOutputWanted())
         std::fputs(text, stderr);
+}
+
+void HostWarn(const std::string& line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 int MessageBox(HWND, LPCSTR text, LPCSTR caption, UINT type)

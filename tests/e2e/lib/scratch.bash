@@ -1,0 +1,8 @@
+# Sourced by a whole-program test run as `bash test.sh <Game> <mkdata>`: sets game and mkdata,
+# and makes a scratch folder, home, the current folder, removed when the test ends.
+set -euo pipefail
+game=$1
+mkdata=$2
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+cd "$home"
