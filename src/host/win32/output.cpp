@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -41,6 +42,12 @@ void DispatchWhileShown()
         DispatchMessage(&message);
 }
 
+// A real box stays up until it is answered, and this one is answered at once; so a caller that
+// shows the same box on every pass of a wait (the insert-disc prompt) would repeat it endlessly.
+// A box like the one shown last is taken as still up, and not written again.
+std::string gLastBox;
+std::mutex gLastBoxMutex;
+
 bool DebugOutputWanted()
 {
     static const bool wanted = [] {
@@ -65,7 +72,13 @@ void HostWarn(const std::string& line)
 
 int MessageBox(HWND, LPCSTR text, LPCSTR caption, UINT type)
 {
-    std::fprintf(stderr, "[%s] %s\n", caption ? caption : "Error", text ? text : "");
+    const std::string box = std::string("[") + (caption ? caption : "Error") + "] " + (text ? text : "");
+    {
+        std::lock_guard lock(gLastBoxMutex);
+        if (box != gLastBox)
+            HostWarn(box);
+        gLastBox = box;
+    }
     DispatchWhileShown();
     UINT kind = type & kButtonMask;
     const ButtonSet& set = kButtonSets[kind < kButtonSets.size() ? kind : 0];

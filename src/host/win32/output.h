@@ -38,4 +38,5 @@ void OutputDebugString(LPCSTR text);
 // A failure of the host itself that the user must see (no display, no sound device, a bad
 // input script): one line on the standard error stream, whatever QV_DEBUG_OUTPUT says.
 void HostWarn(const std::string& line);
+// Writes "[caption] text" unless it is the box written last, and answers with the default button.
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
