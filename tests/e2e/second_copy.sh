@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
-# A second copy started while one runs finds the first one's window, exits with 0 at once and
-# leaves the first copy's log alone; the first copy then ends normally on SIGTERM.
-set -euo pipefail
-game=$1
-home=$(mktemp -d)
+# A second copy started while one runs finds the first one's window, says that one is already
+# running, exits with 0 at once and leaves the first copy's log alone; the first copy then ends
+# normally on SIGTERM.
+source "$(dirname "$0")/lib/scratch.bash"
 first=0
 cleanup() {
     [ "$first" -ne 0 ] && kill -KILL "$first" 2>/dev/null || true
     rm -rf "$home"
 }
 trap cleanup EXIT
-cd "$home"
+make_bare_home "$home"
 export QV_HOME=$home QV_HEADLESS=1 QV_LOG=1
 
 "$game" 2>first.err &
@@ -30,7 +29,9 @@ log=$home/c/error.txt
 cp "$log" before.txt
 timeout 20 "$game" 2>second.err || { echo "second copy exited with $?"; cat second.err; exit 1; }
 cmp -s before.txt "$log" || { echo "second copy touched the first copy's log"; exit 1; }
-[ ! -s second.err ] || { echo "second copy reported:"; cat second.err; exit 1; }
+[ "$(cat second.err)" = 'Game: Quorvel Rally is already running' ] || {
+    echo "second copy did not say that one is running:"; cat second.err; exit 1
+}
 
 kill -TERM "$first"
 status=0

@@ -3,10 +3,12 @@
 # display, shows the start-up picture with the main menu's help line in a generated font, loads
 # the language texts and the settings, and hands over to the game at its first tick. The frame
 # dumped in between must show the picture (its sky at the top) and the grey line of text at the
-# bottom; the hand-over must save the settings file.
+# bottom; the hand-over must save the settings file, also when the home had lost its save
+# folder (the program makes it again).
 source "$(dirname "$0")/lib/scratch.bash"
 
 "$mkdata" "$home/demo" >/dev/null
+rm -r "$home/demo/c/qvrally/save"
 # The virtual clock: the start-up measures the processor clock for a second, and a first run's
 # default settings measure it again; the picture is then up until the front end's first tick,
 # 33 ms after its set-up.

@@ -162,7 +162,8 @@ bool SdlOpenWindow(const char* title)
         return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Warn("SDL_InitSubSystem");
+        HostWarn(std::string("Game: no display (") + SDL_GetError() +
+                 "); run it on a desktop (DISPLAY or WAYLAND_DISPLAY set), or with QV_HEADLESS=1 for no window");
         return false;
     }
     gWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth, kInitialHeight,
