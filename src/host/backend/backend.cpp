@@ -13,9 +13,9 @@ namespace {
 
 std::atomic<bool> gQuitRequested{false};
 
-extern "C" void RequestQuit(int)
+extern "C" void QuitOnSignal(int)
 {
-    gQuitRequested = true;
+    HostRequestQuit();
 }
 
 // SIGINT and SIGTERM end the program through its normal shut-down: the pump turns them into a
@@ -24,7 +24,7 @@ void InstallQuitSignals()
 {
     static const bool installed = [] {
         struct sigaction action {};
-        action.sa_handler = RequestQuit;
+        action.sa_handler = QuitOnSignal;
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, nullptr);
         sigaction(SIGTERM, &action, nullptr);
@@ -34,6 +34,11 @@ void InstallQuitSignals()
 }
 
 }  // namespace
+
+void HostRequestQuit()
+{
+    gQuitRequested = true;
+}
 
 bool HostIsHeadless()
 {

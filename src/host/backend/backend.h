@@ -4,6 +4,9 @@
 #pragma once
 
 bool HostIsHeadless();
+// The normal shut-down asked for from outside the game (a signal, the window's close button, the
+// desktop's close shortcut): the next pump posts WM_QUIT. Safe in a signal handler.
+void HostRequestQuit();
 
 bool HostBackendOpenWindow(const char* title);
 void HostBackendCloseWindow();

@@ -1,5 +1,6 @@
 #include "host/backend/sdl.h"
 
+#include "host/backend/backend.h"
 #include "host/backend/sdljoystick.h"
 
 #include "host/win32/keyboard.h"
@@ -121,6 +122,11 @@ void HandleKey(const SDL_KeyboardEvent& key)
             ToggleFullScreen();
         return;
     }
+    // The desktop's close shortcut, when no window manager took it on its way.
+    if (down && virtualKey == VK_F4 && (key.keysym.mod & KMOD_ALT)) {
+        HostRequestQuit();
+        return;
+    }
     if (virtualKey)
         HostPostKey(virtualKey, down);
 }
@@ -137,7 +143,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event)
         PostMessage(window, WM_ACTIVATEAPP, FALSE, 0);
         break;
     case SDL_WINDOWEVENT_CLOSE:
-        PostMessage(window, WM_CLOSE, 0, 0);
+        HostRequestQuit();
         break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -238,6 +244,9 @@ void SdlPump()
             break;
         case SDL_WINDOWEVENT:
             HandleWindowEvent(event.window);
+            break;
+        case SDL_QUIT:
+            HostRequestQuit();
             break;
         case SDL_JOYDEVICEADDED:
         case SDL_JOYDEVICEREMOVED:

@@ -1,6 +1,7 @@
 // The SDL backend: one resizable window showing the presented frame letterboxed at 4:3 (whole
 // multiples with QV_SCALE=int), Alt+Enter between the window and desktop full screen, and the
-// window's events turned into messages on the main thread.
+// window's events turned into messages on the main thread. Its close button and Alt+F4 end the
+// program the way SIGTERM does.
 #pragma once
 
 #include "host/backend/frame.h"
