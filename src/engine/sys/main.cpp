@@ -76,7 +76,11 @@ bool RunLoopPass(MSG* message)
             DispatchMessage(message);
     }
     if (gfIsActive) {
+        const HostActivity before = HostActivitySoFar();
         FrontendFrame();
+        // A pass that presented nothing waits for the next tick or message: until one comes,
+        // every further pass would find nothing new to do.
+        HostWaitForActivity(before);
         return true;
     }
     WaitMessage();

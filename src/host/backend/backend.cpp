@@ -4,12 +4,18 @@
 #include "host/backend/sdl.h"
 #include "host/win32/window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+constexpr std::int64_t kNanosPerMilli = 1000000;
+// The longest a wait goes without looking for a message that another thread posted or a quit
+// that a signal asked for.
+constexpr std::int64_t kLongestWaitMilliseconds = 10;
 
 std::atomic<bool> gQuitRequested{false};
 
@@ -97,10 +103,15 @@ void HostBackendIdle()
         HeadlessIdle();
 }
 
-void HostBackendWait()
+void HostBackendWait(std::int64_t atMostNanoseconds)
 {
-    if (HostIsHeadless())
+    if (HostIsHeadless()) {
         HeadlessIdle();
-    else
-        SdlWait();
+        return;
+    }
+    std::int64_t milliseconds = kLongestWaitMilliseconds;
+    if (atMostNanoseconds != kHostWaitForInput)
+        milliseconds = std::clamp<std::int64_t>((atMostNanoseconds + kNanosPerMilli - 1) / kNanosPerMilli, 1,
+                                                kLongestWaitMilliseconds);
+    SdlWait(static_cast<int>(milliseconds));
 }

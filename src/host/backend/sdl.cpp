@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kInitialWidth = 960;
 constexpr int kInitialHeight = 720;
-constexpr int kWaitMilliseconds = 10;
 constexpr LPARAM kHitClientArea = 1;
 
 struct KeyPair {
@@ -263,12 +262,12 @@ void SdlPump()
     SdlPublishJoysticks();
 }
 
-void SdlWait()
+void SdlWait(int milliseconds)
 {
     if (gWindow)
-        SDL_WaitEventTimeout(nullptr, kWaitMilliseconds);
+        SDL_WaitEventTimeout(nullptr, milliseconds);
     else
-        SDL_Delay(kWaitMilliseconds);
+        SDL_Delay(static_cast<Uint32>(milliseconds));
 }
 
 void SdlShowFrame(const HostFrame& frame)

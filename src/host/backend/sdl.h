@@ -13,7 +13,8 @@ void SdlSetCursorVisible(bool visible);
 // Sizes the window's client area; in desktop full screen the size waits for the window's return.
 void SdlSizeWindow(int width, int height);
 void SdlPump();
-void SdlWait();
+// Until an event arrives, at most the given time.
+void SdlWait(int milliseconds);
 void SdlShowFrame(const HostFrame& frame);
 // The virtual-key code of an SDL scancode, 0 for keys the game has no code for.
 int SdlScancodeToVirtualKey(int scancode);
