@@ -4,6 +4,7 @@
 #include "engine/3d/actor.h"
 #include "engine/3d/ff.h"
 #include "engine/3d/matrixop.h"
+#include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
 #include "game/car/cartypes.h"
 #include "game/car/damage.h"
@@ -83,7 +84,8 @@ void EightCarsTick(benchmark::State& state)
         }
     }
     gpfnProcessCarControls = nullptr;
-    HeightData_Destroy();
+    // The benchmark runs this more than once: the heap and the height data go with their clean-ups.
+    QvCallAllDestructors();
 }
 BENCHMARK(EightCarsTick)->Unit(benchmark::kMicrosecond);
 
