@@ -106,7 +106,7 @@ void ShutDown()
 }  // namespace
 
 std::atomic<int> gfQuitProgram{0};
-int gfIsActive = 0;
+std::atomic<int> gfIsActive{0};
 int gfDispatchActivateApp = 1;
 std::atomic<int> gboDeactivatePause{0};
 int gboStageInitialised = 0;
