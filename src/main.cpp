@@ -1,7 +1,8 @@
-// The program's entry: answers --help, makes sure the game's home can be used, and hands the
-// arguments to the game's entry as the command-line text it expects (the words after the
-// program's name, separated by single spaces).
+// The program's entry: answers --help, makes sure the game's home can be used and that there is
+// a display to show the game on, and hands the arguments to the game's entry as the command-line
+// text it expects (the words after the program's name, separated by single spaces).
 #include "engine/sys/main.h"
+#include "host/backend/backend.h"
 #include "host/win32/home.h"
 #include "host/win32/output.h"
 
@@ -13,7 +14,7 @@ struct HINSTANCE__ {};
 
 namespace {
 
-constexpr int kHomeUnusableExitCode = 1;
+constexpr int kCannotStartExitCode = 1;
 
 constexpr const char* kUsage =
     "usage: Game [STAGE]\n"
@@ -54,8 +55,10 @@ int main(int argc, char** argv)
     }
     if (const std::string problem = HostPrepareHome(); !problem.empty()) {
         HostWarn("Game: " + problem);
-        return kHomeUnusableExitCode;
+        return kCannotStartExitCode;
     }
+    if (!HostCheckDisplay())
+        return kCannotStartExitCode;
     std::string commandLine = JoinArguments(argc, argv);
     return WinMain(&gThisProgram, nullptr, commandLine.data(), SW_SHOWNORMAL);
 }

@@ -55,6 +55,11 @@ bool HostIsHeadless()
     return headless;
 }
 
+bool HostCheckDisplay()
+{
+    return HostIsHeadless() || SdlCheckDisplay();
+}
+
 bool HostBackendOpenWindow(const char* title)
 {
     InstallQuitSignals();

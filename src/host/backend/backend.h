@@ -6,6 +6,8 @@
 #include <cstdint>
 
 bool HostIsHeadless();
+// False, after one line on stderr, when a window is wanted and there is plainly no display.
+bool HostCheckDisplay();
 // The normal shut-down asked for from outside the game (a signal, the window's close button, the
 // desktop's close shortcut): the next pump posts WM_QUIT. Safe in a signal handler.
 void HostRequestQuit();

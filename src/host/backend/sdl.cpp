@@ -8,6 +8,7 @@
 #include "host/win32/window.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -79,6 +80,31 @@ int gTextureHeight = 0;
 void Warn(const char* what)
 {
     HostWarn(std::string(what) + ": " + SDL_GetError());
+}
+
+bool Set(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// A desktop names its display; a console's graphics device is there to be found. Without either
+// SDL only gets as far as a driver that shows nothing, after its Wayland probe has complained on
+// stderr. A video driver asked for by name is always tried.
+bool DisplayExpected()
+{
+    return Set("SDL_VIDEODRIVER") || Set("DISPLAY") || Set("WAYLAND_DISPLAY") || ::access("/dev/dri", F_OK) == 0;
+}
+
+bool ShowsNothing(const char* driver)
+{
+    const bool blind = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    return blind && !Set("SDL_VIDEODRIVER");
+}
+
+void TellNoDisplay(const std::string& why)
+{
+    HostWarn("Game: no display (" + why + "); run it on a desktop, or with QV_HEADLESS=1 for no window");
 }
 
 bool IntegerScaling()
@@ -156,6 +182,14 @@ void HandleWindowEvent(const SDL_WindowEvent& event)
 
 }  // namespace
 
+bool SdlCheckDisplay()
+{
+    if (DisplayExpected())
+        return true;
+    TellNoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    return false;
+}
+
 int SdlScancodeToVirtualKey(int scancode)
 {
     return scancode >= 0 && scancode < SDL_NUM_SCANCODES ? kKeyTable[scancode] : 0;
@@ -167,8 +201,12 @@ bool SdlOpenWindow(const char* title)
         return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        HostWarn(std::string("Game: no display (") + SDL_GetError() +
-                 "); run it on a desktop (DISPLAY or WAYLAND_DISPLAY set), or with QV_HEADLESS=1 for no window");
+        TellNoDisplay(SDL_GetError());
+        return false;
+    }
+    if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+        TellNoDisplay(std::string("SDL found only its ") + SDL_GetCurrentVideoDriver() + " driver");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     gWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth, kInitialHeight,

@@ -6,6 +6,10 @@
 
 #include "host/backend/frame.h"
 
+// False, after one line on stderr, when there is plainly no display to open a window on.
+bool SdlCheckDisplay();
+// False when no window can be shown (no display, or only SDL's drivers that show nothing when
+// none was asked for), after one line on stderr.
 bool SdlOpenWindow(const char* title);
 void SdlCloseWindow();
 void SdlShowWindow(bool visible);
