@@ -10,6 +10,7 @@
 #include "common/engine_services.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/3d/2dtri.h"
+#include "engine/3d/3dbmp.h"
 #include "engine/3d/3dinit.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/cameras.h"
@@ -104,6 +105,7 @@ struct Stage {
         d3d->boHardwareDevice = 1;
         QvInit3D();
         QvInitialised2DTriangles();
+        QvInitialise3DBitmaps();
         QvInitialiseTriangles();
         QvInitialiseLines();
         Build();

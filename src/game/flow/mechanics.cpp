@@ -446,7 +446,7 @@ BOOL gboFirstTick = FALSE;
 BOOL gboFirstTickDone = FALSE;
 BOOL gboInitialShadow = FALSE;
 BOOL gboMechanicsRunning = FALSE;
-std::uint32_t guMechanicsTicks = 0;
+std::atomic<std::uint32_t> guMechanicsTicks{0};
 std::int32_t gnNetSendCountdown = 0;
 
 std::int16_t WheelAngleStep(std::int32_t spin)
