@@ -4,7 +4,6 @@
 
 QV_STAND_IN SPARK_EMITTER gaSparkEmitter[8];
 
-QV_STAND_IN void MuddyUp_CountHit(int, int, int) {}
 QV_STAND_IN void RequestWheelEffect(int, int, std::int32_t) {}
 QV_STAND_IN void ForceFeedbackJolt(int, std::int32_t, std::int32_t) {}
 QV_STAND_IN void ForceFeedbackImpact(int, const QV_VECTOR*, std::int32_t, std::int32_t, int) {}

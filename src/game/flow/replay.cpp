@@ -19,6 +19,7 @@
 #include "game/flow/trackcams.h"
 #include "game/fx/effects.h"
 #include "game/fx/muddyup.h"
+#include "game/fx/muddywheels.h"
 #include "game/hud/catseyes.h"
 
 #include <algorithm>

@@ -17,6 +17,7 @@
 #include "game/car/walllines.h"
 #include "game/flow/gamedisp.h"
 #include "game/flow/stagestart.h"
+#include "game/fx/sun.h"
 #include "host/win32/output.h"
 
 #include <cstring>
@@ -89,7 +90,6 @@ std::uint8_t* gpStageWallLines = nullptr;
 std::uint32_t gnNumStageWallLines = 0;
 
 void SetTrackSurfaceEffects(const std::uint8_t* surfaces, std::uint32_t size) __attribute__((weak));
-void SetSunLight(const void* image) __attribute__((weak));
 
 void LoadTrackAndHeightData(char* path)
 {
@@ -113,8 +113,7 @@ void LoadTrackAndHeightData(char* path)
     LogBoth("Determined effects textures to load");
     ReplaceLastThree(path, "shp");
     const void* sun = QvMallocLoadFile(path, QV_PATH_FULL);
-    if (SetSunLight != nullptr)
-        SetSunLight(sun);
+    SetSunLight(sun, sun != nullptr ? QvGetLastFileSize() : 0);
 }
 
 void LoadWallLines(char* path)

@@ -4,7 +4,13 @@
 
 QV_STAND_IN std::int32_t gaStageEffectTotals[kStageEffectTotals] = {};
 
-QV_STAND_IN void LoadHeadGlowTextures() {}
+QV_STAND_IN EFFECT_CAR gaEffectCar[kMaxCars] = {};
+
+QV_STAND_IN QV_TEXTURE* gapEffectImages[kEffectImageSets][kMaxImagesPerSet] = {};
+
+QV_STAND_IN WEATHER_STATE gWeather = {};
+
+QV_STAND_IN std::int32_t gboGlowEffects = 1;
 
 QV_STAND_IN void SetGlowEffectsEnabled() {}
 
@@ -29,12 +35,6 @@ QV_STAND_IN void InterpolateEffectParticles(int car, std::int32_t fraction) {}
 QV_STAND_IN void KillAllEffectStuff() {}
 
 QV_STAND_IN void ResetWheelEmitters() {}
-
-QV_STAND_IN void CleanWheels(int player) {}
-
-QV_STAND_IN void InitialiseScrapeCar(int player) {}
-
-QV_STAND_IN void InitialiseMuddyWheels(int player) {}
 
 QV_STAND_IN int GetLightningState()
 {
