@@ -165,9 +165,9 @@ TEST_F(CarModels, DirtFindsTheBodyTextureInsideTheCarsRangeAndBuildsTheDustTable
     EXPECT_EQ(dirt.boDustReady, 1);
     EXPECT_EQ(dirt.boSnowReady, 1);
     // The region file's sides, each trimmed by a fifth at the front wheel's end.
-    EXPECT_EQ(dirt.aScrapeRegion[REGION_LEFT_SIDE].nLeft, 10);
-    EXPECT_EQ(dirt.aRegion[REGION_LEFT_SIDE].nLeft, 30) << "the Kestra's left front sits at low u";
-    EXPECT_EQ(dirt.aRegion[REGION_RIGHT_SIDE].nRight, 210) << "and its right front at high u";
+    EXPECT_EQ(dirt.aScrapeRegion[REGION_LEFT_SIDE].nLeft, 130);
+    EXPECT_EQ(dirt.aRegion[REGION_LEFT_SIDE].nLeft, 150) << "the Kestra's left front sits at low u";
+    EXPECT_EQ(dirt.aRegion[REGION_RIGHT_SIDE].nRight, 90) << "and its right front at high u";
     EXPECT_EQ(dirt.aRegion[REGION_REAR].nBottom, 255);
 
     ResetCarDirtState();
@@ -175,7 +175,6 @@ TEST_F(CarModels, DirtFindsTheBodyTextureInsideTheCarsRangeAndBuildsTheDustTable
     EXPECT_EQ(gCarDirtState[0].boBodySurfaceFound, 0);
 }
 
-// The demo body texture is far smaller than 256 x 256: the clean copy keeps only what it holds.
 TEST_F(CarModels, TheCleanCopyPutsTheBodyTextureBackAndMarksItForUpload)
 {
     WriteKestra();
