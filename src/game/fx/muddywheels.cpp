@@ -242,7 +242,8 @@ void UpdateTread(int player, MUDDY_WHEEL& wheel, int level, int carType)
     } else {
         SetTreadCorners(wheel, tile, c);
     }
-    if (wheel.pTread != nullptr)
+    // A level whose tread texture was not found leaves the tread's texture as it is.
+    if (wheel.pTread != nullptr && wheels.anTreadTexture[level - 1] != 0)
         wheel.pTread->nTexture = wheels.anTreadTexture[level - 1];
 }
 
