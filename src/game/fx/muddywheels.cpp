@@ -228,7 +228,9 @@ void UpdateTread(int player, MUDDY_WHEEL& wheel, int level, int carType)
 {
     MUDDY_CAR& car = gCarDirtState[player];
     MUDDY_WHEELS& wheels = gMuddyWheels[player];
-    const std::uint32_t c = ++wheels.uCounter;
+    // Each wheel counts its own passes: one count shared by the four wheels would step by four a
+    // pass and never reach most vertices of a list of four or eight.
+    const std::uint32_t c = ++wheel.uCounter;
     const auto topLeft = static_cast<std::uint32_t>(wheel.anTread[TOP_LEFT]);
     if (topLeft == 0)
         return;

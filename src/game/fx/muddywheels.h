@@ -55,6 +55,7 @@ struct MUDDY_WHEEL {
     QV_MATERIAL_GROUP* pTread;
     D3DLVERTEX* aapTread[kTreadCorners][kTreadVertices];
     int anTread[kTreadCorners];
+    std::uint32_t uCounter;  // passes of this wheel, which pick the tread vertex to move
     std::uint8_t uClean;
     std::uint8_t uMuddy;
     std::uint8_t uDusty;
@@ -66,7 +67,6 @@ struct MUDDY_WHEELS {
     std::int16_t aanLook[kWheelLooks][2];
     std::int16_t anTreadTexture[kTreadLevels];
     float aafTile[kTreadLevels][4];  // low u, high u, low v, high v
-    std::uint32_t uCounter;
 };
 
 extern MUDDY_WHEELS gMuddyWheels[kMaxCars];
