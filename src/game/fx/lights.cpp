@@ -319,9 +319,10 @@ void UpdateFlicker(CAR_LIGHT_STATE& lights, int slot)
     }
 }
 
-// The angle in whole degrees between the camera's heading and the car's forward axis: up to 90
-// the camera sees the car's rear, beyond it the front.
-int ViewAngle(const QV_ACTOR& car, int viewport)
+// How far the camera's view heading turns from square across the car, in 4096ths of a turn:
+// up to a quarter turn towards the car's nose it sees the car's rear (at a quarter turn straight
+// behind), below 0 its front. The angle between the two is a quarter turn less this.
+int ViewTurn(const QV_ACTOR& car, int viewport)
 {
     std::int16_t heading = 0;
     CameraHeadingToTarget(&heading, viewport);
@@ -331,10 +332,10 @@ int ViewAngle(const QV_ACTOR& car, int viewport)
     QvVecNormalise(&unit, &forward);
     const std::int32_t c = QvVecDot(&view, &unit);
     if (c >= kOne)
-        return 0;
+        return QV_QUARTER_TURN;
     if (c <= -kOne)
-        return 180;
-    return 90 - QvFixedArcSin(c) * 360 / QV_TRIG_TABLE_SIZE;
+        return -QV_QUARTER_TURN;
+    return QvFixedArcSin(c);
 }
 
 void UpdateVisibility(CAR_LIGHT_STATE& lights, const CAR_DYNAMICS* dynamics, const QV_ACTOR& car)
@@ -346,16 +347,12 @@ void UpdateVisibility(CAR_LIGHT_STATE& lights, const CAR_DYNAMICS* dynamics, con
     }
     if (!LampsOn(dynamics))
         return;
+    // So much a degree from square across the car.
     const std::int32_t step = lights.boFlicker ? kFlickerIntensityStep : kRearIntensityStep;
     for (int v = 0; v < ViewportsSeen(); ++v) {
-        const int angle = ViewAngle(car, v);
-        if (angle <= 90) {
-            lights.aboRearSeen[v] = 1;
-            lights.anIntensity[v] = (90 - angle) * step;
-        } else {
-            lights.aboFrontSeen[v] = 1;
-            lights.anIntensity[v] = (angle - 90) * step;
-        }
+        const int turn = ViewTurn(car, v);
+        (turn >= 0 ? lights.aboRearSeen : lights.aboFrontSeen)[v] = 1;
+        lights.anIntensity[v] = std::abs(turn) * 360 * step / QV_TRIG_TABLE_SIZE;
     }
 }
 
