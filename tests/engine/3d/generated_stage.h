@@ -68,8 +68,9 @@ struct Stage {
     QV_ACTOR* car = nullptr;
     QV_ACTOR* horizon = nullptr;
     QV_VIEWPORT_RECT rect{0, 0, 640, 480};
-    // The road painted on the track; set before Open.
+    // The road painted on the track and the device's hardware class; set before Open.
     mkdata::RoadPlan road = GentleRoad();
+    int hardwareClass = 5;
 
     // The set-up step that failed, for the message of a test that cannot go on.
     const char* failed = nullptr;
@@ -86,7 +87,7 @@ struct Stage {
         QvInitialiseTempHeap(1 << 20);
         QvInitialiseHeap(32 << 20);
         QvBuildTrigTables();
-        QvSetHardwareClass(5);
+        QvSetHardwareClass(hardwareClass);
         QvSetDisplayDevice(0);
         if (!InitGameWindow(nullptr, &window, "Generated Stage", WindowProcedure))
             return Fail("window");
