@@ -628,6 +628,9 @@ void Stamp(QV_SURFACE* brushSurface, int player, const MUDDY_STAMP& stamp, int t
     const bool sixteen = body.Bits() == 16;
     const std::uint8_t* table = tint == TINT_SNOW ? car.auSnowTable : car.auDustTable;
     const std::uint8_t* colour = tint == TINT_SNOW ? gauSnowColour : gauDustColour;
+    // Neighbouring texels mostly hold the same value: the last step taken is taken again.
+    std::uint16_t lastTexel = 0;
+    std::uint16_t lastTinted = 0;
     for (int j = firstRow; j < rows; ++j) {
         const int row = stamp.y + j;
         const std::uint8_t* from = brush.PackedRow(j);
@@ -643,7 +646,14 @@ void Stamp(QV_SURFACE* brushSurface, int player, const MUDDY_STAMP& stamp, int t
                 std::memcpy(&texel, to + 2 * column, 2);
                 if (value == 0 || (band.rear && !PaintedInBand(kind, band, row, cell(i))) || Protected16(texel))
                     continue;
-                texel = kind == STAMP_MUD ? value : Tint16(texel, colour);
+                if (kind == STAMP_MUD) {
+                    texel = value;
+                } else if (texel == lastTexel) {
+                    texel = lastTinted;
+                } else {
+                    lastTexel = texel;
+                    texel = lastTinted = Tint16(texel, colour);
+                }
                 std::memcpy(to + 2 * column, &texel, 2);
             } else {
                 const std::uint8_t value = from[i];
