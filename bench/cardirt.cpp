@@ -15,6 +15,7 @@
 #include "game/fx/muddypaint.h"
 #include "game/fx/muddyup.h"
 #include "host/ddraw/ddraw.h"
+#include "support/kestra_dirt.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,19 +90,7 @@ struct Canvas {
         gauDustColour[0] = 18;
         gauDustColour[1] = 21;
         gauDustColour[2] = 0;
-        car.boLeftFrontLowU = 1;
-        car.boLeftSillHighV = 1;
-        car.boRightSillHighV = 1;
-        car.aRegion[REGION_LEFT_SIDE] = {150, 230, 20, 60};
-        car.aRegion[REGION_RIGHT_SIDE] = {10, 90, 20, 60};
-        car.aScrapeRegion[REGION_LEFT_SIDE] = {130, 230, 20, 60};
-        car.aScrapeRegion[REGION_RIGHT_SIDE] = {10, 110, 20, 60};
-        car.aRegion[REGION_REAR] = {0, 255, 200, 255};
-        car.aRegion[REGION_FLOOR_PAN] = {0, 255, 100, 160};
-        car.aRegion[REGION_REAR_LEFT_BOX] = {186, 221, 20, 49};
-        car.aRegion[REGION_REAR_RIGHT_BOX] = {35, 70, 225, 255};
-        car.nRearSeamLow = 200;
-        car.nRearSeamHigh = 211;
+        SetKestraDirtLayout(car);
     }
 
     ~Canvas()

@@ -198,7 +198,7 @@ protected:
         DirtFixture::SetUp();
         m_body = Body();
         Brushes();
-        KestraRegions(gCarDirtState[0]);
+        SetKestraDirtLayout(gCarDirtState[0]);
         gCarDirtState[0].boSnowReady = 1;
         gCarDirtState[0].boDustReady = 1;
         gMuddyBudgets = {800, 3, 500, 8, 1600, 170, 4, 20, 8, 50};

@@ -18,7 +18,7 @@ protected:
     {
         DirtFixture::SetUp();
         m_body = Body();
-        KestraRegions(gCarDirtState[0]);
+        SetKestraDirtLayout(gCarDirtState[0]);
         gCarDirtState[0].uScrapeColour = kScrape;
     }
 
