@@ -560,28 +560,34 @@ C3dModelSpec MakeCarC3d(int carType)
                                                        kC3dCarHeadlamp, kC3dCarBody};
     model.objects.push_back(MakeObject(-1, C3dPlacement(0, 0, 0), 0, {}));
     model.objects.push_back(MakeObject(0, C3dPlacement(0, 0, 0), kC3dCarBodyId, {}));
-    // Each part's levels: drawn (0), fully damaged (1, squashed to 70% of its height), undamaged (2).
+    // Each part's levels: drawn (0), fully damaged (1), undamaged (2). The damage code reads the
+    // shapes' vertices in the car's own frame, so each part stands at the car's origin with its
+    // box where it belongs; fully damaged, the box is crushed to half its height and pushed in,
+    // and broken glass shows the dark of the car's inside.
     for (int part = 0; part < kC3dCarParts; ++part) {
         const CarPartPlace& p = kCarParts[part];
         const auto first = static_cast<std::uint16_t>(model.shapes.size());
         const std::int16_t paint = kPartPaint[part];
-        const C3dSideLight& light = kC3dEvenLight;
         char name[16];
         for (const char* kind : {"D", "X", "U"}) {
-            const double squash = kind[0] == 'X' ? 0.7 : 1.0;
+            const bool crushed = kind[0] == 'X';
+            const double squash = crushed ? 0.5 : 1.0;
+            const double shrink = crushed ? 0.85 : 1.0;
+            const double drop = crushed ? 0.3 * p.hy : 0.0;
             std::snprintf(name, sizeof name, "PART%02d%s", part, kind);
             C3dShapeSpec shape;
             shape.name = name;
-            const QV_VECTOR half = Half(p.hx, p.hy * squash, p.hz);
+            const QV_VECTOR centre = Half(p.x, p.y - drop, p.z);
+            const QV_VECTOR half = Half(p.hx * shrink, p.hy * squash, p.hz * shrink);
             if (paint == kC3dCarBody)
-                AddC3dPaintedBox(shape, QV_VECTOR{}, half, BodySides(part), kWhiteColour, light);
+                AddC3dPaintedBox(shape, centre, half, BodySides(part), kWhiteColour, kC3dEvenLight);
             else
-                AddC3dBox(shape, QV_VECTOR{}, half, paint, kWhiteColour, light);
+                AddC3dBox(shape, centre, half, crushed && paint == kC3dCarGlass ? std::int16_t{kC3dCarUnderside} : paint,
+                          kWhiteColour, kC3dEvenLight);
             FitC3dBounds(shape);
             model.shapes.push_back(shape);
         }
-        model.objects.push_back(MakeObject(1, C3dPlacement(Fixed(p.x), Fixed(p.y), Fixed(p.z)),
-                                           kC3dCarFirstPartId + static_cast<std::uint32_t>(part),
+        model.objects.push_back(MakeObject(1, C3dPlacement(0, 0, 0), kC3dCarFirstPartId + static_cast<std::uint32_t>(part),
                                            {first, static_cast<std::uint16_t>(first + 1),
                                             static_cast<std::uint16_t>(first + 2)}));
     }

@@ -1,12 +1,11 @@
 // The neighbouring services that the wall lines call (co-driver calls, collision sounds, sparks,
 // wheel effects, force feedback, impact damage and the rally school), under their own names and
 // signatures. The definitions here are stand-ins until the owning modules provide them; the
-// co-driver's, the collision sounds' and the car dirt's come from their own headers.
+// co-driver's and the collision sounds' come from their own headers.
 #pragma once
 
 #include "engine/3d/ff.h"
 #include "game/fx/codriver.h"
-#include "game/fx/muddyscrape.h"
 #include "game/fx/prangsnd.h"
 
 #include <cstdint>
@@ -23,6 +22,7 @@ struct SPARK_EMITTER {
 };
 extern SPARK_EMITTER gaSparkEmitter[8];
 
+void MuddyUp_CountHit(int player, int corner, int unused);
 void RequestWheelEffect(int player, int corner, std::int32_t value);
 void ForceFeedbackJolt(int slot, std::int32_t strength, std::int32_t decay);
 void ForceFeedbackImpact(int slot, const QV_VECTOR* direction, std::int32_t strength, std::int32_t duration,
