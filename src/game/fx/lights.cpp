@@ -26,7 +26,8 @@
 #include <cstdlib>
 #include <utility>
 
-// Moves the car's lamp part towards a point in car space; the car's damage code provides it.
+// Moves the car's lamp part a little towards a point in car space; the car's damage code
+// provides it.
 void PullCarPartTowardPoint(int slot, const QV_VECTOR* point) __attribute__((weak));
 
 namespace {
@@ -49,7 +50,6 @@ constexpr std::int32_t kFlickerScale = 500 * kOne;
 constexpr std::int32_t kFlickerCeiling = kOne * 6 / 5;  // 1.2
 constexpr std::int32_t kOutlinePull = kOne;             // outlines drawn 1.0 towards the camera
 constexpr std::int32_t kGlowPull = kOne / 4;
-constexpr std::int32_t kLampPartPull = kOne * 3 / 10;
 constexpr std::int32_t kTrailJump = 4 * kOne;
 constexpr std::int32_t kTrailWidthScale = kOne / 20;  // 0.05
 constexpr std::int32_t kTrailSpan = kOne / 10;        // 0.1
@@ -795,10 +795,8 @@ void DrawCarLightBeams(CAR_DYNAMICS* dynamics, CAR_MECHANICS* mechanics, int vie
     FRAME f{dynamics, mechanics, lamps, &gCarLights[slot], car, camera, {}, viewport};
     if (camera != nullptr)
         f.cameraInCar = ToCarSpace(*car, CameraPosition(camera));
-    if (PullCarPartTowardPoint != nullptr) {
-        const QV_VECTOR toward = Toward(QV_VECTOR{}, f.cameraInCar, kLampPartPull);
-        PullCarPartTowardPoint(slot, &toward);
-    }
+    if (PullCarPartTowardPoint != nullptr)
+        PullCarPartTowardPoint(slot, &f.cameraInCar);
     if (LampsHidden(dynamics, slot))
         return;
     const bool type0 = dynamics->nCarType == kMeasuredType;
