@@ -519,15 +519,15 @@ bool WriteCars(const std::filesystem::path& dataFolder)
         const std::string code = kCarCodes[type];
         for (const char* variant : {"DAY.c3d", "DAYmed.c3d", "NIGHT.c3d"}) {
             // The body texture carries the name the car's dirt set-up looks for.
-            C3dModelSpec car = MakeCarC3d();
-            car.textures[0].name = CarBodyTextureName(static_cast<int>(type), variant[0] == 'N');
+            C3dModelSpec car = MakeCarC3d(static_cast<int>(type));
+            car.textures[kC3dCarBody].name = CarBodyTextureName(static_cast<int>(type), variant[0] == 'N');
             if (!Write(folder / (code + variant), WriteC3d(car)))
                 return false;
         }
         if (!WriteCarExtras(folder, code))
             return false;
     }
-    return WriteCarFolderFiles(folder);
+    return WriteCarFolderFiles(folder) && WriteCarImages(dataFolder.string());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "game/fx/muddyup.h"
 #include "game/fx/particles.h"
 #include "game/fx/tyremarks.h"
+#include "game/fx/muddywheels.h"
 #include "game/hud/catseyes.h"
 
 #include <algorithm>

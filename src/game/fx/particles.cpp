@@ -1,4 +1,5 @@
 #include "game/fx/particles.h"
+#include "game/fx/muddypaint.h"
 
 #include "common/engine_services.h"
 #include "common/gamedata.h"

@@ -68,10 +68,11 @@ struct Stage {
     QV_ACTOR* car = nullptr;
     QV_ACTOR* horizon = nullptr;
     QV_VIEWPORT_RECT rect{0, 0, 640, 480};
-    // The road painted on the track and the screen size option (2: 640x480, 3: 800x600); set
-    // before Open.
+    // The road painted on the track, the screen size option (2: 640x480, 3: 800x600) and the
+    // device's hardware class; set before Open.
     mkdata::RoadPlan road = GentleRoad();
     int screenOption = 2;
+    int hardwareClass = 5;
 
     // The set-up step that failed, for the message of a test that cannot go on.
     const char* failed = nullptr;
@@ -88,7 +89,7 @@ struct Stage {
         QvInitialiseTempHeap(1 << 20);
         QvInitialiseHeap(32 << 20);
         QvBuildTrigTables();
-        QvSetHardwareClass(5);
+        QvSetHardwareClass(hardwareClass);
         QvSetDisplayDevice(0);
         if (!InitGameWindow(nullptr, &window, "Generated Stage", WindowProcedure))
             return Fail("window");
