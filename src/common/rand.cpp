@@ -1,5 +1,7 @@
 #include "common/rand.h"
 
+#include "host/win32/clock.h"
+
 #include <cstdint>
 
 namespace {
@@ -18,6 +20,14 @@ int QvRand()
 void QvSrand(unsigned int seed)
 {
     tRandState = seed;
+}
+
+void QvSrandFromClock()
+{
+    std::int64_t seconds = 0;
+    int milliseconds = 0;
+    HostWallClock(&seconds, &milliseconds);
+    QvSrand(static_cast<unsigned int>(seconds));
 }
 
 std::int32_t QvRandFraction()

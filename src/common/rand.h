@@ -9,5 +9,8 @@ constexpr int QV_RAND_MAX = 32767;
 
 int QvRand();
 void QvSrand(unsigned int seed);
+// Seeds the calling stream with the current time in seconds, read from the host's calendar:
+// the virtual one under the headless backend, so that a headless run draws the same each time.
+void QvSrandFromClock();
 // The next value of the stream as a 16.16 fraction of QV_RAND_MAX: 0 to 1.0.
 std::int32_t QvRandFraction();
