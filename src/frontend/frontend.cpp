@@ -189,7 +189,11 @@ void RunFrontendFrameState()
     }
     if (gnTicksSinceDraw.exchange(1) != 0)
         return;
+    // The tick moves the menus and the slides the picture is drawn from: one that falls due
+    // meanwhile waits for the end of the drawing.
+    QvEnterCriticalSection();
     FrontendDraw();
+    QvExitCriticalSection();
     if (IsEightBitDisplay())
         ApplyPendingPalette();
     QvPresentFrame();
