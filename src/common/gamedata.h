@@ -151,6 +151,24 @@ inline bool IsBonusSet(const GAME_DATA& data, BONUS_BIT b)
 
 extern GAME_DATA* gpGame_Data;
 
+// The current game's choices, as the in-game data holds them.
+inline int CurrentSkill()
+{
+    return (gpGame_Data->Options.uLanguageSkill & OPTIONS_SKILL_MASK) >> OPTIONS_SKILL_SHIFT;
+}
+inline int CurrentGameKind()
+{
+    return gpGame_Data->uMode & MODE_GAME_MASK;
+}
+inline int CurrentCountry()
+{
+    return RallyOf(gpGame_Data->uRallyStage);
+}
+inline int CurrentStageIndex()
+{
+    return StageOf(gpGame_Data->uRallyStage);
+}
+
 void CopyFrontendDataToGameData(GAME_INFO* info, GAME_DATA* data);
 void CopyGameDataToFrontendData(GAME_DATA* data, GAME_INFO* info);
 void SetInGameOptionFlags(int demo, int school, int special, int mode);

@@ -244,7 +244,7 @@ int InitialiseGameInfo(GAME_INFO* info)
     return 1;
 }
 
-void LoadConfigFile()
+int LoadConfigFile()
 {
     void* block = QvMallocLoadFile(SETTINGS_FILE_NAME, QV_PATH_HARD_DRIVE);
     const bool taken = TakeSettingsImage(block, block ? QvGetLastFileSize() : 0);
@@ -253,6 +253,7 @@ void LoadConfigFile()
     if (!taken)
         pGameInfo->Options.Graphics.uHardwareClass = static_cast<BYTE>(QvReadHardwareSetting());
     HandOptionsToEngine(pGameInfo->Options.Graphics);
+    return taken ? 1 : 0;
 }
 
 void SaveConfigFile()

@@ -77,7 +77,8 @@ extern GAME_INFO* pGameInfo;
 constexpr const char* SETTINGS_FILE_NAME = "save\\zeVurud.cfg";
 
 int InitialiseGameInfo(GAME_INFO* info);
-void LoadConfigFile();
+// 1 when the settings file was read into the game record, 0 when the record keeps what it held.
+int LoadConfigFile();
 void SaveConfigFile();
 void SetDefaultPlayerKeys(int player);
 void ApplyPlayerKeyBindings();

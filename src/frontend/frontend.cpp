@@ -69,6 +69,8 @@ constexpr BYTE kSetupChoiceMask = 0x07;
 constexpr BYTE kConditionMask = 0x7F;
 
 char* gapLanguageBlocks[kLanguages] = {};
+// A settings file was read at the first start: its championship or rally is the game played.
+bool gboSettingsLoaded = false;
 DWORD gauLanguageSizes[kLanguages] = {};
 PALETTEENTRY gaWorkingPalette[kPaletteEntries] = {};
 // Read by the tick alone: the menu key of this tick and its shift state.
@@ -103,7 +105,7 @@ bool IsEightBitDisplay()
 void TakeSettings()
 {
     InitialiseGameInfo(pGameInfo);
-    LoadConfigFile();
+    gboSettingsLoaded = LoadConfigFile() != 0;
     pGameInfo->uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
     if (GameInfoLanguage() == kUnofferedLanguage)
         pGameInfo->Options.uLanguageSkill &= static_cast<BYTE>(~OPTIONS_LANGUAGE_MASK);
@@ -223,10 +225,14 @@ void StartIdleDemo()
 }
 
 // A stage word on the command line starts a one-player time trial of that stage at once.
+// A stage named on the command line is played from the first stage of the championship or rally
+// that a settings file found at the start holds, and otherwise as a one-player time trial.
 void StartCommandLineStage()
 {
     GAME_INFO& info = *pGameInfo;
-    info.uMode = static_cast<BYTE>((info.uMode & ~MODE_GAME_MASK) | GAME_MODE_TIME_TRIAL);
+    const int kind = info.uMode & MODE_GAME_MASK;
+    const bool kept = gboSettingsLoaded && (kind == GAME_MODE_CHAMPIONSHIP || kind == GAME_MODE_SINGLE_RALLY);
+    info.uMode = static_cast<BYTE>((info.uMode & ~MODE_GAME_MASK) | (kept ? kind : GAME_MODE_TIME_TRIAL));
     info.uArrangement &= static_cast<BYTE>(~(ARRANGEMENT_PLAYERS_MASK | ARRANGEMENT_SECRET_STAGE_EVENT |
                                              ARRANGEMENT_SUPER_SPECIAL_EVENT | ARRANGEMENT_RALLY_SCHOOL));
     info.uRallyStage = 0;

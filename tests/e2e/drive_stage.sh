@@ -2,10 +2,11 @@
 # A time trial driven headless on the generated stage named on the command line, from the
 # count-down through the splits to the finish. The front end hands over at once; the script holds
 # the accelerate key (the first keyboard's up arrow) on the straight demo stage and dumps a frame
-# every half second until the game leaves the stage by itself after the finish and the front end's
-# main menu comes back. The frames of the stage must show the car in the picture and moving, the
+# every half second until the end-of-stage pages come up after the finish, then presses Return
+# through the results, the new stage record and the menu's continue, and the game leaves the
+# stage by itself. The frames of the stage must show the car in the picture and moving, the
 # stage time running and then stopped at the finish, and the split times flashing up as the car
-# passes the splits; the program must end normally.
+# passes the splits; the front end's main menu must come back and the program end normally.
 set -euo pipefail
 game=$1
 mkdata=$2
@@ -16,9 +17,11 @@ cd "$home"
 "$mkdata" "$home/demo" >/dev/null
 
 {
-    echo "8000 key 38 down"
-    for t in $(seq 8000 500 40000); do echo "$t dump frame$t.bmp"; done
-    echo "40000 key 38 up"
+    echo "8480 key 38 down"
+    for t in $(seq 8480 500 26980); do echo "$t dump frame$t.bmp"; done
+    echo "27480 key 38 up"
+    for t in 31480 32980 34480; do echo "$t key 13 down"; echo "$((t + 200)) key 13 up"; done
+    for t in 38000 39000 40000; do echo "$t dump menu$t.bmp"; done
     echo "41000 quit"
 } >script.txt
 QV_HOME=$home/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/script.txt timeout 240 "$game" 'd:\game\AU\1\AU1.c3d' \
@@ -38,18 +41,9 @@ grep -aq 'could not be loaded' "$log" && fail "the stage did not load"
 grep -aq 'Setting initial shadow position' "$log" || fail "the race never ticked"
 grep -aq 'Program finished normally' "$log" || fail "the program did not finish normally"
 
-python3 - frame*.bmp <<'PY'
-import hashlib, re, struct, sys
-
-def load(path):
-    data = open(path, "rb").read()
-    offset, = struct.unpack_from("<I", data, 10)
-    width, height = struct.unpack_from("<ii", data, 18)
-    stride = (width * 3 + 3) & ~3
-    def pixel(x, y):  # y from the top; the rows are stored bottom-up
-        at = offset + stride * (abs(height) - 1 - y) + 3 * x
-        return data[at + 2], data[at + 1], data[at]
-    return width, abs(height), pixel
+PYTHONPATH=$(dirname "$0") python3 - menu*.bmp frame*.bmp <<'PY'
+import hashlib, re, sys
+from frames import load
 
 def region(frame, x0, y0, x1, y1):
     width, height, pixel = frame
@@ -72,16 +66,15 @@ def text(pixels, ink):
 def digest(pixels):
     return hashlib.md5(bytes(v for p in pixels for v in p)).hexdigest()
 
-paths = sorted(sys.argv[1:], key=lambda p: int(re.search(r"(\d+)", p).group(1)))
-frames = [load(p) for p in paths]
-# When the game is over the front end starts again: its main menu, with the game's name in
-# yellow across the top, ends the frames of the stage.
+# When the game is over the front end starts again: its main menu shows the game's name in
+# yellow across the top.
 def menu(frame):
     return sum(1 for p in region(frame, 0.25, 0.02, 0.75, 0.09) if p == (250, 220, 40)) > 300
-shown_menu = [i for i, f in enumerate(frames) if menu(f)]
-if not shown_menu:
+if not any(menu(load(p)) for p in sys.argv[1:] if p.startswith("menu")):
     sys.exit("the main menu did not come back after the game")
-paths, frames = paths[:shown_menu[0]], frames[:shown_menu[0]]
+
+paths = sorted((p for p in sys.argv[1:] if p.startswith("frame")), key=lambda p: int(re.search(r"(\d+)", p).group(1)))
+frames = [load(p) for p in paths]
 if len(paths) < 20:
     sys.exit(f"only {len(paths)} frames of the stage were dumped")
 # The stage time sits at the bottom left, the time at the last split 24 lines above it, and the

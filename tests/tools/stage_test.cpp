@@ -11,6 +11,7 @@
 #include "engine/sys/heap.h"
 #include "game/car/gamebits.h"
 #include "game/car/heightdata.h"
+#include "game/car/movingscenery.h"
 #include "game/car/walllines.h"
 #include "mkdata/c3d.h"
 #include "support/report_capture.h"
@@ -240,6 +241,49 @@ TEST_F(DemoStages, SceneryHoldsKnockableAndFixedObjects)
     }
     EXPECT_GE(knockable, 2);
     EXPECT_GE(fixed, 2);
+}
+
+// The obstacle course: light cones and a bale on the first car's path with a rock behind them,
+// and every moving-scenery record starting where a movable object stands.
+TEST_F(DemoStages, TheObstacleCourseStandsOnThePathAndItsSceneryCanBeBound)
+{
+    const mkdata::DemoStageShape* course = nullptr;
+    for (const mkdata::DemoStageShape& shape : mkdata::DemoStageShapes())
+        course = shape.obstacleCourse ? &shape : course;
+    ASSERT_NE(course, nullptr);
+    ASSERT_TRUE(mkdata::WriteDemoStage(home.path() + "/d/game", *course));
+    const std::vector<std::uint8_t> file = FileBytes(home.path() + "/d/game/" + mkdata::DemoStageBase(*course) + ".obj");
+    ASSERT_GE(file.size(), sizeof(C3D_HEADER));
+    C3D_HEADER header;
+    std::memcpy(&header, file.data(), sizeof header);
+    std::vector<C3D_OBJECT> objects;
+    std::size_t at = static_cast<std::size_t>(header.nObjectOffset);
+    for (std::uint32_t i = 0; i < header.uNumObjects && at + sizeof(C3D_OBJECT) <= file.size(); ++i) {
+        C3D_OBJECT& object = objects.emplace_back();
+        std::memcpy(&object, file.data() + at, sizeof object);
+        at += static_cast<std::size_t>(object.nLength);
+    }
+    auto count = [&](std::uint32_t movable, std::int32_t z) {
+        int n = 0;
+        for (const C3D_OBJECT& object : objects)
+            n += ((object.uId >> 16) & 3) == movable && (object.uId & (1u << 29)) == 0 &&
+                 std::abs(object.Matrix.m[3][2] - z) < 8 * kOne;
+        return n;
+    };
+    EXPECT_EQ(count(3, mkdata::kCourseConesZ + 3 * kOne), 9) << "light cones";
+    EXPECT_EQ(count(2, mkdata::kCourseBaleZ), 1) << "a heavy bale";
+
+    const std::vector<MOVING_SCENERY> scenery = mkdata::MakeCourseScenery(*course);
+    MovingScenery_Load(PathOf(*course, ".moj"));
+    EXPECT_EQ(gnNumMovingScenery, static_cast<int>(scenery.size()));
+    for (const MOVING_SCENERY& record : scenery) {
+        int standing = 0;
+        for (const C3D_OBJECT& object : objects)
+            standing += object.Matrix.m[3][0] == record.nX && object.Matrix.m[3][2] == record.nZ &&
+                        ((object.uId >> 16) & 3) != 0;
+        EXPECT_EQ(standing, 1) << record.nKind;
+    }
+    gnNumMovingScenery = 0;
 }
 
 }  // namespace

@@ -481,24 +481,37 @@ C3dModelSpec MakeCarC3d()
     // The texture entry of each part, in the order of kCarParts. The cabin's sides carry the body
     // paint: the car's dirt set-up finds the body texture on the part with id 7.
     constexpr std::int16_t kPartPaint[kC3dCarParts] = {0, 0, 0, 0, 2, 2, 6, 4, 3, 3, 5};
+    // Broken glass shows the dark of the car's inside.
+    constexpr std::int16_t kGlassPaint = 2;
+    constexpr std::int16_t kUndersidePaint = 6;
     constexpr std::int16_t kWheelPaint = 1;
     C3dModelSpec model;
     for (std::size_t i = 0; i < std::size(kPaints); ++i)
         model.textures.push_back({kPaintNames[i], mkdata::MakeCarPicture(kPaints[i]).Bmp()});
     model.objects.push_back(MakeObject(-1, C3dPlacement(0, 0, 0), 0, {}));
     model.objects.push_back(MakeObject(0, C3dPlacement(0, 0, 0), kC3dCarBodyId, {}));
-    // Each part's levels: drawn (0), fully damaged (1, squashed to 70% of its height), undamaged (2).
+    // Each part's levels: drawn (0), fully damaged (1), undamaged (2). The damage code reads the
+    // shapes' vertices in the car's own frame, so each part stands at the car's origin with its
+    // box where it belongs; fully damaged, the box is crushed to half its height and pushed in.
     for (int part = 0; part < kC3dCarParts; ++part) {
         const CarPartPlace& p = kCarParts[part];
         const auto first = static_cast<std::uint16_t>(model.shapes.size());
         char name[16];
         for (const char* kind : {"D", "X", "U"}) {
-            const double squash = kind[0] == 'X' ? 0.7 : 1.0;
+            const bool crushed = kind[0] == 'X';
+            const double squash = crushed ? 0.5 : 1.0;
+            const double shrink = crushed ? 0.85 : 1.0;
+            const double drop = crushed ? 0.3 * p.hy : 0.0;
             std::snprintf(name, sizeof name, "PART%02d%s", part, kind);
-            model.shapes.push_back(MakeC3dBox(name, Half(p.hx, p.hy * squash, p.hz), kPartPaint[part], kWhiteColour));
+            C3dShapeSpec shape;
+            shape.name = name;
+            AddC3dBox(shape, Half(p.x, p.y - drop, p.z), Half(p.hx * shrink, p.hy * squash, p.hz * shrink),
+                      crushed && kPartPaint[part] == kGlassPaint ? kUndersidePaint : kPartPaint[part], kWhiteColour,
+                      kC3dEvenLight);
+            FitC3dBounds(shape);
+            model.shapes.push_back(shape);
         }
-        model.objects.push_back(MakeObject(1, C3dPlacement(Fixed(p.x), Fixed(p.y), Fixed(p.z)),
-                                           kC3dCarFirstPartId + static_cast<std::uint32_t>(part),
+        model.objects.push_back(MakeObject(1, C3dPlacement(0, 0, 0), kC3dCarFirstPartId + static_cast<std::uint32_t>(part),
                                            {first, static_cast<std::uint16_t>(first + 1),
                                             static_cast<std::uint16_t>(first + 2)}));
     }

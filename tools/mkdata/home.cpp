@@ -4,10 +4,13 @@
 #include "mkdata/gamefonts.h"
 #include "mkdata/loading.h"
 #include "mkdata/qvpr.h"
+#include "mkdata/resultpages.h"
+#include "mkdata/resultsounds.h"
 #include "mkdata/shadow.h"
 #include "mkdata/stage.h"
 #include "mkdata/stagesounds.h"
 #include "mkdata/wav.h"
+#include "mkdata/welcome.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -61,7 +64,8 @@ bool WriteDemoHome(const std::string& folder)
     }
     const std::string dataFolder = (home / kDemoDataFolder).string();
     if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteShadowImages(dataFolder) ||
-        !WriteLoadingScreens(dataFolder) || !WriteDemoSounds(folder, dataFolder) || !WriteStageSounds(dataFolder))
+        !WriteLoadingScreens(dataFolder) || !WriteWelcomeScreens(dataFolder) || !WriteResultPages(dataFolder) ||
+        !WriteResultSounds(dataFolder) || !WriteDemoSounds(folder, dataFolder) || !WriteStageSounds(dataFolder))
         return false;
     return WriteRegistry(home);
 }

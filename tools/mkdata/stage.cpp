@@ -30,10 +30,17 @@ constexpr std::int32_t kCellSize = 8 * kOne;
 constexpr std::uint8_t kGrassSurface = 20;
 constexpr std::int16_t kStartHeading = 3072;  // the car's forward axis along +z
 constexpr std::uint32_t kKnockableClass = 2u << 16;
+constexpr std::uint32_t kLightClass = 3u << 16;
+constexpr std::uint32_t kVeryHeavyClass = 1u << 16;
 constexpr std::uint32_t kNeverMovable = 1u << 29;
+// Rest faces in the top bits of the id: on row 0 either way (bits 31 and 28), upright on row 1
+// (bit 30).
+constexpr std::uint32_t kConeRestFaces = (1u << 31) | (1u << 30) | (1u << 28);
+constexpr std::uint32_t kConeKind = 1;
 
-// The first stage of every country, then the stages the front end's idle demo drives.
-constexpr std::array<DemoStageShape, 12> kShapes = {{
+// The first stage of every country, then the stages the front end's idle demo drives, then the
+// obstacle course.
+constexpr std::array<DemoStageShape, 13> kShapes = {{
     {"NZ", 0, 400 * kOne, 20 * kOne, 200 * kOne, 10},
     {"GR", 0, 360 * kOne, 28 * kOne, 120 * kOne, 16},
     {"MC", 0, 320 * kOne, 12 * kOne, 80 * kOne, 0},
@@ -46,6 +53,7 @@ constexpr std::array<DemoStageShape, 12> kShapes = {{
     {"AU", 4, 400 * kOne, 14 * kOne, 220 * kOne, 16},
     {"SW", 1, 340 * kOne, 18 * kOne, 120 * kOne, 51},
     {"IN", 2, 380 * kOne, 22 * kOne, 140 * kOne, 30},
+    {"AU", 1, 440 * kOne, 8 * kOne, 300 * kOne, 16, true},
 }};
 
 // The colours of the ground by the road's surface: road, ruts, verge, grass, banks, lines.
@@ -218,7 +226,11 @@ enum DemoSceneryShape : std::uint16_t {
     kPineShape,
     kBirchShape,
     kLeftBendShape,
-    kRightBendShape
+    kRightBendShape,
+    kConeShape,
+    kRockShape,
+    kVaneShape,
+    kArmShape,
 };
 
 // The scenery's textures, by entry.
@@ -231,7 +243,8 @@ enum DemoSceneryTexture : std::int16_t {
     kPineTexture,
     kBirchBarkTexture,
     kLeavesTexture,
-    kGreyTexture
+    kGreyTexture,
+    kConeTexture,
 };
 
 constexpr std::uint8_t kDaylit[4] = {255, 255, 255, 255};
@@ -259,6 +272,16 @@ C3dShapeSpec MakeBendShape(const char* name, std::int16_t texture)
     shape.name = name;
     AddC3dBox(shape, {0, kOne, 0}, {kOne / 12, kOne, kOne / 12}, kGreyTexture, kDaylit, kC3dDaylight);
     AddC3dBox(shape, {0, ToFixed(2.2), 0}, {ToFixed(1.3), ToFixed(0.5), kOne / 16}, texture, kDaylit, kC3dEvenLight);
+    FitC3dBounds(shape);
+    return shape;
+}
+
+// A box whose base is the model's origin, so that it stands on the ground where it is placed.
+C3dShapeSpec MakeStandingBox(const char* name, QV_VECTOR half, std::int16_t texture)
+{
+    C3dShapeSpec shape;
+    shape.name = name;
+    AddC3dBox(shape, {0, half.y, 0}, half, texture, kDaylit, kC3dDaylight);
     FitC3dBounds(shape);
     return shape;
 }
@@ -355,6 +378,67 @@ void AddRoadsideScenery(C3dModelSpec& model, const DemoStageShape& shape, const 
     }
 }
 
+// The first car's start, the line the course lies along.
+double CourseX(const DemoStageShape& shape)
+{
+    return RoadX(shape, ToDouble(kRoadStartZ) - 6.0) - 1.5;
+}
+
+MOVING_SCENERY CourseRecord(const DemoStageShape& shape, double z, double rise, std::int32_t kind)
+{
+    MOVING_SCENERY record{};
+    record.nX = ToFixed(RoadX(shape, z) - 13.0);
+    record.nZ = ToFixed(z);
+    record.nY = GroundHeight(record.nX, record.nZ) + ToFixed(rise);
+    record.nKind = kind;
+    return record;
+}
+
+C3dObjectSpec CourseObject(std::uint16_t shape, std::uint32_t id, double x, double z, double rise = 0.0)
+{
+    const std::int32_t fx = ToFixed(x);
+    const std::int32_t fz = ToFixed(z);
+    return PlacedObject(shape, id, C3dPlacement(fx, GroundHeight(fx, fz) + ToFixed(rise), fz));
+}
+
+}  // namespace
+
+std::vector<MOVING_SCENERY> MakeCourseScenery(const DemoStageShape& shape)
+{
+    MOVING_SCENERY vane = CourseRecord(shape, 30.0, 1.0, MOVING_SCENERY_SLIDE_BACK);
+    vane.nPeriod = 6;
+    vane.nSpinY = -3;
+    MOVING_SCENERY arm = CourseRecord(shape, 50.0, 1.0, MOVING_SCENERY_SLIDE_BACK);
+    arm.nPeriod = 4;
+    arm.nDistance = 2 * kOne;
+    arm.nDirection = 1024;  // toward the road
+    MOVING_SCENERY circling = CourseRecord(shape, 70.0, 5.0, MOVING_SCENERY_CIRCLE_UP);
+    circling.nPeriod = 8;
+    circling.nDistance = 6 * kOne;
+    circling.nSpinX = 2;
+    return {vane, arm, circling};
+}
+
+namespace {
+
+// Cones across the first car's path, a straw bale behind them and a rock that stops it; beside
+// the road a spinning vane, a gate arm that slides out and back and a vane circling overhead.
+void AddObstacleCourse(C3dModelSpec& model, const DemoStageShape& shape)
+{
+    const double x = CourseX(shape);
+    for (int row = 0; row < 3; ++row)
+        for (const double across : {-1.2, 0.0, 1.2})
+            model.objects.push_back(CourseObject(kConeShape, kLightClass | kConeRestFaces | kConeKind, x + across + row * 0.3,
+                                                 ToDouble(kCourseConesZ) + row * 3.0));
+    model.objects.push_back(CourseObject(kBaleShape, kKnockableClass, x + 0.5, ToDouble(kCourseBaleZ)));
+    model.objects.push_back(CourseObject(kRockShape, kNeverMovable, x, ToDouble(kCourseRockZ)));
+    for (const MOVING_SCENERY& record : MakeCourseScenery(shape)) {
+        const std::uint16_t look = record.nKind == MOVING_SCENERY_SLIDE_BACK && record.nDistance > 0 ? kArmShape : kVaneShape;
+        C3dObjectSpec object = PlacedObject(look, kVeryHeavyClass, C3dPlacement(record.nX, record.nY, record.nZ));
+        model.objects.push_back(object);
+    }
+}
+
 C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, int rows)
 {
     C3dModelSpec model;
@@ -366,13 +450,18 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
                       {"PINE", MakeSpeckledPicture({40, 104, 48}).Bmp()},
                       {"BIRCHBARK", MakeSpeckledPicture({222, 218, 204}).Bmp()},
                       {"LEAVES", MakeSpeckledPicture({100, 160, 60}).Bmp()},
-                      {"GREYPAINT", MakeSpeckledPicture({160, 160, 160}).Bmp()}};
+                      {"GREYPAINT", MakeSpeckledPicture({160, 160, 160}).Bmp()},
+                      {"CONEPAINT", MakeSpeckledPicture({236, 110, 30}).Bmp()}};
     model.shapes.push_back(MakeLitBox("sign", {kOne / 4, 2 * kOne, kOne / 4}, kPostTexture));
     model.shapes.push_back(MakeLitBox("bale", {kOne, kOne / 2, kOne}, kStrawTexture));
     model.shapes.push_back(MakeTreeShape("pine", {{2.2, 2.6}, {1.6, 2.4}, {0.9, 2.0}}, kBarkTexture, kPineTexture));
     model.shapes.push_back(MakeTreeShape("birch", {{1.8, 3.4}}, kBirchBarkTexture, kLeavesTexture));
     model.shapes.push_back(MakeBendShape("bendleft", kLeftBendTexture));
     model.shapes.push_back(MakeBendShape("bendright", kRightBendTexture));
+    model.shapes.push_back(MakeStandingBox("cone", {kOne / 4, kOne / 2, kOne / 4}, kConeTexture));
+    model.shapes.push_back(MakeStandingBox("rock", kCourseRockHalf, kGreyTexture));
+    model.shapes.push_back(MakeStandingBox("vane", {3 * kOne / 2, kOne / 2, 0}, kPostTexture));
+    model.shapes.push_back(MakeStandingBox("arm", {2 * kOne, kOne / 8, 0}, kLeftBendTexture));
     for (std::size_t i = 3; i < markers.size(); i += 4) {
         const CATS_EYE& m = markers[i];
         const bool knockable = i % 8 == 3;
@@ -382,6 +471,8 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
                                              C3dPlacement(x, GroundHeight(x, m.nZ), m.nZ)));
     }
     AddRoadsideScenery(model, shape, markers, rows);
+    if (shape.obstacleCourse)
+        AddObstacleCourse(model, shape);
     return model;
 }
 
@@ -503,6 +594,11 @@ std::vector<std::uint8_t> MakeSplitTargetFile(const SPLIT_TARGETS& targets)
     return RecordBytes(std::span(&targets, 1));
 }
 
+std::vector<std::uint8_t> MakeMovingSceneryFile(std::span<const MOVING_SCENERY> records)
+{
+    return RecordBytes(records);
+}
+
 std::vector<std::uint8_t> MakeReplayFile(const REPLAY_HEADER& header, std::span<const REPLAY_FRAME_STATESAVE> frames,
                                          std::span<const std::int16_t> frameCounts)
 {
@@ -603,7 +699,8 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
                     Write(file("n.cjp"), MakeSplitTargetFile(targets)) &&
                     Write(file("i.cjp"), MakeSplitTargetFile(targets)) &&
                     Write(file("e.cjp"), MakeSplitTargetFile(targets)) &&
-                    Write(file(".anm"), MakeAnimationFile(animations));
+                    Write(file(".anm"), MakeAnimationFile(animations)) &&
+                    (!shape.obstacleCourse || Write(file(".moj"), MakeMovingSceneryFile(MakeCourseScenery(shape))));
     if (!ok)
         std::fprintf(stderr, "mkdata: stage %s not written whole\n", base.c_str());
     return ok;

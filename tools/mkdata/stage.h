@@ -3,6 +3,7 @@
 // from them: one per country folder, each a road of its own shape and surface.
 #pragma once
 
+#include "game/car/movingscenery.h"
 #include "game/flow/replay.h"
 #include "game/flow/stagefiles.h"
 #include "game/flow/trackcams.h"
@@ -40,6 +41,7 @@ std::vector<std::uint8_t> MakeTrackCameraFile(std::span<const TRACK_CAMERA> came
 std::vector<std::uint8_t> MakeStartPositionFile(std::span<const CAR_START_SET> sets);
 std::vector<std::uint8_t> MakeCatsEyeFile(std::span<const CATS_EYE> markers);
 std::vector<std::uint8_t> MakeSplitTargetFile(const SPLIT_TARGETS& targets);
+std::vector<std::uint8_t> MakeMovingSceneryFile(std::span<const MOVING_SCENERY> records);
 
 // A replay image of n scenes of m frames: the header as given (addresses rebuilt), the
 // snapshots zeroed, the frames and the frame counts as given (missing ones zero).
@@ -50,7 +52,8 @@ std::vector<std::uint8_t> MakeReplayFile(const REPLAY_HEADER& header, std::span<
 const GroundLook& DemoGroundLook(std::uint8_t surface);
 
 // The shape of a demo road: it runs along +z from the start, swinging sideways by amplitude
-// (16.16) over each wavelength, and is driven on one surface.
+// (16.16) over each wavelength, and is driven on one surface. An obstacle course puts cones, a
+// straw bale and a rock on the road ahead of the first car, and moving scenery beside it.
 struct DemoStageShape {
     const char* country;
     int stage;  // the index within the country
@@ -58,13 +61,24 @@ struct DemoStageShape {
     std::int32_t amplitude;
     std::int32_t wavelength;
     std::uint8_t surface;
+    bool obstacleCourse = false;
 };
+
+// Where the obstacle course puts its things, along the first car's straight path from the start
+// (16.16 z) and the half size of the rock that ends it.
+constexpr std::int32_t kCourseConesZ = 26 << 16;
+constexpr std::int32_t kCourseBaleZ = 42 << 16;
+constexpr std::int32_t kCourseRockZ = 62 << 16;
+constexpr QV_VECTOR kCourseRockHalf{3 << 15, 5 << 14, 1 << 16};
 
 constexpr int kDemoMarkerSpacing = 20;
 constexpr int kDemoSplitMarkers = 9;
 // The stage base path under the data folder: the stage number is the index + 1, e.g. "NZ/1/NZ1".
 std::string DemoStageBase(const DemoStageShape& shape);
 std::vector<CATS_EYE> MakeDemoMarkers(const DemoStageShape& shape);
+// The obstacle course's moving scenery beside the road: a spinning vane, a gate arm sliding out
+// and back, a vane circling overhead; each record's start point is where its object stands.
+std::vector<MOVING_SCENERY> MakeCourseScenery(const DemoStageShape& shape);
 // Writes every file of one stage under dataFolder; false with a message when one fails.
 bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape);
 // The first stage of every country folder, the stages the idle demo drives, and the demo car for

@@ -3,6 +3,7 @@
 #include "game/car/carmaths.h"
 #include "game/car/drawnbody.h"
 #include "game/car/dynamics.h"
+#include "game/car/forcefeedback.h"
 #include "game/car/gamebits.h"
 #include "game/car/physicsrate.h"
 #include "game/car/rotation.h"

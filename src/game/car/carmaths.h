@@ -82,6 +82,22 @@ inline QV_VECTOR IntoFrame(const QV_VECTOR rows[3], const QV_VECTOR& v)
     return QV_VECTOR{Dot(v, rows[0]), Dot(v, rows[1]), Dot(v, rows[2])};
 }
 
+// A world vector in the frame of a matrix's rows (the transpose applied), and such a vector
+// carried back to the world.
+inline QV_VECTOR IntoMatrixFrame(const QV_MATRIX& m, const QV_VECTOR& v)
+{
+    QV_VECTOR out;
+    MatrixTransformPointT(&out, &v, &m);
+    return out;
+}
+
+inline QV_VECTOR OutOfMatrixFrame(const QV_MATRIX& m, const QV_VECTOR& v)
+{
+    QV_VECTOR out;
+    MatrixTransformPoint(&out, &v, &m);
+    return out;
+}
+
 inline void WriteMatrixRows(QV_MATRIX* pMatrix, const QV_VECTOR rows[3], const QV_VECTOR& position)
 {
     SetMatrixRow0(&rows[0], pMatrix);

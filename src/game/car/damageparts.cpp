@@ -11,6 +11,7 @@
 #include "game/car/carrieddamage.h"
 #include "game/car/damageeffects.h"
 #include "game/car/gamebits.h"
+#include "game/car/impactdamage.h"
 #include "game/flow/sstest.h"
 
 #include <algorithm>
@@ -96,7 +97,7 @@ QV_VECTOR FixedPosition(const D3DLVERTEX& v)
                      static_cast<std::int32_t>(v.z * 65536.0f)};
 }
 
-QvRef NewGroup(const QV_MATERIAL_GROUP& group, QvRef uNext)
+QvRef NewGroup(QV_MATERIAL_GROUP& group, QvRef uNext)
 {
     if (gnDamageGroups >= kMaxDamageGroups) {
         QvTryBoolFailed("Damage group table full", __LINE__, kSource);
@@ -108,15 +109,16 @@ QvRef NewGroup(const QV_MATERIAL_GROUP& group, QvRef uNext)
     node.uNumVertices = static_cast<std::uint16_t>(std::min<std::uint32_t>(group.uNumVertices, 0xFFFF));
     node.nMaterial = group.nTexture;
     node.uNext = uNext;
+    node.pGroup = &group;
     return static_cast<QvRef>(gnDamageGroups);
 }
 
 // Builds one shape's list by inserting at the front, so it runs in reverse model order; the
 // nodes in model order come back in pOrder.
-QvRef BuildShapeList(const QV_MATERIAL_GROUP* pFirst, std::vector<QvRef>* pOrder)
+QvRef BuildShapeList(QV_MATERIAL_GROUP* pFirst, std::vector<QvRef>* pOrder)
 {
     QvRef head = kNoRef;
-    for (const QV_MATERIAL_GROUP* group = pFirst; group != nullptr; group = group->pNext) {
+    for (QV_MATERIAL_GROUP* group = pFirst; group != nullptr; group = group->pNext) {
         QvRef node = NewGroup(*group, head);
         if (node == kNoRef)
             return kNoRef;
@@ -332,6 +334,7 @@ void InitialiseDamage()
 {
     QvLog("Start of InitialiseDamage...");
     gnDamageGroups = 0;
+    ForgetDrawnShapes();
     for (int r = 0; r < RecordsToSetUp(); ++r) {
         DAMAGE* pDamage = &gaDamage[r];
         ScanParts(pDamage, &gaCarDynamics[r]);
@@ -367,6 +370,7 @@ void InitialiseDamageStage()
     }
     QvLog("Start of InitialiseDamageStage...");
     gnDamageGroups = 0;
+    ForgetDrawnShapes();
     for (int r = 0; r < RecordsToSetUp(); ++r) {
         DAMAGE* pDamage = &gaDamage[r];
         ScanParts(pDamage, &gaCarDynamics[r]);

@@ -10,13 +10,15 @@
 #include <cstdint>
 
 // A copy node of one material group of one shape of a part. The nodes share the model's vertex
-// and normal arrays: writing through them changes the model itself.
+// and normal arrays: writing through them changes the model itself. The group itself carries
+// the material the model is drawn with.
 struct DAMAGE_GROUP {
     D3DLVERTEX* pVertices;
     D3DVECTOR* pNormals;
     std::uint16_t uNumVertices;
     std::int32_t nMaterial;
     QvRef uNext;
+    QV_MATERIAL_GROUP* pGroup;
 };
 
 constexpr int kMaxDamageGroups = 2048;

@@ -8,6 +8,7 @@
 #include "game/car/damageeffects.h"
 #include "game/car/drawnbody.h"
 #include "game/car/drivetrain.h"
+#include "game/car/forcefeedback.h"
 #include "game/car/gamebits.h"
 #include "game/car/impactdamage.h"
 #include "game/car/physicsrate.h"
@@ -34,6 +35,9 @@ constexpr std::int32_t kNightCall = 2 * kOne;
 constexpr std::int32_t kNightGrace = 6 * kOne;
 constexpr std::int32_t kNightLate = 3 * kOne;
 constexpr std::int32_t kJolt = 0x1AAAA;
+constexpr std::int32_t kLandingFeedbackGain = 98304;  // 1.5
+constexpr std::int32_t kLandingJoltDecay = kOne / 2;
+constexpr std::int32_t kLandingImpactDecay = 2 * kOne;
 constexpr std::uint8_t kSettleTicks = 20;
 constexpr std::int32_t kLaunchSlip = -6552;
 constexpr std::int32_t kStillSpeed = 0x147;
@@ -64,13 +68,22 @@ void CountNightEvent(CAR_DYNAMICS* car, CAR_MECHANICS* mech)
     }
 }
 
+// A hard landing shakes the chase camera of an upright car and jolts the wheel back.
 void TakeLandingJolt(const CAR_DYNAMICS* car, const CAR_MECHANICS* mech)
 {
     if (!car->boLanded)
         return;
-    std::int32_t dv = car->vVelocity.y - car->vPrevVelocity.y;
-    if (dv > 0 && mech->boUpright)
-        ganImpactJolt[car->nSlot & 7] = std::min(kOne, QvFixedMul(dv, kJolt));
+    const std::int32_t dv = car->vVelocity.y - car->vPrevVelocity.y;
+    std::int32_t jolt = 0;
+    if (dv > 0) {
+        jolt = std::min(kOne, QvFixedMul(dv, kJolt));
+        if (mech->boUpright)
+            ganImpactJolt[car->nSlot & 7] = jolt;
+    }
+    jolt = QvFixedMul(jolt, kLandingFeedbackGain);
+    ForceFeedbackJolt(car->nSlot, jolt, kLandingJoltDecay);
+    const QV_VECTOR backward = VecNeg(car->avRow[0]);
+    ForceFeedbackImpact(car->nSlot, &backward, 2 * jolt, kLandingImpactDecay, 1);
 }
 
 void LookUpTyreValues(const CAR_DYNAMICS* car, CAR_MECHANICS* mech)

@@ -2,7 +2,9 @@
 
 #include "game/car/carbody.h"
 #include "game/car/carmaths.h"
+#include "game/car/forcefeedback.h"
 #include "game/car/groundheights.h"
+#include "game/car/impactdamage.h"
 #include "game/car/physicsrate.h"
 #include "game/car/suspension.h"
 #include "game/car/gamebits.h"

@@ -1,7 +1,7 @@
-// The neighbouring services that the wall lines call (co-driver calls, collision sounds, sparks,
-// wheel effects, force feedback, impact damage and the rally school), under their own names and
-// signatures. The definitions here are stand-ins until the owning modules provide them; the
-// co-driver's and the collision sounds' come from their own headers.
+// The neighbouring services that the wall lines and the collisions call (sparks, wheel effects,
+// broken lamps and the rally school), under their own names and signatures. Their definitions
+// here are stand-ins until the owning modules provide them; the co-driver's and the collision
+// sounds' come from their own headers.
 #pragma once
 
 #include "engine/3d/ff.h"
@@ -24,11 +24,10 @@ extern SPARK_EMITTER gaSparkEmitter[8];
 
 void MuddyUp_CountHit(int player, int corner, int unused);
 void RequestWheelEffect(int player, int corner, std::int32_t value);
-void ForceFeedbackJolt(int slot, std::int32_t strength, std::int32_t decay);
-void ForceFeedbackImpact(int slot, const QV_VECTOR* direction, std::int32_t strength, std::int32_t duration,
-                         int flag);
-// The smash kind goes to *smashKind; returns the impact strength, 0 to 1.0.
-std::int32_t ApplyImpactDamage(CAR_DYNAMICS* car, int* smashKind);
+// After an impact at night: breaks the lamp nearest the impact once the front has taken enough.
+void BreakCarLight(CAR_DYNAMICS* car);
+// The rally school hears of every impact's amount.
+void SchoolNoteDamage(std::int32_t amount);
 void RallySchoolLineCrossed(int lineId);
 // The lesson is recording its line crossings.
 int IsSchoolLineRecording();

@@ -3,7 +3,7 @@
 #include "common/engine_services.h"
 #include "common/gamedata.h"
 #include "game/car/carrecords.h"
-#include "game/car/collide.h"
+#include "game/car/dynamics.h"
 #include "game/car/gamebits.h"
 #include "game/flow/cockpit.h"
 #include "game/flow/gamecam.h"
@@ -271,7 +271,7 @@ void ChaseCam_Set(CAMERA_VIEW* view, const QV_MATRIX* car)
     view->mMatrix.m[3][3] = kOne;
     gaChaseJoltTicks[Slot(view)] = -1;
     gaChaseJoltAmplitude[Car(view)] = 0;
-    gnCarJolt[Car(view)] = 0;
+    ganImpactJolt[Car(view)] = 0;
     ChaseCam_Aim(view, car);
 }
 
@@ -295,9 +295,9 @@ void ChaseCam_Follow(CAMERA_VIEW* view, const QV_MATRIX* car, int snap)
         const std::int32_t k = kChaseLagRate / TickRate();
         InterpolateMatrix(&view->mMatrix, &view->mMatrix, &aim, k, k, kOne, 0);
     }
-    if (gaChaseJoltTicks[slot] < 0 && gnCarJolt[target] > 0) {
+    if (gaChaseJoltTicks[slot] < 0 && ganImpactJolt[target] > 0) {
         gaChaseJoltTicks[slot] = static_cast<std::int16_t>(TickRate());
-        gaChaseJoltAmplitude[target] = gnCarJolt[target];
+        gaChaseJoltAmplitude[target] = ganImpactJolt[target];
     } else if (gaChaseJoltTicks[slot] >= 0) {
         --gaChaseJoltTicks[slot];
     }

@@ -32,6 +32,7 @@
 #include "game/flow/podium.h"
 #include "game/flow/race.h"
 #include "game/flow/school.h"
+#include "game/flow/snapshot.h"
 #include "game/flow/stageclock.h"
 #include "game/flow/stagefiles.h"
 #include "game/flow/sstest.h"
@@ -40,6 +41,7 @@
 #include "game/fx/effects.h"
 #include "game/hud/credits.h"
 #include "game/hud/catseyes.h"
+#include "game/hud/endpages.h"
 #include "game/hud/endstage.h"
 #include "game/hud/osd.h"
 #include "game/hud/setuprepair.h"
@@ -311,6 +313,12 @@ void DispPauseGame()
         PlaceRemoteCarsForDisplay(QvGetTimerFraction());
         QvExitCriticalSection();
         QvSetRenderBusy(1);
+    }
+    // The frozen stage is where the developer's free cameras take their pictures.
+    SnapshotKeys();
+    if (IsSnapshotModeOn()) {
+        SnapshotRender();
+        return;
     }
     DrawPauseMenu();
     DispRenderGame(1, 0);

@@ -23,6 +23,7 @@
 #include "host/win32/output.h"
 
 #include <array>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -98,6 +99,67 @@ DWORD ReadPlayerInput()
 
 char gszGamePath[kGamePathSize] = {};
 REPLAY_HEADER* gpreplGhost = nullptr;
+
+bool FormatGamePath(char (&path)[kGamePathSize], const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = std::vsnprintf(path, sizeof path, format, arguments);
+    va_end(arguments);
+    if (written < 0 || written >= kGamePathSize) {
+        QvTryBoolFailed("A path does not fit its buffer", __LINE__, kSource);
+        path[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The one conversion letter of a format, 0 when it has none or more than one.
+char SoleConversion(const char* format)
+{
+    char found = 0;
+    for (const char* c = format; *c != '\0'; ++c) {
+        if (*c != '%')
+            continue;
+        ++c;
+        if (*c == '%')
+            continue;
+        while (*c != '\0' && std::strchr("-+ #0123456789.", *c) != nullptr)
+            ++c;
+        if (*c == '\0' || found != 0)
+            return 0;
+        found = *c;
+    }
+    return found;
+}
+
+void CopyText(char* out, std::size_t size, const char* text)
+{
+    std::snprintf(out, size, "%s", text);
+}
+
+}  // namespace
+
+void FormatGameText(char* out, std::size_t size, int text, int number)
+{
+    const char* format = QvGetText(text);
+    const char conversion = SoleConversion(format);
+    if (conversion == 'd' || conversion == 'i')
+        std::snprintf(out, size, format, number);
+    else
+        CopyText(out, size, format);
+}
+
+void FormatGameText(char* out, std::size_t size, int text, const char* string)
+{
+    const char* format = QvGetText(text);
+    if (SoleConversion(format) == 's')
+        std::snprintf(out, size, format, string);
+    else
+        CopyText(out, size, format);
+}
 
 int IsDemoGame()
 {

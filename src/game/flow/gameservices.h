@@ -5,6 +5,8 @@
 
 #include "host/win32/windef.h"
 
+#include <cstddef>
+
 struct QV_SURFACE;
 struct QV_TEXTURE;
 struct REPLAY_HEADER;
@@ -16,6 +18,16 @@ extern char gszGamePath[kGamePathSize];
 extern REPLAY_HEADER* gpreplGhost;
 
 // The demo replay runs instead of a game.
+// Formats a path into a path buffer; false, with a report and the buffer emptied, when it does not
+// fit.
+__attribute__((format(printf, 2, 3))) bool FormatGamePath(char (&path)[kGamePathSize], const char* format, ...);
+
+// A numbered text that the language file gives as a format for one number or one text: formatted
+// only when its one conversion is of that kind, else copied as it stands, so that a language file
+// cannot make the program read an argument it was not given.
+void FormatGameText(char* out, std::size_t size, int text, int number);
+void FormatGameText(char* out, std::size_t size, int text, const char* string);
+
 int IsDemoGame();
 int IsTwoPlayerGame();
 int IsTwoPlayerAlternate();

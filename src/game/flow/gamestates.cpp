@@ -54,6 +54,7 @@
 #include "game/hud/endstage.h"
 #include "game/hud/osd.h"
 #include "game/hud/setuprepair.h"
+#include "game/hud/standings.h"
 #include "frontend/frontend.h"
 #include "host/win32/keyboard.h"
 #include "host/win32/output.h"
@@ -352,6 +353,8 @@ GAME_STATE InitStage()
     gboEndStageInitialised = FALSE;
     gboCleanCarStored = FALSE;
     gnEndStagePageState = 0;
+    gboNetResultsReady = FALSE;
+    gboDeactivatePause = 0;
     gnNetPlayers = NetPlay_CountPlayers(0);
     NetPlay_ActivateJoined();
     PlayerControls_Reset();

@@ -20,6 +20,7 @@
 #include "game/flow/stageclock.h"
 #include "game/flow/sstest.h"
 #include "game/flow/stagestart.h"
+#include "game/hud/endspeech.h"
 #include "game/hud/endstage.h"
 #include "host/win32/output.h"
 #include "host/win32/clock.h"

@@ -138,24 +138,9 @@ const char* ResolutionFolder()
     return kResolutionFolders[option < static_cast<int>(kResolutionFolders.size()) ? option : 0];
 }
 
-// False, with a report, when the path does not fit its buffer.
-__attribute__((format(printf, 2, 3))) bool FormatPath(char (&path)[kPathSize], const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    const int written = std::vsnprintf(path, sizeof path, format, arguments);
-    va_end(arguments);
-    if (written < 0 || written >= kPathSize) {
-        QvTryBoolFailed("A loading-screen path does not fit its buffer", __LINE__, kSource);
-        path[0] = '\0';
-        return false;
-    }
-    return true;
-}
-
 bool CdFile(char (&path)[kPathSize], const char* folder, const char* name)
 {
-    return FormatPath(path, "%s%s%s", CdPath(), folder, name);
+    return FormatGamePath(path, "%s%s%s", CdPath(), folder, name);
 }
 
 const char* CountryFolder()
@@ -229,8 +214,8 @@ void ShowPicture(const char* basePath)
     gboLoadingPictureShown = FALSE;
     char path[kPathSize];
     const bool fits = gboInRallySchool
-                          ? FormatPath(path, "%s\\rallschl\\images\\loading\\r_school.bmp", CdPath())
-                          : FormatPath(path, "%s.%s", basePath, ScreenWidth() < kNarrowScreen ? "LOL" : "LOA");
+                          ? FormatGamePath(path, "%s\\rallschl\\images\\loading\\r_school.bmp", CdPath())
+                          : FormatGamePath(path, "%s.%s", basePath, ScreenWidth() < kNarrowScreen ? "LOL" : "LOA");
     if (!fits || d2d == nullptr)
         return;
     QV_SURFACE* picture = LoadImageToSurface(nullptr, path, 1, 1, QV_PATH_FULL);
@@ -432,15 +417,15 @@ void CongratsScreen()
     if (length > 0 && cd[length - 1] == '\\')
         cd[length - 1] = '\0';
     char folder[kPathSize];
-    if (!FormatPath(folder, "%s\\GAME\\WELCOME\\%s\\", cd, name))
+    if (!FormatGamePath(folder, "%s\\GAME\\WELCOME\\%s\\", cd, name))
         return;
     char path[kPathSize];
     PALETTEENTRY palette[kPaletteEntries] = {};
-    if (FormatPath(path, "%s%s.pal", folder, name))
+    if (FormatGamePath(path, "%s%s.pal", folder, name))
         QvLoadPalette(path, palette, QV_PATH_FULL);
-    QV_FONT* narrowFont = FormatPath(path, "%sfonts\\%s_wel.fon", folder, name) ? LoadFont(path) : nullptr;
-    QV_FONT* wideFont = FormatPath(path, "%sfonts\\main_%s.fon", folder, name) ? LoadFont(path) : nullptr;
-    QV_SURFACE* flag = FormatPath(path, "%sflag_%s.bmp", folder, name)
+    QV_FONT* narrowFont = FormatGamePath(path, "%sfonts\\%s_wel.fon", folder, name) ? LoadFont(path) : nullptr;
+    QV_FONT* wideFont = FormatGamePath(path, "%sfonts\\main_%s.fon", folder, name) ? LoadFont(path) : nullptr;
+    QV_SURFACE* flag = FormatGamePath(path, "%sflag_%s.bmp", folder, name)
                            ? LoadImageToSurface(nullptr, path, 1, 1, QV_PATH_FULL)
                            : nullptr;
     const bool indexed = d2d->Depth == 8;

@@ -16,6 +16,8 @@
 #include "game/car/forcefeedback.h"
 #include "game/car/gamebits.h"
 #include "game/car/groundcontact.h"
+#include "game/car/impactdamage.h"
+#include "game/car/knockmotion.h"
 #include "game/car/knockobjects.h"
 #include "game/car/movingscenery.h"
 #include "game/car/recovery.h"
@@ -525,7 +527,7 @@ int RunMechanics()
         UpdateCamera(1);
     for (int k = 0; k < n; ++k) {
         gaCarDynamics[k].vImpactPoint = {};
-        gnCarJolt[k] = 0;
+        ganImpactJolt[k] = 0;
     }
     const bool lapped = !gboInRallySchool && IsSuperSpecialStage();
     for (int k = n - 1; k >= 0; --k) {
@@ -560,6 +562,7 @@ void PlaceActorsForDisplay(std::int32_t fraction)
         for (int k = 0; k < n; ++k)
             PlaceWheels(k);
     }
+    PublishCarMeshes();
     InterpolateCamera(0, fraction);
     if (gnNumViewports == 2)
         InterpolateCamera(1, fraction);

@@ -46,3 +46,12 @@ void NetPlay_SetNodeFade(QV_ACTOR* actor, int level)
     for (QV_ACTOR* child = actor->pChild; child != nullptr; child = child->pNext)
         NetPlay_SetNodeFade(child, level);
 }
+
+QV_STAND_IN void NetPlay_ReplayCarSelect() {}
+
+QV_STAND_IN void NetEndMenu_Init() {}
+
+QV_STAND_IN std::int32_t NetEndMenu_Update(std::int32_t kind)
+{
+    return kind;
+}

@@ -80,3 +80,9 @@ void NetPlay_DrawDebug();
 void NetPlay_DrawLines();
 // The model alpha of every model in the actor's tree.
 void NetPlay_SetNodeFade(QV_ACTOR* actor, int level);
+// In a network race F10 steps the car the end-of-stage replay follows through the players.
+void NetPlay_ReplayCarSelect();
+// The network end-of-stage menu: set up with the pages, then one tick on its page kind, which
+// it returns until it leaves the end of the stage.
+void NetEndMenu_Init();
+std::int32_t NetEndMenu_Update(std::int32_t kind);

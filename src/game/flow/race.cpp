@@ -883,6 +883,11 @@ GAME_STATE RallyExitPanState()
 
 void EndStageHook(int restart) {}
 
+std::int16_t SuperCPUStartFrame()
+{
+    return gnSuperCPUStartFrame;
+}
+
 void ResetRaceStageState()
 {
     gboStageOver = FALSE;

@@ -11,6 +11,8 @@
 #include "game/car/gamebits.h"
 #include "game/car/heightdata.h"
 #include "game/car/impactdamage.h"
+#include "game/car/knockmotion.h"
+#include "game/car/knockobjects.h"
 #include "game/car/playercontrols.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/gmhndlr.h"
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -44,6 +47,9 @@ constexpr int kTouchSlots = 5;
 // Fields of the car records that hold this run's addresses or identity, kept on restore.
 constexpr std::size_t kMechanicsKept = 2 * sizeof(std::uint32_t);
 constexpr std::size_t kDamageKept = 720;
+// A stored moving object is all of its record but the actor link.
+constexpr std::size_t kMovingObjectKept = sizeof(QvRef);
+static_assert(sizeof(MOVING_OBJECT) == kMovingObjectSize);
 struct KeptRange {
     std::size_t offset;
     std::size_t size;
@@ -209,6 +215,27 @@ const char* CheckSnapshot(const REPLAY_GAME_STATESAVE& snapshot, int slot)
     for (std::int16_t surface : mechanics.anSurface) {
         if (!InRange(surface, 0, kHeightSurfaceCount - 1))
             return "Replay scene surface out of range";
+    }
+    if (dynamics.boDamageApplies) {
+        DAMAGE damage;
+        std::memcpy(&damage, snapshot.aDamage, sizeof damage);
+        const std::uint8_t roles[] = {damage.uFrontPart, damage.uRearPart, damage.uSideAPart, damage.uSideBPart,
+                                      damage.uGearboxPart[0], damage.uGearboxPart[1], damage.uWindowPart[0],
+                                      damage.uWindowPart[1], damage.uWindowPart[2], damage.uWindowPart[3],
+                                      damage.uMirrorPart, damage.uHeadlightPart[0], damage.uHeadlightPart[1]};
+        if (!InRange(damage.nNoOfParts, 0, kDamageParts) || !InRange(damage.nShellPart, -1, kDamageParts - 1) ||
+            damage.nLampsBroken > 6 ||
+            std::any_of(std::begin(roles), std::end(roles), [](std::uint8_t role) { return role >= kDamageParts; }))
+            return "Replay scene damage parts out of range";
+    }
+    if (slot == 0 && !gboInRallySchool) {
+        for (int i = 0; i < gnNumMovingObjects; ++i) {
+            MOVING_OBJECT object;
+            std::memcpy(&object, snapshot.aMovingObjects + i * kMovingObjectSize, sizeof object);
+            if (MovingObjectMassClass(object) >= kMassClasses || MovingObjectState(object) > MOVING_OBJECT_OUT_OF_PLAY ||
+                MovingObjectKind(object) > kHighestObjectKind || (object.uKindIndex >> kObjectIndexShift) != i)
+                return "Replay scene moving object out of range";
+        }
     }
     if (slot < 2) {
         if (!InRange(snapshot.nLastCatsEye, 0, gnNumCatsEyes) ||
@@ -739,9 +766,12 @@ void ReplaySaveScene(REPLAY_GAME_STATESAVE* snapshot, int slot)
 {
     if (snapshot == nullptr || !IsCarSlot(slot))
         return;
-    // The stage has no knock-able objects yet, so slot 0's share of the snapshot is stored empty.
-    if (slot == 0)
-        std::memset(snapshot->aMovingObjects, 0, sizeof(snapshot->aMovingObjects));
+    if (slot == 0) {
+        for (int i = 0; i < gnNumMovingObjects; ++i)
+            std::memcpy(snapshot->aMovingObjects + i * kMovingObjectSize + kMovingObjectKept,
+                        reinterpret_cast<const std::uint8_t*>(&gaMovingObjects[i]) + kMovingObjectKept,
+                        kMovingObjectSize - kMovingObjectKept);
+    }
     std::memcpy(snapshot->aDamage, &gaDamage[slot], sizeof(DAMAGE));
     std::memcpy(snapshot->aMechanics, &gaCarMechanics[slot], sizeof(CAR_MECHANICS));
     std::memcpy(snapshot->aDynamics, &gaCarDynamics[slot], sizeof(CAR_DYNAMICS));
@@ -775,6 +805,13 @@ int ReplayRestoreScene(const REPLAY_GAME_STATESAVE* snapshot, int slot)
     RestoreCarMeshes(&dynamics);
     ResetWheelEmitters();
     KillAllEffectStuff();
+    if (slot == 0 && !gboInRallySchool) {
+        for (int i = 0; i < gnNumMovingObjects; ++i)
+            std::memcpy(reinterpret_cast<std::uint8_t*>(&gaMovingObjects[i]) + kMovingObjectKept,
+                        snapshot->aMovingObjects + i * kMovingObjectSize + kMovingObjectKept,
+                        kMovingObjectSize - kMovingObjectKept);
+        ResetMovingObjects(0);
+    }
     if (slot < 2) {
         CATS_EYE_PLAYER& progress = gaCatsEyePlayer[slot];
         progress.nCurrent = snapshot->nLastCatsEye;

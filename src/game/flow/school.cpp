@@ -65,3 +65,5 @@ QV_STAND_IN int SchoolFrontendFinished()
 }
 
 QV_STAND_IN void CloseSchoolFrontend() {}
+
+QV_STAND_IN void AbandonSchoolRun() {}

@@ -34,3 +34,5 @@ void RunSchoolFrontend();
 int UpdateSchoolFrontend();
 int SchoolFrontendFinished();
 void CloseSchoolFrontend();
+// The pause menu's quit ends the lesson's run at once, every mark 0.
+void AbandonSchoolRun();

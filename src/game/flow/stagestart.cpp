@@ -29,6 +29,7 @@
 #include "game/car/collide.h"
 #include "game/car/forcefeedback.h"
 #include "game/car/gamebits.h"
+#include "game/car/impactdamage.h"
 #include "game/car/knockobjects.h"
 #include "game/car/movingscenery.h"
 #include "game/car/walllines.h"
@@ -66,6 +67,8 @@
 #include "game/fx/weathsnd.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/credits.h"
+#include "game/hud/endpages.h"
+#include "game/hud/endspeech.h"
 #include "game/hud/endstage.h"
 #include "game/hud/osd.h"
 #include "game/hud/standings.h"
@@ -333,11 +336,12 @@ void LoadStageData(char* basePath, int extensionPosition)
     QvSetAllTrackBlocksVisible(0);
     Step();
     load(".dat", gStageLoaders.pLoadWallLines);
-    const std::uint32_t firstObject = guNumActors;
+    guObjectActorsFirst = guNumActors;
     load(".obj", gStageLoaders.pLoadObjectFile);
-    const std::uint32_t endObject = guNumActors;
+    guObjectActorsEnd = guNumActors;
     Step();
-    QvLog(QvFormatString("Object actors range: %d to %d", static_cast<int>(firstObject), static_cast<int>(endObject)));
+    QvLog(QvFormatString("Object actors range: %d to %d", static_cast<int>(guObjectActorsFirst),
+                         static_cast<int>(guObjectActorsEnd)));
     load(".moj", gStageLoaders.pMovingScenery_Load);
     Step();
     load(".sht", gStageLoaders.pLoadShtFile);

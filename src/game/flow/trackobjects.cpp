@@ -3,6 +3,12 @@
 #include "engine/3d/matrixop.h"
 #include "engine/3d/model.h"
 #include "engine/sys/debug.h"
+#include "game/car/carmaths.h"
+#include "game/car/damageparts.h"
+#include "game/car/gamebits.h"
+#include "game/car/knockobjects.h"
+#include "game/car/movingscenery.h"
+#include "game/flow/sstest.h"
 
 namespace {
 
@@ -12,8 +18,23 @@ constexpr std::uint32_t kNeverMovable = 1u << 29;
 constexpr std::uint32_t kMovableClassMask = 3u << 16;
 constexpr std::uint32_t kKindMask = 0xFFF;
 constexpr std::uint32_t kSpectatorKind = 14;
-constexpr std::uint32_t kStaticAttribute = 1u << 7;
 constexpr std::uint32_t kKeptIdBits = 0x3FF;
+constexpr int kMovableClassShift = 16;
+constexpr std::int32_t kHalfTurn = 2048;
+constexpr std::int32_t kLightInertiaMass = 15 * QV_FIXED_ONE;
+constexpr std::int32_t kInertiaLimit = 0x7FBC0000;  // 32700.0
+constexpr std::int32_t kTwelve = 12 * QV_FIXED_ONE;
+
+// By the movable class value of the id (1 to 3): the mass class and the divisor of its mass.
+struct MovableClass {
+    std::uint8_t uMassClass;
+    std::int32_t nMassDivisor;
+};
+constexpr MovableClass kMovableClasses[4] = {{0, QV_FIXED_ONE}, {2, QV_FIXED_ONE}, {1, 5 * QV_FIXED_ONE},
+                                             {0, QV_FIXED_ONE}};
+// Rest-face bits 0 to 5 come from id bits 31 down to 26.
+constexpr int kRestFaceBits = 6;
+constexpr int kFirstRestFaceIdBit = 31;
 
 SCENERY_OBJECT_NODE gaSceneryNodes[kMaxSceneryObjects];
 bool gboCapacityReported = false;
@@ -75,15 +96,13 @@ void AddSceneryObject(const Placement& place, QV_ACTOR* modelActor)
     for (int i = 0; i < 3; ++i)
         object.avAxis[i] = place.axes[i];
     object.pAxes = object.avAxis;
-    object.uAttribute = modelActor->uId | (place.isStatic ? kStaticAttribute : 0);
+    object.uAttribute = modelActor->uId | (place.isStatic ? kSoftObjectAttribute : 0);
     object.uIndex = static_cast<std::uint16_t>(gnNumSceneryObjects);
-    object.vHalfSize = {size.x / 2, size.y / 2, size.z / 2};
-    const QV_VECTOR half = {size.x / 2, size.y / 2, size.z / 2};
-    object.nRadius = static_cast<std::int32_t>(QvVecLength(&half));
-    const std::int16_t block = gboTrackGridExists ? QvFindTrackBlockForPoint(&object.vCentre) : -1;
     SCENERY_OBJECT_NODE& node = gaSceneryNodes[gnNumSceneryObjects];
     node.pObject = &object;
     node.pNext = nullptr;
+    SetSceneryFootprint(&node, size);
+    const std::int16_t block = gboTrackGridExists ? QvFindTrackBlockForPoint(&object.vCentre) : -1;
     if (block >= 0 && block < kSceneryBlockHeads) {
         node.pNext = gapSceneryBlockList[block];
         gapSceneryBlockList[block] = &node;
@@ -111,6 +130,97 @@ void TakeActor(QV_ACTOR* actor)
     }
 }
 
+QV_VECTOR ModelSize(const QV_ACTOR* actor)
+{
+    const auto* model = static_cast<const QV_MODEL*>(actor->pModel);
+    if (model == nullptr)
+        return {};
+    return {QvFixedMul(2 * model->Extent.x, actor->Scale[0]), QvFixedMul(2 * model->Extent.y, actor->Scale[1]),
+            QvFixedMul(2 * model->Extent.z, actor->Scale[2])};
+}
+
+bool IsReversedStage()
+{
+    return IsBonusBit(37, 3) && !gboInRallySchool && !IsSuperSpecialStage();
+}
+
+// Half a turn about the vertical, in place: the stage is driven the other way.
+void TurnActorAround(QV_ACTOR* actor)
+{
+    const QV_VECTOR up{0, QV_FIXED_ONE, 0};
+    QV_MATRIX turn{};
+    QvAxisAngleMatrix(&turn, &up, kHalfTurn);
+    QV_MATRIX turned = actor->LocalMatrix;
+    MatrixMultiply(&turned, &actor->LocalMatrix, &turn);
+    for (int column = 0; column < 4; ++column)
+        turned.m[3][column] = actor->LocalMatrix.m[3][column];
+    actor->FileMatrix = turned;
+    actor->LocalMatrix = turned;
+}
+
+void BindMovingScenery(QV_ACTOR* actor)
+{
+    MovingScenery_Bind(0, actor);
+    for (int car = 1; car < gnNumMechCars && car < kMaxCars; ++car) {
+        if (QV_ACTOR* copy = QvDuplicateActorSubtree(actor))
+            MovingScenery_Bind(car, copy);
+    }
+}
+
+std::uint8_t RestFaces(std::uint32_t id)
+{
+    std::uint8_t faces = 0;
+    for (int bit = 0; bit < kRestFaceBits; ++bit) {
+        if (id & (1u << (kFirstRestFaceIdBit - bit)))
+            faces = static_cast<std::uint8_t>(faces | (1u << bit));
+    }
+    return faces;
+}
+
+// The inverse moments of inertia of a box of the full size and mass: nothing turns a body
+// whose sum of squares passes the limit, nor one without size across an axis.
+void SetInverseInertia(MOVING_OBJECT& object, const QV_VECTOR& size, std::int32_t mass)
+{
+    const std::int32_t limit = mass <= kLightInertiaMass ? kInertiaLimit
+                                                         : QvFixedMul(QvFixedDiv(kInertiaLimit, mass), kTwelve);
+    const std::int32_t squares[3] = {QvFixedMul(size.x, size.x), QvFixedMul(size.y, size.y),
+                                     QvFixedMul(size.z, size.z)};
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::int32_t s = squares[(axis + 1) % 3] + squares[(axis + 2) % 3];
+        object.anInvInertia[axis] = 0;
+        if (s == 0) {
+            QvTryBoolFailed("Moving object without size across an axis cannot turn about it", __LINE__, kSource);
+            continue;
+        }
+        if (s <= limit)
+            object.anInvInertia[axis] = QvFixedDiv(QV_FIXED_ONE, QvFixedMul(s, QvFixedDiv(mass, kTwelve)));
+    }
+}
+
+void AddMovingObject(QV_ACTOR* actor, std::uint32_t actorSlot, const QV_VECTOR& size)
+{
+    const int index = gnNumMovingObjects;
+    MOVING_OBJECT& object = gaMovingObjects[index];
+    object = {};
+    object.uActor = actorSlot + 1;
+    NormalisedAxes(actor, object.avRow);
+    object.vOrigin = Translation(actor->LocalMatrix);
+    object.vHalfSize = {size.x / 2, size.y / 2, size.z / 2};
+    const QV_VECTOR position = WorldPosition(actor);
+    object.vCentre = VecAdd(position, VecMul(object.avRow[1], object.vHalfSize.y));
+    object.nRadius = Length(VecMul(size, QV_FIXED_ONE / 2));
+    object.uRestFaces = RestFaces(actor->uId);
+    const MovableClass& movable = kMovableClasses[(actor->uId & kMovableClassMask) >> kMovableClassShift];
+    object.uMotion = movable.uMassClass;
+    SetInverseInertia(object, size, QvFixedDiv(kMassOfClass[movable.uMassClass], movable.nMassDivisor));
+    std::uint16_t kind = actor->uId & kObjectKindMask;
+    if (kind > kHighestObjectKind)
+        kind = 0;
+    object.uKindIndex = static_cast<std::uint16_t>(kind | (index << kObjectIndexShift));
+    actor->uDrawMask = 1;
+    ++gnNumMovingObjects;
+}
+
 }  // namespace
 
 std::uint32_t guObjectActorsFirst = 0;
@@ -120,6 +230,20 @@ int gnNumSceneryObjects = 0;
 SCENERY_OBJECT_NODE* gapSceneryBlockList[kSceneryBlockHeads] = {};
 QV_VECTOR gaSpectatorPoints[kMaxSpectatorPoints] = {};
 int gnNumSpectatorPoints = 0;
+
+void SetSceneryFootprint(SCENERY_OBJECT_NODE* node, const QV_VECTOR& size)
+{
+    const SCENERY_OBJECT& object = *node->pObject;
+    const QV_VECTOR half = {size.x / 2, size.y / 2, size.z / 2};
+    node->Footprint = {};
+    node->Footprint.nRadius = Length(VecMul(size, QV_FIXED_ONE / 2));
+    QV_MATRIX orientation{};
+    WriteMatrixRows(&orientation, object.avAxis, object.vCentre);
+    QV_VECTOR corners[kBoxCorners];
+    ComputeBoxCorners(corners, &object.vCentre, &orientation, &half);
+    ComputeObjectFootprint(object.avAxis, corners, &node->Footprint, &object.vCentre);
+    ComputeObjectFootprintCorners(&node->Footprint);
+}
 
 void InitialiseTrackObjects()
 {
@@ -137,8 +261,27 @@ void InitialiseTrackObjects()
     QvLog("InitialiseTrackObjects - end");
 }
 
-// Knock-able objects are not built yet: no object leaves the static scenery.
-void InitialiseMovableObjects() {}
+void InitialiseMovableObjects()
+{
+    gnNumMovingObjects = 0;
+    const std::uint32_t end = guObjectActorsEnd < guNumActors ? guObjectActorsEnd : guNumActors;
+    for (std::uint32_t i = guObjectActorsFirst; i < end && gnNumMovingObjects < kMaxMovingObjects; ++i) {
+        QV_ACTOR* actor = gpActors[i];
+        if (actor == nullptr || (actor->uId & kNeverMovable) || (actor->uId & kMovableClassMask) == 0)
+            continue;
+        if (IsReversedStage())
+            TurnActorAround(actor);
+        const QV_VECTOR size = ModelSize(actor);
+        if (size.x == 0 || size.y == 0 || size.z == 0)
+            BindMovingScenery(actor);
+        else
+            AddMovingObject(actor, i, size);
+    }
+    if (gnNumMovingObjects >= kMaxMovingObjects)
+        QvTryBoolFailed("Maximum number of movable objects reached, some objects will not be movable", __LINE__,
+                        kSource);
+    QvLog(QvFormatString("\nNumber of loaded moving objects: %d", static_cast<int>(gnNumMovingObjects)));
+}
 
 void ResetObjectFlags()
 {

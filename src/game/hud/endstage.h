@@ -1,28 +1,125 @@
-// The end of a stage: the stage-end message, the end-of-stage pages and their flags, and the
-// co-driver's closing comments.
+// The end of a stage: the stage-end message, and the machine of result pages shown over the
+// replay of the stage (results, standings, records, competition codes, a won bonus car, the
+// save prompt and a small menu to restart, carry on or quit), with the flags the game flow reads
+// when it leaves the end of the stage.
 #pragma once
 
+#include "game/hud/hiscore.h"
 #include "host/win32/windef.h"
 
+#include <cstdint>
+
 extern BOOL gboStageEndMessage[2];
+// The stage-end statistics have been sent this stage in a network race.
+extern BOOL gboStatsSent;
+// Sets the stage-over flag once the end countdowns of the players shown have run out.
+void DrawStageEndMessage(int player);
+
+enum EndStagePageKind : std::int32_t {
+    ENDPAGE_STAGE_RESULTS = 1,
+    ENDPAGE_RALLY_STANDINGS = 2,
+    ENDPAGE_CHAMPIONSHIP_STANDINGS = 3,
+    ENDPAGE_MENU = 4,
+    ENDPAGE_SAVE_PROMPT = 5,
+    ENDPAGE_HEAD_TO_HEAD = 6,
+    ENDPAGE_OUT = 8,
+    ENDPAGE_QUIT_CONFIRM = 9,
+    ENDPAGE_RESTART_CONFIRM = 10,
+    ENDPAGE_LEAVE = 11,
+    ENDPAGE_STAGE_RECORD = 12,
+    ENDPAGE_RALLY_RECORD = 13,
+    ENDPAGE_CHAMPIONSHIP_RECORD = 14,
+    ENDPAGE_STAGE_ENTRY_CODE = 15,
+    ENDPAGE_RALLY_ENTRY_CODE = 16,
+    ENDPAGE_CHAMPIONSHIP_ENTRY_CODE = 17,
+    ENDPAGE_CAR_UNLOCKED = 18,
+    ENDPAGE_TURN_RESULT = 19,
+    ENDPAGE_CHAMPIONSHIP_OVER = 20,
+    ENDPAGE_RALLY_OVER = 21,
+    ENDPAGE_NET_STAGE_RESULTS = 22,
+    ENDPAGE_NET_RALLY_STANDINGS = 23,
+    ENDPAGE_NET_FINAL_RESULTS = 24,
+    ENDPAGE_HAND_OVER = 25,
+    ENDPAGE_NET_MENU_HOST = 26,
+    ENDPAGE_NET_MENU_GUEST = 27,
+};
+constexpr int kEndStagePageKinds = 28;
+
+constexpr BYTE ENDMENU_RESTART = 0;
+constexpr BYTE ENDMENU_CONTINUE = 1;
+constexpr BYTE ENDMENU_QUIT = 2;
+
+struct END_STAGE_MENU {
+    BYTE auAction[3];
+    BYTE uPacked;  // bits 0-3 the item count, bits 4-7 the selected item
+};
+
+int EndMenuCount(const END_STAGE_MENU& menu);
+int EndMenuSelected(const END_STAGE_MENU& menu);
+
+enum EndStageCode {
+    CODE_STAGE_RECORD,
+    CODE_STAGE_ENTRY,
+    CODE_RALLY_RECORD,
+    CODE_RALLY_ENTRY,
+    CODE_CHAMPIONSHIP_RECORD,
+    CODE_CHAMPIONSHIP_ENTRY,
+    kEndStageCodes
+};
+
+// What the machine keeps between ticks and the pages draw.
+struct END_STAGE {
+    BYTE uWait;
+    BOOL boReturnPressed;
+    BOOL boLeftPressed;
+    BOOL boRightPressed;
+    BOOL boUpPressed;
+    BOOL boDownPressed;
+    BOOL boUpHeld;
+    BOOL boDownHeld;
+    BOOL boKeysEnabled;
+    BYTE uRowsShown;
+    std::int32_t nTopRow;
+    std::int16_t nOffset;
+    std::int16_t nPreviousOffset;
+    std::int16_t nDrawnOffset;
+    BOOL boMovingDown;
+    BOOL boMovingUp;
+    END_STAGE_MENU Menu;
+    BYTE uStageRecords;
+    BYTE uStageRecordPlayer;
+    std::int32_t anRallyRecordRow[2];
+    BYTE auRallyRecordPlayers[2];
+    BYTE uRallyRecordCount;
+    std::int32_t nChampionshipRecordRow;
+    BYTE boChampionshipRecord;
+    // Each player's stage time in alternate two-player play, by player number.
+    std::int32_t anTurnTime[2];
+    char aszCode[kEndStageCodes][kHiScoreCodeSize];
+};
+
+extern END_STAGE gEndStage;
 extern BOOL gboEndStageInitialised;
 extern std::int32_t gnEndStagePageState;
 extern BOOL gboRestartRequested;
+// The championship's podium finale comes next.
 extern BOOL gboFinaleDue;
-// The stage-end statistics have been sent this stage in a network race.
-extern BOOL gboStatsSent;
+// One random number 0 to 63 per end of stage, mixed into every competition code made from it.
+extern std::uint8_t nRandom;
 
-// Sets the stage-over flag once the end countdowns of the players shown have run out.
-void DrawStageEndMessage(int player);
 void InitEndStage();
 void UpdateEndStage();
-void DrawEndStagePage();
 int EndStageActive();
 int EndStageDeferred();
+void StopEndStage();
+void RequestStageRestart();
+void RestartStage();
+void EndStageQuit();
+int IsFinalStageOfRally();
+// Whether the save prompt follows this stage of a championship.
+int SavePromptDue();
 void SetResultsScrollBlend(std::int32_t fraction);
-void SayStageEndComment();
-void SayRallyEndComment();
-void SayChampionshipEndComment();
-void LoadEndStageSpeech();
-void LoadResultFonts();
-void LoadResultLogos();
+// The table's top row for a place in it, and both offsets at once.
+void ScrollResultsToRow(int place);
+// One tick of the table's scroll, for a table of rows.
+void ScrollResultsTable(int rows);

@@ -1,30 +1,10 @@
 // A rolled car that comes down on the ground asks for impact damage with the blow of its
-// landing, except in the hover bonus mode.
+// landing, except in the hover bonus mode. The car wobbles instead of denting, so the blow shows
+// as the shake it starts.
 #include "carfixture.h"
 #include "game/car/carbody.h"
 #include "game/car/carmaths.h"
-#include "game/car/wallcalls.h"
-
-namespace {
-
-struct StrikeLog {
-    int calls;
-    QV_VECTOR impulse;
-    QV_VECTOR point;
-};
-StrikeLog gStrikes;
-
-}  // namespace
-
-// Records what the damage code is handed; no damage is done, as with the least body.
-std::int32_t ApplyImpactDamage(CAR_DYNAMICS* car, int* smashKind)
-{
-    ++gStrikes.calls;
-    gStrikes.impulse = car->vImpulseAccel;
-    gStrikes.point = car->vImpactPoint;
-    *smashKind = 0;
-    return 0;
-}
+#include "game/car/damageparts.h"
 
 namespace {
 
@@ -33,8 +13,9 @@ protected:
     void SetUp() override
     {
         CarFixture::SetUp();
-        gStrikes = StrikeLog{};
         PlaceCar();
+        gaCarDynamics[0].boWobble = 1;
+        ResetCarWobble(0);
     }
 
     // Lifts the car clear of the ground and lays it on its side, so that it falls and lands.
@@ -57,28 +38,24 @@ protected:
     {
         for (int tick = 1; tick <= limit; ++tick) {
             Tick();
-            if (gStrikes.calls > 0)
+            if (gaCarWobble[0].boShake)
                 return tick;
         }
         return 0;
     }
 };
 
-TEST_F(GroundStrikeTest, LandingAsksForDamageWithFourTimesTheClosingSpeed)
+TEST_F(GroundStrikeTest, LandingAsksForDamageAtTheSideItLandsOn)
 {
     DropRolledCar(3 * kOne);
     ASSERT_GT(TicksUntilStrike(100), 0);
-    EXPECT_EQ(gStrikes.calls, 1) << "one landing, one blow";
-    EXPECT_LT(gStrikes.impulse.x, 0) << "the corner was closing on the ground";
-    EXPECT_EQ(gStrikes.impulse.x % 4, 0);
-    EXPECT_EQ(gStrikes.impulse.y, 0);
-    EXPECT_EQ(gStrikes.impulse.z, 0);
     const CAR_DYNAMICS& car = gaCarDynamics[0];
-    EXPECT_LE(std::abs(gStrikes.point.x), car.vHalfBox.x);
-    EXPECT_LE(std::abs(gStrikes.point.y), car.vHalfBox.y);
-    EXPECT_LE(std::abs(gStrikes.point.z), car.vHalfBox.z);
-    EXPECT_EQ(gStrikes.point.z, car.vHalfBox.z) << "lying on its side, struck along the lateral axis";
-    EXPECT_NE(car.vImpulseAccel.x, gStrikes.impulse.x) << "the impact vector was only borrowed";
+    EXPECT_GT(gaCarWobble[0].nShake, 0) << "a blow above the damage floor";
+    const QV_VECTOR point = car.vImpactPoint;
+    EXPECT_LE(std::abs(point.x), car.vHalfBox.x);
+    EXPECT_LE(std::abs(point.y), car.vHalfBox.y);
+    EXPECT_EQ(point.z, car.vHalfBox.z) << "lying on its side, struck along the lateral axis";
+    EXPECT_EQ(Length(car.vImpulseAccel), 0) << "the impact vector was only borrowed";
 }
 
 TEST_F(GroundStrikeTest, HoverBonusLandsWithoutHarm)

@@ -44,8 +44,6 @@ inline int gExitPanTicks = 0;
 inline int gSpeechTicks = 0;
 inline int gSpeechSample = -1;
 constexpr int kSchoolSpeechChannel = 22;
-// Whether the end-of-stage pages are up.
-inline bool gEndStageActive = false;
 
 // Puts the recording loaders in the stage loading's place.
 void InstallRecordingLoaders();
@@ -96,7 +94,6 @@ protected:
         gSchoolCalls.clear();
         gIntroPanTicks = gExitPanTicks = gSpeechTicks = 0;
         gSpeechSample = -1;
-        gEndStageActive = false;
         gfIsActive = TRUE;
         gLoadCarsCalls = 0;
         gLoadCarsFails = false;

@@ -4,6 +4,7 @@
 #include "engine/3d/pblt.h"
 #include "engine/sys/display.h"
 #include "engine/sys/file.h"
+#include "engine/sys/language.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/gmhndlr.h"
 #include "host/win32/keyboard.h"
@@ -164,6 +165,38 @@ TEST_F(FlowTest, TheDemoLogoIsQueuedInFrontEveryFrameWhenItsImageLoaded)
     EXPECT_EQ(QvCountPolyBlits(BLIT_TO_FRONT), 1);
     DemoLogo_Draw();
     EXPECT_EQ(QvCountPolyBlits(BLIT_TO_FRONT), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A language file's text is a format only for the argument the program gives it: any other
+// conversion, or more than one, leaves the text as it stands.
+TEST(GameTexts, ATextFormatsOnlyTheArgumentItIsGiven)
+{
+    static std::string file = "%d POINTS\r\n%s IS OVER\r\n%d%% %d\r\n%n\r\nPLAIN\r\n%5.2s!\r\n";
+    char* blocks[] = {file.data()};
+    const DWORD sizes[] = {static_cast<DWORD>(file.size())};
+    QvInitialiseHeap(1 << 20);
+    QvInitialiseLanguageText(1, 6, blocks, sizes);
+    struct Case {
+        int text;
+        bool number;
+        const char* shown;
+    };
+    const Case kCases[] = {
+        {0, true, "12 POINTS"}, {0, false, "%d POINTS"}, {1, false, "GREECE IS OVER"}, {1, true, "%s IS OVER"},
+        {2, true, "%d%% %d"},   {3, true, "%n"},         {4, true, "PLAIN"},           {5, false, "   GR!"},
+    };
+    for (const Case& c : kCases) {
+        char out[32];
+        if (c.number)
+            FormatGameText(out, sizeof out, c.text, 12);
+        else
+            FormatGameText(out, sizeof out, c.text, "GREECE");
+        EXPECT_STREQ(out, c.shown) << c.text;
+    }
 }
 
 }  // namespace

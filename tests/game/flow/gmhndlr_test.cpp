@@ -5,6 +5,7 @@
 #include "game/flow/race.h"
 #include "game/flow/stagestart.h"
 #include "engine/sys/timer.h"
+#include "host/win32/keyboard.h"
 #include "host/winmm/timer.h"
 
 #include "flow_fixture.h"
@@ -17,9 +18,12 @@ using namespace flow_fixture;
 namespace {
 
 constexpr int kFrameLimit = 5000;
+constexpr DWORD kWelcomeFrameMs = 40;
 
 // Runs frames until the game hands back to the front end or the limit, noting each state that
 // ticked in its order (a state once per stretch) and finishing player 0's stage once he drives.
+// The welcome screen waits on the clock, which passes a frame's time for each of its frames; the
+// end-of-stage pages wait for Return, which is pressed and released on alternate frames.
 class GameRun {
 public:
     explicit GameRun(int stopAtEntry = 0, GAME_STATE stopState = -1)
@@ -35,6 +39,9 @@ public:
             if (frame == 0)
                 continue;
             const GAME_STATE state = GetGameState();
+            if (state == GAME_STATE_WELCOME)
+                HostAdvanceVirtualClock(kWelcomeFrameMs);
+            HostSetKeyState(VK_RETURN, state == GAME_STATE_END_STAGE && frame % 2 == 0);
             if (states.empty() || states.back() != state) {
                 states.push_back(state);
                 if (state == mStopState && ++mEntries == mStopAtEntry)

@@ -370,15 +370,17 @@ TEST_F(SchoolLesson, TheExitPanRunsFromTheBlackScreenUntilTheVerdictAndThePanAre
 TEST_F(FlowTest, TheEndOfStageReplayRestartsOnABlackScreen)
 {
     StartTimeTrial();
-    gEndStageActive = true;
+    InitEndStage();
     SetScreen(false);
     ASSERT_EQ(EndStageState(), GAME_STATE_END_STAGE);
     ASSERT_FALSE(IsFadeFinished());
+    EXPECT_EQ(StepFade(), 0) << "fading in from black";
     EXPECT_GT(StepFade(), 0) << "fading in";
     while (!IsFadeFinished())
         StepFade();
     ASSERT_EQ(EndStageState(), GAME_STATE_END_STAGE);
     ASSERT_FALSE(IsFadeFinished());
+    EXPECT_EQ(StepFade(), QV_FIXED_ONE) << "fading out from clear";
     EXPECT_LT(StepFade(), QV_FIXED_ONE) << "fading out";
 }
 

@@ -141,8 +141,3 @@ int GetSchoolSpeechChannel()
 {
     return kSchoolSpeechChannel;
 }
-
-int EndStageActive()
-{
-    return gEndStageActive ? 1 : 0;
-}

@@ -1,7 +1,7 @@
 // Replay blocks and files, the input packing, and a recorded drive played back bit for bit.
 #include "game/flow/replay.h"
 
-#include "../car/carfixture.h"
+#include "../car/collidefixture.h"
 #include "stagefixture.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
@@ -276,6 +276,79 @@ TEST_F(ReplayDrive, PlaybackFromTheSnapshotRepeatsEveryTickBitForBit)
     EXPECT_EQ(tick, 150);
 }
 
+// A drive through cones, into a crate and along a post: the knocked objects fly and the car takes
+// its blows, and played back from the snapshot the car and every object go the same way.
+class ReplayCollisions : public CollideFixture {
+protected:
+    void SetUp() override
+    {
+        CollideFixture::SetUp();
+        InitReplays();
+        gpfnProcessCarControls = InputControls;
+        gnNumCatsEyes = 0;
+        CatsEyes_ResetPlayers();
+        gnEndCountdown[0] = 100;
+    }
+
+    static std::uint64_t HashScene()
+    {
+        std::uint64_t hash = HashCar();
+        for (int i = 0; i < gnNumMovingObjects; ++i) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(&gaMovingObjects[i]);
+            for (std::size_t b = 0; b < sizeof(MOVING_OBJECT); ++b)
+                hash = (hash ^ bytes[b]) * 1099511628211ull;
+        }
+        return hash;
+    }
+
+    static void Script(int tick)
+    {
+        CAR_MECHANICS& mech = gaCarMechanics[0];
+        mech.nAccelIn = tick < 100 ? kFull : 0;
+        mech.nSteerRightIn = tick >= 70 && tick < 80 ? kFull : 0;
+    }
+};
+
+TEST_F(ReplayCollisions, KnockedObjectsAndBlowsReplayTickForTick)
+{
+    CarAt(0, -400 * kOne, 0);
+    for (int i = 0; i < 3; ++i)
+        AddKnockable((-385 + 4 * i) * kOne, (i - 1) * kOne / 2, {kOne / 4, kOne / 2, kOne / 4}, 0, 0x0B);
+    AddKnockable(-365 * kOne, 0, {kOne, kOne / 2, kOne}, 1);
+    AddScenery(-330 * kOne, 2 * kOne, {kOne / 4, 2 * kOne, kOne / 4});
+    REPLAY_HEADER* block = ReplayCreate(1, 7500);
+    ASSERT_EQ(ReplayStartRecording(block, 0, 0), 1);
+    std::vector<std::uint64_t> recorded;
+    int touches = 0;
+    for (int tick = 0; tick < 160; ++tick) {
+        Script(tick);
+        ReplayRecordFrame();
+        CollideTick();
+        touches += gaCarDynamics[0].nObjectsTouched + gaCarDynamics[0].nKnockTouched;
+        recorded.push_back(HashScene());
+    }
+    ASSERT_EQ(ReplayStopRecording(block), 1);
+    EXPECT_GT(touches, 3);
+    int flown = 0;
+    for (int i = 0; i < gnNumMovingObjects; ++i)
+        flown += gaMovingObjects[i].vCentre.x != gaMovingObjects[i].vOrigin.x || MovingObjectState(gaMovingObjects[i]) != 0;
+    EXPECT_EQ(flown, gnNumMovingObjects) << "every object was struck";
+
+    for (int i = 0; i < gnNumMovingObjects; ++i) {
+        gaMovingObjects[i].vCentre.y += 10 * kOne;
+        SetMovingObjectState(gaMovingObjects[i], MOVING_OBJECT_MOVING);
+    }
+    PlaceCar(0, 0, QV_VECTOR{100 * kOne, 2 * kOne, 50 * kOne});
+    ASSERT_EQ(ReplayStartPlayback(block, 0, 0, 0), 1);
+    int tick = 0;
+    for (; block->boPlaying && tick < 160; ++tick) {
+        ReplayPlayFrames();
+        CollideTick();
+        ASSERT_EQ(HashScene(), recorded[static_cast<std::size_t>(tick)]) << "tick " << tick;
+    }
+    EXPECT_GT(tick, 90);
+}
+
 TEST_F(ReplayDrive, HeldInputsMakeFramesOfAtMostSixtyThreeTicks)
 {
     PlaceCar(0, 0);
@@ -354,6 +427,9 @@ TEST_F(ReplayDrive, StartsAreRefusedOnBusyBlocksAndMissingScenes)
 TEST_F(ReplayDrive, SnapshotWithAnIndexOutOfRangeIsNotRestored)
 {
     PlaceCar(0, 0);
+    gaCarDynamics[0].boDamageApplies = 1;
+    gnNumMovingObjects = 1;
+    gaMovingObjects[0] = MOVING_OBJECT{};
     REPLAY_GAME_STATESAVE* snapshot = new REPLAY_GAME_STATESAVE;
     ReplaySaveScene(snapshot, 0);
     const std::uint64_t before = HashCar();
@@ -369,6 +445,12 @@ TEST_F(ReplayDrive, SnapshotWithAnIndexOutOfRangeIsNotRestored)
         {"marker", [](REPLAY_GAME_STATESAVE& s) { s.nLastCatsEye = 1; }},
         {"nearest marker", [](REPLAY_GAME_STATESAVE& s) { s.nNearestCatsEye = -1; }},
         {"end countdown", [](REPLAY_GAME_STATESAVE& s) { s.nEndCountdown = 101; }},
+        {"damage record's shell part", [](REPLAY_GAME_STATESAVE& s) { s.aDamage[offsetof(DAMAGE, nShellPart)] = 30; }},
+        {"damage record's mirror part", [](REPLAY_GAME_STATESAVE& s) { s.aDamage[offsetof(DAMAGE, uMirrorPart)] = 30; }},
+        {"moving object's mass class",
+         [](REPLAY_GAME_STATESAVE& s) { s.aMovingObjects[offsetof(MOVING_OBJECT, uMotion)] = 3; }},
+        {"moving object's own index",
+         [](REPLAY_GAME_STATESAVE& s) { s.aMovingObjects[offsetof(MOVING_OBJECT, uKindIndex)] = 1 << 5; }},
     };
     for (const Case& c : cases) {
         REPLAY_GAME_STATESAVE spoilt = *snapshot;
@@ -383,6 +465,7 @@ TEST_F(ReplayDrive, SnapshotWithAnIndexOutOfRangeIsNotRestored)
     EXPECT_EQ(ReplayRestoreScene(snapshot, 0), 1);
     EXPECT_EQ(HashCar(), before);
     delete snapshot;
+    gnNumMovingObjects = 0;
 }
 
 }  // namespace

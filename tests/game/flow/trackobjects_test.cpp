@@ -4,6 +4,10 @@
 
 #include "engine/3d/matrixop.h"
 #include "engine/3d/model.h"
+#include "game/car/carmaths.h"
+#include "game/car/knockobjects.h"
+#include "game/car/movingscenery.h"
+#include "mkdata/stage.h"
 #include "stagefixture.h"
 #include "support/report_capture.h"
 
@@ -117,6 +121,130 @@ TEST_F(TrackObjects, ResetKeepsOnlyTheKindBits)
     QV_ACTOR* actor = Actor(m_root, QV_ACTOR_MODEL, nullptr, 0xFFFFFFFFu);
     ResetObjectFlags();
     EXPECT_EQ(actor->uId, 0x3FFu);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint32_t kMovable(std::uint32_t value)
+{
+    return value << 16;
+}
+
+class MovableObjects : public TrackObjects {
+protected:
+    void Build()
+    {
+        guObjectActorsEnd = guNumActors;
+        InitialiseMovableObjects();
+    }
+};
+
+// The movable value of the id picks the mass class and the mass the inertia is taken from; the
+// top six bits of the id are the faces it may rest on; kinds past 17 count as 0.
+TEST_F(MovableObjects, EachMovableObjectGetsItsMassRestFacesAndInertia)
+{
+    struct Case {
+        std::uint32_t id;
+        int massClass;
+        std::uint8_t restFaces;
+        std::uint16_t kind;
+        std::int32_t mass;  // for the inertia
+    };
+    const Case cases[] = {
+        {kMovable(1) | 5, 2, 0, 5, 5000},
+        {kMovable(2) | (1u << 30) | 17, 1, 0x02, 17, 100},
+        {kMovable(3) | (1u << 31) | (1u << 28) | 20, 0, 0x09, 0, 100},
+    };
+    for (const Case& c : cases)
+        Actor(m_root, QV_ACTOR_MODEL, Model(kOne / 2, kOne, kOne / 4), c.id, {10 * kOne, 0, 20 * kOne});
+    Build();
+    ASSERT_EQ(gnNumMovingObjects, 3);
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        const MOVING_OBJECT& object = gaMovingObjects[i];
+        EXPECT_EQ(MovingObjectMassClass(object), c.massClass);
+        EXPECT_EQ(object.uRestFaces, c.restFaces);
+        EXPECT_EQ(MovingObjectKind(object), c.kind);
+        EXPECT_EQ(object.uKindIndex >> kObjectIndexShift, i);
+        EXPECT_EQ(MovingObjectState(object), MOVING_OBJECT_AT_REST);
+        EXPECT_EQ(object.vHalfSize.y, kOne);
+        EXPECT_NEAR(object.vCentre.y, kOne, 32) << "raised by half its height (rows normalised in fixed point)";
+        EXPECT_EQ(object.vOrigin.z, 20 * kOne);
+        EXPECT_EQ(ActorOfRef(object.uActor)->uDrawMask, 1);
+        // About x the other two sizes are 2.0 and 0.5: 1 / ((4 + 0.25) x m / 12).
+        EXPECT_NEAR(object.anInvInertia[0], 12.0 / (4.25 * c.mass) * kOne, 2);
+    }
+}
+
+TEST_F(MovableObjects, AMovableObjectWithoutSizeAcrossAnAxisBecomesMovingScenery)
+{
+    MOVING_SCENERY record{};
+    record.nKind = MOVING_SCENERY_CIRCLE_UP;
+    record.nPeriod = 4;
+    record.nX = 3 * kOne;
+    record.nZ = 4 * kOne;
+    MovingScenery_Load(Write("s.moj", mkdata::MakeMovingSceneryFile(std::span(&record, 1))));
+    QV_ACTOR* flag = Actor(m_root, QV_ACTOR_MODEL, Model(kOne, kOne, 0), kMovable(1), {3 * kOne, 0, 4 * kOne});
+    Actor(m_root, QV_ACTOR_MODEL, Model(kOne, kOne, kOne), kMovable(1));
+    Build();
+    EXPECT_EQ(gnNumMovingObjects, 1);
+    EXPECT_EQ(gaMovingSceneryState[0].apActor[0], flag);
+    EXPECT_EQ(MovingScenery_Check(), 1);
+    gnNumMovingScenery = 0;
+}
+
+TEST_F(MovableObjects, AThinObjectCannotTurnAboutItsLongAxis)
+{
+    Actor(m_root, QV_ACTOR_MODEL, Model(kOne, 100, 100), kMovable(3));
+    ReportCapture reports;
+    Build();
+    ASSERT_EQ(gnNumMovingObjects, 1);
+    EXPECT_EQ(gaMovingObjects[0].anInvInertia[0], 0);
+    EXPECT_GT(gaMovingObjects[0].anInvInertia[1], 0);
+    EXPECT_EQ(reports.Count(), 1);
+}
+
+TEST_F(MovableObjects, TheFiveHundredthIsTheLastAndTheRestStayPutWithAReport)
+{
+    QV_MODEL* model = Model(kOne, kOne, kOne);
+    for (int i = 0; i < kMaxMovingObjects + 3; ++i)
+        Actor(m_root, QV_ACTOR_MODEL, model, kMovable(2));
+    ReportCapture reports;
+    Build();
+    EXPECT_EQ(gnNumMovingObjects, kMaxMovingObjects);
+    EXPECT_TRUE(reports.Has("Maximum number of movable objects reached, some objects will not be movable"));
+}
+
+TEST_F(MovableObjects, OnAReversedStageKnockableObjectsStandTurnedRound)
+{
+    SetBonus(37, 3, true);
+    QV_ACTOR* cone = Actor(m_root, QV_ACTOR_MODEL, Model(kOne, kOne, kOne), kMovable(3), {5 * kOne, 0, 0});
+    QV_ACTOR* post = Actor(m_root, QV_ACTOR_MODEL, Model(kOne, kOne, kOne), kNeverMovable, {6 * kOne, 0, 0});
+    Build();
+    InitialiseTrackObjects();
+    EXPECT_EQ(cone->LocalMatrix.m[0][0], -kOne);
+    EXPECT_EQ(cone->FileMatrix.m[0][0], -kOne);
+    EXPECT_EQ(cone->LocalMatrix.m[3][0], 5 * kOne) << "in the same place";
+    EXPECT_NEAR(gaMovingObjects[0].avRow[0].x, -kOne, 32);
+    EXPECT_EQ(post->LocalMatrix.m[0][0], kOne);
+}
+
+TEST_F(MovableObjects, StaticObjectsGetTheirFootprint)
+{
+    Actor(m_root, QV_ACTOR_MODEL, Model(2 * kOne, kOne, kOne / 2), kNeverMovable, {0, 0, 0});
+    guObjectActorsEnd = guNumActors;
+    InitialiseTrackObjects();
+    ASSERT_EQ(gnNumSceneryObjects, 1);
+    SCENERY_OBJECT_NODE node{};
+    node.pObject = &gaSceneryObjects[0];
+    SetSceneryFootprint(&node, {4 * kOne, 2 * kOne, kOne});
+    EXPECT_NEAR(node.Footprint.nExtent1, 2 * kOne, 80);
+    EXPECT_NEAR(node.Footprint.nExtent2, kOne / 2, 80);
+    EXPECT_NEAR(node.Footprint.nTop, kOne >> kFootprintShift, 1);
+    EXPECT_EQ(node.Footprint.nRadius, Length(QV_VECTOR{2 * kOne, kOne, kOne / 2}));
 }
 
 }  // namespace

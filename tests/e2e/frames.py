@@ -1,0 +1,94 @@
+# Reading the frames a headless run dumps: pixels of the 24-bit BMP, screen regions given as
+# fractions, and the text of the game's own demo font read back from the places of its pixels.
+import struct
+
+# The demo font's 5x7 glyphs of the digits and the time's punctuation, bit 4 the leftmost column.
+GLYPHS = {
+    "0": [0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E], "1": [0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E],
+    "2": [0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F], "3": [0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E],
+    "4": [0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02], "5": [0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E],
+    "6": [0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E], "7": [0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08],
+    "8": [0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E], "9": [0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C],
+    ":": [0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00], ".": [0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C],
+}
+
+
+def _trimmed(rows):
+    columns = [c for c in range(5) if any(r >> (4 - c) & 1 for r in rows)]
+    return tuple(tuple(r >> (4 - c) & 1 for c in range(columns[0], columns[-1] + 1)) for r in rows)
+
+
+_PATTERNS = {_trimmed(rows): character for character, rows in GLYPHS.items()}
+
+
+def load(path):
+    data = open(path, "rb").read()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height = struct.unpack_from("<ii", data, 18)
+    stride = (width * 3 + 3) & ~3
+
+    def pixel(x, y):  # y from the top; the rows are stored bottom-up
+        at = offset + stride * (abs(height) - 1 - y) + 3 * x
+        return data[at + 2], data[at + 1], data[at]
+    return width, abs(height), pixel
+
+
+def region(path, x0, y0, x1, y1):
+    width, height, pixel = load(path)
+    return [pixel(x, y) for y in range(int(y0 * height), int(y1 * height))
+            for x in range(int(x0 * width), int(x1 * width))]
+
+
+def count(pixels, test):
+    return sum(1 for p in pixels if test(*p))
+
+
+def white(r, g, b):
+    return min(r, g, b) >= 248
+
+
+def read_text(path, x0, y0, x1, y1, ink=white):
+    """The characters in the region, left to right; '?' for a shape that is none of GLYPHS."""
+    width, height, pixel = load(path)
+    xs = range(int(x0 * width), int(x1 * width))
+    ys = range(int(y0 * height), int(y1 * height))
+    dots = {(x, y) for y in ys for x in xs if ink(*pixel(x, y))}
+    if not dots:
+        return ""
+    top = min(y for _, y in dots)
+    scale = (max(y for _, y in dots) - top + 1) // 7
+    if scale < 1:
+        return "?"
+    columns = sorted({x for x, _ in dots})
+    text = ""
+    start = previous = columns[0]
+    for x in columns[1:] + [None]:
+        if x is not None and x == previous + 1:
+            previous = x
+            continue
+        rows = tuple(tuple(1 if (column, top + r * scale) in dots else 0
+                           for column in range(start, previous + 1, scale)) for r in range(7))
+        text += _PATTERNS.get(rows, "?")
+        if x is not None:
+            start = previous = x
+    return text
+
+
+def hundredths(text):
+    """'mm:ss.hh' as hundredths of a second, or None."""
+    try:
+        minutes, rest = text.split(":")
+        seconds, fraction = rest.split(".")
+        return (int(minutes) * 60 + int(seconds)) * 100 + int(fraction)
+    except ValueError:
+        return None
+
+
+def stage_clock(path):
+    """The stage time at the bottom left of a one-player view, in hundredths."""
+    return hundredths(read_text(path, 0.0, 0.885, 0.3, 0.93))
+
+
+def main_menu(path):
+    """The front end's main menu shows the game's name in yellow across the top."""
+    return count(region(path, 0.25, 0.02, 0.75, 0.09), lambda r, g, b: (r, g, b) == (250, 220, 40)) > 300

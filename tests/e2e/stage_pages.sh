@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The first stage of a championship at the lowest skill, on the generated stage named on the
+# command line, as a settings file written by mkdata sets it up. The welcome screen shows the
+# country's flag with its caption before the stage loads; the car is driven to the finish, and
+# over the replay of the stage the end-of-stage pages follow one Return at a time: the stage
+# results with the player's time, the new stage record with its competition code, the rally
+# standings, and the save prompt, which saves the game into the first slot. The menu's quit,
+# confirmed, ends the game; back on the main menu its quit item saves the settings; the record is
+# then in the settings file and the slot holds the game.
+# Virtual keys: 38 up arrow, 37 left and 39 right arrows, 13 Return.
+set -euo pipefail
+game=$1
+mkdata=$2
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+cd "$home"
+
+"$mkdata" "$home/demo" championship 0 >/dev/null 2>&1
+
+source "$(dirname "$0")/stage_run.bash"
+{
+    echo "2980 dump welcome.bmp"
+    echo "8480 key 38 down"
+    echo "26980 dump finished.bmp"
+    echo "27480 key 38 up"
+    echo "30480 dump results.bmp"
+    echo "30980 dump replay.bmp"
+    press 31480 13
+    echo "32480 dump record.bmp"
+    press 32980 13
+    echo "33980 dump standings.bmp"
+    press 34480 13
+    echo "35480 dump question.bmp"
+    press 35980 13
+    echo "36980 dump slots.bmp"
+    press 37480 13
+    echo "39280 dump menu.bmp"
+    press 39480 39
+    press 39980 13
+    press 40480 38
+    press 40980 13
+    echo "49000 dump frontend.bmp"
+    # The quit menu, a turn to the left of the first item, saves the settings as it ends the run.
+    press 49500 37
+    press 50000 13
+    echo "55000 quit"
+} >script.txt
+run_stage "$game"
+grep -aq 'ENTERING WELCOME SCREEN' "$log" || fail "no welcome screen before the championship's first stage"
+grep -aq 'CloseWelcomeScreen' "$log" || fail "the welcome screen did not close"
+grep -aq 'LOADED TRACK AND HEIGHT DATA' "$log" || fail "the stage did not load after the welcome screen"
+grep -aq 'GAMESAVE: Saving game...' "$log" || fail "the save prompt did not save the game"
+grep -aq 'EndStageQuit' "$log" || fail "the menu's quit did not end the game"
+grep -aq 'Program finished normally' "$log" || fail "the program did not finish normally"
+
+PYTHONPATH=$(dirname "$0") python3 - demo/c/qvrally/save <<'PY'
+import hashlib, struct, sys
+from frames import count, read_text, region, stage_clock, hundredths, white
+
+save = sys.argv[1]
+
+def near(colour, tolerance=8):
+    return lambda r, g, b: all(abs(a - c) <= tolerance for a, c in zip((r, g, b), colour))
+
+gold = near((240, 186, 0))
+yellow = lambda r, g, b: r > 240 and g > 240 and b < 40
+# The player's own lines are drawn in the orange-to-yellow pulse colour.
+pulse = lambda r, g, b: r > 230 and 60 < g < 220 and b < 40
+
+# The welcome screen: the flag's top band and the caption under the middle band.
+band = region("welcome.bmp", 0.0, 0.0, 1.0, 0.3)
+if count(band, near((20, 40, 120), 4)) < 0.9 * len(band):
+    sys.exit("the welcome screen does not show the country's flag")
+if count(region("welcome.bmp", 0.2, 0.68, 0.8, 0.82), white) < 200:
+    sys.exit("the welcome screen has no caption")
+
+finish = stage_clock("finished.bmp")
+if finish is None or finish == 0:
+    sys.exit("no finish time can be read at the end of the stage")
+for name in ("results", "record", "standings"):
+    if count(region(name + ".bmp", 0.0, 0.0, 0.5, 0.11), gold) < 50:
+        sys.exit(f"no page title on {name}.bmp")
+shown = read_text("results.bmp", 0.7, 0.22, 1.0, 0.33, pulse)
+if hundredths(shown) != finish:
+    sys.exit(f"the stage results show the player's time as {shown!r}, the stage ended at {finish}")
+scene = lambda name: hashlib.md5(str(region(name, 0.2, 0.4, 0.8, 0.9)).encode()).hexdigest()
+if scene("results.bmp") == scene("replay.bmp"):
+    sys.exit("the stage's replay does not run behind the results")
+if count(region("question.bmp", 0.2, 0.35, 0.8, 0.47), yellow) < 50:
+    sys.exit("no save question after the standings")
+if count(region("slots.bmp", 0.2, 0.25, 0.8, 0.33), yellow) < 50:
+    sys.exit("no list of save slots after yes")
+if count(region("menu.bmp", 0.0, 0.9, 1.0, 1.0), white) < 20:
+    sys.exit("no menu at the bottom after the save")
+
+slot = open(f"{save}/SAVESLOT0.qvs", "rb").read()
+if len(slot) != 1708:
+    sys.exit(f"the saved slot holds {len(slot)} bytes")
+check, magic, length = struct.unpack_from("<III", slot, 0)
+complement, = struct.unpack_from("<I", slot, 1704)
+if magic != 0x12348765 or length != 1680 or complement != check ^ 0xFFFFFFFF or check & 0xAA000000 != 0xAA000000:
+    sys.exit("the saved slot's magic, length or check word is wrong")
+if any(slot[28:112]):
+    sys.exit("the first player's control settings were saved")
+if slot[12 + 316] != 0 or slot[1702] != 0:
+    sys.exit("the slot does not hold the championship's first stage at the lowest skill")
+
+settings = open(f"{save}/zeVurud.cfg", "rb").read()
+record = settings[4092:4092 + 30]
+name = settings[52:64].split(b"\0")[0]
+time, packed = struct.unpack_from("<HH", record, 26)
+if record[:12].split(b"\0")[0] != name or time != finish or not packed & 0x10:
+    sys.exit(f"the first stage's record is {record[:12]!r} in {time}, not the player's {finish}")
+
+from frames import main_menu
+if not main_menu("frontend.bmp"):
+    sys.exit("the game did not hand back to the front end")
+PY

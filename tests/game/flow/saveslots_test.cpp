@@ -1,0 +1,214 @@
+#include "game/flow/saveslots.h"
+
+#include "common/gameinfo.h"
+#include "engine/sys/display2d.h"
+#include "engine/sys/file.h"
+#include "engine/sys/heap.h"
+#include "mkdata/saveslot.h"
+#include "support/numbered_texts.h"
+#include "support/report_capture.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kGameBlockStart = offsetof(GAME_DATA, aPlayers);
+
+class SaveSlotsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseNumberedTexts();
+        std::memset(&gGameInfo, 0, sizeof gGameInfo);
+        gpGame_Data = &gGameInfo.GameData;
+        QvSetHardDrivePath("c:\\qvrally\\");
+        mHome.Make("c/qvrally/save/keep");
+        FillGame(*gpGame_Data);
+    }
+
+    void TearDown() override { SaveSlots_Free(); }
+
+    // A championship in progress whose every byte says where it came from.
+    static void FillGame(GAME_DATA& data)
+    {
+        auto* bytes = reinterpret_cast<BYTE*>(&data);
+        for (std::size_t i = 0; i < sizeof data; ++i)
+            bytes[i] = static_cast<BYTE>(i * 7 + 3);
+        std::strcpy(data.aPlayers[0].szName, "MARA");
+        data.aPlayers[0].uCarType = 4;
+        data.aPlayers[1].uCarType = 13;
+        data.uRallyStage = 2 << 4 | 3;
+        data.StageSet.uStageCount = 6;
+        data.Options.uLanguageSkill = 2 << OPTIONS_SKILL_SHIFT;
+    }
+
+    SaveSlotRecord GoodRecord() const
+    {
+        SaveSlotRecord record{};
+        SaveSlots_MakeRecord(&record, *gpGame_Data, 1, 0xAA123456);
+        return record;
+    }
+
+    void WriteSlot(int slot, const std::vector<std::uint8_t>& bytes)
+    {
+        ASSERT_TRUE(mkdata::WriteSaveSlot(mHome.path(), slot, bytes));
+    }
+
+    TempHome mHome;
+};
+
+TEST_F(SaveSlotsTest, ASavedGameLoadsBackWithoutTheFirstPlayersControls)
+{
+    ASSERT_EQ(SaveSlots_Save(4), 1);
+    EXPECT_EQ(std::filesystem::file_size(mHome.path() + "/c/qvrally/save/SAVESLOT4.qvs"), 1708u);
+    ASSERT_EQ(SaveSlots_LoadAll(), 1);
+    for (int slot = 0; slot < kSaveSlots; ++slot)
+        EXPECT_EQ(SaveSlots_IsValid(slot), slot == 4 ? 1 : 0) << slot;
+    const SaveSlotRecord* record = SaveSlots_Get(4);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->uCheck & 0xAA000000, 0xAA000000u);
+    EXPECT_EQ(record->uSkill, 2);
+    EXPECT_EQ(std::memcmp(record->auProgress, reinterpret_cast<const BYTE*>(gpGame_Data) + 32, 10), 0);
+    GAME_DATA expected = *gpGame_Data;
+    expected.aPlayers[0].Controls = PLAYER_CONTROLS{};
+    EXPECT_EQ(std::memcmp(&record->Game, reinterpret_cast<const BYTE*>(&expected) + kGameBlockStart, 1680), 0);
+    EXPECT_EQ(SaveSlots_Get(3), nullptr);
+    EXPECT_STREQ(SaveSlots_Description(3), "");
+    EXPECT_STRNE(SaveSlots_Description(4), "");
+}
+
+TEST_F(SaveSlotsTest, EverySaveDrawsItsOwnCheckWord)
+{
+    ASSERT_EQ(SaveSlots_Save(0), 1);
+    ASSERT_EQ(SaveSlots_Save(1), 1);
+    ASSERT_EQ(SaveSlots_LoadAll(), 1);
+    ASSERT_TRUE(SaveSlots_IsValid(0) && SaveSlots_IsValid(1));
+    EXPECT_NE(SaveSlots_Get(0)->uCheck, SaveSlots_Get(1)->uCheck);
+}
+
+// A slot whose file is damaged, or holds a game this program cannot resume, is listed as empty,
+// quietly.
+TEST_F(SaveSlotsTest, ADamagedOrImpossibleSlotIsEmpty)
+{
+    struct Case {
+        const char* name;
+        void (*damage)(SaveSlotRecord&);
+        int sizeChange;
+    };
+    const Case kCases[] = {
+        {"intact", [](SaveSlotRecord&) {}, 0},
+        {"a byte short", [](SaveSlotRecord&) {}, -1},
+        {"a byte long", [](SaveSlotRecord&) {}, 1},
+        {"magic", [](SaveSlotRecord& r) { r.uMagic ^= 1; }, 0},
+        {"length", [](SaveSlotRecord& r) { r.uLength = 1679; }, 0},
+        {"check complement", [](SaveSlotRecord& r) { r.uCheckComplement ^= 0x100; }, 0},
+        {"country 8", [](SaveSlotRecord& r) { r.Game.uRallyStage = 8; }, 0},
+        {"stage index 7", [](SaveSlotRecord& r) { r.Game.uRallyStage = 7 << 4; }, 0},
+        {"skill 3", [](SaveSlotRecord& r) { r.uSkill = 3; }, 0},
+        {"first car 14", [](SaveSlotRecord& r) { r.Game.aPlayers[0].uCarType = 14; }, 0},
+        {"second car 15", [](SaveSlotRecord& r) { r.Game.aPlayers[1].uCarType = 0x1F; }, 0},
+    };
+    for (const Case& c : kCases) {
+        SaveSlotRecord record = GoodRecord();
+        c.damage(record);
+        std::vector<std::uint8_t> bytes = mkdata::SaveSlotBytes(record);
+        bytes.resize(bytes.size() + c.sizeChange, 0);
+        WriteSlot(7, bytes);
+        ReportCapture report;
+        ASSERT_EQ(SaveSlots_LoadAll(), 1);
+        const bool intact = std::string(c.name) == "intact";
+        EXPECT_EQ(SaveSlots_IsValid(7), intact ? 1 : 0) << c.name;
+        EXPECT_EQ(SaveSlots_Get(7) != nullptr, intact) << c.name;
+        EXPECT_EQ(report.Count(), 0) << c.name;
+        SaveSlots_Free();
+    }
+}
+
+TEST_F(SaveSlotsTest, ASlotThatCannotBeWrittenKeepsTheGameSavedThere)
+{
+    const std::vector<std::uint8_t> old = mkdata::SaveSlotBytes(GoodRecord());
+    WriteSlot(2, old);
+    std::filesystem::create_directory(mHome.path() + "/c/qvrally/save/SAVESLOT2.qvs.tmp");
+    ReportCapture report;
+    EXPECT_EQ(SaveSlots_Save(2), 0);
+    EXPECT_GE(report.Count(), 1);
+    EXPECT_EQ(mHome.Read("c/qvrally/save/SAVESLOT2.qvs"), std::string(old.begin(), old.end()));
+    EXPECT_EQ(SaveSlots_Save(kSaveSlots), 0) << "there is no thirteenth slot";
+}
+
+// The summary tells where the game resumes: the stage after the saved one, or the next country's
+// first after a rally's last stage; the player's points over the countries done; the car.
+TEST_F(SaveSlotsTest, TheSummaryGivesTheResumePointPointsAndCar)
+{
+    struct Case {
+        const char* name;
+        int skill;
+        int country;
+        int stage;
+        int stageCount;
+        BYTE expected1;
+    };
+    const Case kCases[] = {
+        {"lowest skill, third stage done", 0, 2, 2, 6, 3 | 1 << 3 | 0 << 6},
+        {"lowest skill, second stage done", 0, 2, 1, 6, 2 | 3 << 3 | 0 << 6},
+        {"clubman, sixth of six done", 1, 4, 5, 6, 5 | 1 << 3 | 1 << 6},
+        {"expert, fifth of seven done", 2, 1, 4, 7, 1 | 6 << 3 | 2 << 6},
+    };
+    for (const Case& c : kCases) {
+        GAME_DATA data{};
+        data.uRallyStage = static_cast<BYTE>(c.stage << 4 | c.country);
+        data.StageSet.uStageCount = static_cast<BYTE>(c.stageCount);
+        data.aPlayers[0].uCarType = 0x19;
+        CHAMPIONSHIP_ENTRANT& player = data.aEntrants[11];
+        player.uIndexFlags = 0x10;
+        for (int rally = 0; rally < 8; ++rally)
+            player.auPoints[rally] = static_cast<BYTE>(rally + 1);
+        data.aEntrants[3].uIndexFlags = 0x11;
+        SaveSlotRecord record{};
+        SaveSlots_MakeRecord(&record, data, c.skill, 0xAA000000);
+        BYTE summary[3] = {0, 0, 0xA0};
+        SaveSlots_Summary(summary, &record);
+        const int resumeCountry = c.expected1 & 7;
+        EXPECT_EQ(summary[0], resumeCountry * (resumeCountry + 1) / 2) << c.name;
+        EXPECT_EQ(summary[1], c.expected1) << c.name;
+        EXPECT_EQ(summary[2], 0xA9) << c.name << ": the car in the low bits, the rest kept";
+        record.Game.aEntrants[11].uIndexFlags = 0x11;
+        SaveSlots_Summary(summary, &record);
+        EXPECT_EQ(summary[0], 0xFF) << c.name << ": no row of the first player";
+    }
+}
+
+TEST_F(SaveSlotsTest, TheDescriptionNamesPlayerCarSkillCountryStageAndPoints)
+{
+    SaveSlotRecord record = GoodRecord();
+    record.Game.uRallyStage = 1 << 4 | 3;
+    char line[kSaveSlotDescriptionSize];
+    SaveSlots_Describe(line, &record);
+    EXPECT_STREQ(line, "MARA - TR300 - T48 - T63 T37 3 - T223");
+
+    QV_2D_DEVICE narrow{};
+    narrow.Width = 320;
+    QV_2D_DEVICE* const kept = d2d;
+    d2d = &narrow;
+    std::strcpy(record.Game.aPlayers[0].szName, "KRISTOF");
+    record.Game.aPlayers[0].uCarType = 8;
+    SaveSlots_Describe(line, &record);
+    d2d = kept;
+    EXPECT_STREQ(line, "KRI - VELOCI - T48 - T63 - 3 - T223");
+}
+
+TEST_F(SaveSlotsTest, TheDateOfAnEmptySlotSaysSo)
+{
+    EXPECT_STREQ(SaveSlots_GetDate(5), "EMPTY SLOT");
+    ASSERT_EQ(SaveSlots_Save(5), 1);
+    EXPECT_TRUE(std::regex_match(SaveSlots_GetDate(5), std::regex("[A-Z]{3} [A-Z]{3} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n")))
+        << SaveSlots_GetDate(5);
+}
+
+}  // namespace

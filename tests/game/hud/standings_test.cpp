@@ -1,0 +1,203 @@
+#include "game/hud/standings.h"
+
+#include "common/gamedata.h"
+#include "common/gameinfo.h"
+#include "game/car/collide.h"
+#include "game/car/gamebits.h"
+#include "game/flow/replay.h"
+#include "game/flow/stageclock.h"
+#include "game/hud/catseyes.h"
+#include "game/hud/rivalfield.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kNone = kNoStartTime;
+constexpr std::uint32_t kOut = kOutTime;
+
+// A championship stage of sixteen drivers, player 1 in slot 9.
+class StandingsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::memset(&gGameInfo, 0, sizeof gGameInfo);
+        gpGame_Data = &gGameInfo.GameData;
+        SetStage(GAME_MODE_CHAMPIONSHIP, 1, 0, 0);
+        gpGame_Data->StageSet.uStageCount = 6;
+        for (int slot = 0; slot < kResultRows; ++slot)
+            gauRivalFinishTime[slot] = 10000 + 100 * static_cast<std::uint32_t>(slot);
+        gnPlayerDriverRow[0] = 9;
+        gnPlayerDriverRow[1] = 4;
+        gnStoredStageTime[0] = 9950;
+        gnResultPlayers = 1;
+        gnNumViewports = 1;
+        gboSuperSpecialOpponentHit = FALSE;
+        gpreplSuperCPU = nullptr;
+    }
+
+    void TearDown() override
+    {
+        std::fill(std::begin(gauRivalFinishTime), std::end(gauRivalFinishTime), kNone);
+        gnPlayerDriverRow[0] = gnPlayerDriverRow[1] = 0;
+        gnResultPlayers = 1;
+    }
+
+    static void SetStage(int mode, int skill, int country, int stage)
+    {
+        gpGame_Data->uMode = static_cast<BYTE>(mode);
+        gpGame_Data->Options.uLanguageSkill = static_cast<BYTE>(skill << OPTIONS_SKILL_SHIFT);
+        gpGame_Data->uRallyStage = static_cast<BYTE>(stage << 4 | country);
+    }
+
+    static std::vector<int> StageOrder()
+    {
+        std::vector<int> who;
+        for (int row = 0; row < gStageResults.nStageRows; ++row)
+            who.push_back(gStageResults.aStage[row].uWho);
+        return who;
+    }
+};
+
+// Smaller times first, the lower slot first on equal times; a driver who did not start is not
+// placed, and one who is out comes last.
+TEST_F(StandingsTest, TheStageOrderPlacesTheFieldAndThePlayer)
+{
+    gauRivalFinishTime[3] = 9950;
+    gauRivalFinishTime[12] = kNone;
+    gauRivalFinishTime[0] = kOut;
+    ComputeStageResults();
+    const std::vector<int> order = StageOrder();
+    ASSERT_EQ(order.size(), 15u) << "slot 12 did not start";
+    EXPECT_EQ(order[0], 3) << "slot 3 ties with the player and is the lower slot";
+    EXPECT_EQ(order[1], kResultPlayerRow) << "the player's row says so";
+    EXPECT_EQ(order.back(), 0) << "the driver who is out comes last";
+    EXPECT_EQ(gStageResults.nStagePosition[0], 2);
+    EXPECT_EQ(gStageResults.aStage[1].uTime, 9950u);
+}
+
+// A time that is no time puts the driver out of the rally for good instead of wrapping the total
+// round to a better one.
+TEST_F(StandingsTest, ADriverWithoutATimeIsOutOfTheRally)
+{
+    gpGame_Data->aEntrants[5].uTotal = 50000;
+    gpGame_Data->aEntrants[6].uTotal = kOut;
+    gauRivalFinishTime[5] = kNone;
+    ComputeStageResults();
+    EXPECT_EQ(gpGame_Data->aEntrants[5].uTotal, kOut);
+    EXPECT_EQ(gpGame_Data->aEntrants[6].uTotal, kOut) << "out stays out, whatever the new time";
+    EXPECT_EQ(gpGame_Data->aEntrants[9].uTotal, 9950u);
+    EXPECT_EQ(gStageResults.aRally[kResultRows - 1].uTime, kOut);
+    EXPECT_EQ(gStageResults.nRallyPosition[0], 1);
+}
+
+// When the rally is done the standings award 10, 6, 4, 3, 2 and 1 points to the first six; at
+// the lowest skill that is after the third stage, and the first eight drivers never start.
+TEST_F(StandingsTest, AFinishedRallyAwardsItsPoints)
+{
+    struct Case {
+        const char* name;
+        int skill;
+        int stage;
+        std::array<int, 7> slotsByPlace;
+        std::array<int, 7> points;
+    };
+    const Case kCases[] = {
+        {"clubman, last of six stages", 1, 5, {9, 0, 1, 2, 3, 4, 5}, {10, 6, 4, 3, 2, 1, 0}},
+        {"clubman, before the last stage", 1, 4, {9, 0, 1, 2, 3, 4, 5}, {0, 0, 0, 0, 0, 0, 0}},
+        {"novice, third stage", 0, 2, {9, 8, 10, 11, 12, 13, 14}, {10, 6, 4, 3, 2, 1, 0}},
+    };
+    for (const Case& c : kCases) {
+        SetUp();
+        SetStage(GAME_MODE_CHAMPIONSHIP, c.skill, 3, c.stage);
+        ComputeStageResults();
+        for (int place = 0; place < 7; ++place) {
+            const int slot = c.slotsByPlace[place];
+            EXPECT_EQ(gpGame_Data->aEntrants[slot].auPoints[3], c.points[place]) << c.name << ", place " << place + 1;
+        }
+        if (c.skill == 0) {
+            EXPECT_EQ(gpGame_Data->aEntrants[7].uTotal, kOut) << c.name;
+        }
+    }
+}
+
+// Points over the rallies so far, then wins; a driver out of the championship is placed only with
+// points; the queries agree with the table.
+TEST_F(StandingsTest, TheChampionshipOrdersByPointsThenWins)
+{
+    SetStage(GAME_MODE_CHAMPIONSHIP, 1, 2, 0);
+    auto points = [](int slot, std::array<BYTE, 3> perRally) {
+        std::copy(perRally.begin(), perRally.end(), gpGame_Data->aEntrants[slot].auPoints);
+    };
+    points(2, {10, 6, 0});
+    points(7, {6, 10, 0});
+    points(9, {4, 4, 10});
+    points(11, {0, 16, 0});
+    points(4, {20, 0, 0});
+    gpGame_Data->aEntrants[4].auPoints[5] = 50;
+    gpGame_Data->aEntrants[13].nTieBreak = -1;
+    gpGame_Data->aEntrants[6].nTieBreak = -1;
+    points(6, {1, 0, 0});
+    ComputeStageResults();
+    std::vector<int> order;
+    for (int row = 0; row < gStageResults.nChampionshipRows; ++row)
+        order.push_back(gStageResults.aChampionship[row].uWho | (gStageResults.aChampionship[row].uPlayerPoints & 1) << 5);
+    ASSERT_EQ(order.size(), 15u) << "slot 13 is out without points";
+    EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 6), (std::vector<int>{4, kResultPlayerRow, 2, 7, 11, 6}));
+    EXPECT_EQ(gStageResults.nChampionshipPosition, 2);
+    EXPECT_EQ(gStageResults.aChampionship[1].uPlayerPoints, 18 << 1 | 1);
+    EXPECT_EQ(gpGame_Data->aEntrants[9].nTieBreak, 1) << "one win so far";
+    EXPECT_EQ(gpGame_Data->aEntrants[6].nTieBreak, -1) << "a driver out of the championship stays so";
+    for (int place = 1; place <= 15; ++place) {
+        const int slot = DriverAtChampionshipPosition(place);
+        EXPECT_EQ(ChampionshipPosition(slot), place);
+    }
+    EXPECT_EQ(ChampionshipPosition(13), 0);
+    EXPECT_EQ(DriverAtChampionshipPosition(16), -1);
+}
+
+TEST_F(StandingsTest, PositionsByTotalMatchTheRallyStandings)
+{
+    ComputeStageResults();
+    for (int place = 1; place <= kResultRows; ++place) {
+        const int slot = DriverAtTotalPosition(place);
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(DriverPositionByTotal(slot), place);
+        const BYTE who = gStageResults.aRally[place - 1].uWho;
+        EXPECT_EQ(who == kResultPlayerRow ? 9 : who, slot);
+    }
+    EXPECT_EQ(DriverPositionByTotal(16), 0);
+}
+
+TEST_F(StandingsTest, TheTimeTrialTablePutsThePlayerBesideTheStageRecord)
+{
+    SetStage(GAME_MODE_TIME_TRIAL, 1, 1, 2);
+    STAGE_RECORD& record = gGameInfo.Records.aStage[1][2];
+    std::strcpy(record.szName, "ASHA");
+    for (int split = 0; split < 7; ++split) {
+        record.auSplits[split] = static_cast<WORD>(1000 * (split + 1));
+        gSplitTimeTable[0][split + 1] = 1100 * (split + 1);
+    }
+    record.uTime = 8500;
+    ComputeStageResults();
+    const TIME_TRIAL_TABLE& table = gStageResults.TimeTrial;
+    EXPECT_STREQ(table.szRecordName, "ASHA");
+    EXPECT_EQ(table.auRecord[6], 7000u);
+    EXPECT_EQ(table.auRecord[7], 8500u);
+    EXPECT_EQ(table.auPlayer[0][6], 7700u);
+    EXPECT_EQ(table.auPlayer[0][7], 9950u);
+    EXPECT_EQ(gpGame_Data->aEntrants[9].uTotal, 0u) << "a time trial has no rally totals";
+}
+
+TEST_F(StandingsTest, ASuperSpecialOpponentWithoutAReplayHasNoTime)
+{
+    OverrideSuperSpecialTime(5);
+    EXPECT_EQ(gStageResults.auStageTime[5], 0u) << "no replay";
+}
+
+}  // namespace

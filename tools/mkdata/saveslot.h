@@ -1,0 +1,18 @@
+// Writer of save-slot files: the "SAVE\SAVESLOT<n>.qvs" record of a championship in progress (made
+// by SaveSlots_MakeRecord), byte for byte, for fixtures that tests load or refuse.
+#pragma once
+
+#include "game/flow/saveslots.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mkdata {
+
+std::vector<std::uint8_t> SaveSlotBytes(const SaveSlotRecord& record);
+// Writes slot n's file under the home's hard-disk save folder; false with a message on the error
+// stream.
+bool WriteSaveSlot(const std::string& home, int slot, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace mkdata
