@@ -315,6 +315,11 @@ int PreviewStageCount(int country)
     return IsSeventhStageCountry(country) ? STAGE_ITEMS : kSpecialStage;
 }
 
+int ShownStage()
+{
+    return gnShownStage;
+}
+
 void ResetStageThumbnails()
 {
     for (COUNTRY_THUMBNAILS& thumbnails : gaThumbnails) {

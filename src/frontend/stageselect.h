@@ -12,6 +12,8 @@ constexpr int NO_STAGE_SHOWN = 7;
 // The stages the country offers, and how many of them have a picture to show.
 int CountryStageCount(int country);
 int PreviewStageCount(int country);
+// The stage item whose picture is swinging or shown, NO_STAGE_SHOWN for none.
+int ShownStage();
 // Forgets the stage pictures, whose surfaces every front-end stay makes anew.
 void ResetStageThumbnails();
 

@@ -79,6 +79,31 @@ TEST_F(FrontendTest, TheStartItemNeedsATickedStage)
     menu.pClose(&menu);
 }
 
+// The picture of the stage under the cursor swings in; a move of the cursor lets a swing-in end,
+// swings the picture out and then the new stage's in; on the start item no picture shows.
+TEST_F(FrontendTest, TheStagePictureFollowsTheCursorOnceItHasSwungIn)
+{
+    StartOnMainMenu();
+    QV_MENU& menu = SelectYourStageMenu;
+    pGameInfo->uProgress = 0x88;
+    pGameInfo->uRallyStage = 0;
+    menu.pInitialise(&menu, 0);
+    QvSetMenuCurrentItem(&menu, 2);
+    int ticks = 0;
+    for (; ticks < 40 && ShownStage() == 0; ++ticks)
+        menu.pHandler(&menu);
+    EXPECT_EQ(ShownStage(), 2);
+    EXPECT_GE(ticks, 15 + 10) << "the swing-in ran out and a swing-out followed before the new picture";
+    QvSetMenuCurrentItem(&menu, STAGE_SELECT_START_ITEM);
+    for (int tick = 0; tick < 40; ++tick)
+        menu.pHandler(&menu);
+    EXPECT_EQ(ShownStage(), NO_STAGE_SHOWN);
+    QvSetMenuCurrentItem(&menu, 4);
+    menu.pHandler(&menu);
+    EXPECT_EQ(ShownStage(), 4) << "with no picture shown the new one swings in at once";
+    menu.pClose(&menu);
+}
+
 // Leaving keeps the ticks of the country's stages; forward the choices go to the game, back
 // returns to the second player's name entry when two players share the machine.
 TEST_F(FrontendTest, LeavingTheStageSelectKeepsTheTicks)
