@@ -10,12 +10,24 @@ namespace {
 
 using frontend_fixture::FrontendTest;
 
-int Mask(const QV_MENU& menu, BYTE QV_MENU_ITEM::*field)
+// Bit i set when the stage item i has the property.
+template <typename Property>
+int Mask(const QV_MENU& menu, Property property)
 {
     int mask = 0;
     for (int i = 0; i < STAGE_ITEMS; ++i)
-        mask |= (menu.aItems[i].*field != 0 ? 1 : 0) << i;
+        mask |= (property(menu.aItems[i]) ? 1 : 0) << i;
     return mask;
+}
+
+bool Shown(const QV_MENU_ITEM& item)
+{
+    return item.boShown != 0;
+}
+
+bool Enabled(const QV_MENU_ITEM& item)
+{
+    return item.boEnabled != 0;
 }
 
 // Which stages a country shows and which are open: all of an opened country, the first three of
@@ -41,8 +53,8 @@ TEST_F(FrontendTest, TheStageSelectOpensTheStagesTheRecordOpened)
         pGameInfo->uRallyStage = static_cast<BYTE>(c.country);
         pGameInfo->aStageSets[c.country].uStageMask = 0x05;
         menu.pInitialise(&menu, 0);
-        EXPECT_EQ(Mask(menu, &QV_MENU_ITEM::boShown), c.shown) << "country " << c.country;
-        EXPECT_EQ(Mask(menu, &QV_MENU_ITEM::boEnabled), c.enabled) << "country " << c.country;
+        EXPECT_EQ(Mask(menu, Shown), c.shown) << "country " << c.country;
+        EXPECT_EQ(Mask(menu, Enabled), c.enabled) << "country " << c.country;
         EXPECT_EQ(menu.aItems[2].nValue, 1) << "the ticks are the country's stored ones";
         menu.pClose(&menu);
     }
