@@ -19,3 +19,8 @@ void QvSrand(unsigned int seed)
 {
     tRandState = seed;
 }
+
+std::int32_t QvRandFraction()
+{
+    return static_cast<std::int32_t>((static_cast<std::int64_t>(QvRand()) << 16) / QV_RAND_MAX);
+}

@@ -5,5 +5,9 @@
 
 constexpr int QV_RAND_MAX = 32767;
 
+#include <cstdint>
+
 int QvRand();
 void QvSrand(unsigned int seed);
+// The next value of the stream as a 16.16 fraction of QV_RAND_MAX: 0 to 1.0.
+std::int32_t QvRandFraction();

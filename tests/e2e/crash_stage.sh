@@ -14,6 +14,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 "$mkdata" "$work/demo" >/dev/null
+"$mkdata" --settings settings.cfg
 
 # Frames every tick around the first blows and around the finish, and every quarter second
 # across the open road's finish.
@@ -52,7 +53,7 @@ grep -aq 'Number of loaded moving objects: 13' "$log" || {
 grep -aq 'Block = ' "$log" || { echo "no knock-able object was filed in a track block"; exit 1; }
 
 # The same settings with the no-damage option: bit 4 of the game record's byte 46.
-python3 - damaged/home/c/qvrally/save/zeVurud.cfg settings.cfg <<'PY'
+python3 - settings.cfg settings.cfg <<'PY'
 import sys
 record = bytearray(open(sys.argv[1], "rb").read())
 record[46] |= 0x10

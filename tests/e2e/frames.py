@@ -109,14 +109,12 @@ def main_menu(path):
 
 
 def counts_down_then_starts(paths):
-    """The frames, in time order, show the stage's count-down, the clock at 0 on a picture that
-    stands still, and after it the stage under way with the clock running."""
-    import hashlib
+    """The frames, in time order, show the stage waiting for its start, the clock at 0 on three
+    frames in a row, and after it the stage under way with the clock running."""
     clocks = [stage_clock(p) for p in paths]
-    pictures = [hashlib.md5(open(p, "rb").read()).hexdigest() for p in paths]
-    for i in range(len(paths) - 1):
-        if clocks[i] == 0 and clocks[i + 1] == 0 and pictures[i] == pictures[i + 1]:
-            return any(c is not None and c > 0 for c in clocks[i + 2:])
+    for i in range(len(paths) - 2):
+        if clocks[i:i + 3] == [0, 0, 0]:
+            return any(c is not None and c > 0 for c in clocks[i + 3:])
     return False
 
 

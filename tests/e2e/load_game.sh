@@ -11,7 +11,8 @@ trap 'rm -rf "$home"' EXIT
 cd "$home"
 source "$(dirname "$0")/stage_run.bash"
 
-"$mkdata" "$home/demo" saveslot 2 0 0 1 >/dev/null
+"$mkdata" "$home/demo" >/dev/null
+"$mkdata" --saveslot demo/c/qvrally/save/SAVESLOT2.qvs stage=NZ1 skill=1
 
 # Virtual keys: 37 left, 13 Return.
 t=2600

@@ -15,7 +15,8 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cd "$home"
 
-"$mkdata" "$home/demo" championship 0 >/dev/null 2>&1
+"$mkdata" "$home/demo" >/dev/null
+"$mkdata" --settings "$home/demo/c/qvrally/save/zeVurud.cfg" mode=championship skill=0
 
 source "$(dirname "$0")/stage_run.bash"
 {

@@ -1,5 +1,6 @@
 #include "mkdata/gamefonts.h"
 
+#include "game/hud/osdlayout.h"
 #include "mkdata/fon.h"
 #include "mkdata/qvpr.h"
 
@@ -11,26 +12,41 @@ namespace mkdata {
 
 namespace {
 
-struct TimeFont {
-    const char* folder;
+struct GameFont {
+    OSD_SCREEN_CLASS screen;
+    const char* file;
     int scale;
+    PALETTEENTRY colour;
 };
 
-// The digits grow with the screen, as the time's place on it does.
-constexpr TimeFont kTimeFonts[] = {{"320x240", 1}, {"512x384", 2}, {"640x480", 2}, {"800x600", 3}};
 constexpr BYTE kInk = 1;
 constexpr PALETTEENTRY kWhite = {255, 255, 255, 0};
+constexpr PALETTEENTRY kAmber = {255, 200, 90, 0};
+
+// The digits grow with the screen, as the places they are drawn at do. The display takes the
+// 640 files of its position numbers and gauge digits at 800 as well.
+constexpr GameFont kGameFonts[] = {
+    {OSD_CLASS_320, "timenum.fon", 1, kWhite}, {OSD_CLASS_512, "timenum.fon", 2, kWhite},
+    {OSD_CLASS_640, "timenum.fon", 2, kWhite}, {OSD_CLASS_800, "timenum.fon", 3, kWhite},
+    {OSD_CLASS_320, "option.fon", 1, kWhite},  {OSD_CLASS_512, "option.fon", 2, kWhite},
+    {OSD_CLASS_640, "option.fon", 2, kWhite},  {OSD_CLASS_800, "option.fon", 3, kWhite},
+    {OSD_CLASS_320, "placenum.fon", 1, kWhite}, {OSD_CLASS_512, "placenum.fon", 1, kWhite},
+    {OSD_CLASS_640, "placenum.fon", 2, kWhite}, {OSD_CLASS_320, "numbers.fon", 1, kWhite},
+    {OSD_CLASS_512, "numbers.fon", 2, kWhite},  {OSD_CLASS_640, "numbers.fon", 3, kWhite},
+    {OSD_CLASS_320, "classic.fon", 1, kAmber},  {OSD_CLASS_512, "classic.fon", 2, kAmber},
+    {OSD_CLASS_640, "classic.fon", 2, kAmber},
+};
 
 }  // namespace
 
 bool WriteGameFonts(const std::string& dataFolder)
 {
-    for (const TimeFont& font : kTimeFonts) {
-        const std::filesystem::path folder = std::filesystem::path(dataFolder) / "fonts" / font.folder;
+    for (const GameFont& font : kGameFonts) {
+        const std::filesystem::path folder = std::filesystem::path(dataFolder) / "fonts" / kOsdClassFolder[font.screen];
         std::error_code error;
         std::filesystem::create_directories(folder, error);
-        const std::filesystem::path file = folder / "timenum.fon";
-        if (error || !WriteBytes(file.string(), MakeDemoFont(font.scale, kInk, kWhite))) {
+        const std::filesystem::path file = folder / font.file;
+        if (error || !WriteBytes(file.string(), MakeDemoFont(font.scale, kInk, font.colour))) {
             std::fprintf(stderr, "mkdata: can't write %s\n", file.c_str());
             return false;
         }

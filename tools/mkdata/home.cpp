@@ -1,8 +1,10 @@
 #include "mkdata/home.h"
 
 #include "host/win32/registry.h"
+#include "mkdata/effectimages.h"
 #include "mkdata/gamefonts.h"
 #include "mkdata/loading.h"
+#include "mkdata/osdimages.h"
 #include "mkdata/qvpr.h"
 #include "mkdata/resultpages.h"
 #include "mkdata/resultsounds.h"
@@ -63,9 +65,10 @@ bool WriteDemoHome(const std::string& folder)
         return false;
     }
     const std::string dataFolder = (home / kDemoDataFolder).string();
-    if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteShadowImages(dataFolder) ||
-        !WriteLoadingScreens(dataFolder) || !WriteWelcomeScreens(dataFolder) || !WriteResultPages(dataFolder) ||
-        !WriteResultSounds(dataFolder) || !WriteDemoSounds(folder, dataFolder) || !WriteStageSounds(dataFolder))
+    if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteOsdImages(dataFolder) ||
+        !WriteShadowImages(dataFolder) || !WriteEffectImages(dataFolder) || !WriteLoadingScreens(dataFolder) ||
+        !WriteWelcomeScreens(dataFolder) || !WriteResultPages(dataFolder) || !WriteResultSounds(dataFolder) ||
+        !WriteDemoSounds(folder, dataFolder) || !WriteStageSounds(dataFolder))
         return false;
     return WriteRegistry(home);
 }

@@ -4,16 +4,21 @@
 #include "common/gameinfo.h"
 
 #include <string>
+#include <vector>
+
+// Readers of the test options: a whole number within the bounds, and a stage named as its folder
+// is ("IN3": the third stage of the seventh country) as the game record's country and stage byte.
+bool ReadNumber(const std::string& text, long low, long high, long* value);
+bool ReadStage(const std::string& text, long* rallyStage);
 
 // Returns whether all bytes were written.
 bool WriteSettingsFile(const char* path, const GAME_INFO& info);
 
-namespace mkdata {
-
-// A fresh game record as the game builds one on its first run, set to a one-player game of the
-// mode (championship 0, rally 1, time trial 2) at the skill level.
-void MakeGameSettings(GAME_INFO* info, int mode, int skill);
-// Writes such a record as the home's settings file; false with a message on the error stream.
-bool WriteGameSettings(const std::string& home, int mode, int skill);
-
-}  // namespace mkdata
+// The settings a first run starts with, changed by options of the form name=value: mode (the game
+// played: championship, rally or timetrial, the default), skill (the skill level 0 to 2), screen (the
+// resolution option 0 to 3), car (player one's car 0 to 13), view (player one's preferred view:
+// 0 near chase, 1 far chase, 2 driver's eye, 3 bonnet, 4 cockpit), display (the display detail 0 to 2)
+// stage (the stage chosen last, named as its folder is: "IN3"), night (1: the night bonus on)
+// and record (seven split times and the stage time in hundredths, comma-separated: the stored
+// record of the first country's first stage). False with a message on a bad option.
+bool MakeTestSettings(const std::vector<std::string>& options, GAME_INFO* info);

@@ -126,16 +126,6 @@ std::int32_t NightClimb(const CAR_DYNAMICS& dynamics)
     return kNightClimbPerTick * (threshold - dynamics.nNightEvent);
 }
 
-// The eye rises with the body: out of the ground its wheels sank into, with the bouncing car's
-// bob, and out of the car before the night event puts it back on the road.
-std::int32_t EyeLift(const CAR_DYNAMICS& dynamics)
-{
-    std::int32_t lift = dynamics.nWheelTopDepth;
-    if (IsBonusBit(kBounceByte, kBounceBit))
-        lift += dynamics.anBumpOffset[0];
-    return lift + NightClimb(dynamics);
-}
-
 int ChaseRow(int variant)
 {
     if (variant == kChaseLookBack)
@@ -197,6 +187,14 @@ bool Settled(const QV_MATRIX& a, const QV_MATRIX& b)
 
 }  // namespace
 
+std::int32_t InCarEyeLift(const CAR_DYNAMICS& dynamics)
+{
+    std::int32_t lift = dynamics.nWheelTopDepth;
+    if (IsBonusBit(kBounceByte, kBounceBit))
+        lift += dynamics.anBumpOffset[0];
+    return lift + NightClimb(dynamics);
+}
+
 std::uint8_t gaInCarVariant[kCameraViewSlots] = {};
 std::uint8_t gaInCarType[kCameraViewSlots] = {};
 std::uint8_t gaChaseVariant[kCameraViewSlots] = {};
@@ -235,7 +233,7 @@ void InCarCam_Aim(CAMERA_VIEW* view, const QV_MATRIX* car)
     if (eye && IsTwoPlayerGame() && !gboInRallySchool && gboSplitScreenHorizontal)
         offset.y -= kSplitEyeDrop;
     PlaceEye(view, car, offset);
-    view->mMatrix.m[3][1] += EyeLift(gaCarDynamics[Car(view)]);
+    view->mMatrix.m[3][1] += InCarEyeLift(gaCarDynamics[Car(view)]);
     view->nCarLiftWeight = eye ? kOne : 0;
     view->nFieldOfView = kInCarFov;
     view->nNearPlane = kInCarNear;

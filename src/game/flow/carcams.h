@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct CAMERA_VIEW;
+struct CAR_DYNAMICS;
 
 constexpr int kInCarEye = 0;
 constexpr int kInCarBonnet = 1;
@@ -24,6 +25,10 @@ extern std::uint8_t gaInCarType[kCameraViewSlots];
 extern std::uint8_t gaChaseVariant[kCameraViewSlots];
 extern std::int16_t gaChaseJoltTicks[kCameraViewSlots];
 extern std::int32_t gaChaseJoltAmplitude[8];
+
+// The eye rises with the body: out of the ground its wheels sank into, with the bouncing car's
+// bob, and out of the car before the night event puts it back on the road.
+std::int32_t InCarEyeLift(const CAR_DYNAMICS& dynamics);
 
 void InCarCam_Init(CAMERA_VIEW* view, const QV_MATRIX* car, int displayedKind, int carType, int variant);
 void InCarCam_Follow(CAMERA_VIEW* view, const QV_MATRIX* car, int snap);

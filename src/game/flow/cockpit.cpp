@@ -9,13 +9,21 @@
 #include "engine/sys/debug.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
+#include "game/car/carmaths.h"
+#include "game/car/damage.h"
+#include "game/car/damageparts.h"
+#include "game/car/gamebits.h"
+#include "engine/3d/matrixop.h"
 #include "game/flow/carcams.h"
+#include "game/flow/gamecam.h"
 #include "game/flow/carload.h"
 #include "game/flow/gameservices.h"
 #include "game/flow/stagecond.h"
 #include "game/flow/stagefolders.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 
 namespace {
@@ -109,11 +117,6 @@ bool IsCarType(int carType)
     return carType >= 0 && carType < kCarTypes;
 }
 
-QV_VECTOR Add(const QV_VECTOR& a, const QV_VECTOR& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
 QV_ANGLES Lifted(const QV_ANGLES& angles, std::int16_t x, std::int16_t y)
 {
     return {static_cast<std::int16_t>(angles.x + x), static_cast<std::int16_t>(angles.y + y), angles.z, 0};
@@ -183,10 +186,314 @@ QV_ACTOR* LoadWiper(int player, const WIPER& wiper, const char* name, QV_ACTOR* 
     return actor;
 }
 
+
+constexpr std::int32_t kOne = QV_FIXED_ONE;
+constexpr std::uint8_t kEveryViewport = 0xFF;
+constexpr std::uint8_t kOwnViewport[kCockpitPlayers] = {0x01, 0x02};
+constexpr std::uint32_t kActorIdMask = 0xFFF;
+constexpr std::uint32_t kWindowPanelId = 12;
+constexpr std::uint32_t kBodyPanels = 17;
+constexpr std::uint32_t kTallBodyPanels = 19;
+constexpr int kTallBodyCarType = 3;
+constexpr int kNoWiperCarType = 12;
+constexpr std::int32_t kCockpitFieldOfView = 0x8000;
+constexpr std::int32_t kCockpitNearPlane = 0x1999;
+constexpr std::int16_t kQuarterTurn = 1024;
+constexpr std::int16_t kHalfTurn = 2048;
+constexpr double kSpinToAngle = 0.0099472;
+constexpr int kSteeringDamageLevel = 5;
+constexpr std::int32_t kRimRadius = 0x2312;
+constexpr int kHandOffset = 550;
+constexpr int kBentArmTurn = 1848;
+constexpr std::int32_t kHandStep = 0xA3D;
+constexpr std::int32_t kHandThere = 0x84;
+constexpr int kLeverHoldTicks = 9;
+constexpr int kLeverPushTicks = 7;
+constexpr int kShiftUp = 2;
+constexpr QV_VECTOR kLeverPushUp = {0x7AE, -0x28F, 0};
+constexpr QV_VECTOR kLeverPushDown = {-0x7AE, -0x28F, 0};
+constexpr int kHeavySweep = 30;
+constexpr int kLightSweep = 60;
+constexpr int kLightStep = 3;
+// The head: at rest it looks along the car's first axis.
+constexpr QV_VECTOR kRestHeadRow[3] = {{0, 0, -kOne}, {0, kOne, 0}, {kOne, 0, 0}};
+constexpr QV_VECTOR kTiltReference = {0, -kOne / 2, 0};
+constexpr std::int32_t kSmallChange = 0x42;
+constexpr std::int32_t kSlowFollowBelow = 0x4290;
+constexpr std::int32_t kSlowFollowFrom = 0x428F;
+constexpr std::int32_t kSlowFollow = 0x199A;
+constexpr std::int32_t kFastFollow = 0xCCCD;
+constexpr std::int32_t kAlongPull = 0x191EB;  // 1.57
+constexpr std::int32_t kAcrossPull = 0x999A;  // 0.6
+constexpr std::int32_t kSpringDeadZone = 0x290;
+constexpr std::int32_t kSpringSettle = 0x1CA;
+constexpr std::int32_t kSpringGain = 0x199A;
+constexpr std::int32_t kSpringReach = 0x199A;
+constexpr std::int32_t kYawRateFloor = 0xCCC;
+constexpr int kYawStep = 3;
+
+// A sweep out and back, in 4096ths of a turn.
+constexpr std::int16_t kWiperSwing[31] = {47,   50,   64,   112,  177,  238,  356,  477,  525, 821, 1133,
+                                          1291, 1430, 1510, 1584, 1530, 1347, 1223, 985, 795, 642,  488,
+                                          354,  274,  206,  150,  125,  85,   63,   53,  49};
+
+// How much each surface shakes the steering wheel, in percent more.
+constexpr std::uint8_t kWheelShake[120] = {
+    0, 0, 0, 99, 0, 99, 99, 0, 99, 99, 20, 20, 20, 20, 20, 20, 20, 20, 20, 99,
+    5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 0, 0, 5, 0, 0, 0, 5, 20,
+    5, 0, 0, 30, 5, 0, 0, 0, 0, 0, 0, 0, 10, 7, 0, 0, 12, 0, 0, 0,
+    0, 0, 0, 0, 0, 99, 99, 99, 99, 99, 0, 0, 0, 99, 99, 99, 99, 99, 99, 99,
+    0, 0, 0, 20, 99, 99, 99, 99, 99, 99, 50, 10, 0, 0, 0, 0, 0, 0, 50, 0,
+    0, 0, 99, 99, 99, 99, 99, 99, 99, 99, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+};
+
+int CockpitPlayer(const CAMERA_VIEW* view)
+{
+    const int car = view != nullptr ? view->uTarget : -1;
+    return car >= 0 && car < kCockpitPlayers ? car : -1;
+}
+
+std::int32_t WheelShake(int surface)
+{
+    return surface >= 0 && surface < static_cast<int>(std::size(kWheelShake)) ? kWheelShake[surface] : 0;
+}
+
+QV_MATRIX Identity()
+{
+    QV_MATRIX m{};
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = kOne;
+    return m;
+}
+
+QV_MATRIX AxisTurn(const QV_VECTOR& axis, int angle)
+{
+    QV_MATRIX m{};
+    QvAxisAngleMatrix(&m, &axis, angle);
+    return m;
+}
+
+QV_VECTOR Turned(const QV_VECTOR& v, const QV_MATRIX& m)
+{
+    QV_VECTOR out{};
+    MatrixTransformPoint(&out, &v, &m);
+    return out;
+}
+
+// Moves the point toward the target by at most a step; returns how far it is left.
+std::int32_t Approach(QV_VECTOR& at, const QV_VECTOR& target)
+{
+    const QV_VECTOR gap = VecSub(target, at);
+    const std::int32_t distance = Length(gap);
+    if (distance <= kHandStep) {
+        at = target;
+        return 0;
+    }
+    at = VecAdd(at, VecMul(Normalise(gap), kHandStep));
+    return distance - kHandStep;
+}
+
+void RestHead(HEAD_INERTIA& head)
+{
+    for (int row = 0; row < 3; ++row)
+        head.aHeadRow[row] = kRestHeadRow[row];
+    head.vRest = {};
+    head.vSpring = {};
+    head.nYaw = 0;
+    head.boReset = 1;
+}
+
+// The lagged axes follow the car's: slowly while they are close, fast once they fall behind.
+void LagAxes(HEAD_INERTIA& head, const QV_MATRIX& car)
+{
+    const QV_VECTOR u = GetViewRow(car, 1);
+    const QV_VECTOR p = GetViewRow(head.mLagged, 1);
+    const QV_VECTOR d = VecSub(u, p);
+    const std::int32_t gap = Length(d);
+    const std::int32_t k = gap < kSlowFollowBelow
+                               ? kSlowFollow
+                               : kSlowFollow + QvFixedMul(kFastFollow, std::min(kOne, QvFixedMul(gap - kSlowFollowFrom, 2 * kOne)));
+    const QV_VECTOR y = gap < kSmallChange ? u : Normalise(VecAdd(p, VecMul(d, k)));
+    const QV_VECTOR f = GetViewRow(car, 2);
+    const QV_VECTOR e = VecSub(f, GetViewRow(head.mLagged, 2));
+    QV_VECTOR z = Length(e) < kSmallChange ? f : VecSub(f, VecMul(y, QvFixedMul(Dot(e, y), kOne - k)));
+    z = Normalise(VecSub(z, VecMul(y, Dot(z, y))));
+    SetViewRow(head.mLagged, 0, Normalise(Cross(y, z)));
+    SetViewRow(head.mLagged, 1, y);
+    SetViewRow(head.mLagged, 2, z);
+}
+
+// The eye swings against the car's change of speed on a spring and the head tilts with it.
+void SpringEye(HEAD_INERTIA& head, const CAR_DYNAMICS& dynamics, const QV_MATRIX& car)
+{
+    const QV_VECTOR a = VecSub(dynamics.vPrevVelocity, dynamics.vVelocity);
+    const QV_VECTOR force = {QvFixedMul(Dot(a, GetViewRow(car, 0)), kAlongPull), 0, QvFixedMul(Dot(a, GetViewRow(car, 2)), kAcrossPull)};
+    const std::int32_t pull = Length(force);
+    QV_VECTOR& spring = head.vSpring;
+    if (pull < kSpringDeadZone) {
+        spring = Length(spring) > kSpringSettle ? VecSub(spring, VecMul(Normalise(spring), kSpringSettle)) : QV_VECTOR{};
+    } else {
+        spring = VecAdd(spring, VecMul(Normalise(force), QvFixedMul(pull - kSpringDeadZone, kSpringGain)));
+        if (Length(spring) > kSpringReach)
+            spring = VecMul(Normalise(spring), kSpringReach);
+    }
+    for (int row = 0; row < 3; ++row)
+        head.aHeadRow[row] = kRestHeadRow[row];
+    if (spring.x != 0) {
+        const QV_VECTOR y = Normalise({spring.x, kOne / 2, 0});
+        head.aHeadRow[1] = y;
+        head.aHeadRow[2] = {y.y, -y.x, 0};
+    }
+    if (spring.z != 0) {
+        const QV_VECTOR& z = head.aHeadRow[2];
+        QV_VECTOR y = VecAdd(VecMul(head.aHeadRow[1], kOne / 2), {0, 0, -spring.z});
+        y = Normalise(VecSub(y, VecMul(z, Dot(y, z))));
+        head.aHeadRow[1] = y;
+        head.aHeadRow[0] = Normalise(Cross(y, z));
+    }
+}
+
+// The driver looks into the bend as the car turns.
+void TurnIntoBends(HEAD_INERTIA& head, const CAR_DYNAMICS& dynamics)
+{
+    const std::int32_t rate = dynamics.vAngVel.y;
+    const int target = rate < kYawRateFloor && rate > -kYawRateFloor
+                           ? 0
+                           : static_cast<int>(QvFixedMul(rate, 5 * kOne) * kSpinToAngle);
+    head.nYaw = static_cast<std::int16_t>(head.nYaw + std::clamp(target - head.nYaw, -kYawStep, kYawStep));
+    if (head.nYaw == 0)
+        return;
+    const QV_MATRIX turn = AxisTurn({0, kOne, 0}, head.nYaw);
+    for (QV_VECTOR& row : head.aHeadRow)
+        row = Normalise(Turned(row, turn));
+}
+
+// The view: the head's turn, then the head with the driver's eye in the car, then the lagged
+// car axes at the car's place.
+void PlaceView(const HEAD_INERTIA& head, int player, const QV_MATRIX& car, std::int16_t angle, CAMERA_VIEW* view)
+{
+    QV_MATRIX turn = Identity();
+    const QV_VECTOR up = {0, kOne, 0};
+    const QV_VECTOR ahead = {QvSin(angle), 0, QvCos(angle)};
+    SetViewRow(turn, 0, Cross(up, ahead));
+    SetViewRow(turn, 2, ahead);
+    QV_MATRIX eye = head.mHead;
+    SetViewRow(eye, 3, VecAdd(GetViewRow(eye, 3), gaCockpit[player].vEyePosition));
+    QV_MATRIX lagged = head.mLagged;
+    SetViewRow(lagged, 3, GetViewRow(car, 3));
+    lagged.m[3][3] = kOne;
+    QV_MATRIX placed{};
+    MatrixMultiply(&placed, &turn, &eye);
+    MatrixMultiply(&placed, &placed, &lagged);
+    for (int row = 0; row < 3; ++row)
+        SetViewRow(placed, row, Normalise(GetViewRow(placed, row)));
+    if (view != nullptr)
+        view->mMatrix = placed;
+}
+
+QV_VECTOR RimPoint(const COCKPIT& cockpit, int angle)
+{
+    const QV_VECTOR top = Turned({0, kOne, 0}, AxisTurn({-kOne, 0, 0}, angle));
+    return VecAdd(VecMul(top, kRimRadius), cockpit.vWheelPosition);
+}
+
+void PlaceHand(QV_ACTOR* hand, const QV_VECTOR& at, const QV_ANGLES& angles)
+{
+    if (hand == nullptr)
+        return;
+    QvSetActorRotation(hand, &angles);
+    QvSetActorPosition(hand, &at);
+}
+
+// One hand holds the rim; the other leaves it for the gear lever or the handbrake and comes back.
+void MoveArms(int player)
+{
+    COCKPIT& cockpit = gaCockpit[player];
+    const CAR_MECHANICS& mechanics = gaCarMechanics[player];
+    const int carType = gaCarDynamics[player].nCarType;
+    const int r = cockpit.nWheelAngle;
+    const bool leftHandOnWheel = cockpit.nSteeringSide == 1;
+    const int o = leftHandOnWheel ? kHandOffset : -kHandOffset;
+    const bool bent = IsBonusBit(36, 7) != 0;
+    QV_ACTOR* wheelHand = gapInteriorActor[player][leftHandOnWheel ? INTERIOR_LEFT_ARM : INTERIOR_RIGHT_ARM];
+    QV_ACTOR* gearHand = gapInteriorActor[player][leftHandOnWheel ? INTERIOR_RIGHT_ARM : INTERIOR_LEFT_ARM];
+    const QV_ANGLES onRim = {static_cast<std::int16_t>(r + kQuarterTurn), kHalfTurn, -256, 0};
+    PlaceHand(wheelHand, RimPoint(cockpit, r - o + (bent ? kBentArmTurn : 0)), bent ? QV_ANGLES{945, 1318, -207, 0} : onRim);
+    const QV_ANGLES gearAngles =
+        bent ? QV_ANGLES{static_cast<std::int16_t>(r / 2 + 1149), 1497, 189, 0} : onRim;
+    if (cockpit.nGearHand == GEAR_HAND_ON_RIM && (mechanics.boGearChange == 1 || mechanics.nHandbrakeIn != 0)) {
+        cockpit.nGearHand = GEAR_HAND_TO_LEVER;
+        cockpit.uShiftDirection = mechanics.uGearMemoryB;
+        if (carType == kLeverCarType)
+            cockpit.vGearLeverTarget = mechanics.boGearChange == 1 ? kGearLever : QV_VECTOR{};
+    }
+    QV_VECTOR& hand = cockpit.vGearHandPosition;
+    switch (cockpit.nGearHand) {
+    case GEAR_HAND_ON_RIM:
+        hand = RimPoint(cockpit, r + o);
+        break;
+    case GEAR_HAND_TO_LEVER:
+        if (Approach(hand, cockpit.vGearLeverTarget) < kHandThere) {
+            cockpit.nGearHand = GEAR_HAND_AT_LEVER;
+            cockpit.nGearHandCounter = carType == kLeverCarType ? kLeverHoldTicks : 0;
+        }
+        break;
+    case GEAR_HAND_AT_LEVER:
+        --cockpit.nGearHandCounter;
+        if (carType == kLeverCarType && cockpit.nGearHandCounter > kLeverPushTicks)
+            hand = VecAdd(hand, cockpit.uShiftDirection == kShiftUp ? kLeverPushUp : kLeverPushDown);
+        if (cockpit.nGearHandCounter < 1)
+            cockpit.nGearHand = GEAR_HAND_BACK;
+        break;
+    default:
+        if (Approach(hand, RimPoint(cockpit, r + o)) < kHandThere)
+            cockpit.nGearHand = GEAR_HAND_ON_RIM;
+        break;
+    }
+    PlaceHand(gearHand, hand, gearAngles);
+}
+
+// The wipers sweep only in the rain: at full speed in heavy rain, at half speed in light rain,
+// and a sweep under way finishes when the switch goes off.
+void SweepWipers(int player)
+{
+    if (!Raining())
+        return;
+    COCKPIT& cockpit = gaCockpit[player];
+    int& phase = cockpit.nWiperPhase;
+    const bool on = gaboWiperSwitch[player] != 0;
+    const int sweep = gboHeavyRain ? kHeavySweep : kLightSweep;
+    const int step = gboHeavyRain ? 1 : kLightStep;
+    if (on)
+        phase = (phase + step) % sweep;
+    else if (phase != 0)
+        phase = phase + step >= sweep ? 0 : phase + step;
+    const std::int32_t angle = kWiperSwing[(gboHeavyRain ? phase : phase / 2) % static_cast<int>(std::size(kWiperSwing))];
+    const WIPER* wipers[2] = {&cockpit.RightWiper, &cockpit.LeftWiper};
+    const INTERIOR_ACTOR parts[2] = {INTERIOR_RIGHT_WIPER, INTERIOR_LEFT_WIPER};
+    for (int i = 0; i < 2; ++i) {
+        QV_ACTOR* actor = gapInteriorActor[player][parts[i]];
+        if (actor == nullptr)
+            continue;
+        QV_ANGLES angles = wipers[i]->BaseAngles;
+        angles.x = static_cast<std::int16_t>(angle * wipers[i]->nSwingFactor / 100 + angles.x);
+        QvSetActorRotation(actor, &angles);
+    }
+}
+
 }  // namespace
 
 QV_ACTOR* gapInteriorActor[kCockpitPlayers][INTERIOR_ACTORS] = {};
 COCKPIT gaCockpit[kCockpitPlayers] = {};
+HEAD_INERTIA gaHeadInertia[kCockpitPlayers] = {};
+QV_STAND_IN BOOL gboHeavyRain = FALSE;
+
+// Until the car's force-feedback surface table is there, every surface counts as smooth.
+QV_STAND_IN std::int32_t SurfaceRoughness(int surface)
+{
+    return 0;
+}
+
+QV_STAND_IN BOOL gaboWiperSwitch[kCockpitPlayers] = {};
 
 void ClearInteriorActors()
 {
@@ -208,7 +515,7 @@ void AssignInteriorFileNames(int carType, int player)
         QvLog(QvFormatString("ERROR What Car Type is this ? nCarType : %d", carType));
     QvLog(interior->log);
     cockpit.vWheelPosition = kWheelPositions[row];
-    cockpit.vEyePosition = Add(kWheelPositions[row], kEyeFromWheel);
+    cockpit.vEyePosition = VecAdd(kWheelPositions[row], kEyeFromWheel);
     cockpit.nSteeringSide = interior->steeringSide;
     const char* files[kInteriorFiles] = {interior->dashboard, interior->wheel, interior->leftArm, interior->rightArm,
                                          kWiperFile};
@@ -267,20 +574,147 @@ void InitialiseHead(CAR_DYNAMICS* car, int carType, int player)
     QvLog("Completed Initialise Head");
 }
 
-// Until the cockpit view is built, no draw mask changes and the cockpit's eye sits where the
-// driver's eye view puts it.
-
-QV_STAND_IN void SetInteriorShade(int car, int shadedCar, int interiorOn, int bodyEverywhere) {}
-
-QV_STAND_IN void Cockpit_ActorCreate(CAMERA_VIEW* view, const QV_MATRIX* car, int displayedKind, int carType,
-                                     int variant)
+// The body is drawn where the interior is not: the player's own viewport loses the body while
+// the cockpit is shown there.
+void SetInteriorShade(int car, int, int interiorOn, int bodyEverywhere)
 {
-    InCarCam_Init(view, car, displayedKind, carType, kInCarEye);
+    if (car < 0 || car >= kCockpitPlayers)
+        return;
+    const CAR_DYNAMICS& dynamics = gaCarDynamics[car];
+    const std::uint8_t own = car == 0 ? kOwnViewport[0] : kOwnViewport[1];
+    const std::uint8_t body = bodyEverywhere == 1 ? kEveryViewport : static_cast<std::uint8_t>(kEveryViewport & ~own);
+    const std::uint8_t interior = interiorOn == 1 ? own : kHidden;
+    if (!IsBonusBit(38, 1)) {
+        for (QvRef wheel : dynamics.auWheelActor)
+            if (QV_ACTOR* actor = ActorOfRef(wheel))
+                actor->uDrawMask = body;
+    }
+    QV_ACTOR* shell = ActorOfRef(dynamics.uBodyActor);
+    if (!gboMediumDetailCar && shell != nullptr) {
+        const std::uint32_t lastPanel = dynamics.nCarType == kTallBodyCarType ? kTallBodyPanels : kBodyPanels;
+        for (QV_ACTOR* panel = shell->pChild; panel != nullptr; panel = panel->pNext) {
+            const std::uint32_t id = panel->uId & kActorIdMask;
+            if (id != kWindowPanelId && id < lastPanel)
+                panel->uDrawMask = body;
+        }
+    }
+    if (QV_ACTOR* extra = ActorOfRef(dynamics.uShellActor))
+        extra->uDrawMask = IsBonusBit(38, 0) || dynamics.boWobble ? kHidden : body;
+    QV_ACTOR* const* actors = gapInteriorActor[car];
+    if (gboMediumDetailCar || std::any_of(actors, actors + INTERIOR_ACTORS, [](QV_ACTOR* a) { return a == nullptr; }))
+        return;
+    for (int part : {INTERIOR_DASHBOARD, INTERIOR_WHEEL, INTERIOR_LEFT_ARM, INTERIOR_RIGHT_ARM})
+        actors[part]->uDrawMask = interior;
+    const std::uint8_t wipers = dynamics.nCarType == kNoWiperCarType ? kHidden : interior;
+    actors[INTERIOR_LEFT_WIPER]->uDrawMask = wipers;
+    actors[INTERIOR_RIGHT_WIPER]->uDrawMask = wipers;
 }
 
-QV_STAND_IN void Cockpit_ActorUpdate(CAMERA_VIEW* view, const QV_MATRIX* car, int snap)
+void Cockpit_ActorCreate(CAMERA_VIEW* view, const QV_MATRIX* car, int, int, int)
 {
-    InCarCam_Follow(view, car, snap);
+    const int player = CockpitPlayer(view);
+    if (player < 0)
+        return;
+    SetInteriorShade(player, player, 1, 0);
+    COCKPIT& cockpit = gaCockpit[player];
+    cockpit.boInteriorShown = 1;
+    cockpit.nGearHand = GEAR_HAND_ON_RIM;
+    view->nFieldOfView = kCockpitFieldOfView;
+    view->nNearPlane = kCockpitNearPlane;
+    view->nCarLiftWeight = kOne;
+    view->nTiltWeight = 0;
+    HeadInertia_Init(view, &gaCarDynamics[player], car, player);
 }
 
-QV_STAND_IN void Cockpit_ActorRemove(CAMERA_VIEW* view, CAR_DYNAMICS* car) {}
+void Cockpit_ActorUpdate(CAMERA_VIEW* view, const QV_MATRIX*, int)
+{
+    const int player = CockpitPlayer(view);
+    if (player < 0)
+        return;
+    HeadInertia_Update(view, &gaCarDynamics[player], player, 0, 1);
+    COCKPIT& cockpit = gaCockpit[player];
+    cockpit.nWheelAngle = Cockpit_HeadAngle(player);
+    SweepWipers(player);
+    MoveArms(player);
+    view->mMatrix.m[3][1] += InCarEyeLift(gaCarDynamics[player]);
+    view->nSeeThrough = 0;
+    if (QV_ACTOR* wheel = gapInteriorActor[player][INTERIOR_WHEEL]) {
+        const QV_ANGLES angles = {static_cast<std::int16_t>(cockpit.nWheelAngle + kQuarterTurn), kHalfTurn, 0, 0};
+        QvSetActorRotation(wheel, &angles);
+    }
+}
+
+void Cockpit_ActorRemove(CAMERA_VIEW* view, CAR_DYNAMICS*)
+{
+    const int player = CockpitPlayer(view);
+    if (player < 0)
+        return;
+    SetInteriorShade(player, player, 0, 1);
+    gaCockpit[player].boInteriorShown = 0;
+}
+
+std::int16_t Cockpit_HeadAngle(int player)
+{
+    if (player < 0 || player >= kCockpitPlayers)
+        return 0;
+    COCKPIT& cockpit = gaCockpit[player];
+    const CAR_DYNAMICS& dynamics = gaCarDynamics[player];
+    const CAR_MECHANICS& mechanics = gaCarMechanics[player];
+    cockpit.nVibrationPhase =
+        static_cast<std::int16_t>(cockpit.nVibrationPhase + static_cast<std::int32_t>(mechanics.anSpin[0] * kSpinToAngle));
+    const std::int16_t base = mechanics.nDrawnSteerAngle;
+    const std::int32_t damage = 2 * gaDamage[player].DamageLevel[kSteeringDamageLevel];
+    const std::int32_t jitter =
+        QvFixedDiv(QvFixedMul((QvRand() % 70 - 35) * kOne, dynamics.nSpeed), 3 * kOne);
+    std::int32_t shake = QvFixedMul(QvFixedMul(QvFixedMul(15 * kOne, QvSin(cockpit.nVibrationPhase / 2)), damage),
+                                    kOne + kOne / 2) +
+                         jitter;
+    shake = QvFixedDiv(QvFixedMul(shake, (SurfaceRoughness(mechanics.anSurface[0]) + 10000) * kOne), 10000 * kOne);
+    shake = QvFixedDiv(QvFixedMul(shake, (WheelShake(mechanics.anSurface[1]) + 100) * kOne), 100 * kOne);
+    if (!dynamics.aboWheelOnGround[0] || !dynamics.aboWheelOnGround[1])
+        return base;
+    return static_cast<std::int16_t>(base + (shake >> 16));
+}
+
+void HeadInertia_Init(CAMERA_VIEW* view, CAR_DYNAMICS* car, const QV_MATRIX* carMatrix, int player)
+{
+    if (player < 0 || player >= kCockpitPlayers)
+        return;
+    HEAD_INERTIA& head = gaHeadInertia[player];
+    head.pView = view;
+    head.pBody = car != nullptr ? ActorOfRef(car->uBodyActor) : nullptr;
+    RestHead(head);
+    head.vTilt = kTiltReference;
+    head.mLagged = Identity();
+    if (carMatrix != nullptr)
+        for (int row = 0; row < 3; ++row)
+            SetViewRow(head.mLagged, row, GetViewRow(*carMatrix, row));
+    for (int row = 0; row < 3; ++row)
+        SetViewRow(head.mHead, row, head.aHeadRow[row]);
+    SetViewRow(head.mHead, 3, head.vRest);
+    head.mHead.m[3][3] = kOne;
+}
+
+void HeadInertia_Update(CAMERA_VIEW* view, CAR_DYNAMICS* car, int player, std::int16_t angle, int active)
+{
+    if (player < 0 || player >= kCockpitPlayers || car == nullptr)
+        return;
+    HEAD_INERTIA& head = gaHeadInertia[player];
+    if (!active) {
+        if (!head.boReset) {
+            RestHead(head);
+            head.mLagged = Identity();
+        }
+        return;
+    }
+    head.boReset = 0;
+    const QV_MATRIX& carMatrix = car->mCar;
+    LagAxes(head, carMatrix);
+    SpringEye(head, *car, carMatrix);
+    TurnIntoBends(head, *car);
+    for (int row = 0; row < 3; ++row)
+        SetViewRow(head.mHead, row, head.aHeadRow[row]);
+    SetViewRow(head.mHead, 3, VecAdd(head.vRest, head.vSpring));
+    head.mHead.m[3][3] = kOne;
+    PlaceView(head, player, carMatrix, angle, view);
+}

@@ -4,6 +4,7 @@
 
 #include "engine/3d/ff.h"
 #include "game/car/carrecords.h"
+#include "host/win32/windef.h"
 
 #include <cstdint>
 
@@ -30,6 +31,9 @@ struct WIPER {
     std::int32_t nSwingFactor;  // percent
 };
 
+// The hand that changes gear: on the rim, on its way to the lever, at the lever, on its way back.
+enum GEAR_HAND { GEAR_HAND_ON_RIM, GEAR_HAND_TO_LEVER, GEAR_HAND_AT_LEVER, GEAR_HAND_BACK };
+
 struct COCKPIT {
     char aszFile[kInteriorFiles][kInteriorFileSize];  // dashboard, wheel, left arm, right arm, wiper
     std::int32_t nSteeringSide;  // 1: the left arm holds the wheel and the right arm changes gear
@@ -38,13 +42,40 @@ struct COCKPIT {
     WIPER RightWiper;
     WIPER LeftWiper;
     QV_VECTOR vGearLeverTarget;
+    std::int32_t nGearHand;  // GEAR_HAND
+    std::int32_t nGearHandCounter;
+    QV_VECTOR vGearHandPosition;
+    std::uint8_t uShiftDirection;
+    std::int16_t nWheelAngle;
+    std::int16_t nVibrationPhase;
     std::int32_t nWiperPhase;
     std::int32_t boInteriorShown;
+};
+
+// The driver's head: its eye rides on a spring against the car's acceleration, turns into the
+// bends, and its up and forward axes lag behind the car's.
+struct HEAD_INERTIA {
+    CAMERA_VIEW* pView;
+    QV_ACTOR* pBody;
+    QV_MATRIX mHead;
+    QV_MATRIX mLagged;  // the car's axes as the eye follows them
+    QV_VECTOR aHeadRow[3];
+    QV_VECTOR vRest;
+    QV_VECTOR vSpring;
+    QV_VECTOR vTilt;
+    std::int16_t nYaw;
+    std::int32_t boReset;
 };
 
 // The interior actors of each local player; the car records' clear empties them.
 extern QV_ACTOR* gapInteriorActor[kCockpitPlayers][INTERIOR_ACTORS];
 extern COCKPIT gaCockpit[kCockpitPlayers];
+extern HEAD_INERTIA gaHeadInertia[kCockpitPlayers];
+// The weather's: the rain's heavy flag and each player's wiper switch.
+extern BOOL gboHeavyRain;
+extern BOOL gaboWiperSwitch[kCockpitPlayers];
+// The car's: the roughness of a surface in its force-feedback surface table, 0 to 10000.
+std::int32_t SurfaceRoughness(int surface);
 
 void ClearInteriorActors();
 void InitialiseHead(CAR_DYNAMICS* car, int carType, int player);
@@ -57,3 +88,8 @@ void SetInteriorShade(int car, int shadedCar, int interiorOn, int bodyEverywhere
 void Cockpit_ActorCreate(CAMERA_VIEW* view, const QV_MATRIX* car, int displayedKind, int carType, int variant);
 void Cockpit_ActorUpdate(CAMERA_VIEW* view, const QV_MATRIX* car, int snap);
 void Cockpit_ActorRemove(CAMERA_VIEW* view, CAR_DYNAMICS* car);
+// The steering wheel's drawn angle this tick: the steering, shaken by the road and the damage.
+std::int16_t Cockpit_HeadAngle(int player);
+void HeadInertia_Init(CAMERA_VIEW* view, CAR_DYNAMICS* car, const QV_MATRIX* carMatrix, int player);
+// Places the view's matrix; the angle turns the head (0 looks ahead). Inactive, the head rests.
+void HeadInertia_Update(CAMERA_VIEW* view, CAR_DYNAMICS* car, int player, std::int16_t angle, int active);

@@ -53,6 +53,7 @@
 #include "game/hud/credits.h"
 #include "game/hud/endstage.h"
 #include "game/hud/osd.h"
+#include "game/hud/rivals.h"
 #include "game/hud/setuprepair.h"
 #include "game/hud/standings.h"
 #include "frontend/frontend.h"
@@ -147,7 +148,7 @@ void ResetDriverRows()
 void MarkLowestSkillDriversOut()
 {
     for (int i = 0; i < kChampionshipEntrants; ++i) {
-        const int carType = DriverTable[i][0];
+        const int carType = gaDriverRoster[i].uCarIndex;
         if (carType == 0 || carType == 6 || carType == 9 || carType == 10)
             gpGame_Data->aEntrants[i].nTieBreak = static_cast<signed char>(kDriverOut);
     }

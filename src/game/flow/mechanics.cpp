@@ -32,6 +32,8 @@
 #include "game/flow/replay.h"
 #include "game/flow/sstest.h"
 #include "game/fx/effects.h"
+#include "game/fx/sky.h"
+#include "game/fx/sparks.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/credits.h"
 #include "game/hud/endstage.h"
@@ -53,6 +55,7 @@ constexpr std::int32_t kHalf = 0x8000;
 constexpr std::int32_t kHiddenDepth = 100 * QV_FIXED_ONE;
 constexpr std::int32_t kRemoteWheelTurn = 4 * QV_FIXED_ONE;
 constexpr std::int16_t kHalfTurn = 0x800;
+constexpr std::int16_t kQuarterTurn = 0x400;
 
 constexpr std::array<std::int32_t, 14> kWheelOffsetByCarType = {
     0x2666, 0x251e, 0x2147, 0x1c28, 0x220c, 0x21c8, 0x2666, 0x1d70, 0x23d7, 0x2147, 0x2666, 0x2666, 0x2e14, 0x2560,
@@ -376,6 +379,39 @@ void PlaceRemoteCars(std::int32_t f, bool wheels)
     }
 }
 
+// In the hover mode the wheels lie flat under the car, folding down as its first wheel's
+// suspension drops.
+void PlaceHoverWheels(int k)
+{
+    const CAR_DYNAMICS& dynamics = gaCarDynamics[k];
+    const std::int32_t travel = dynamics.anWheelOffset[0];
+    std::int16_t tilt = kQuarterTurn;
+    if (travel < 0) {
+        const std::int32_t degrees = QvFixedMul(QV_FIXED_ONE - QvFixedMul(travel, -2 * QV_FIXED_ONE), 90 * QV_FIXED_ONE);
+        tilt = static_cast<std::int16_t>((static_cast<std::int64_t>(degrees) * 4096 / 360) >> 16);
+    }
+    for (int w = 0; w < kCarWheels; ++w) {
+        QV_ACTOR* wheel = ActorOfRef(dynamics.auWheelActor[w]);
+        if (wheel == nullptr)
+            continue;
+        const QV_ANGLES angles = {tilt, static_cast<std::int16_t>(w % 2 == 1 ? kHalfTurn : 0), 0, 0};
+        QvSetActorRotation(wheel, &angles);
+    }
+}
+
+// The physics may ask for car 0's body to be set square again; the request lasts one frame.
+void TakeRotationReset()
+{
+    CAR_MECHANICS& mechanics = gaCarMechanics[0];
+    if (mechanics.nFrameValue == 0)
+        return;
+    if (QV_ACTOR* body = ActorOfRef(gaCarDynamics[0].uBodyDummyActor)) {
+        const QV_ANGLES level{};
+        QvSetActorRotation(body, &level);
+    }
+    mechanics.nFrameValue = 0;
+}
+
 void SetInitialShadow()
 {
     QvLog("Setting initial shadow position");
@@ -410,7 +446,7 @@ BOOL gboFirstTick = FALSE;
 BOOL gboFirstTickDone = FALSE;
 BOOL gboInitialShadow = FALSE;
 BOOL gboMechanicsRunning = FALSE;
-std::uint32_t guMechanicsTicks = 0;
+std::atomic<std::uint32_t> guMechanicsTicks{0};
 std::int32_t gnNetSendCountdown = 0;
 
 std::int16_t WheelAngleStep(std::int32_t spin)
@@ -444,6 +480,7 @@ int RunMechanics()
 {
     const int n = NumCars();
     gboMechanicsRunning = TRUE;
+    ClearSparkEmitters();
     if (gboFirstTick) {
         gboFirstTick = FALSE;
         if (gboNetworkGame)
@@ -548,6 +585,7 @@ int RunMechanics()
 void PlaceActorsForDisplay(std::int32_t fraction)
 {
     const int n = NumCars();
+    TakeRotationReset();
     for (int k = n - 1; k >= 0; --k) {
         PlaceCar(k, fraction);
         SetDisplayCorners(k);
@@ -558,8 +596,10 @@ void PlaceActorsForDisplay(std::int32_t fraction)
         if (QV_ACTOR* body = ActorOfRef(gaCarDynamics[k].uBodyDummyActor))
             QvMarkActorDirty(body);
     }
-    if (!GameDataBit(38, 1)) {
-        for (int k = 0; k < n; ++k)
+    for (int k = 0; k < n; ++k) {
+        if (GameDataBit(38, 1))
+            PlaceHoverWheels(k);
+        else
             PlaceWheels(k);
     }
     PublishCarMeshes();

@@ -21,6 +21,11 @@ QV_STAND_IN int NetPlay_CountPlayers(int all)
     return 0;
 }
 
+QV_STAND_IN int NetPlay_AllSentStats()
+{
+    return 1;
+}
+
 QV_STAND_IN void NetPlay_ActivateJoined() {}
 
 QV_STAND_IN void NetPlay_InitStage() {}

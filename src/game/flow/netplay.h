@@ -48,6 +48,10 @@ struct NET_REMOTE_CAR {
     QV_VECTOR vReceivedMotion;
     std::int16_t anReceivedRotationStep[3];
     std::int16_t nSpare;
+    // The marker index its car state last reported and the stage time, in hundredths, at which
+    // it reached it: the display ranks the players by them.
+    std::int32_t nReportedMarker;
+    DWORD uReportedMarkerTime;
 };
 
 extern NET_REMOTE_CAR gaNetRemoteCar[kNetPlayers];
@@ -70,6 +74,8 @@ extern BOOL gboNetNameTagsDue;
 extern BOOL gboNetJoiningClosed;
 
 int NetPlay_CountPlayers(int all);
+// Every active network player has sent its stage-end message.
+int NetPlay_AllSentStats();
 void NetPlay_ActivateJoined();
 void NetPlay_InitStage();
 void NetPlay_SendCarState(int paused);

@@ -7,6 +7,7 @@
 #include "game/flow/sstest.h"
 #include "game/flow/stagecond.h"
 #include "game/hud/catseyes.h"
+#include "game/hud/rivals.h"
 #include "game/hud/standings.h"
 #include "game/car/gamebits.h"
 
@@ -80,7 +81,7 @@ int DriverCar(int driverRow)
 {
     if (driverRow < 0 || driverRow >= kDriverRows)
         return 0;
-    return ValidCarType(DriverTable[driverRow][0]);
+    return ValidCarType(gaDriverRoster[driverRow].uCarIndex);
 }
 
 int PodiumCar(int carSlot)
@@ -181,10 +182,6 @@ bool CommandLineNamesStage()
     return true;
 }
 
-// Eight of the sixteen drivers drive the cars that sit out the lowest skill level.
-const BYTE DriverTable[kDriverRows][kDriverRowSize] = {
-    {0}, {1}, {6}, {2}, {9}, {3}, {10}, {4}, {0}, {5}, {6}, {7}, {9}, {8}, {10}, {11},
-};
 const BYTE SuperSpecialUnlockTable[2 * kSuperSpecialCountries] = {1, 3, 5, 7, 5, 4, 8, 3};
 std::uint8_t guOpponentDriverRow[2] = {};
 

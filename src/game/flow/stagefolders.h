@@ -6,7 +6,6 @@
 
 constexpr int kCarTypes = 14;
 constexpr int kDriverRows = 16;
-constexpr int kDriverRowSize = 20;
 constexpr int kSuperSpecialCountries = 4;
 constexpr int kStageFolderSize = 64;
 // A stage's base path with its four-character extension.
@@ -16,8 +15,6 @@ constexpr int kMinCommandLineStageLength = 5;
 constexpr int kCarFolderSize = 32;
 constexpr int kCarPrefixSize = 16;
 
-// Rows of the sixteen drivers of the standings; the first byte of a row is the driver's car.
-extern const BYTE DriverTable[kDriverRows][kDriverRowSize];
 // Four countries with a super-special stage, then the car a win in each unlocks.
 extern const BYTE SuperSpecialUnlockTable[2 * kSuperSpecialCountries];
 extern std::uint8_t guOpponentDriverRow[2];

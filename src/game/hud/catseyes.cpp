@@ -16,6 +16,7 @@
 #include "game/flow/sstest.h"
 #include "game/flow/stageclock.h"
 #include "game/hud/osd.h"
+#include "game/hud/rivals.h"
 
 #include <cstring>
 #include <utility>
@@ -44,14 +45,9 @@ bool Reversed()
     return !gboInRallySchool && IsBonusBit(37, 3) && !IsSuperSpecialStage();
 }
 
-int Skill()
-{
-    return (gpGame_Data->Options.uLanguageSkill & OPTIONS_SKILL_MASK) >> OPTIONS_SKILL_SHIFT;
-}
-
 const SPLIT_TARGETS* SkillTargets()
 {
-    const int skill = Skill();
+    const int skill = SkillLevel();
     return skill < kSkillLevels ? gapTargets[skill] : nullptr;
 }
 
@@ -69,15 +65,25 @@ void LoadSplitTargetFiles(char* path)
     for (int level = 0; level < kSkillLevels; ++level) {
         ReplaceEnding(path, drop, kTargetEndings[level]);
         drop = 5;
-        const void* image = QvMallocLoadFile(path, QV_PATH_FULL);
+        void* image = QvMallocLoadFile(path, QV_PATH_FULL);
         gapTargets[level] = nullptr;
         if (image == nullptr)
             continue;
         if (QvGetLastFileSize() < sizeof(SPLIT_TARGETS)) {
             QvTryBoolFailed(QvFormatString("Split target file too short: %s", path), __LINE__, kSource);
+            QvHeapFree(image);
             continue;
         }
         gapTargets[level] = static_cast<const SPLIT_TARGETS*>(image);
+    }
+}
+
+void FreeSplitTargetFiles()
+{
+    for (const SPLIT_TARGETS*& targets : gapTargets) {
+        if (targets != nullptr)
+            QvHeapFree(const_cast<SPLIT_TARGETS*>(targets));
+        targets = nullptr;
     }
 }
 
@@ -99,16 +105,30 @@ void ReverseMarkers()
     }
 }
 
+void TakeDefaultFinishTargets()
+{
+    gSplitTargets.uFastest = kDefaultFastest;
+    gSplitTargets.uSlowest = kDefaultSlowest;
+    gSplitTargets.uMiddle = kDefaultMiddle;
+}
+
+// The rival field spreads its drivers between the fastest and the slowest finish, so those must
+// bracket the middle one.
 void TakeSplitTargets()
 {
     const SPLIT_TARGETS* file = SkillTargets();
     gSplitTargets = {};
-    gSplitTargets.uFastest = kDefaultFastest;
-    gSplitTargets.uSlowest = kDefaultSlowest;
-    gSplitTargets.uMiddle = kDefaultMiddle;
+    TakeDefaultFinishTargets();
     if (file == nullptr)
         return;
     gSplitTargets = *file;
+    const SPLIT_TARGETS& t = gSplitTargets;
+    if (!(t.uFastest < t.uSlowest && t.uFastest <= t.uMiddle && t.uMiddle <= t.uSlowest)) {
+        QvTryBoolFailed(QvFormatString("Split target finish times out of order: %u %u %u", t.uFastest, t.uMiddle,
+                                       t.uSlowest),
+                        __LINE__, kSource);
+        TakeDefaultFinishTargets();
+    }
     if (!Reversed())
         return;
     const SPLIT_TARGETS forward = *file;
@@ -148,7 +168,8 @@ void MarkSplits()
     }
 }
 
-void ComputeSplitFractions()
+// The number of split rows, which the split fractions place along the chain.
+int ComputeSplitFractions()
 {
     for (std::int32_t& fraction : ganSplitFraction)
         fraction = kOne;
@@ -164,22 +185,7 @@ void ComputeSplitFractions()
             ganSplitFraction[n] = QvFixedDiv(i * kOne, gnNumCatsEyes * kOne);
         ++n;
     }
-}
-
-// One row per split marker, with a placeholder for each local player; the rival field adds
-// its drivers to the rows.
-void BuildSplitTable()
-{
-    gnSplitRows = 0;
-    for (int i = 0; i < gnNumCatsEyes; ++i)
-        gnSplitRows += gpCatsEyes[i].uSplit != 0 ? 1 : 0;
-    for (int row = 0; row < kSplitRows; ++row) {
-        gaSplitRow[row] = {};
-        gaSplitRow[row].aEntry[0] = {kNoTime, 0, 0};
-        gaSplitRow[row].aEntry[1] = {kNoTime - 1, 1, 1};
-        gaSplitRow[row].nEntries = 2;
-        gauBestSplit[row] = 1000000000;
-    }
+    return n;
 }
 
 void SortRow(SPLIT_ROW& row)
@@ -250,6 +256,17 @@ int WrapMarker(std::int32_t k)
     return k;
 }
 
+// On the secret stage that crosses its own finish line early, the finish counts only once the
+// player has been timed at the fourth split.
+bool FinishAllowed(int player)
+{
+    constexpr int kLoopedSecretStage = 2;
+    constexpr int kLoopSplit = 4;
+    if (!IsSecretStageEvent() || StageOf(gpGame_Data->uRallyStage) != kLoopedSecretStage)
+        return true;
+    return gaOsdPlayer[player].auSplitResult[kLoopSplit] != 0;
+}
+
 bool OtherCarNear(int car, const CATS_EYE& marker)
 {
     const int other = car == 0 ? 1 : 0;
@@ -283,6 +300,8 @@ void LoadCatsEyes(char* path)
     if (gpCatsEyes == nullptr || gnNumCatsEyes == 0) {
         gpCatsEyes = nullptr;
         gnNumCatsEyes = 0;
+        gnSplitRows = 0;
+        FreeSplitTargetFiles();
         return;
     }
     if (Reversed())
@@ -290,14 +309,18 @@ void LoadCatsEyes(char* path)
     TakeSplitTargets();
     CheckSplitCount();
     MarkSplits();
-    ComputeSplitFractions();
-    BuildSplitTable();
+    gnSplitRows = ComputeSplitFractions();
+    SetUpRivalField(gnSplitRows, SkillTargets() != nullptr);
+    FreeSplitTargetFiles();
     QvAddDestructor(CatsEye_Destructor, "CatsEye_Destructor");
 }
 
+// The marker array goes with the heap that the screen reset clears.
 int CatsEye_Destructor()
 {
     gnSplitRows = 0;
+    gpCatsEyes = nullptr;
+    gnNumCatsEyes = 0;
     return 1;
 }
 
@@ -366,8 +389,10 @@ void CatsEyes_Advance(int player)
             DriveBack(state);
         }
     }
-    if (state.nCurrent >= gnNumCatsEyes && !gboInRallySchool && !PlayerStageFinished(player))
+    if (state.nCurrent >= gnNumCatsEyes && !gboInRallySchool && !PlayerStageFinished(player) &&
+        FinishAllowed(player))
         FinishPlayerStage(player);
+    Osd_UpdateBonusMeter(player);
 }
 
 void CatsEyes_AdvanceLapped(int player)
@@ -403,6 +428,7 @@ void CatsEyes_AdvanceLapped(int player)
             QvLog(QvFormatString("Negative wrap for player %d", player));
         }
     }
+    Osd_UpdateBonusMeter(player);
 }
 
 void ReturnCarToCatsEye(int car)

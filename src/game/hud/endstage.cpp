@@ -34,15 +34,6 @@
 #include <atomic>
 
 QV_STAND_IN BOOL gboStageEndMessage[2] = {};
-QV_STAND_IN BOOL gboStatsSent = FALSE;
-
-QV_STAND_IN void DrawStageEndMessage(int player)
-{
-    const bool ranOut = gnNumViewports == 2 ? gnEndCountdown[0] <= 0 && gnEndCountdown[1] <= 0
-                                               : gnEndCountdown[player] <= 0;
-    if (ranOut)
-        gboStageOver = TRUE;
-}
 
 namespace {
 

@@ -10,10 +10,6 @@
 #include <cstdint>
 
 extern BOOL gboStageEndMessage[2];
-// The stage-end statistics have been sent this stage in a network race.
-extern BOOL gboStatsSent;
-// Sets the stage-over flag once the end countdowns of the players shown have run out.
-void DrawStageEndMessage(int player);
 
 enum EndStagePageKind : std::int32_t {
     ENDPAGE_STAGE_RESULTS = 1,

@@ -19,24 +19,6 @@
 
 namespace {
 
-// What the cameras asked of the cockpit.
-std::vector<std::array<int, 4>> gShades;
-int gCockpitRemovals = 0;
-
-}  // namespace
-
-void SetInteriorShade(int car, int shadedCar, int interiorOn, int bodyEverywhere)
-{
-    gShades.push_back({car, shadedCar, interiorOn, bodyEverywhere});
-}
-
-void Cockpit_ActorRemove(CAMERA_VIEW*, CAR_DYNAMICS*)
-{
-    ++gCockpitRemovals;
-}
-
-namespace {
-
 constexpr std::int32_t kOne = QV_FIXED_ONE;
 
 QV_MATRIX Pose(const std::int32_t rows[3][3], QV_VECTOR position)
@@ -297,7 +279,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GameCameras, TheCockpitIsEnteredAndLeftWithACut)
 {
-    gCockpitRemovals = 0;
     SetCameraMode(0, kCameraKindCockpit, 1, 0);
     EXPECT_EQ(gnCameraBlendTicks[0], -1);
     EXPECT_EQ(gboCameraCut[0], 1);
@@ -305,24 +286,26 @@ TEST_F(GameCameras, TheCockpitIsEnteredAndLeftWithACut)
     EXPECT_EQ(gDisplayedCamera[0].nKind, kCameraKindCockpit);
     EXPECT_EQ(gboCameraCutLastTick[0], 1);
     EXPECT_EQ(gboCameraCut[0], 0);
-    EXPECT_EQ(gCockpitRemovals, 0);
+    EXPECT_EQ(gaCockpit[0].boInteriorShown, 1);
     SetCameraMode(0, kCameraKindFarChase, 1, 0);
     EXPECT_EQ(gnCameraBlendTicks[0], -1);
-    EXPECT_EQ(gCockpitRemovals, 1) << "leaving the cockpit takes its interior away";
+    EXPECT_EQ(gaCockpit[0].boInteriorShown, 0) << "leaving the cockpit takes its interior away";
 }
 
 TEST_F(GameCameras, AnInCarViewHidesItsCarsBodyWhileItIsCurrentAndTheSoundsFollowTheView)
 {
-    using Shade = std::array<int, 4>;
+    QV_ACTOR* wheel = QvCreateActor(nullptr);
+    ASSERT_NE(wheel, nullptr);
+    gaCarDynamics[0].auWheelActor[0] = RefOfActor(wheel);
+    wheel->uDrawMask = 0xFF;
     // The surface noise's view set: 0 inside the car, 2 in the far chase.
-    gShades.clear();
     gnSurfaceViewSet = 1;
     CutTo(kCameraKindBonnet);
-    EXPECT_EQ(gShades, (std::vector<Shade>{Shade{0, 0, 0, 0}})) << "hidden from its own player's viewport";
+    EXPECT_EQ(wheel->uDrawMask, 0xFE) << "hidden from its own player's viewport";
     EXPECT_EQ(gnSurfaceViewSet, 0);
 
     SetCameraMode(0, kCameraKindFarChase, 1, 0);
-    EXPECT_EQ(gShades.back(), (Shade{0, 0, 0, 1})) << "drawn everywhere again as the blend away begins";
+    EXPECT_EQ(wheel->uDrawMask, 0xFF) << "drawn everywhere again as the blend away begins";
     EXPECT_EQ(gnSurfaceViewSet, 0) << "the sounds change when the blend ends";
     for (int t = 0; t <= 25; ++t)
         UpdateCamera(0);
@@ -331,12 +314,14 @@ TEST_F(GameCameras, AnInCarViewHidesItsCarsBodyWhileItIsCurrentAndTheSoundsFollo
 
     SetCameraMode(0, kCameraKindEye, 1, 0);
     UpdateCamera(0);
-    const std::size_t shades = gShades.size();
-    for (int t = 0; t < 25; ++t)
+    for (int t = 0; t < 24; ++t)
         UpdateCamera(0);
+    EXPECT_EQ(wheel->uDrawMask, 0xFF) << "the body stays while the eye view is blended in";
+    UpdateCamera(0);
     ASSERT_EQ(gDisplayedCamera[0].nKind, kCameraKindEye);
-    ASSERT_EQ(gShades.size(), shades + 1) << "the body stays while the eye view is blended in";
-    EXPECT_EQ(gShades.back(), (Shade{0, 0, 0, 0}));
+    EXPECT_EQ(wheel->uDrawMask, 0xFE);
+    gaCarDynamics[0].auWheelActor[0] = kNoRef;
+    QvDeleteActorTree(wheel);
 }
 
 TEST_F(GameCameras, TheInCarEyeRisesWithTheBody)

@@ -164,6 +164,44 @@ TEST_F(Placement, ARepositionedCarStopsBlendingFromWhereItWas)
     EXPECT_EQ(gaBodyPose[3][kPosePrevious].m[3][0], 80 * kOne) << "the flag is used once";
 }
 
+// In the hover mode the wheels lie flat while the first wheel's suspension is out, and fold down
+// as it drops; the right-hand wheels are turned half round.
+TEST_F(Placement, HoverWheelsFoldWithTheSuspension)
+{
+    gpGame_Data->auBonus[38 - 35] |= 1 << 1;
+    QV_ACTOR* wheels[4];
+    for (int w = 0; w < 4; ++w) {
+        wheels[w] = QvCreateActor(mBody);
+        gaCarDynamics[0].auWheelActor[w] = RefOfActor(wheels[w]);
+    }
+    struct Case {
+        std::int32_t travel;
+        std::int16_t tilt;
+    };
+    for (const Case& c : {Case{0, 0x400}, Case{kOne / 8, 0x400}, Case{-kOne / 4, 512}, Case{-kOne / 2, 0}}) {
+        gaCarDynamics[0].anWheelOffset[0] = c.travel;
+        PlaceActorsForDisplay(kOne);
+        for (int w = 0; w < 4; ++w) {
+            QV_ACTOR* reference = QvCreateActor(nullptr);
+            const QV_ANGLES angles = {c.tilt, static_cast<std::int16_t>(w % 2 == 1 ? 0x800 : 0), 0, 0};
+            QvSetActorRotation(reference, &angles);
+            for (int row = 0; row < 3; ++row)
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_EQ(wheels[w]->LocalMatrix.m[row][i], reference->LocalMatrix.m[row][i])
+                        << "travel " << c.travel << " wheel " << w;
+            QvDeleteActorTree(reference);
+        }
+    }
+    gpGame_Data->auBonus[38 - 35] &= ~(1 << 1);
+}
+
+TEST_F(Placement, ARotationResetRequestIsTakenByTheNextFrame)
+{
+    gaCarMechanics[0].nFrameValue = 1;
+    PlaceActorsForDisplay(kOne);
+    EXPECT_EQ(gaCarMechanics[0].nFrameValue, 0);
+}
+
 // Network players 0 and 1 in car slots 1 and 2, each one actor under the world root with its four
 // wheels. Player 0 takes part and moved 2.0 forward in the last tick; player 1 has left.
 class RemotePlacement : public Placement {

@@ -2,6 +2,7 @@
 
 #include "engine/sys/cmd_line.h"
 #include "game/flow/stagestart.h"
+#include "game/hud/rivals.h"
 
 #include "flow_fixture.h"
 #include "support/report_capture.h"
@@ -102,12 +103,14 @@ TEST_F(FlowTest, ACarTypeBeyondTheTableIsRefused)
     EXPECT_TRUE(report.Has("Invalid network player 7"));
 }
 
+// The standings leave out at the lowest skill the same eight drivers that the rival field does
+// not start: the first eight slots.
 TEST(DriverTableRows, EightDriversSitOutTheLowestSkill)
 {
-    int out = 0;
-    for (const auto& row : DriverTable)
-        out += row[0] == 0 || row[0] == 6 || row[0] == 9 || row[0] == 10;
-    EXPECT_EQ(out, 8);
+    for (int slot = 0; slot < kDriverRows; ++slot) {
+        const int car = gaDriverRoster[slot].uCarIndex;
+        EXPECT_EQ(car == 0 || car == 6 || car == 9 || car == 10, slot < 8) << slot;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/sys/heap.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
+#include "game/flow/gmhndlr.h"
 #include "game/flow/stageclock.h"
 #include "mkdata/qvpr.h"
 #include "mkdata/stage.h"
@@ -25,17 +26,6 @@
 namespace {
 
 constexpr std::int32_t kOne = 65536;
-
-std::vector<int> gRemovedIcons;
-
-}  // namespace
-
-void Osd_RemoveCallArrow(int icon, int player)
-{
-    gRemovedIcons.push_back(icon * 10 + player);
-}
-
-namespace {
 
 // A straight chain along +z, one marker every 10 units, split flags where asked.
 std::vector<CATS_EYE> Chain(int count, const std::vector<int>& splits)
@@ -110,6 +100,8 @@ TEST_F(Markers, BadFilesAreHandledWithAReport)
 {
     SPLIT_TARGETS targets{};
     targets.uFastest = 1234;
+    targets.uMiddle = 2000;
+    targets.uSlowest = 3000;
     {
         ReportCapture reports;
         Load(Chain(17, NineSplits(17)), &targets, 51);
@@ -132,6 +124,15 @@ TEST_F(Markers, BadFilesAreHandledWithAReport)
         Load(Chain(17, {0, 16}), &targets);
         EXPECT_TRUE(reports.Has("0 splits, should be 7 (not including start finish)"));
         EXPECT_EQ(gSplitTargets.uFastest, 1234u);
+    }
+    for (const SPLIT_TARGETS& disordered : {SPLIT_TARGETS{5000, 5000, {}, 0, 5000}, SPLIT_TARGETS{7000, 6000, {}, 0, 6500},
+                                           SPLIT_TARGETS{6000, 9000, {}, 0, 9500}}) {
+        ReportCapture reports;
+        Load(Chain(17, NineSplits(17)), &disordered);
+        EXPECT_TRUE(reports.Has("Split target finish times out of order"));
+        EXPECT_EQ(gSplitTargets.uFastest, 6000u) << "the rival field cannot spread its drivers between them";
+        EXPECT_EQ(gSplitTargets.uMiddle, 8000u);
+        EXPECT_EQ(gSplitTargets.uSlowest, 12000u);
     }
     {
         Write("st0.cat", std::vector<std::uint8_t>(27, 1));
@@ -183,13 +184,43 @@ TEST_F(Markers, ProgressSplitsAndFinish)
     EXPECT_EQ(gaCatsEyePlayer[0].nCurrent, 17) << "nothing beyond the last marker";
 }
 
-TEST_F(Markers, TheDisplaysSetUpStartsEveryStageWithNoMarkerPassed)
+// The looped secret stage crosses its finish marker before the end: there the finish counts only
+// once the fourth split has been timed.
+TEST_F(Markers, FinishRules)
+{
+    struct Case {
+        const char* name;
+        BYTE mode;
+        int stage;
+        std::uint8_t fourthSplit;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"an ordinary stage", 0, 2, 0, true},
+        {"the looped secret stage before its fourth split", MODE_SECRET_STAGE_EVENT, 2, 0, false},
+        {"the looped secret stage after it", MODE_SECRET_STAGE_EVENT, 2, 255, true},
+        {"another secret stage's number", MODE_SECRET_STAGE_EVENT, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        m_gameData.uMode = c.mode;
+        m_gameData.uRallyStage = static_cast<BYTE>(c.stage << 4);
+        Load(Chain(5, {0, 4}));
+        ResetStageEndFlags();
+        gaOsdPlayer[0].auSplitResult[4] = c.fourthSplit;
+        for (int m = 0; m < 5; ++m)
+            DriveTo(0, m * 10 * kOne + kOne);
+        EXPECT_EQ(gaCatsEyePlayer[0].nCurrent, 5) << c.name;
+        EXPECT_EQ(PlayerStageFinished(0) != 0, c.finished) << c.name;
+    }
+}
+
+TEST_F(Markers, TheDisplaysResetStartsEveryStageWithNoMarkerPassed)
 {
     Load(Chain(17, NineSplits(17)));
     StartTimer(0);
     DriveTo(0, kOne / 2);
     DriveTo(0, 10 * kOne + kOne / 2);
-    Osd_Initialise();
+    Osd_ResetTimers();
     EXPECT_EQ(gaCatsEyePlayer[0].nCurrent, 0);
     EXPECT_EQ(gaCatsEyePlayer[0].nSplitIndex, -1) << "the start marker is split row 0, not 1";
     EXPECT_EQ(gnLeadStampIndex, 0);
@@ -275,13 +306,17 @@ TEST_F(Markers, ACallIconGoesWhenItsMarkersHaveBeenPassed)
     CATS_EYE_PLAYER& state = gaCatsEyePlayer[1];
     state.anCallLife[3] = 2;
     state.anCallLife[7] = 1;
-    gRemovedIcons.clear();
+    gaCallSlots[1] = {{3, 7}, 2};
     DriveTo(1, 1 * kOne);
-    EXPECT_EQ(gRemovedIcons, (std::vector<int>{71}));
+    EXPECT_EQ(state.anCallLife[7], 0);
+    EXPECT_EQ(gaCallSlots[1].nCount, 1) << "the oldest call leaves the display";
+    EXPECT_EQ(gaCallSlots[1].anIcon[0], 7);
     DriveTo(1, 11 * kOne);
-    EXPECT_EQ(gRemovedIcons, (std::vector<int>{71, 31}));
+    EXPECT_EQ(state.anCallLife[3], 0);
+    EXPECT_EQ(gaCallSlots[1].nCount, 0);
+    EXPECT_EQ(gaCallSlots[1].anIcon[0], kNoCallIcon);
     DriveTo(1, 21 * kOne);
-    EXPECT_EQ(gRemovedIcons.size(), 2u) << "an icon already gone is not removed again";
+    EXPECT_EQ(gaCallSlots[1].nCount, 0) << "an icon already gone is not removed again";
 }
 
 }  // namespace
