@@ -8,7 +8,6 @@
 #include "game/fx/soundmix.h"
 
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -76,7 +75,7 @@ void CopyChosenGame(const GAME_INFO& info, GAME_DATA& data)
     data.NetPlayers = info.NetPlayers;
     data.uMode = ComposeMode(info);
     data.uRallyStage = info.uRallyStage;
-    QvSrand(static_cast<unsigned int>(std::time(nullptr)));
+    QvSrandFromClock();
 }
 
 BYTE MergeBits(BYTE target, BYTE source, BYTE mask)

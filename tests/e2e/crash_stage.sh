@@ -98,9 +98,10 @@ def finish(folder):
             return stamp(earlier)
     sys.exit(f"{folder}: the stage time never stopped between {stamp(paths[0])} and {stamp(paths[-1])} ms")
 
-# The chase camera keeps the car in this box of the view.
+# The chase camera keeps the car in this box of the view, with the dust its wheels throw up down
+# to the bottom edge: a blow that changes how the car moves changes its dust as well.
 def in_car(x, y, width, height):
-    return 0.3 * width <= x < 0.7 * width and 0.5 * height <= y < 0.95 * height
+    return 0.3 * width <= x < 0.7 * width and 0.5 * height <= y
 
 def differences(a, b):
     width, height, pa = load(a)
