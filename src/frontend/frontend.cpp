@@ -26,6 +26,7 @@
 #include "frontend/netmenus.h"
 #include "frontend/palettebank.h"
 #include "frontend/screenwipe.h"
+#include "frontend/stageselect.h"
 #include "frontend/startup.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gmhndlr.h"
@@ -144,6 +145,7 @@ bool LoadFrontendGraphics()
     LoadFrontendPalettes();
     QvSetDrawAllObjects(0);
     ResetCarModelsLoaded();
+    ResetStageThumbnails();
     ResetMainMenuObjects();
     if (!LoadMainMenuGraphics())
         return false;

@@ -13,32 +13,12 @@ namespace {
 constexpr std::array<const char*, 8> kCountryFolders = {"NZ", "GR", "MC", "AU", "SW", "CO", "IN", "UK"};
 constexpr int kFirstBonusByte = 35;
 
-bool ReadNumber(const std::string& text, long low, long high, long* value)
-{
-    char* end = nullptr;
-    *value = std::strtol(text.c_str(), &end, 10);
-    return !text.empty() && *end == '\0' && *value >= low && *value <= high;
-}
-
 bool ReadMode(const std::string& text, long* mode)
 {
     constexpr const char* kModes[] = {"championship", "rally", "timetrial"};
     for (long m = 0; m < 3; ++m) {
         if (text == kModes[m]) {
             *mode = m;
-            return true;
-        }
-    }
-    return false;
-}
-
-// A stage named as its folder is ("IN3": the third stage of the seventh country), as the game
-// record's country and stage byte.
-bool ReadStage(const std::string& text, long* rallyStage)
-{
-    for (std::size_t c = 0; c < kCountryFolders.size(); ++c) {
-        if (text.size() == 3 && text.compare(0, 2, kCountryFolders[c]) == 0 && text[2] >= '1' && text[2] <= '7') {
-            *rallyStage = static_cast<long>(c) | (text[2] - '1') << 4;
             return true;
         }
     }
@@ -65,6 +45,24 @@ bool ReadRecord(const std::string& text, STAGE_RECORD* record)
 }
 
 }  // namespace
+
+bool ReadNumber(const std::string& text, long low, long high, long* value)
+{
+    char* end = nullptr;
+    *value = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && *value >= low && *value <= high;
+}
+
+bool ReadStage(const std::string& text, long* rallyStage)
+{
+    for (std::size_t c = 0; c < kCountryFolders.size(); ++c) {
+        if (text.size() == 3 && text.compare(0, 2, kCountryFolders[c]) == 0 && text[2] >= '1' && text[2] <= '7') {
+            *rallyStage = static_cast<long>(c) | (text[2] - '1') << 4;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool WriteSettingsFile(const char* path, const GAME_INFO& info)
 {

@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+// Readers of the test options: a whole number within the bounds, and a stage named as its folder
+// is ("IN3": the third stage of the seventh country) as the game record's country and stage byte.
+bool ReadNumber(const std::string& text, long low, long high, long* value);
+bool ReadStage(const std::string& text, long* rallyStage);
+
 // Returns whether all bytes were written.
 bool WriteSettingsFile(const char* path, const GAME_INFO& info);
 

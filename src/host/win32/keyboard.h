@@ -37,6 +37,7 @@ constexpr int VK_DECIMAL = 0x6E;
 constexpr int VK_DIVIDE = 0x6F;
 constexpr int VK_F1 = 0x70;
 constexpr int VK_F4 = 0x73;
+constexpr int VK_F9 = 0x78;
 constexpr int VK_F10 = 0x79;
 constexpr int VK_F12 = 0x7B;
 constexpr int VK_NUMLOCK = 0x90;
@@ -68,6 +69,10 @@ SHORT GetKeyState(int virtualKey);
 // stay as the keyboard has them.
 BOOL GetKeyboardState(BYTE* keys);
 BOOL SetKeyboardState(const BYTE* keys);
+
+// The key that types the character on the keyboard: the virtual-key code in the low byte, the
+// shift state in the high byte (1 Shift); -1 for a character no key types.
+SHORT VkKeyScanA(char character);
 
 // Records a key going down or up. A left or right Shift, Control or Alt also moves the
 // combined key, which is down while either side is.
