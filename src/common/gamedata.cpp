@@ -7,6 +7,7 @@
 #include "engine/sys/displaycaps.h"
 #include "game/fx/soundmix.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -30,6 +31,7 @@ constexpr BYTE kProgressCounterMask = 0x0E;   // byte 35 (43 of the game record)
 constexpr BYTE kBonusCarsMask = 0x3F;         // byte 36 (44 of the game record)
 constexpr BYTE kLastGameFlags = OPTIONS_RECORD_CHANGED | OPTIONS_BONUS_EARNED;
 constexpr int kVolumePercentPerLevel = 20;
+constexpr int kLoudestLevel = 5;
 
 void ApplyInGameOptionFlags(const GAME_INFO& info, GAME_DATA& data, int demo, int school, int special,
                             int mode)
@@ -83,6 +85,12 @@ BYTE MergeBits(BYTE target, BYTE source, BYTE mask)
     return static_cast<BYTE>((target & ~mask) | (source & mask));
 }
 
+// A damaged settings file may hold any level: the loudest is 100 per cent.
+int LevelPercent(BYTE level)
+{
+    return std::min(level & LEVEL_MASK, kLoudestLevel) * kVolumePercentPerLevel;
+}
+
 }  // namespace
 
 GAME_DATA* gpGame_Data = &gGameInfo.GameData;
@@ -120,9 +128,9 @@ void CopyFrontendDataToGameData(GAME_INFO* info, GAME_DATA* data)
     data->uMode &= static_cast<BYTE>(~MODE_CONTINUED);
     data->uStageCounter &= static_cast<BYTE>(~STAGE_COUNTER_MASK);
 
-    SetSpeechVolume((data->Options.uSpeechLevel & LEVEL_MASK) * kVolumePercentPerLevel);
-    SetEffectsVolume((data->Options.uEffectsLevel & LEVEL_MASK) * kVolumePercentPerLevel);
-    SetMusicVolume((data->Options.uMusicLevel & LEVEL_MASK) * kVolumePercentPerLevel);
+    SetSpeechVolume(LevelPercent(data->Options.uSpeechLevel));
+    SetEffectsVolume(LevelPercent(data->Options.uEffectsLevel));
+    SetMusicVolume(LevelPercent(data->Options.uMusicLevel));
     QvLog("CopyFrontendDataToGameData End");
 }
 

@@ -506,6 +506,11 @@ int GetFrontendMenuKey()
     return gnMenuKey;
 }
 
+void ClearFrontendMenuKey()
+{
+    gnMenuKey = 0;
+}
+
 int DemoStageIndex(int random)
 {
     const int fraction = static_cast<int>(static_cast<std::int64_t>(random) * 65536 / QV_RAND_MAX);

@@ -619,11 +619,11 @@ void WriteMainMenuPictures(Writer& out)
 
 void WriteWidgetPictures(Writer& out)
 {
-    out.Picture("images/METAL/OPTION.BMP", MakePanel(300, 360, kSteel));
-    out.Picture("images/METAL/NAME.BMP", MakePanel(300, 360, kSteel));
+    out.Picture("images/METAL/OPTION.BMP", MakePanel(448, 360, kSteel));
+    out.Picture("images/METAL/NAME.BMP", MakePanel(320, 360, kSteel));
     out.Picture("images/METAL/NAMSMALL.BMP", MakePanel(290, 170, kSteel));
     out.Picture("images/LOAD/LOADPAN.BMP", MakePanel(320, 420, kSteel));
-    out.Picture("images/HISCORE/HIPANEL.BMP", MakePanel(420, 320, kSteel));
+    out.Picture("images/HISCORE/HIPANEL.BMP", MakePanel(512, 330, kSteel));
     out.Picture("images/LEDS/LIGHTOFF.BMP", MakeLight(Rgb{70, 10, 10}));
     out.Picture("images/LEDS/LIGONGR.BMP", MakeLight(Rgb{40, 220, 80}));
     out.Picture("images/LEDS/LIGHTON.BMP", MakeLight(Rgb{250, 40, 30}));
