@@ -3,6 +3,7 @@
 #include "common/gameinfo.h"
 #include "engine/sys/display.h"
 #include "engine/sys/language.h"
+#include "frontend/carselect.h"
 #include "frontend/menutree.h"
 #include "frontend/optionsmenus.h"
 #include "frontend/startup.h"
@@ -26,11 +27,6 @@ constexpr BYTE kEarnedGreen[4] = {0, 255, 0, 255};
 constexpr BYTE kDefaultGreen[4] = {0, 144, 96, 255};
 constexpr BYTE kWhite[4] = {255, 255, 255, 255};
 
-constexpr int kCarTypes = 14;
-// The short names of the cars, by car type.
-constexpr const char* kCarShortNames[kCarTypes] = {"VANTIGO", "SOLTA",     "MIRELLA", "TRIDENT", "TR300",
-                                                   "MK II",   "CORSAN",    "PICO",    "VELOCISSA",
-                                                   "CORVINA", "VESPER",    "VOLANE",  "M4R",     "ZEPHRA"};
 
 constexpr int kStageText = 2;
 constexpr int kTimeText = 165;
@@ -81,11 +77,6 @@ const RECORD_TABLES& Records()
 int StageCount(int country)
 {
     return std::min(pGameInfo->aStageSets[country].uStageCount & 0x0F, kStagesPerRally);
-}
-
-const char* CarShortName(int car)
-{
-    return car >= 0 && car < kCarTypes ? kCarShortNames[car] : "";
 }
 
 QV_SURFACE* Back()
