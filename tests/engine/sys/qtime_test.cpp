@@ -100,13 +100,13 @@ TEST_F(QuickTimers, ReportAtExitListsEveryTimerInTheLog)
         "PC Clock speed : 201MHz\r\n",
         "\n--- QUICK-TIME REPORT ---\r\n",
         "Idle not timed (QUICKTIME_END() not called)\r\n",
-        "Average Clock Ticks for 'Mechanics' : 1000 cycles\r\n"
-        "Time : 0.000004975s\n\r\n"
-        "10 Fastest Clock Times:\r\n"
-        "\t\t1: 1000 cycles (0)\r\n"
-        "\t\t2: 1000 cycles (0)\r\n",
-        "10 Slowest Clock Times:\r\n"
-        "\t\t1: 1000 cycles (0)\r\n",
+        ("Average Clock Ticks for 'Mechanics' : 1000 cycles\r\n"
+         "Time : 0.000004975s\n\r\n"
+         "10 Fastest Clock Times:\r\n"
+         "\t\t1: 1000 cycles (0)\r\n"
+         "\t\t2: 1000 cycles (0)\r\n"),
+        ("10 Slowest Clock Times:\r\n"
+         "\t\t1: 1000 cycles (0)\r\n"),
         "\t\t10: 0 cycles (1000)\r\n-------------------------------------\r\n",
     };
     for (const char* line : kLines)

@@ -28,8 +28,6 @@ void CrowdNoise_PlayOnce()
 
 namespace {
 
-constexpr std::int32_t kOne = mkdata::kHpcOne;
-
 std::vector<int> gVisited;
 
 void NoteVisit(CAR_MECHANICS*, CAR_DYNAMICS* car, int)
