@@ -18,6 +18,7 @@
 #include "game/hud/osd.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -34,6 +35,7 @@ constexpr std::uint32_t kDefaultSlowest = 12000;
 constexpr std::uint32_t kDefaultMiddle = 8000;
 constexpr std::uint32_t kNoTime = 0xFFFFFFFFu;
 constexpr int kInnerSplits = 7;
+constexpr std::size_t kExtensionLength = 4;
 constexpr const char* kTargetEndings[] = {"n.cjp", "i.cjp", "e.cjp"};
 constexpr int kSkillLevels = 3;
 
@@ -55,26 +57,22 @@ const SPLIT_TARGETS* SkillTargets()
     return skill < kSkillLevels ? gapTargets[skill] : nullptr;
 }
 
-void ReplaceEnding(char* path, std::size_t drop, const char* ending)
+// Each target file read in turn; one shorter than a whole record is refused. A target file's name
+// is the marker file's with its ending in place of the dot and extension; the marker file's path
+// is the stage's base path, which is left as it was handed over.
+void LoadSplitTargetFiles(const char* markerPath)
 {
-    const std::size_t length = std::strlen(path);
-    if (length >= drop)
-        std::strcpy(path + length - drop, ending);
-}
-
-// Each target file read in turn; one shorter than a whole record is refused.
-void LoadSplitTargetFiles(char* path)
-{
-    std::size_t drop = 4;
+    const std::size_t length = std::strlen(markerPath);
     for (int level = 0; level < kSkillLevels; ++level) {
-        ReplaceEnding(path, drop, kTargetEndings[level]);
-        drop = 5;
-        const void* image = QvMallocLoadFile(path, QV_PATH_FULL);
         gapTargets[level] = nullptr;
+        if (length < kExtensionLength)
+            continue;
+        const std::string path = std::string(markerPath, length - kExtensionLength) + kTargetEndings[level];
+        const void* image = QvMallocLoadFile(path.c_str(), QV_PATH_FULL);
         if (image == nullptr)
             continue;
         if (QvGetLastFileSize() < sizeof(SPLIT_TARGETS)) {
-            QvTryBoolFailed(QvFormatString("Split target file too short: %s", path), __LINE__, kSource);
+            QvTryBoolFailed(QvFormatString("Split target file too short: %s", path.c_str()), __LINE__, kSource);
             continue;
         }
         gapTargets[level] = static_cast<const SPLIT_TARGETS*>(image);

@@ -106,6 +106,15 @@ TEST_F(Markers, LoadFlagsSplitsForEveryPlayerAndPlacesTheirFractions)
     EXPECT_EQ(gSplitTargets.uMiddle, 8000u);
 }
 
+TEST_F(Markers, TargetsAreReadBesideTheMarkersLeavingThePathAsItWasHandedOver)
+{
+    SPLIT_TARGETS targets{};
+    targets.uFastest = 1234;
+    Load(Chain(17, NineSplits(17)), &targets);
+    EXPECT_EQ(gSplitTargets.uFastest, 1234u);
+    EXPECT_STREQ(Path(), "c:\\s\\st0.cat") << "the stage's next file is named from this path";
+}
+
 TEST_F(Markers, BadFilesAreHandledWithAReport)
 {
     SPLIT_TARGETS targets{};
