@@ -234,11 +234,13 @@ int HeightData_PointInTriangle(const QV_VECTOR* pPoint, int nTriangle)
         return 0;
     if (pPoint->z > v[0].z && pPoint->z > v[1].z && pPoint->z > v[2].z)
         return 0;
+    // In 32 bits throughout, wrapping as the products do, however far apart the vertices lie.
     for (int edge = 0; edge < 3; ++edge) {
         const QV_VECTOR& first = v[edge];
         const QV_VECTOR& second = v[(edge + 1) % 3];
-        std::int32_t side = QvFixedMul(pPoint->x - first.x, second.z - first.z) +
-                            QvFixedMul(pPoint->z - first.z, first.x - second.x);
+        std::int32_t side =
+            WrapSum(QvFixedMul(WrapDifference(pPoint->x, first.x), WrapDifference(second.z, first.z)),
+                    QvFixedMul(WrapDifference(pPoint->z, first.z), WrapDifference(first.x, second.x)));
         if (side < 0)
             return 0;
     }

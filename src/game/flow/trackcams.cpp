@@ -39,9 +39,10 @@ bool IsMarker(std::int32_t index)
     return index >= 0 && index < gnNumCatsEyes;
 }
 
+// In 32 bits, wrapping as the vector routines' products and sums do.
 QV_VECTOR Minus(const QV_VECTOR& a, const QV_VECTOR& b)
 {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
+    return {WrapDifference(a.x, b.x), WrapDifference(a.y, b.y), WrapDifference(a.z, b.z)};
 }
 
 QV_VECTOR CameraPoint(const TRACK_CAMERA& camera)
@@ -57,7 +58,7 @@ std::int32_t ZoomForDistance(std::int32_t distance)
 void AimAlongRoad(CAMERA_RECORD* record, const TRACK_CAMERA& camera, const QV_VECTOR& c)
 {
     const CATS_EYE& marker = gpCatsEyes[camera.nLink];
-    const QV_VECTOR toMarker = {marker.nX - c.x, marker.nY - c.y, marker.nZ - c.z};
+    const QV_VECTOR toMarker = Minus({marker.nX, marker.nY, marker.nZ}, c);
     QV_VECTOR forward{};
     QvVecNormalise(&forward, &toMarker);
     const QV_VECTOR toTarget = Minus(gaCameraTarget[record->uIndex % kCameraRecords], c);
@@ -149,9 +150,11 @@ void LinkTrackCameras()
             continue;
         std::uint32_t best = 0;
         for (int m = 0; m < gnNumCatsEyes; ++m) {
-            const QV_VECTOR d = {gpCatsEyes[m].nX - camera.nX, 0, gpCatsEyes[m].nZ - camera.nZ};
-            if (d.x > kLinkReach || d.x < -kLinkReach || d.z > kLinkReach || d.z < -kLinkReach)
+            const std::int64_t dx = std::int64_t{gpCatsEyes[m].nX} - camera.nX;
+            const std::int64_t dz = std::int64_t{gpCatsEyes[m].nZ} - camera.nZ;
+            if (dx > kLinkReach || dx < -kLinkReach || dz > kLinkReach || dz < -kLinkReach)
                 continue;
+            const QV_VECTOR d = {static_cast<std::int32_t>(dx), 0, static_cast<std::int32_t>(dz)};
             const std::uint32_t length = QvVecLength(&d);
             if (length < static_cast<std::uint32_t>(kLinkReach) && length > best) {
                 camera.nLink = static_cast<std::int16_t>(m);
@@ -175,8 +178,8 @@ int FindNearestTrackCamera(int car, std::int32_t* distance)
     std::int64_t best = kNearestLimit;
     const int last = gnLastSearchedCamera < gnNumTrackCameras ? gnLastSearchedCamera : gnNumTrackCameras;
     for (int i = gnFirstSearchedCamera < 0 ? 0 : gnFirstSearchedCamera; i < last; ++i) {
-        const std::int64_t dx = (gpTrackCameras[i].nX - position.x) >> 16;
-        const std::int64_t dz = (gpTrackCameras[i].nZ - position.z) >> 16;
+        const std::int64_t dx = (std::int64_t{gpTrackCameras[i].nX} - position.x) >> 16;
+        const std::int64_t dz = (std::int64_t{gpTrackCameras[i].nZ} - position.z) >> 16;
         const std::int64_t squared = dx * dx + dz * dz;
         if (squared < best) {
             best = squared;
@@ -234,7 +237,7 @@ void TrackCam_Aim(CAMERA_RECORD* record, const QV_VECTOR* p)
         AimAlongRoad(record, camera, c);
     } else {
         if (camera.uKind == 5 || camera.uKind == 6)
-            c.y += QvFixedMul(distance, kRaisePerDistance);
+            c.y = WrapSum(c.y, QvFixedMul(distance, kRaisePerDistance));
         std::int32_t pull = 0;
         const std::int32_t* pullPointer = nullptr;
         if (camera.uKind == 0) {

@@ -29,6 +29,7 @@ constexpr std::int32_t kOne = 65536;
 constexpr std::int32_t kFarComponent = 100 * kOne;
 constexpr std::int32_t kFarDivisor = 512;
 constexpr std::int32_t kNearMarker = 5 * kOne;
+constexpr std::int32_t kDirectionLimit = 2 * kOne;
 constexpr std::int32_t kNearestLimit = 10000;
 constexpr std::uint32_t kDefaultFastest = 6000;
 constexpr std::uint32_t kDefaultSlowest = 12000;
@@ -77,6 +78,22 @@ void LoadSplitTargetFiles(const char* markerPath)
         }
         gapTargets[level] = static_cast<const SPLIT_TARGETS*>(image);
     }
+}
+
+// A crossing direction is a unit vector; a marker file with a component beyond two units either
+// way is refused, so that every direction can be turned round.
+bool DirectionsAreUnits()
+{
+    for (int i = 0; i < gnNumCatsEyes; ++i) {
+        const CATS_EYE& m = gpCatsEyes[i];
+        for (const std::int32_t component : {m.nDirX, m.nDirY, m.nDirZ}) {
+            if (component > kDirectionLimit || component < -kDirectionLimit) {
+                QvTryBoolFailed(QvFormatString("Track marker %d has no unit direction", i), __LINE__, kSource);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void ReverseMarker(CATS_EYE& marker)
@@ -278,7 +295,7 @@ void LoadCatsEyes(char* path)
     gpCatsEyes = static_cast<CATS_EYE*>(QvMallocLoadFile(path, QV_PATH_FULL));
     gnNumCatsEyes = gpCatsEyes != nullptr ? static_cast<std::int32_t>(QvGetLastFileSize() / sizeof(CATS_EYE)) : 0;
     LoadSplitTargetFiles(path);
-    if (gpCatsEyes == nullptr || gnNumCatsEyes == 0) {
+    if (gpCatsEyes == nullptr || gnNumCatsEyes == 0 || !DirectionsAreUnits()) {
         gpCatsEyes = nullptr;
         gnNumCatsEyes = 0;
         return;
@@ -314,11 +331,13 @@ void CatsEyes_ResetPlayers()
 
 std::int32_t CatsEyeSide(const CATS_EYE& marker, const QV_VECTOR& car)
 {
-    QV_VECTOR v = {marker.nX - car.x, 0, marker.nZ - car.z};
-    if (v.x > kFarComponent || v.x < -kFarComponent || v.z > kFarComponent || v.z < -kFarComponent) {
-        v.x /= kFarDivisor;
-        v.z /= kFarDivisor;
+    std::int64_t x = std::int64_t{marker.nX} - car.x;
+    std::int64_t z = std::int64_t{marker.nZ} - car.z;
+    if (x > kFarComponent || x < -kFarComponent || z > kFarComponent || z < -kFarComponent) {
+        x /= kFarDivisor;
+        z /= kFarDivisor;
     }
+    const QV_VECTOR v = {static_cast<std::int32_t>(x), 0, static_cast<std::int32_t>(z)};
     QV_VECTOR n{};
     QvVecNormalise(&n, &v);
     const QV_VECTOR direction = {marker.nDirX, marker.nDirY, marker.nDirZ};
@@ -460,9 +479,9 @@ void CatsEyes_FindNearest(int car)
     const QV_VECTOR& position = gaCarDynamics[car].vPosition;
     std::int64_t best = kNearestLimit;
     for (int i = 0; i < gnNumCatsEyes; ++i) {
-        const std::int64_t dx = (gpCatsEyes[i].nX - position.x) >> 16;
-        const std::int64_t dy = (gpCatsEyes[i].nY - position.y) >> 16;
-        const std::int64_t dz = (gpCatsEyes[i].nZ - position.z) >> 16;
+        const std::int64_t dx = (std::int64_t{gpCatsEyes[i].nX} - position.x) >> 16;
+        const std::int64_t dy = (std::int64_t{gpCatsEyes[i].nY} - position.y) >> 16;
+        const std::int64_t dz = (std::int64_t{gpCatsEyes[i].nZ} - position.z) >> 16;
         const std::int64_t distance = dx * dx + dy * dy + dz * dz;
         if (distance < best) {
             best = distance;

@@ -224,6 +224,26 @@ TEST_F(HeightDataTest, BoxStillSubdividedAtTheLastLevelFindsNothing)
     EXPECT_EQ(tri, 5);
 }
 
+// Vertices and points at the ends of the 32-bit range: the inside test works in 32 bits as its
+// products do, so it answers without fault (the sanitizer build checks the arithmetic).
+TEST_F(HeightDataTest, TrianglesSpanningTheWholeRangeAreTestedWithoutFault)
+{
+    constexpr std::int32_t kEnd = 0x7FFF0000;
+    HpcImage image;
+    image.vertices = {{-kEnd, 0, -kEnd}, {-kEnd, 0, kEnd}, {kEnd, 0, -kEnd}, {kEnd, 0, kEnd}};
+    image.triangles = {{0, 1, 2, 0}, {3, 2, 1, 0}};
+    image.list = {0, 1};
+    image.levels[0] = {HpcBox{2, 0}};
+    image.boxesX = image.boxesZ = 1;
+    ASSERT_EQ(Load(image), 1);
+    for (const QV_VECTOR& point : {QV_VECTOR{0, 0, 0}, QV_VECTOR{-kEnd, 0, kEnd}, QV_VECTOR{kEnd, 0, kEnd}}) {
+        for (int triangle = 0; triangle < 2; ++triangle) {
+            const int inside = HeightData_PointInTriangle(&point, triangle);
+            EXPECT_TRUE(inside == 0 || inside == 1);
+        }
+    }
+}
+
 TEST_F(HeightDataTest, LowestPointIsNeverAboveMinusFive)
 {
     ASSERT_EQ(Load(TwoTriangleSquare(3 * kOne)), 1);

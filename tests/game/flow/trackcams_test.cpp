@@ -103,6 +103,30 @@ TEST_F(TrackCams, NearestCameraTakesTheFirstOfEqualsAndGivesTheDistance)
     EXPECT_EQ(FindNearestTrackCamera(8, nullptr), -1);
 }
 
+// Points at opposite ends of the 32-bit range are as far apart as they look, not neighbours
+// round the range.
+TEST_F(TrackCams, OppositeEndsOfTheRangeAreFarApart)
+{
+    constexpr std::int32_t kEnd = 0x7FF00000;
+    std::vector<CATS_EYE> markers(1);
+    markers[0].nX = kEnd;
+    gpCatsEyes = markers.data();
+    gnNumCatsEyes = 1;
+    ReportCapture reports;
+    LoadCameras({{-kEnd, kEnd, 0, 2, 0, 5}, {kEnd, 0, 0, 1, 0, 0}});
+    LinkTrackCameras();
+    EXPECT_EQ(gpTrackCameras[0].uKind, 1) << "the marker is out of the camera's reach";
+    gaCarDynamics[0].vPosition = {-kEnd, -kEnd, 0};
+    std::int32_t distance = -1;
+    EXPECT_EQ(FindNearestTrackCamera(0, &distance), 0) << "straight below the first camera";
+    EXPECT_GE(distance, 0);
+    gnFirstSearchedCamera = 1;
+    EXPECT_EQ(FindNearestTrackCamera(0, nullptr), -1) << "the second camera is at the far end";
+    gnFirstSearchedCamera = 0;
+    gpCatsEyes = nullptr;
+    gnNumCatsEyes = 0;
+}
+
 TEST_F(TrackCams, StartPositionsNeedAWholeSetForTheStageDirection)
 {
     const CAR_START_SET two[] = {StartSet(5 * kOne), StartSet(90 * kOne)};

@@ -148,6 +148,14 @@ TEST_F(Markers, BadFilesAreHandledWithAReport)
         EXPECT_EQ(gnNumCatsEyes, 0);
         EXPECT_EQ(gpCatsEyes, nullptr);
     }
+    for (const std::int32_t component : {INT32_MIN, 2 * kOne + 1}) {
+        std::vector<CATS_EYE> chain = Chain(17, NineSplits(17));
+        chain[5].nDirY = component;
+        ReportCapture reports;
+        Load(chain);
+        EXPECT_TRUE(reports.Has("Track marker 5 has no unit direction")) << component;
+        EXPECT_EQ(gnNumCatsEyes, 0) << "a direction that cannot be turned round refuses the file";
+    }
 }
 
 TEST_F(Markers, ReversedStageTurnsTheChainAndMirrorsTheTargets)
@@ -274,6 +282,21 @@ TEST_F(Markers, NearestMarkerWithinAHundredUnitsBecomesTheStartOffset)
     CatsEyes_FindNearest(1);
     EXPECT_EQ(gaCatsEyePlayer[1].nStartOffset, 3);
     MoveCar(1, 400 * kOne);
+    CatsEyes_FindNearest(1);
+    EXPECT_EQ(gaCatsEyePlayer[1].nStartOffset, 0);
+}
+
+// Positions at the ends of the 32-bit range are compared by their true distance, not one wrapped
+// round the range.
+TEST_F(Markers, FarEndsOfTheWorldAreNotNeighbours)
+{
+    std::vector<CATS_EYE> chain = Chain(2, {0, 1});
+    chain[0].nZ = 0x7FF00000;
+    chain[1].nZ = 0x7FF00000 + 10 * kOne;
+    Load(chain);
+    DriveTo(0, -0x7FFF0000);
+    EXPECT_EQ(gaCatsEyePlayer[0].nCurrent, 0) << "the car is far behind the first marker";
+    MoveCar(1, -0x7FFF0000);
     CatsEyes_FindNearest(1);
     EXPECT_EQ(gaCatsEyePlayer[1].nStartOffset, 0);
 }
