@@ -1,6 +1,7 @@
 #include "engine/sys/destruct.h"
 
 #include "engine/sys/heap.h"
+#include "support/heap_bytes.h"
 #include "support/report_capture.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,8 @@ TEST_F(ScreenReset, UnwindsDownToTheDisplayAndWipesBothHeaps)
     QvResetAll();
     EXPECT_EQ(gCalls, (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(reports.Count(), 1);
+    LetTestReadHeap(first, sizeof *first);
+    LetTestReadHeap(scratch, sizeof *scratch);
     EXPECT_EQ(*first, 0);
     EXPECT_EQ(*scratch, 0);
     EXPECT_EQ(QvHeapAlloc(4), first);
