@@ -44,7 +44,13 @@ public:
     bool Has(std::size_t uBytes) const { return uBytes <= m_uSize - m_uOffset; }
     std::size_t Offset() const { return m_uOffset; }
     const std::uint8_t* Here() const { return m_pBlock + m_uOffset; }
-    void Skip(std::size_t uBytes) { m_uOffset += uBytes; }
+    bool Skip(std::size_t uBytes)
+    {
+        if (!Has(uBytes))
+            return false;
+        m_uOffset += uBytes;
+        return true;
+    }
 
     template <typename T>
     bool Read(T* pValue)
@@ -149,7 +155,8 @@ int HeightData_Init(const void* pBlock, std::size_t uSize)
     for (std::int16_t& count : anCounts)
         if (!reader.Read(&count))
             return Refuse("file too short", __LINE__);
-    reader.Skip(2);
+    if (!reader.Skip(2))
+        return Refuse("file too short", __LINE__);
     for (int level = 0; level < kHeightLevels; ++level) {
         if (anCounts[level] < 0)
             return Refuse("negative box count", __LINE__);
@@ -160,14 +167,12 @@ int HeightData_Init(const void* pBlock, std::size_t uSize)
 
     std::uint16_t uVertices = 0;
     std::uint16_t uTriangles = 0;
-    if (!reader.Read(&uVertices) || !reader.Has(2))
+    if (!reader.Read(&uVertices) || !reader.Skip(2))
         return Refuse("file too short", __LINE__);
-    reader.Skip(2);
     if (!reader.Take(uVertices, &data.pVertices))
         return Refuse("vertices beyond the end", __LINE__);
-    if (!reader.Read(&uTriangles) || !reader.Has(2))
+    if (!reader.Read(&uTriangles) || !reader.Skip(2))
         return Refuse("file too short", __LINE__);
-    reader.Skip(2);
     if (uTriangles > kMaxTriangles)
         return Refuse("too many triangles", __LINE__);
     if (!reader.Take(uTriangles, &data.pTriangles))

@@ -63,12 +63,12 @@ void AimAlongRoad(CAMERA_RECORD* record, const TRACK_CAMERA& camera, const QV_VE
     QvVecNormalise(&forward, &toMarker);
     const QV_VECTOR toTarget = Minus(gaCameraTarget[record->uIndex % kCameraRecords], c);
     if (QvVecDot(&forward, &toTarget) < 0) {
-        forward.x = -forward.x;
-        forward.z = -forward.z;
+        forward.x = WrapDifference(0, forward.x);
+        forward.z = WrapDifference(0, forward.z);
     }
     QV_MATRIX& m = record->mWorld;
     m = {};
-    const QV_VECTOR side = {forward.z, 0, -forward.x};
+    const QV_VECTOR side = {forward.z, 0, WrapDifference(0, forward.x)};
     QV_VECTOR row0{};
     QvVecNormalise(&row0, &side);
     QV_VECTOR row1{};
@@ -128,7 +128,15 @@ void LoadCarStartPositions(char* path)
         QvTryBoolFailed(QvFormatString("Start positions file of %u bytes holds no whole set", size), __LINE__, kSource);
         return;
     }
-    gpCarStartSet = reversed ? &sets[1] : &sets[0];
+    const CAR_START_SET* set = reversed ? &sets[1] : &sets[0];
+    for (const QV_VECTOR& p : set->avPosition) {
+        if (p.x > kWorldEdge || p.x < -kWorldEdge || p.y > kWorldEdge || p.y < -kWorldEdge || p.z > kWorldEdge ||
+            p.z < -kWorldEdge) {
+            QvTryBoolFailed("A start position lies beyond the world's edge", __LINE__, kSource);
+            return;
+        }
+    }
+    gpCarStartSet = set;
     gboCarStartPositions = TRUE;
     QvAddDestructor(FreeCarStartPositions, "Car start position destructor");
 }
@@ -272,7 +280,9 @@ void BuildLookAtMatrix(QV_MATRIX* m, const QV_VECTOR* eye, const QV_VECTOR* targ
     const QV_VECTOR toTarget = Minus(*target, *eye);
     QV_VECTOR f{};
     QvVecNormalise(&f, &toTarget);
-    const QV_VECTOR side = {f.z, 0, -f.x};
+    // A vector too long for the 32-bit sum of squares comes back from normalising with any
+    // components at all, so turning one round wraps too.
+    const QV_VECTOR side = {f.z, 0, WrapDifference(0, f.x)};
     QV_VECTOR r{};
     QvVecNormalise(&r, &side);
     QV_VECTOR cross{};
@@ -281,8 +291,9 @@ void BuildLookAtMatrix(QV_MATRIX* m, const QV_VECTOR* eye, const QV_VECTOR* targ
     QvVecNormalise(&u, &cross);
     QV_VECTOR position = *eye;
     if (pull != nullptr)
-        position = {target->x - QvFixedMul(f.x, *pull), target->y - QvFixedMul(f.y, *pull),
-                    target->z - QvFixedMul(f.z, *pull)};
+        position = {WrapDifference(target->x, QvFixedMul(f.x, *pull)),
+                    WrapDifference(target->y, QvFixedMul(f.y, *pull)),
+                    WrapDifference(target->z, QvFixedMul(f.z, *pull))};
     const QV_VECTOR rows[4] = {r, u, f, position};
     for (int row = 0; row < 4; ++row) {
         m->m[row][0] = rows[row].x;

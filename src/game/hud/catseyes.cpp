@@ -80,17 +80,21 @@ void LoadSplitTargetFiles(const char* markerPath)
     }
 }
 
-// A crossing direction is a unit vector; a marker file with a component beyond two units either
-// way is refused, so that every direction can be turned round.
-bool DirectionsAreUnits()
+// A marker file is refused when a crossing direction is no unit vector (a component beyond two
+// units either way could not be turned round), or when a marker lies so far out that a car put
+// back on it would leave the 32-bit world.
+bool MarkersAreSound()
 {
+    const auto beyond = [](std::int32_t value, std::int32_t limit) { return value > limit || value < -limit; };
     for (int i = 0; i < gnNumCatsEyes; ++i) {
         const CATS_EYE& m = gpCatsEyes[i];
-        for (const std::int32_t component : {m.nDirX, m.nDirY, m.nDirZ}) {
-            if (component > kDirectionLimit || component < -kDirectionLimit) {
-                QvTryBoolFailed(QvFormatString("Track marker %d has no unit direction", i), __LINE__, kSource);
-                return false;
-            }
+        if (beyond(m.nDirX, kDirectionLimit) || beyond(m.nDirY, kDirectionLimit) || beyond(m.nDirZ, kDirectionLimit)) {
+            QvTryBoolFailed(QvFormatString("Track marker %d has no unit direction", i), __LINE__, kSource);
+            return false;
+        }
+        if (beyond(m.nX, kWorldEdge) || beyond(m.nY, kWorldEdge) || beyond(m.nZ, kWorldEdge)) {
+            QvTryBoolFailed(QvFormatString("Track marker %d lies beyond the world's edge", i), __LINE__, kSource);
+            return false;
         }
     }
     return true;
@@ -295,7 +299,7 @@ void LoadCatsEyes(char* path)
     gpCatsEyes = static_cast<CATS_EYE*>(QvMallocLoadFile(path, QV_PATH_FULL));
     gnNumCatsEyes = gpCatsEyes != nullptr ? static_cast<std::int32_t>(QvGetLastFileSize() / sizeof(CATS_EYE)) : 0;
     LoadSplitTargetFiles(path);
-    if (gpCatsEyes == nullptr || gnNumCatsEyes == 0 || !DirectionsAreUnits()) {
+    if (gpCatsEyes == nullptr || gnNumCatsEyes == 0 || !MarkersAreSound()) {
         gpCatsEyes = nullptr;
         gnNumCatsEyes = 0;
         return;

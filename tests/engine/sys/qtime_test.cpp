@@ -84,6 +84,18 @@ TEST_F(QuickTimers, ClockMeasuresOneSecondAndAddsOneMegahertz)
     EXPECT_EQ(HostClockNanoseconds() - before, 1000000000);
 }
 
+TEST_F(QuickTimers, ClockWaitsForTheCounterToWrapBeforeItsSecond)
+{
+    constexpr std::uint64_t kCountsPerSecond = 3579545;
+    LARGE_INTEGER count;
+    QueryPerformanceCounter(&count);
+    const std::uint64_t now = static_cast<std::uint64_t>(count.QuadPart);
+    const std::uint64_t halfASecondBeforeTheWrap = (now | 0xFFFFFFFFu) + 1 - kCountsPerSecond / 2;
+    if (halfASecondBeforeTheWrap > now)
+        Sleep(static_cast<DWORD>((halfASecondBeforeTheWrap - now) * 1000 / kCountsPerSecond));
+    EXPECT_EQ(QvGetCpuClockSpeed(), 201000000u);
+}
+
 TEST_F(QuickTimers, ReportAtExitListsEveryTimerInTheLog)
 {
     TempHome home;

@@ -289,13 +289,14 @@ TEST_F(HeightDataTest, BrokenFilesAreRefused)
     }
 }
 
+// Each cut file is a block of exactly its size, so that a read past its end is caught (a file
+// ending inside the padding after the box counts was read past its end; seen by fuzzing).
 TEST_F(HeightDataTest, EveryTruncationIsRefused)
 {
     std::vector<std::uint8_t> full = mkdata::HpcBytes(TwoTriangleSquare());
     testing::internal::CaptureStderr();
     for (std::size_t size = 0; size < full.size(); ++size) {
-        std::vector<std::uint8_t> cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size));
-        cut.reserve(full.size());
+        const std::vector<std::uint8_t> cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size));
         EXPECT_EQ(m_stage.Load(cut), 0) << size;
     }
     testing::internal::GetCapturedStderr();
