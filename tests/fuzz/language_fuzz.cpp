@@ -17,11 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char* blocks[] = {text.empty() ? nullptr : text.data()};
     const DWORD sizes[] = {static_cast<DWORD>(text.size())};
     QvInitialiseLanguageText(1, strings, blocks, sizes);
-    std::size_t total = 0;
+    // Each string is read to its end, so that one running past the file is caught.
     for (int i = -1; i <= strings; ++i) {
-        if (const char* string = QvGetText(i))
-            total += std::strlen(string);
+        if (const char* string = QvGetText(i)) {
+            volatile std::size_t length = std::strlen(string);
+            static_cast<void>(length);
+        }
     }
     QvFreeLanguageText();
-    return total == 0 ? 0 : 0;
+    return 0;
 }

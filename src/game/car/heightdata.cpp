@@ -310,8 +310,9 @@ std::int32_t HeightData_TriangleHeight(const QV_VECTOR* pPoint, int nTriangle, s
     *pSurface = gHeight.pTriangles[nTriangle].nSurface;
     QV_VECTOR v[3];
     HeightData_GetTriangle(v, nTriangle);
-    QV_VECTOR e1{v[1].x - v[0].x, v[1].y - v[0].y, v[1].z - v[0].z};
-    QV_VECTOR e2{v[2].x - v[0].x, v[2].y - v[0].y, v[2].z - v[0].z};
+    // In 32 bits throughout, wrapping as the vector routines do, however far apart the vertices lie.
+    QV_VECTOR e1{WrapDifference(v[1].x, v[0].x), WrapDifference(v[1].y, v[0].y), WrapDifference(v[1].z, v[0].z)};
+    QV_VECTOR e2{WrapDifference(v[2].x, v[0].x), WrapDifference(v[2].y, v[0].y), WrapDifference(v[2].z, v[0].z)};
     QvVecNormalise(&e1, &e1);
     QvVecNormalise(&e2, &e2);
     QV_VECTOR n;
@@ -320,7 +321,9 @@ std::int32_t HeightData_TriangleHeight(const QV_VECTOR* pPoint, int nTriangle, s
     *pNormal = n;
     if (n.y == 0)
         return nReferenceHeight;
-    return QvFixedDiv(QvVecDot(&v[0], &n) - QvFixedMul(pPoint->x, n.x) - QvFixedMul(pPoint->z, n.z), n.y);
+    return QvFixedDiv(WrapDifference(WrapDifference(QvVecDot(&v[0], &n), QvFixedMul(pPoint->x, n.x)),
+                                     QvFixedMul(pPoint->z, n.z)),
+                      n.y);
 }
 
 std::int32_t HeightData_GroundUnder(const QV_VECTOR* pPoint, QV_VECTOR* pNormal, std::int16_t* pSurface,

@@ -224,9 +224,10 @@ TEST_F(HeightDataTest, BoxStillSubdividedAtTheLastLevelFindsNothing)
     EXPECT_EQ(tri, 5);
 }
 
-// Vertices and points at the ends of the 32-bit range: the inside test works in 32 bits as its
-// products do, so it answers without fault (the sanitizer build checks the arithmetic).
-TEST_F(HeightDataTest, TrianglesSpanningTheWholeRangeAreTestedWithoutFault)
+// Vertices and points at the ends of the 32-bit range (seen by fuzzing): the inside test and the
+// plane height work in 32 bits as the vector routines do, so they answer without fault (the
+// sanitizer build checks the arithmetic).
+TEST_F(HeightDataTest, TrianglesSpanningTheWholeRangeAreMeasuredWithoutFault)
 {
     constexpr std::int32_t kEnd = 0x7FFF0000;
     HpcImage image;
@@ -240,6 +241,10 @@ TEST_F(HeightDataTest, TrianglesSpanningTheWholeRangeAreTestedWithoutFault)
         for (int triangle = 0; triangle < 2; ++triangle) {
             const int inside = HeightData_PointInTriangle(&point, triangle);
             EXPECT_TRUE(inside == 0 || inside == 1);
+            QV_VECTOR normal{};
+            std::int16_t surface = -1;
+            HeightData_TriangleHeight(&point, triangle, 0, &normal, &surface);
+            EXPECT_EQ(surface, 0);
         }
     }
 }
