@@ -64,8 +64,6 @@
 
 namespace {
 
-constexpr const char* kSource = "Game/C_Files/GameStates";
-
 constexpr int kLowestSkillStages = 3;
 constexpr int kLowestSkillLastCountry = 5;
 constexpr int kLastCountry = 7;

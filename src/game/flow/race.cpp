@@ -46,8 +46,6 @@
 
 namespace {
 
-constexpr const char* kSource = "Game/C_Files/Race";
-
 constexpr std::int32_t kCountdownLength = 4 << 16;
 constexpr std::int32_t kSchoolCountdownLength = 0x28000;
 constexpr int kCountdownStart = 5;

@@ -118,11 +118,12 @@ void LoadWallLines(char* path)
 {
     gpStageWallLines = static_cast<std::uint8_t*>(QvMallocLoadFile(path, QV_PATH_FULL));
     gnNumStageWallLines = gpStageWallLines != nullptr ? QvGetLastFileSize() / kWallLineSize : 0;
-    if (gpStageWallLines == nullptr)
-        return;
-    QvLog(QvFormatString("\nNumber of wall lines: %d\n", static_cast<int>(gnNumStageWallLines)));
     auto* table = reinterpret_cast<WALL_LINE*>(gpStageWallLines);
-    CountSplitLines(table, gnNumStageWallLines);
+    if (gpStageWallLines != nullptr) {
+        QvLog(QvFormatString("\nNumber of wall lines: %d\n", static_cast<int>(gnNumStageWallLines)));
+        CountSplitLines(table, gnNumStageWallLines);
+    }
+    // Without a file the stage has no lines: none of the last stage's stay behind in the heap.
     ResetStageLines(table, gnNumStageWallLines);
     QvSetTrackWallLines(gnNumStageWallLines != 0 ? gpStageWallLines : nullptr, gnNumStageWallLines);
 }
