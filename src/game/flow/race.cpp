@@ -25,6 +25,7 @@
 #include "game/flow/podium.h"
 #include "game/flow/replay.h"
 #include "game/flow/school.h"
+#include "game/flow/schoolspeech.h"
 #include "game/flow/sstest.h"
 #include "game/flow/stageclock.h"
 #include "game/flow/stagestart.h"
@@ -223,7 +224,7 @@ void StepPlayerPhase(int player, int controlPlayer)
         if (player == 0 && GhostAvailable() && !GhostActive() && !gboGhostStarted)
             gboGhostStarted = StartGhost(kGhostSlot) || GhostActive();
         PlayerControls_Read(mechanics, controlPlayer, player);
-    } else if (gboSchoolRunEnded) {
+    } else if (gboSchoolCourseFinished) {
         RallySchoolCheckFinish();
     } else {
         PlayerControls_Read(mechanics, controlPlayer, player);

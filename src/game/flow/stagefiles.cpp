@@ -16,6 +16,7 @@
 #include "game/car/points.h"
 #include "game/car/walllines.h"
 #include "game/flow/gamedisp.h"
+#include "game/flow/schoollines.h"
 #include "game/flow/stagestart.h"
 #include "host/win32/output.h"
 
@@ -125,6 +126,8 @@ void LoadWallLines(char* path)
         return;
     QvLog(QvFormatString("\nNumber of wall lines: %d\n", static_cast<int>(gnNumStageWallLines)));
     auto* table = reinterpret_cast<WALL_LINE*>(gpStageWallLines);
+    if (gboInRallySchool)
+        CountRallySchoolLines(table, static_cast<int>(gnNumStageWallLines));
     CountSplitLines(table, gnNumStageWallLines);
     ResetStageLines(table, gnNumStageWallLines);
     QvSetTrackWallLines(gnNumStageWallLines != 0 ? gpStageWallLines : nullptr, gnNumStageWallLines);

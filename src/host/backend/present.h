@@ -3,9 +3,13 @@
 // the script's frame dumps.
 #pragma once
 
+#include "host/backend/frame.h"
 #include "host/win32/windef.h"
 
 // pixels: height rows of pitchBytes each; bitsPerPixel 8 (expanded through palette, 256
 // entries) or 16 (RGB 5-6-5, palette ignored).
 void HostPresentFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
                       const PALETTEENTRY* palette);
+// A movie's picture shown over the last frame the game presented, scaled into the rectangle
+// (pixels of that frame); the game's own next frame replaces it.
+void HostPresentMovieFrame(const HostFrame& picture, int x, int y, int width, int height);
