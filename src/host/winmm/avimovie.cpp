@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -227,6 +228,8 @@ HostMoviePtr HostOpenMovie(const std::uint8_t* bytes, std::size_t size)
 {
     if (bytes == nullptr || size == 0)
         return nullptr;
+    // A broken movie is the caller's to report: the libraries' own messages would go to the terminal.
+    av_log_set_level(AV_LOG_QUIET);
     HostMoviePtr movie(new HostMovie);
     movie->reader = {bytes, size, 0};
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
