@@ -7,6 +7,7 @@
 #include "mkdata/qvpr.h"
 #include "mkdata/resultpages.h"
 #include "mkdata/resultsounds.h"
+#include "mkdata/school.h"
 #include "mkdata/shadow.h"
 #include "mkdata/stage.h"
 #include "mkdata/stagesounds.h"
@@ -67,7 +68,7 @@ bool WriteDemoHome(const std::string& folder)
     if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteOsdImages(dataFolder) ||
         !WriteShadowImages(dataFolder) || !WriteLoadingScreens(dataFolder) || !WriteWelcomeScreens(dataFolder) ||
         !WriteResultPages(dataFolder) || !WriteResultSounds(dataFolder) || !WriteDemoSounds(folder, dataFolder) ||
-        !WriteStageSounds(dataFolder))
+        !WriteStageSounds(dataFolder) || !WriteRallySchool(dataFolder))
         return false;
     return WriteRegistry(home);
 }

@@ -58,9 +58,15 @@ void ReplaceEnding(char* path, std::size_t drop, const char* ending)
         std::strcpy(path + length - drop, ending);
 }
 
-// Each target file read in turn; one shorter than a whole record is refused.
+// Each target file read in turn; one shorter than a whole record is refused. The stage's path is
+// handed back with its own extension, one character shorter than the targets' endings, so that the
+// loaders after this one do not find a character left behind.
 void LoadSplitTargetFiles(char* path)
 {
+    const std::size_t length = std::strlen(path);
+    char extension[8] = {};
+    if (length >= 4)
+        std::memcpy(extension, path + length - 4, 4);
     std::size_t drop = 4;
     for (int level = 0; level < kSkillLevels; ++level) {
         ReplaceEnding(path, drop, kTargetEndings[level]);
@@ -76,6 +82,8 @@ void LoadSplitTargetFiles(char* path)
         }
         gapTargets[level] = static_cast<const SPLIT_TARGETS*>(image);
     }
+    if (length >= 4)
+        std::strcpy(path + length - 4, extension);
 }
 
 void FreeSplitTargetFiles()
