@@ -22,6 +22,7 @@ BOOL gboMoviePlaying = FALSE;
 MCIDEVICEID guMovieDevice = 0;
 BOOL gboMovieStarted = FALSE;
 bool gSpaceWasDown = false;
+bool gEndKeyWasDown = false;
 
 std::string MoviePath(const char* file, int pathKind, bool cdOnly)
 {
@@ -48,6 +49,16 @@ bool KeyDown(int key)
     return (GetAsyncKeyState(key) & 0x8000) != 0;
 }
 
+// A key that ends a movie counts when it goes down while the movie plays: the press that started
+// the movie does not end it.
+bool EndKeyPressed(int first, int second)
+{
+    const bool down = KeyDown(first) || KeyDown(second);
+    const bool pressed = down && !gEndKeyWasDown;
+    gEndKeyWasDown = down;
+    return pressed;
+}
+
 // Space pauses on the press and resumes on the next one: a held key does not flicker.
 void PauseOnSpace()
 {
@@ -69,6 +80,7 @@ void WaitWhileInactive()
 void RunMovieLoop(bool pauses, bool dispatchActivation)
 {
     gSpaceWasDown = KeyDown(VK_SPACE);
+    gEndKeyWasDown = true;
     for (;;) {
         MSG message;
         if (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -87,9 +99,9 @@ void RunMovieLoop(bool pauses, bool dispatchActivation)
         }
         if (pauses) {
             PauseOnSpace();
-            if (KeyDown(VK_RETURN) || KeyDown(VK_ESCAPE))
+            if (EndKeyPressed(VK_RETURN, VK_ESCAPE))
                 return;
-        } else if (KeyDown(VK_SPACE) || KeyDown(VK_ESCAPE)) {
+        } else if (EndKeyPressed(VK_SPACE, VK_ESCAPE)) {
             return;
         }
     }

@@ -300,6 +300,9 @@ GAME_STATE SchoolIntroSpeech()
     if (!SchoolSpeechStopped())
         return GAME_STATE_SCHOOL;
     gboIntroSpeechStarted = FALSE;
+    // The first tasks have no count-down to put the car in gear, with or without a pan.
+    if (SchoolTask() <= 1)
+        PutInFirstGear(0);
     return GAME_STATE_RACE;
 }
 

@@ -63,7 +63,8 @@ constexpr std::int32_t kLoopsNumberY = 7406;  // 0.113
 constexpr int kCentred = 34;
 constexpr int kLeftMiddle = 33;
 constexpr int kFirstHintLine = 4;
-constexpr int kSchoolScreenMask = 0x07;
+// The menu keys of a keyboard are read from the keyboard itself.
+constexpr int kKeyboardController = 1;
 
 // The key icons cut from the controls image: where each lies in the image.
 struct KeyIcon {
@@ -296,7 +297,8 @@ int PlaySchoolExitPan()
 BOOL IsSchoolSkipPressed()
 {
     const QV_CONTROLLER* controller = QvGetController(gpGame_Data->aPlayers[0].Controls.uControllerNumber);
-    const DWORD keys = ReadMenuKeys(controller != nullptr ? controller->uNewButtons : 0);
+    const bool pad = controller != nullptr && controller->nType != kKeyboardController;
+    const DWORD keys = ReadMenuKeys(pad ? controller->uNewButtons : 0);
     return (keys & (QV_MENU_SELECT | QV_MENU_BACK)) != 0;
 }
 

@@ -61,6 +61,8 @@ constexpr int kSchoolScreenMask = 0x07;
 constexpr int kLevelShift = 3;
 constexpr int kTaskShift = 5;
 constexpr int kLanguages = 5;
+// The menu keys of a keyboard are read from the keyboard itself.
+constexpr int kKeyboardController = 1;
 constexpr std::int32_t kOne = QV_FIXED_ONE;
 
 enum Font { BLAKTIP, GREYTIP, REDTIP, CO_BOLD, FATWRIT, COM_FONT, kFonts };
@@ -727,7 +729,8 @@ void SchoolStillInput()
 DWORD ReadSchoolKeys()
 {
     const QV_CONTROLLER* controller = QvGetController(gpGame_Data->aPlayers[0].Controls.uControllerNumber);
-    return ReadMenuKeys(controller != nullptr ? controller->uNewButtons : 0);
+    const bool pad = controller != nullptr && controller->nType != kKeyboardController;
+    return ReadMenuKeys(pad ? controller->uNewButtons : 0);
 }
 
 }  // namespace

@@ -135,12 +135,18 @@ TEST_F(Movies, TheBlockingPlayerShowsTheMovieInItsRectangleUntilItEnds)
     EXPECT_EQ(mciGetDeviceID("avivideo"), 0u) << "the driver is closed after the movie";
 }
 
-TEST_F(Movies, EscapeEndsTheMovieAtOnce)
+// The press that started a movie does not end it; one made while it plays ends it at once.
+TEST_F(Movies, EscapePressedDuringTheMovieEndsItAtOnce)
 {
     HostPostKey(VK_ESCAPE, true);
-    const std::int64_t start = NowMs();
+    std::int64_t start = NowMs();
     QvPlayMovie("c:\\movie.avi", &kRect, 0);
-    EXPECT_LT(NowMs() - start, 10);
+    EXPECT_NEAR(static_cast<double>(NowMs() - start), kLengthMs, 40) << "Escape held from before the movie";
+    HostPostKey(VK_ESCAPE, false);
+    HeadlessSetScript({{NowMs() + 100, ScriptAction::KeyDown, VK_ESCAPE, ""}});
+    start = NowMs();
+    QvPlayMovie("c:\\movie.avi", &kRect, 0);
+    EXPECT_NEAR(static_cast<double>(NowMs() - start), 100, 10);
 }
 
 TEST_F(Movies, AMissingOrBrokenMovieIsReportedAndNotPlayed)
