@@ -74,9 +74,15 @@ bool WriteScreens(const Path& school)
     bool ok = Put(school / "ini" / "schlpal.pal", palette);
     for (const char* name : {"results.pal", "cabin.pal", "complet.pal"})
         ok = ok && Put(school / "palettes" / name, palette);
-    const PALETTEENTRY white = {255, 255, 255, 0};
-    for (const char* name : {"BLAKTIP", "GREYTIP", "REDTIP", "CO_BOLD", "FATWRIT", "COM_FONT"})
-        ok = ok && Put(school / "FONTS" / (std::string(name) + ".FON"), MakeDemoFont(2, 255, white));
+    struct SchoolFont {
+        const char* name;
+        PALETTEENTRY colour;
+    };
+    constexpr SchoolFont kFonts[] = {{"BLAKTIP", {255, 255, 255, 0}}, {"GREYTIP", {110, 110, 110, 0}},
+                                     {"REDTIP", {230, 40, 40, 0}},    {"CO_BOLD", {255, 255, 255, 0}},
+                                     {"FATWRIT", {255, 255, 255, 0}}, {"COM_FONT", {255, 255, 255, 0}}};
+    for (const SchoolFont& font : kFonts)
+        ok = ok && Put(school / "FONTS" / (std::string(font.name) + ".FON"), MakeDemoFont(2, 255, font.colour));
     const Path images = school / "images";
     ok = ok && Put(images / "RESULTS" / "PASSFAIL" / "PASS.BMP", SchoolPicture(160, 60, kPass, kInk)) &&
          Put(images / "RESULTS" / "PASSFAIL" / "FAIL.BMP", SchoolPicture(160, 60, kFail, kInk)) &&
