@@ -35,6 +35,7 @@
 #include "game/flow/race.h"
 #include "game/flow/replay.h"
 #include "game/flow/school.h"
+#include "game/flow/schoolmenu.h"
 #include "game/flow/sstest.h"
 #include "game/flow/stageclock.h"
 #include "game/flow/stagecond.h"
