@@ -13,7 +13,7 @@
 #include "game/flow/stageclock.h"
 #include "game/flow/stagefolders.h"
 #include "game/hud/catseyes.h"
-#include "game/hud/rivalfield.h"
+#include "game/hud/rivals.h"
 
 #include <algorithm>
 #include <array>
