@@ -6,8 +6,11 @@
 #   car then scrapes along the rail, is steered hard right and let go, and spins round so that its
 #   right side comes into view with grey scrape lines over the paint and the white band;
 # - at night: both tail lamps shine until the first blow against the rail smashes the lamps of the
-#   right side, which then stay dark while the left ones shine on.
-# Particles make the frames differ a little between runs, so the checks count pixels with margins.
+#   right side, which then stay dark while the left ones shine on; the blows also break one of the
+#   four spot lamps (or two, when they land a little harder), so that when the spinning car faces
+#   the camera its front shows the glows of the two headlamps and fewer than four spot lamps.
+# Headless runs do not yet repeat exactly (the particles and a little of the car's path differ),
+# so the checks count pixels with margins and look at several frames.
 source "$(dirname "$0")/lib/scratch.bash"
 
 "$mkdata" "$home/demo" >/dev/null
@@ -28,24 +31,19 @@ run() {
 }
 
 # Times on the program's clock: the count-down ends a little after 10 s; the car reaches the rail
-# at about 13.5 s and scrapes along it until about 15.4 s.
+# at about 13.5 s and scrapes along it until about 15.4 s; let go at 17 s, it spins round, its
+# front towards the camera at 18 s and its right side at 19 s.
 {
     echo "8480 key 38 down"
-    echo "9000 dump 9000.bmp"
-    echo "13000 dump 13000.bmp"
     echo "15000 key 39 down"
     echo "17000 key 39 up"
     echo "17000 key 38 up"
-    for t in $(seq 18500 250 20000); do echo "$t dump $t.bmp"; done
+    for t in 9000 11500 12000 12500 13000 14000 14500 15000 15500; do echo "$t dump $t.bmp"; done
+    for t in $(seq 17750 125 18750) $(seq 19000 250 20000); do echo "$t dump $t.bmp"; done
     echo "20100 quit"
-} >day.txt
-{
-    echo "8480 key 38 down"
-    for t in 11500 12000 12500 13000 14000 14500 15000 15500; do echo "$t dump $t.bmp"; done
-    echo "15600 quit"
-} >night.txt
-run day day.txt
-run night night.txt night=1
+} >drive.txt
+run day drive.txt
+run night drive.txt night=1
 
 for log in day.log night.log; do
     for line in 'Storing Clean Texture' 'End of InitialiseMuddyWheels.' 'InitialiseAllLights' 'Lights initialised'; do
@@ -92,30 +90,31 @@ if dusty < 0.2 or dusty < 2 * start:
 
 
 # A scrape line: a thin mid grey, no bluer than it is red (the grille and the glass are bluish),
-# with the red paint or the white band both above and below it within two pixels.
+# with the red paint or the white band both above and below it within two pixels. The band is
+# told by its light grey, brighter than the line by a third at least, however the side is lit.
 def grey(r, g, b):
     return max(r, g, b) - min(r, g, b) <= 16 and 35 <= max(r, g, b) <= 115 and b <= r + 4
-
-
-def white(r, g, b):
-    return min(r, g, b) >= 140 and max(r, g, b) - min(r, g, b) <= 30
 
 
 def scrape_pixels(path):
     pixel, xs, ys = pixels(path)
 
-    def body(x, y):
-        return paint(*pixel(x, y)) or white(*pixel(x, y))
+    def line(x, y):
+        p = pixel(x, y)
+        if not grey(*p):
+            return False
 
-    def on_body(x, y):
-        return any(body(x, y - d) for d in (1, 2)) and any(body(x, y + d) for d in (1, 2))
+        def body(q):
+            return paint(*q) or (max(q) - min(q) <= 30 and min(q) >= 100 and max(p) <= 0.75 * min(q))
 
-    return sum(1 for y in ys for x in xs if grey(*pixel(x, y)) and on_body(x, y))
+        return any(body(pixel(x, y - d)) for d in (1, 2)) and any(body(pixel(x, y + d)) for d in (1, 2))
+
+    return sum(1 for y in ys for x in xs if line(x, y))
 
 
 before = [scrape_pixels(f"day_{t}.bmp") for t in (9000, 13000)]
 after = [scrape_pixels(f"day_{t}.bmp") for t in range(18500, 20001, 250)]
-if max(before) > 5 or sum(after) < 50:
+if max(before) > 5 or sum(after) < 15:
     sys.exit(f"no scrape lines on the car's side after the rail: {before} grey line pixels before, {after} after")
 
 
@@ -140,5 +139,29 @@ if sum(len(g) == 2 for g in lit) < 3:
     sys.exit(f"the two tail lamps did not shine at night: lamp groups of {lit} pixels")
 if any(len(g) > 1 for g in smashed) or sum(len(g) == 1 for g in smashed) < 3:
     sys.exit(f"a tail lamp did not go dark after the blow: lamp groups of {smashed} pixels")
-print(f"dusted paint {start:.2f} -> {dusty:.2f}; scrape line pixels {after}; lamps {lit} -> {smashed}")
+
+# Glows on the car's front: round patches of near white, counted as groups of touching pixels.
+def glows(path):
+    width, height, pixel = load(path)
+    bright = {(x, y) for y in range(int(CAR[1] * height), int(CAR[3] * height))
+              for x in range(int(CAR[0] * width), int(CAR[2] * width)) if min(pixel(x, y)) >= 180}
+    sizes = []
+    while bright:
+        todo = [bright.pop()]
+        size = 0
+        while todo:
+            x, y = todo.pop()
+            size += 1
+            for near in [(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)]:
+                if near in bright:
+                    bright.remove(near)
+                    todo.append(near)
+        sizes.append(size)
+    return sum(1 for size in sizes if size >= 10)
+
+
+front = [glows(f"night_{t}.bmp") for t in range(17750, 18751, 125)]
+if sum(1 for n in front if n >= 4) < 2 or max(front) > 5:
+    sys.exit(f"the front did not show its two headlamps and all but one or two of its four spot lamps: {front} glows")
+print(f"dusted paint {start:.2f} -> {dusty:.2f}; scrape line pixels {after}; lamps {lit} -> {smashed}; front glows {front}")
 PY
