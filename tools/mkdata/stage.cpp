@@ -195,8 +195,10 @@ std::vector<WallLineSpec> MakeDemoWallLines(const std::vector<CATS_EYE>& markers
         const std::int32_t z = m.nZ + static_cast<std::int32_t>((static_cast<std::int64_t>(side.z) * offset) >> 16);
         return QV_VECTOR{x, GroundHeight(x, z) + rise, z};
     };
+    // Rails along the road that throw sparks when a car scrapes them; every fourth section is a
+    // barrier of another crash sound that throws none.
     for (std::size_t i = 0; i + 1 < markers.size(); ++i) {
-        const std::int8_t kind = i % 4 == 3 ? kWallSoundBarrier : kWallBarrier;
+        const std::int8_t kind = i % 4 == 3 ? kWallSoundBarrier : kWallSparkBarrier;
         // End 0 -> end 1 is laid so that the plane's front faces the road.
         AppendInBlocks(lines, {sidePoint(markers[i], kBarrierOffset, -kOne), sidePoint(markers[i + 1], kBarrierOffset, 3 * kOne),
                          0, 0, kind, 0}, rows);

@@ -29,9 +29,10 @@ struct WallLineSpec {
 
 constexpr std::int8_t kWallCoDriverCall = 0;
 constexpr std::int8_t kWallSplitLine = 1;
-constexpr std::int8_t kWallBarrier = 2;
 constexpr std::int8_t kWallSchoolLine = 3;
 constexpr std::int8_t kWallSoundBarrier = 12;
+// A barrier that throws sparks while a car scrapes along it.
+constexpr std::int8_t kWallSparkBarrier = 14;
 
 std::vector<std::uint8_t> MakeSurfaceFile(std::span<const std::uint8_t> surfaces);
 std::vector<std::uint8_t> MakeSunFile(const std::uint8_t colour[3], double azimuth, double downward);

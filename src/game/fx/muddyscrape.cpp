@@ -4,7 +4,9 @@
 #include "engine/3d/3dinit.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/surf.h"
+#include "engine/sys/timer.h"
 #include "game/car/carrecords.h"
+#include "game/flow/race.h"
 #include "game/fx/muddyup.h"
 
 #include <atomic>
@@ -17,6 +19,9 @@ constexpr std::uint8_t kScrapeColour[3] = {80, 88, 88};
 constexpr std::uint16_t kScrapeIndexNotFound = 1;
 constexpr int kHitsForScrape = 3;
 constexpr int kScrapesPerCorner = 10;
+// A scrape pass weighs the hits of at least this many game ticks: the painting driver's round of
+// passes, when every displayed frame took one tick.
+constexpr int kScrapeWindowTicks = 8;
 constexpr int kProtectedIndices = 5;
 
 bool IsSlot(int player)
@@ -153,6 +158,17 @@ void Scrape(MUDDY_CAR& car, int player, int corner)
                        fromLeft ? 1 : -1, dv, player, s);
 }
 
+// At frame rates above the tick rate a pass would see too few ticks to count three hits, however
+// long a corner scraped: until the window of ticks has passed, the hits gather for the next pass.
+bool ScrapeWindowOver(MUDDY_CAR& car)
+{
+    const DWORD now = QvGetMilliseconds();
+    if (static_cast<std::int32_t>(now - car.uScrapeWindowEnd) < 0)
+        return false;
+    car.uScrapeWindowEnd = now + static_cast<DWORD>(kScrapeWindowTicks * 1000 / TicksPerSecond());
+    return true;
+}
+
 }  // namespace
 
 void InitialiseScrapeCar(int player)
@@ -165,6 +181,7 @@ void InitialiseScrapeCar(int player)
         std::atomic_ref(car.anHits[corner]).store(0, std::memory_order_relaxed);
         car.anScrapes[corner] = 0;
     }
+    car.uScrapeWindowEnd = QvGetMilliseconds();
     if (QvUsePalettisedTextures()) {
         QvLog("8 Bit Scrapes");
         const int index = car.pBodySurface != nullptr ? MuddyUp_NearestPaletteIndex(*car.pBodySurface, kScrapeColour)
@@ -190,6 +207,8 @@ void MuddyUp_PaintScrapes(CAR_MECHANICS*, CAR_DYNAMICS*, int player)
     if (!IsSlot(player))
         return;
     MUDDY_CAR& car = gCarDirtState[player];
+    if (!ScrapeWindowOver(car))
+        return;
     for (int corner = 0; corner < kMuddyCorners; ++corner) {
         const int hits = std::atomic_ref(car.anHits[corner]).exchange(0, std::memory_order_relaxed);
         if (hits < kHitsForScrape || car.anScrapes[corner] >= kScrapesPerCorner)

@@ -9,5 +9,6 @@ struct CAR_MECHANICS;
 void InitialiseScrapeCar(int player);
 // A barrier hit of a corner (0..3, upper and lower corners folded together); on the game tick.
 void MuddyUp_CountHit(int player, int corner, int unused);
-// A corner with three hits or more since the last pass gets one scrape, ten at most a stage.
+// A corner with three hits or more since the last pass gets one scrape, ten at most a stage. The
+// hits are weighed once at least eight game ticks have passed since the last time.
 void MuddyUp_PaintScrapes(CAR_MECHANICS* mechanics, CAR_DYNAMICS* dynamics, int player);

@@ -73,6 +73,8 @@ struct MUDDY_CAR {
     // scrapes drawn this stage.
     std::int32_t anHits[kMuddyCorners];
     std::int32_t anScrapes[kMuddyCorners];
+    // The time (engine milliseconds) before which the next scrape pass leaves the hits to gather.
+    std::uint32_t uScrapeWindowEnd;
     std::uint16_t uScrapeColour;  // a palette index, or a 16-bit texel
     // Each wheel's sharp and blurred tyre groups, whose texture slots switch its look.
     QV_MATERIAL_GROUP* apWheelGroup[kMuddyCorners][2];

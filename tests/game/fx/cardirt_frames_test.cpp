@@ -27,6 +27,7 @@
 #include "game/fx/muddyup.h"
 #include "game/fx/particles.h"
 #include "host/backend/headless.h"
+#include "host/winmm/timer.h"
 #include "mkdata/bmp.h"
 #include "support/temp_home.h"
 
@@ -280,6 +281,8 @@ TEST_F(CarDirtFrames, BarrierHitsScrapeTheSides)
         for (int corner : {1, 3})
             for (int hit = 0; hit < 3; ++hit)
                 MuddyUp_CountHit(0, corner, 0);
+        // Eight frames of a tick each.
+        HostAdvanceVirtualClock(8 * 40);
         for (int frame = 0; frame < 8; ++frame)
             MuddyUp_PaintSpread();
     }

@@ -1,16 +1,18 @@
-// Scrapes on a small body texture: how many barrier hits make one, where it is drawn, the limit of
-// ten a corner, a side never read, and the scrape colour in each texture format.
+// Scrapes on a small body texture: how many barrier hits make one and over how long, where it is
+// drawn, the limit of ten a corner, a side never read, and the scrape colour in each texture format.
 #include "game/fx/muddyscrape.h"
 
 #include "engine/3d/3dinit.h"
 #include "engine/sys/displaycaps.h"
 #include "game/fx/dirt_fixture.h"
+#include "host/winmm/timer.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr DWORD kScrape = 0x52CB;  // (80, 88, 88) in 5-6-5 RGB
+constexpr DWORD kEightTicks = 8 * 40;  // milliseconds at 25 ticks a second
 
 class Scrapes : public DirtFixture {
 protected:
@@ -28,6 +30,13 @@ protected:
             MuddyUp_CountHit(0, corner, 0);
     }
 
+    // A scrape pass eight ticks after the last one, as when every displayed frame takes a tick.
+    static void Pass()
+    {
+        HostAdvanceVirtualClock(kEightTicks);
+        MuddyUp_PaintScrapes(nullptr, nullptr, 0);
+    }
+
     int Scraped() const { return PaintedIn(m_body, kPaint).count; }
 
     QV_SURFACE* m_body = nullptr;
@@ -36,17 +45,36 @@ protected:
 TEST_F(Scrapes, ThreeHitsBetweenPassesMakeAScrapeAndFewerAreForgotten)
 {
     Hit(0, 2);
-    MuddyUp_PaintScrapes(nullptr, nullptr, 0);
+    Pass();
     Hit(0, 1);
-    MuddyUp_PaintScrapes(nullptr, nullptr, 0);
+    Pass();
     EXPECT_EQ(Scraped(), 0) << "two hits, then one: never three at a pass";
     EXPECT_EQ(gCarDirtState[0].anScrapes[0], 0);
     Hit(0, 3);
-    MuddyUp_PaintScrapes(nullptr, nullptr, 0);
+    Pass();
     EXPECT_GE(Scraped(), 15) << "a line of 15 columns or more";
     EXPECT_EQ(gCarDirtState[0].anScrapes[0], 1);
     EXPECT_EQ(gCarDirtState[0].anHits[0], 0);
     EXPECT_EQ(gCarDirtState[0].uDirty, 1);
+}
+
+// Passes that come sooner, at a higher frame rate, leave the hits to gather: a corner kept against a
+// barrier for three ticks out of eight is scraped however many frames were drawn meanwhile.
+TEST_F(Scrapes, PassesWithinEightTicksLeaveTheHitsToGather)
+{
+    Pass();
+    for (int tick = 0; tick < 3; ++tick) {
+        Hit(0, 1);
+        HostAdvanceVirtualClock(kEightTicks / 8);
+        for (int frame = 0; frame < 4; ++frame)
+            MuddyUp_PaintScrapes(nullptr, nullptr, 0);
+    }
+    EXPECT_EQ(Scraped(), 0);
+    EXPECT_EQ(gCarDirtState[0].anHits[0], 3);
+    HostAdvanceVirtualClock(kEightTicks - 3 * kEightTicks / 8);
+    MuddyUp_PaintScrapes(nullptr, nullptr, 0);
+    EXPECT_EQ(gCarDirtState[0].anScrapes[0], 1);
+    EXPECT_GE(Scraped(), 15);
 }
 
 // Each corner's scrapes stay on its own side's scrape region: corners 0 and 2 on the left side,
@@ -60,7 +88,7 @@ TEST_F(Scrapes, ACornersScrapesStayOnItsSide)
         Fill(m_body->lpSurface, kPaint);
         for (int scrape = 0; scrape < 10; ++scrape) {
             Hit(corner, 3);
-            MuddyUp_PaintScrapes(nullptr, nullptr, 0);
+            Pass();
         }
         const MUDDY_RECT& side = corner % 2 == 0 ? left : right;
         const Painted p = PaintedIn(m_body, kPaint);
@@ -77,14 +105,14 @@ TEST_F(Scrapes, TheEleventhScrapeOfACornerAndAScrapeOnASideNeverReadAreNotDrawn)
 {
     gCarDirtState[0].anScrapes[1] = 10;
     Hit(1, 5);
-    MuddyUp_PaintScrapes(nullptr, nullptr, 0);
+    Pass();
     EXPECT_EQ(Scraped(), 0);
     EXPECT_EQ(gCarDirtState[0].anScrapes[1], 10);
     EXPECT_EQ(gCarDirtState[0].anHits[1], 0) << "the hits are spent";
 
     gCarDirtState[0].aScrapeRegion[REGION_LEFT_SIDE] = {};
     Hit(0, 3);
-    MuddyUp_PaintScrapes(nullptr, nullptr, 0);
+    Pass();
     EXPECT_EQ(Scraped(), 0);
 }
 
