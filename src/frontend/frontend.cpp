@@ -494,6 +494,11 @@ int GetFrontendMenuKey()
     return gnMenuKey;
 }
 
+int GetFrontendMenuKeyShift()
+{
+    return gnMenuKeyShift;
+}
+
 int DemoStageIndex(int random)
 {
     const int fraction = static_cast<int>(static_cast<std::int64_t>(random) * 65536 / QV_RAND_MAX);

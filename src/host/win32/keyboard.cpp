@@ -101,3 +101,41 @@ int HostMessageKey(int virtualKey)
     }
     return virtualKey;
 }
+
+// A keyboard of the United States layout.
+SHORT VkKeyScanA(char character)
+{
+    struct Punctuation {
+        char plain;
+        char shifted;
+        int key;
+    };
+    constexpr Punctuation kPunctuation[] = {
+        {';', ':', VK_OEM_1}, {'=', '+', VK_OEM_PLUS},  {',', '<', VK_OEM_COMMA}, {'-', '_', VK_OEM_MINUS},
+        {'.', '>', VK_OEM_PERIOD}, {'/', '?', VK_OEM_2}, {'`', '~', VK_OEM_3},     {'[', '{', VK_OEM_4},
+        {'\\', '|', VK_OEM_5}, {']', '}', VK_OEM_6},     {'\'', '"', VK_OEM_7},
+    };
+    constexpr char kShiftedDigits[] = ")!@#$%^&*(";
+    constexpr SHORT kShift = 0x100;
+    if (character >= 'a' && character <= 'z')
+        return static_cast<SHORT>(character - 'a' + 'A');
+    if ((character >= 'A' && character <= 'Z'))
+        return static_cast<SHORT>(kShift | character);
+    if ((character >= '0' && character <= '9') || character == ' ')
+        return static_cast<SHORT>(character);
+    if (character == '\r' || character == '\n')
+        return VK_RETURN;
+    if (character == '\t')
+        return VK_TAB;
+    for (int digit = 0; digit < 10; ++digit) {
+        if (character == kShiftedDigits[digit])
+            return static_cast<SHORT>(kShift | ('0' + digit));
+    }
+    for (const Punctuation& entry : kPunctuation) {
+        if (character == entry.plain)
+            return static_cast<SHORT>(entry.key);
+        if (character == entry.shifted)
+            return static_cast<SHORT>(kShift | entry.key);
+    }
+    return -1;
+}

@@ -69,6 +69,10 @@ SHORT GetKeyState(int virtualKey);
 BOOL GetKeyboardState(BYTE* keys);
 BOOL SetKeyboardState(const BYTE* keys);
 
+// The key that types the character on the keyboard: the virtual-key code in the low byte, the
+// shift state in the high byte (1 Shift); -1 for a character no key types.
+SHORT VkKeyScanA(char character);
+
 // Records a key going down or up. A left or right Shift, Control or Alt also moves the
 // combined key, which is down while either side is.
 void HostSetKeyState(int virtualKey, bool down);
