@@ -77,25 +77,30 @@ std::vector<BYTE> NetPeer::ReceiveType(std::uint32_t type, DPID* from)
 {
     std::vector<BYTE> message;
     WaitFor([&] {
-        BYTE buffer[2048];
-        DWORD size = sizeof buffer;
-        DPID sender = 0;
-        DPID to = mId;
-        while (mObject->Receive(&sender, &to, DPRECEIVE_TOPLAYER, buffer, &size) == DP_OK) {
-            std::uint32_t got = 0;
-            std::memcpy(&got, buffer, sizeof got);
-            if (size >= sizeof got && got == type && sender != DPID_SYSMSG) {
-                message.assign(buffer, buffer + size);
-                if (from != nullptr)
-                    *from = sender;
-                return true;
-            }
-            size = sizeof buffer;
-            to = mId;
-        }
-        return false;
+        message = TakeType(type, from);
+        return !message.empty();
     });
     return message;
+}
+
+std::vector<BYTE> NetPeer::TakeType(std::uint32_t type, DPID* from)
+{
+    BYTE buffer[2048];
+    DWORD size = sizeof buffer;
+    DPID sender = 0;
+    DPID to = mId;
+    while (mObject->Receive(&sender, &to, DPRECEIVE_TOPLAYER, buffer, &size) == DP_OK) {
+        std::uint32_t got = 0;
+        std::memcpy(&got, buffer, sizeof got);
+        if (size >= sizeof got && got == type && sender != DPID_SYSMSG) {
+            if (from != nullptr)
+                *from = sender;
+            return std::vector<BYTE>(buffer, buffer + size);
+        }
+        size = sizeof buffer;
+        to = mId;
+    }
+    return {};
 }
 
 void NetPeer::Drain()

@@ -29,6 +29,8 @@ public:
     // The next game message of the given type for this player (others are skipped), waited for
     // a few seconds; empty when none came.
     std::vector<BYTE> ReceiveType(std::uint32_t type, DPID* from = nullptr);
+    // The same without waiting: empty when no such message is waiting now.
+    std::vector<BYTE> TakeType(std::uint32_t type, DPID* from = nullptr);
     // Every message waiting now, dropped.
     void Drain();
 
