@@ -6,6 +6,7 @@
 #include "engine/3d/actor.h"
 #include "engine/3d/ff.h"
 #include "engine/3d/matrixop.h"
+#include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
 #include "game/car/carmaths.h"
 #include "game/car/cartypes.h"
@@ -121,6 +122,9 @@ void EightCarsTick(benchmark::State& state)
             state.ResumeTiming();
         }
     }
+    gpfnProcessCarControls = nullptr;
+    // The benchmark runs this more than once: the heap and the height data go with their clean-ups.
+    QvCallAllDestructors();
 }
 BENCHMARK(EightCarsTick)->Unit(benchmark::kMicrosecond);
 

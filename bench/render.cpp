@@ -2,12 +2,15 @@
 // fixed camera: a synthetic stage of coloured geometry (a 32 x 32 ground grid, a horizon ring,
 // 300 scenery boxes) with free triangles, lines and an overlay of 2D triangles; and the stage
 // the data generators make (textured track grid, scenery, a car, the horizon, fog) loaded
-// through the model loader, with 3D bitmaps and polygon blits.
+// through the model loader, with 3D bitmaps and polygon blits; and the same stage with the
+// stage effects of eight cars throwing dust off gravel in heavy rain, with their shadows.
 #include "../tests/engine/3d/generated_stage.h"
+#include "effects_scene.h"
 #include "support/temp_home.h"
 #include "common/engine_services.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/3d/2dtri.h"
+#include "engine/3d/3dbmp.h"
 #include "engine/3d/3dinit.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/cameras.h"
@@ -102,6 +105,7 @@ struct Stage {
         d3d->boHardwareDevice = 1;
         QvInit3D();
         QvInitialised2DTriangles();
+        QvInitialise3DBitmaps();
         QvInitialiseTriangles();
         QvInitialiseLines();
         Build();
@@ -247,7 +251,9 @@ struct GeneratedStageEffects {
     }
 };
 
-void BM_RenderGeneratedStageFrame(benchmark::State& state)
+// The generated stage, opened once for the program (the synthetic stage gives up the screen to
+// it); the effects scene is set up on it when a benchmark first asks for it.
+generated_stage::Stage* TakeGeneratedStage(benchmark::State& state)
 {
     static TempHome home;  // the stage reads its data disc from it
     static generated_stage::Stage stage;
@@ -258,9 +264,22 @@ void BM_RenderGeneratedStageFrame(benchmark::State& state)
         gboSyntheticStageOpen = false;
         return stage.Open();
     }();
-    static QV_TEXTURE* sign = open ? QvFindTexture("SIGN") : nullptr;
-    if (!open || !sign) {
-        state.SkipWithError(stage.failed ? stage.failed : "the sign texture is missing");
+    if (!open) {
+        state.SkipWithError(stage.failed);
+        return nullptr;
+    }
+    return &stage;
+}
+
+void BM_RenderGeneratedStageFrame(benchmark::State& state)
+{
+    generated_stage::Stage* open = TakeGeneratedStage(state);
+    if (!open)
+        return;
+    generated_stage::Stage& stage = *open;
+    static QV_TEXTURE* sign = QvFindTexture("SIGN");
+    if (!sign) {
+        state.SkipWithError("the sign texture is missing");
         return;
     }
     GeneratedStageEffects effects(sign);
@@ -273,6 +292,28 @@ void BM_RenderGeneratedStageFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RenderGeneratedStageFrame)->Unit(benchmark::kMillisecond);
+
+void BM_RenderStageEffectsFrame(benchmark::State& state)
+{
+    generated_stage::Stage* stage = TakeGeneratedStage(state);
+    if (!stage)
+        return;
+    static EffectsScene scene;
+    static const bool opened = [stage] {
+        scene.Open(*stage, 1);
+        return true;
+    }();
+    if (!opened)
+        return;
+    for (auto _ : state) {
+        QvClearViewport();
+        QvClearZBuffer();
+        scene.Frame(*stage);
+    }
+    scene.Count(state);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderStageEffectsFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

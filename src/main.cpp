@@ -1,14 +1,38 @@
-// The program's entry: the arguments become the command-line text the game's entry expects
-// (the words after the program's name, separated by single spaces).
+// The program's entry: answers --help, makes sure the game's home can be used and that there is
+// a display to show the game on, and hands the arguments to the game's entry as the command-line
+// text it expects (the words after the program's name, separated by single spaces).
 #include "engine/sys/main.h"
+#include "host/backend/backend.h"
+#include "host/win32/home.h"
+#include "host/win32/output.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 struct HINSTANCE__ {};
 
 namespace {
 
+constexpr int kCannotStartExitCode = 1;
+
+constexpr const char* kUsage =
+    "usage: Game [STAGE]\n"
+    "Starts the rally game in its window, with the game's home in $QV_HOME (by default\n"
+    "~/.local/share/quorvel-rally); scripts/run makes the demo home and starts the game on it.\n"
+    "\n"
+    "  STAGE       a stage file to drive in place of the chosen stage, named as the game names\n"
+    "              its files, for instance 'd:\\game\\AU\\1\\AU1.c3d'\n"
+    "  -h, --help  prints this text\n"
+    "\n"
+    "The README lists the environment variables (QV_HOME, QV_HEADLESS, QV_LOG, QV_DEBUG_OUTPUT, ...).\n";
+
 HINSTANCE__ gThisProgram;
+
+bool AsksForHelp(int argc, char** argv)
+{
+    return argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+}
 
 std::string JoinArguments(int argc, char** argv)
 {
@@ -25,6 +49,16 @@ std::string JoinArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (AsksForHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (const std::string problem = HostPrepareHome(); !problem.empty()) {
+        HostWarn("Game: " + problem);
+        return kCannotStartExitCode;
+    }
+    if (!HostCheckDisplay())
+        return kCannotStartExitCode;
     std::string commandLine = JoinArguments(argc, argv);
     return WinMain(&gThisProgram, nullptr, commandLine.data(), SW_SHOWNORMAL);
 }

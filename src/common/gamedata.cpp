@@ -7,8 +7,8 @@
 #include "engine/sys/displaycaps.h"
 #include "game/fx/soundmix.h"
 
+#include <algorithm>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -31,6 +31,7 @@ constexpr BYTE kProgressCounterMask = 0x0E;   // byte 35 (43 of the game record)
 constexpr BYTE kBonusCarsMask = 0x3F;         // byte 36 (44 of the game record)
 constexpr BYTE kLastGameFlags = OPTIONS_RECORD_CHANGED | OPTIONS_BONUS_EARNED;
 constexpr int kVolumePercentPerLevel = 20;
+constexpr int kLoudestLevel = 5;
 
 void ApplyInGameOptionFlags(const GAME_INFO& info, GAME_DATA& data, int demo, int school, int special,
                             int mode)
@@ -76,12 +77,18 @@ void CopyChosenGame(const GAME_INFO& info, GAME_DATA& data)
     data.NetPlayers = info.NetPlayers;
     data.uMode = ComposeMode(info);
     data.uRallyStage = info.uRallyStage;
-    QvSrand(static_cast<unsigned int>(std::time(nullptr)));
+    QvSrandFromClock();
 }
 
 BYTE MergeBits(BYTE target, BYTE source, BYTE mask)
 {
     return static_cast<BYTE>((target & ~mask) | (source & mask));
+}
+
+// A damaged settings file may hold any level: the loudest is 100 per cent.
+int LevelPercent(BYTE level)
+{
+    return std::min(level & LEVEL_MASK, kLoudestLevel) * kVolumePercentPerLevel;
 }
 
 }  // namespace
@@ -121,9 +128,9 @@ void CopyFrontendDataToGameData(GAME_INFO* info, GAME_DATA* data)
     data->uMode &= static_cast<BYTE>(~MODE_CONTINUED);
     data->uStageCounter &= static_cast<BYTE>(~STAGE_COUNTER_MASK);
 
-    SetSpeechVolume((data->Options.uSpeechLevel & LEVEL_MASK) * kVolumePercentPerLevel);
-    SetEffectsVolume((data->Options.uEffectsLevel & LEVEL_MASK) * kVolumePercentPerLevel);
-    SetMusicVolume((data->Options.uMusicLevel & LEVEL_MASK) * kVolumePercentPerLevel);
+    SetSpeechVolume(LevelPercent(data->Options.uSpeechLevel));
+    SetEffectsVolume(LevelPercent(data->Options.uEffectsLevel));
+    SetMusicVolume(LevelPercent(data->Options.uMusicLevel));
     QvLog("CopyFrontendDataToGameData End");
 }
 

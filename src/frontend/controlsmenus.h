@@ -1,8 +1,22 @@
-// The controls menus: each player's controller, its set-up switches and the redefinition of the
-// keyboard keys.
+// The controls menus: each local player's controller (their keyboard or a joystick) and its kind,
+// the analogue and force-feedback switches of an analogue controller, and the key or button of
+// each driving action. The result is the player's control block in the game record, a copy of
+// it kept for the controller, and the bindings of the player's keyboard record.
 #pragma once
 
 #include "engine/sys/menu.h"
+
+// The driving actions the redefinition edits, and the one more the block keeps.
+constexpr int CONTROL_ACTIONS = 8;
+
+// The page the controls menus are on: 1 controls, 2 controller set-up, 3 key redefinition,
+// 4 waiting for a key or button.
+constexpr int CONTROL_PAGE_CONTROLS = 1;
+constexpr int CONTROL_PAGE_SETUP = 2;
+constexpr int CONTROL_PAGE_KEYS = 3;
+constexpr int CONTROL_PAGE_CAPTURE = 4;
+
+void SettingsMenu_SelectPlayerControls(QV_MENU* menu, QV_MENU_ITEM* item);
 
 void ControlsMenu_Initialise(QV_MENU* menu, BYTE leftByBack);
 void ControlsMenu_Draw(QV_MENU* menu);
@@ -21,3 +35,12 @@ void RedefineKeysMenu_SelectDone(QV_MENU* menu, QV_MENU_ITEM* item);
 // Shared by the three control pages.
 void ControlPage_Handler(QV_MENU* menu);
 void ControlPage_Close(QV_MENU* menu);
+
+// The first function bit from bit 2 to bit 7 that no action's mask uses (bits 2 and 3, the
+// stick's up and down, skipped on a pad of six buttons or more); bit 8 when none is free.
+int NextFreeButton();
+
+// What the redefinition holds while it is open, for the drawing and for tests.
+int GetControlPageState();
+int GetWorkingKey(int action);
+int GetWorkingMask(int action);

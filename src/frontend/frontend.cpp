@@ -26,6 +26,7 @@
 #include "frontend/netmenus.h"
 #include "frontend/palettebank.h"
 #include "frontend/screenwipe.h"
+#include "frontend/stageselect.h"
 #include "frontend/startup.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gmhndlr.h"
@@ -48,6 +49,7 @@ constexpr std::array<const char*, kLanguages> kLanguageFiles = {
 };
 constexpr int kUnofferedLanguage = 4;
 constexpr UINT kTimerPeriodMs = 33;
+constexpr int kTimeTrialCountries = 8;
 constexpr UINT kTicksPerSecond = 43;
 constexpr int kInvalidStateLine = 2682;
 
@@ -143,6 +145,7 @@ bool LoadFrontendGraphics()
     LoadFrontendPalettes();
     QvSetDrawAllObjects(0);
     ResetCarModelsLoaded();
+    ResetStageThumbnails();
     ResetMainMenuObjects();
     if (!LoadMainMenuGraphics())
         return false;
@@ -188,7 +191,11 @@ void RunFrontendFrameState()
     }
     if (gnTicksSinceDraw.exchange(1) != 0)
         return;
+    // The tick moves the menus and the slides the picture is drawn from: one that falls due
+    // meanwhile waits for the end of the drawing.
+    QvEnterCriticalSection();
     FrontendDraw();
+    QvExitCriticalSection();
     if (IsEightBitDisplay())
         ApplyPendingPalette();
     QvPresentFrame();
@@ -223,8 +230,9 @@ void StartIdleDemo()
 }
 
 // A stage word on the command line starts a one-player time trial of that stage at once.
-// A stage named on the command line is played from the first stage of the championship or rally
-// that a settings file found at the start holds, and otherwise as a one-player time trial.
+// A stage named on the command line is played in the championship or rally that a settings file
+// found at the start holds, and otherwise as a one-player time trial; either in the conditions of
+// the stage the settings chose last (the first country's first stage when they name none).
 void StartCommandLineStage()
 {
     GAME_INFO& info = *pGameInfo;
@@ -233,8 +241,12 @@ void StartCommandLineStage()
     info.uMode = static_cast<BYTE>((info.uMode & ~MODE_GAME_MASK) | (kept ? kind : GAME_MODE_TIME_TRIAL));
     info.uArrangement &= static_cast<BYTE>(~(ARRANGEMENT_PLAYERS_MASK | ARRANGEMENT_SECRET_STAGE_EVENT |
                                              ARRANGEMENT_SUPER_SPECIAL_EVENT | ARRANGEMENT_RALLY_SCHOOL));
-    info.uRallyStage = 0;
-    info.aStageSets[0].uStageMask = 1;
+    int rally = RallyOf(info.uRallyStage);
+    int stage = StageOf(info.uRallyStage);
+    if (!gboSettingsLoaded || rally >= kTimeTrialCountries || stage >= (info.aStageSets[rally].uStageCount & 0x0F))
+        rally = stage = 0;
+    info.uRallyStage = static_cast<BYTE>(rally | stage << 4);
+    info.aStageSets[rally].uStageMask = static_cast<BYTE>(1 << stage);
     QvChangeToMenu(&StartGameMenu);
     CopyFrontendDataToGameData(pGameInfo, gpGame_Data);
 }
@@ -497,6 +509,11 @@ int GetFrontendMenuKey()
 int GetFrontendMenuKeyShift()
 {
     return gnMenuKeyShift;
+}
+
+void ClearFrontendMenuKey()
+{
+    gnMenuKey = 0;
 }
 
 int DemoStageIndex(int random)

@@ -61,5 +61,7 @@ void SetFrontendLanguage(int language);
 // was down with it.
 int GetFrontendMenuKey();
 int GetFrontendMenuKeyShift();
+// Forgets this tick's menu key, so that what comes after in the tick does not act on it again.
+void ClearFrontendMenuKey();
 // The demo table's entry for a random number 0 to 32767: 0 to 3, and 4 only for 32767.
 int DemoStageIndex(int random);

@@ -1,15 +1,297 @@
 #include "frontend/loadgame.h"
 
-#include "common/standin.h"
-#include "frontend/standinmenu.h"
+#include "common/gamedata.h"
+#include "common/gameinfo.h"
+#include "engine/sys/debug.h"
+#include "engine/sys/display.h"
+#include "engine/sys/language.h"
+#include "engine/sys/text.h"
+#include "engine/sys/wipe.h"
+#include "frontend/carselect.h"
+#include "frontend/menupictures.h"
+#include "frontend/menusound.h"
+#include "frontend/menutree.h"
+#include "frontend/palettebank.h"
+#include "frontend/setupmenus.h"
+#include "frontend/startup.h"
+#include "frontend/widgets.h"
+#include "game/flow/saveslots.h"
 
-QV_STAND_IN void LoadGameSlotSelect_Initialise(QV_MENU* menu, BYTE leftByBack) {}
-QV_STAND_IN void LoadGameSlotSelect_Handler(QV_MENU* menu) {}
-QV_STAND_IN void LoadGameSlotSelect_Draw(QV_MENU* menu)
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::int32_t kOne = 0x10000;
+constexpr int kBoxSlideSteps = 15;
+constexpr int kListSlideInSteps = 20;
+constexpr int kListSlideOutSteps = 15;
+constexpr std::int32_t kBoxRestX = -57475;
+constexpr std::int32_t kBoxY = 40960;
+constexpr std::int32_t kListX = 3932;
+constexpr std::int32_t kListY = 1310;
+constexpr std::int32_t kTitleX = -kOne;
+constexpr std::int32_t kTitleY = 56360;
+constexpr int kLineX = 270;
+constexpr int kLineY = 50;
+constexpr int kLineStep = 17;
+constexpr int kDoneLine = 12;
+constexpr int kBoxStyle = ALIGN_TOP | ALIGN_LEFT;
+constexpr int kLineStyle = ALIGN_TOP | ALIGN_CENTRE;
+constexpr BYTE kWhite[4] = {255, 255, 255, 255};
+constexpr QV_RECT kCarView = {24, 336, 182, 128};
+constexpr int kDateSize = 100;
+
+constexpr int kDoneText = 10;
+constexpr int kDoneBodyText = 148;
+constexpr int kEmptyText = 101;
+constexpr int kStageText = 2;
+constexpr int kPointsText = 100;
+constexpr int kFirstSkillText = 103;
+
+constexpr BYTE kSkillBits = 0x03;
+constexpr BYTE kArrangementField = 0x1C;
+constexpr BYTE kRecordSpecialCountry = 0x20;
+constexpr BYTE kRecordSecretCountry = 0x40;
+
+// What the menu keeps of each slot while it is open; written by Initialise on the tick, read by
+// the drawing.
+struct LOADED_SLOT {
+    bool boValid;
+    const SaveSlotRecord* pRecord;
+    char szName[kPlayerNameSize];
+    BYTE auSummary[3];
+    char szDate[kDateSize];
+};
+
+LOADED_SLOT gaSlots[LOAD_GAME_SLOTS] = {};
+std::atomic<int> gnValidSlots{0};
+std::atomic<std::int32_t> gnListX{kListX + kOne};
+std::atomic<std::int32_t> gnListY{kListY};
+BYTE guListWipe = QV_NO_WIPE;
+BYTE guBoxWipe = QV_NO_WIPE;
+char gszLine[kPlayerNameSize + kDateSize + 4] = {};
+
+int PixelsOf(std::int32_t fraction, int pixels)
 {
-    DrawStandInMenu(menu);
+    return static_cast<int>((static_cast<std::int64_t>(fraction) * pixels) >> 16);
 }
-QV_STAND_IN void LoadGameSlotSelect_Exit(QV_MENU* menu, BYTE leftByBack) {}
-QV_STAND_IN void LoadGameSlotSelect_Close(QV_MENU* menu) {}
-QV_STAND_IN void LoadGameSlotSelect_DrawSlot(QV_MENU* menu, QV_MENU_ITEM* item, BYTE current) {}
-QV_STAND_IN void LoadGameSlotSelect_SelectSlot(QV_MENU* menu, QV_MENU_ITEM* item) {}
+
+const LOADED_SLOT* SlotOfItem(const QV_MENU_ITEM* item)
+{
+    const int slot = item->nFixedValue;
+    return item->nId != LOAD_GAME_DONE_ID && slot >= 0 && slot < LOAD_GAME_SLOTS ? &gaSlots[slot] : nullptr;
+}
+
+int SummaryCountry(const LOADED_SLOT& slot)
+{
+    return slot.auSummary[1] & 0x07;
+}
+
+int SummaryStage(const LOADED_SLOT& slot)
+{
+    return (slot.auSummary[1] >> 3) & 0x07;
+}
+
+int SummarySkill(const LOADED_SLOT& slot)
+{
+    return slot.auSummary[1] >> 6;
+}
+
+int SummaryCar(const LOADED_SLOT& slot)
+{
+    return slot.auSummary[2] & PLAYER_CAR_TYPE_MASK;
+}
+
+void DrawSlotInfo(const char* title, const char* body)
+{
+    int px = 0;
+    int py = 0;
+    DrawInfoPanel(gnInfoBoxX, gnInfoBoxY, kBoxStyle & 0x0F, &px, &py, title, body);
+}
+
+// The slot under the cursor: its player, car, skill, country, the stage it goes on with and the
+// points so far; its car turns beside the box once the box stands still.
+void DrawSlotDescription(const LOADED_SLOT& slot)
+{
+    const int skill = SummarySkill(slot) < 3 ? SummarySkill(slot) : 0;
+    char body[160];
+    std::snprintf(body, sizeof body, "%s^%s^%s^%s %d^%d %s", CarShortName(SummaryCar(slot)),
+                  QvGetText(kFirstSkillText + skill), QvGetText(COUNTRY_INFO[SummaryCountry(slot)].uNameText),
+                  QvGetText(kStageText), SummaryStage(slot), slot.auSummary[0], QvGetText(kPointsText));
+    DrawSlotInfo(slot.szName, body);
+    if (gnInfoBoxX == kBoxRestX) {
+        const int car = slot.pRecord->Game.aPlayers[0].uCarType & PLAYER_CAR_TYPE_MASK;
+        DrawTurningCar(car, IsCarAvailable(car), false, true);
+    }
+}
+
+void PrintLine(QV_MENU* menu, QV_MENU_ITEM* item, int line, const char* text)
+{
+    const int x = PixelsOf(gnListX, static_cast<int>(d2d->Width)) + kLineX;
+    const int y = PixelsOf(gnListY, static_cast<int>(d2d->Height)) + kLineY + kLineStep * line;
+    QvPrintText(x, y, text, menu->apFonts[MenuItemState(menu, item)], &d2d->BackSurface, kWhite, kLineStyle);
+}
+
+// The saved players and championship go into the game record, but for player 1's controls,
+// which stay as they are set now.
+void TakeSavedChoices(const SaveSlotRecord& record)
+{
+    GAME_INFO& info = *pGameInfo;
+    const SAVED_GAME_BLOCK& game = record.Game;
+    const PLAYER_CONTROLS controls = info.aPlayers[0].Controls;
+    std::memcpy(info.aPlayers, game.aPlayers, sizeof info.aPlayers);
+    info.aPlayers[0].Controls = controls;
+    for (PLAYER_INFO& player : info.aPlayers)
+        player.szName[kPlayerNameSize - 1] = '\0';
+    info.aStageSets[RallyOf(game.uRallyStage)] = game.StageSet;
+    info.uMode = static_cast<BYTE>((game.uMode & MODE_GAME_MASK) | ((game.uStageCounter & STAGE_COUNTER_MASK) << 2));
+    info.uRallyStage = game.uRallyStage;
+    BYTE arrangement = static_cast<BYTE>((game.uMode & kArrangementField) >> MODE_ARRANGEMENT_SHIFT);
+    if (game.uMode & kRecordSecretCountry)
+        arrangement |= ARRANGEMENT_SECRET_STAGE_EVENT;
+    if (game.uMode & kRecordSpecialCountry)
+        arrangement |= ARRANGEMENT_SUPER_SPECIAL_EVENT;
+    info.uArrangement = static_cast<BYTE>(
+        (info.uArrangement & ~(ARRANGEMENT_PLAYERS_MASK | ARRANGEMENT_SECRET_STAGE_EVENT |
+                               ARRANGEMENT_SUPER_SPECIAL_EVENT)) |
+        arrangement);
+}
+
+// The game data takes the saved standings, the stage counter and the saved skill, and knows
+// itself a loaded game.
+void TakeSavedStandings(const SaveSlotRecord& record)
+{
+    GAME_DATA& data = *gpGame_Data;
+    std::memcpy(data.aEntrants, record.Game.aEntrants, sizeof data.aEntrants);
+    data.uMode |= MODE_CONTINUED;
+    data.uStageCounter = static_cast<BYTE>((data.uStageCounter & ~STAGE_COUNTER_MASK) |
+                                           (record.Game.uStageCounter & STAGE_COUNTER_MASK));
+    BYTE& options = data.Options.uLanguageSkill;
+    options = static_cast<BYTE>((options & ~OPTIONS_SKILL_MASK) | ((record.uSkill & kSkillBits) << OPTIONS_SKILL_SHIFT));
+}
+
+}  // namespace
+
+void LoadGameSlotSelect_Initialise(QV_MENU* menu, BYTE leftByBack)
+{
+    SaveSlots_LoadAll();
+    int valid = 0;
+    for (int i = 0; i < LOAD_GAME_SLOTS; ++i) {
+        LOADED_SLOT& slot = gaSlots[i];
+        slot = LOADED_SLOT{};
+        slot.boValid = SaveSlots_IsValid(i) != 0;
+        if (!slot.boValid)
+            continue;
+        ++valid;
+        slot.pRecord = SaveSlots_Get(i);
+        CopyBoundedName(slot.szName, sizeof slot.szName, slot.pRecord->Game.aPlayers[0].szName);
+        SaveSlots_Summary(slot.auSummary, slot.pRecord);
+        std::snprintf(slot.szDate, sizeof slot.szDate, "%s", SaveSlots_GetDate(i));
+    }
+    gnValidSlots = valid;
+    FrontendViewport = kCarView;
+    QvStartWipe(&guBoxWipe, 2, kBoxSlideSteps, 0, kOne, 0, 0);
+    QvStartWipe(&guListWipe, 2, kListSlideInSteps, 0, kOne, 0, 0);
+    gnInfoBoxX = kBoxRestX - kOne;
+    gnInfoBoxY = kBoxY;
+    gnListX = kListX + kOne;
+    gnListY = kListY;
+    QvLog("Init LoadGameSlotSelect_Initialise 1");
+    StandardSoundSet.pCursorMoved = valid == 0 ? nullptr : PlayMenuUpDownSound;
+    QvSetMenuInputs(menu, 0, 0, 0, 0);
+}
+
+void LoadGameSlotSelect_Handler(QV_MENU* menu)
+{
+    const QV_MENU_ITEM* item =
+        menu->nCurrentItem >= 0 && menu->nCurrentItem < menu->nItemCount ? &menu->aItems[menu->nCurrentItem] : nullptr;
+    if (item != nullptr && item->nId == LOAD_GAME_DONE_ID) {
+        ForgetCurrentPalette();
+        RequestPalette(CHEQUERED_FLAG, PALETTE_GROUP_FLAGS);
+    } else if (const LOADED_SLOT* slot = item != nullptr ? SlotOfItem(item) : nullptr; slot != nullptr && slot->boValid) {
+        RequestPalette(SummaryCar(*slot), PALETTE_GROUP_CARS);
+    }
+    if (QvIsWipeFinished(&guBoxWipe)) {
+        gnInfoBoxX = -QvGetWipeValue(guBoxWipe) + kBoxRestX;
+        gnInfoBoxY = kBoxY;
+    }
+    if (QvIsWipeFinished(&guListWipe)) {
+        gnListX = kListX - QvGetWipeValue(guListWipe);
+        gnListY = kListY;
+    }
+    QvSetMenuInputs(menu, 1, 1, 1, 1);
+}
+
+void LoadGameSlotSelect_Draw(QV_MENU* menu)
+{
+    DrawMenuTitle(menu, kTitleX, kTitleY, menu->pTitleText, ALIGN_TOP | ALIGN_LEFT);
+}
+
+void LoadGameSlotSelect_Exit(QV_MENU* menu, BYTE leftByBack)
+{
+    QvStartWipe(&guListWipe, 2, kListSlideOutSteps, 0, 0, kOne, 0);
+    StandardSoundSet.pCursorMoved = PlayMenuUpDownSound;
+    QvSetMenuInputs(menu, 0, 0, 0, 0);
+}
+
+void LoadGameSlotSelect_Close(QV_MENU* menu)
+{
+    QvStopWipe(&guBoxWipe);
+    QvStopWipe(&guListWipe);
+    for (LOADED_SLOT& slot : gaSlots)
+        slot.pRecord = nullptr;
+    SaveSlots_Free();
+    QvSetMenuInputs(menu, 0, 0, 0, 0);
+}
+
+void LoadGameSlotSelect_DrawSlot(QV_MENU* menu, QV_MENU_ITEM* item, BYTE current)
+{
+    if (d2d == nullptr)
+        return;
+    const LOADED_SLOT* slot = SlotOfItem(item);
+    item->boEnabled = slot == nullptr || slot->boValid ? 1 : 0;
+    if (item->nId == LOAD_GAME_FIRST_SLOT_ID) {
+        if (QV_SURFACE* panel = MenuPicture(PIC_LOADPAN))
+            QvBlitToBackSurface(panel, PixelsOf(gnListX, static_cast<int>(d2d->Width)),
+                                PixelsOf(gnListY, static_cast<int>(d2d->Height)), 0, 0);
+    }
+    if (slot == nullptr) {
+        if (current) {
+            DrawSlotInfo(QvGetText(kDoneText), QvGetText(kDoneBodyText));
+            DrawFlag(CHEQUERED_FLAG, 0);
+        }
+        PrintLine(menu, item, kDoneLine, item->pText);
+        return;
+    }
+    if (current && slot->boValid)
+        DrawSlotDescription(*slot);
+    PrintLine(menu, item, item->nFixedValue, LoadGameSlotLine(item->nFixedValue));
+}
+
+void LoadGameSlotSelect_SelectSlot(QV_MENU* menu, QV_MENU_ITEM* item)
+{
+    const int slot = item->nFixedValue;
+    const SaveSlotRecord* record =
+        slot >= 0 && slot < LOAD_GAME_SLOTS && gaSlots[slot].boValid ? gaSlots[slot].pRecord : nullptr;
+    if (record == nullptr)
+        return;
+    TakeSavedChoices(*record);
+    CopyFrontendDataToGameData(pGameInfo, gpGame_Data);
+    TakeSavedStandings(*record);
+    QvSetNextMenu(&StartGameMenu);
+}
+
+const char* LoadGameSlotLine(int slot)
+{
+    if (slot < 0 || slot >= LOAD_GAME_SLOTS || !gaSlots[slot].boValid)
+        return QvGetText(kEmptyText);
+    std::snprintf(gszLine, sizeof gszLine, "%s : %s", gaSlots[slot].szName, gaSlots[slot].szDate);
+    return gszLine;
+}
+
+int LoadGameValidSlots()
+{
+    return gnValidSlots;
+}

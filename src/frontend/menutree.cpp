@@ -353,7 +353,7 @@ void BuildSetupMenu(QV_MENU* menu, int titleTextId, int countries, QV_MENU* name
                     QvMenuFn draw)
 {
     StartMenu(menu, titleTextId, &gRallySetupPlace, &MainMenu, &StandardSoundSet);
-    AddValue(menu, "PLAYERS", QV_MENU_NO_TEXT_ID, 1, 0, kWraps, SetupMenu_DrawPlayersItem, 1);
+    AddValue(menu, "PLAYERS", QV_MENU_NO_TEXT_ID, PLAYER_ARRANGEMENTS, 0, kWraps, SetupMenu_DrawPlayersItem, 1);
     AddValue(menu, "CHOOSE CAR 1", QV_MENU_NO_TEXT_ID, 14, 0, kStops, SetupMenu_DrawCar1Item, 2);
     AddValue(menu, "CHOOSE GEAR 1", QV_MENU_NO_TEXT_ID, 2, 0, kWraps, SetupMenu_DrawGear1Item, 4);
     AddValue(menu, "CHOOSE CAR 2", QV_MENU_NO_TEXT_ID, 14, 0, kStops, SetupMenu_DrawCar2Item, 3);

@@ -19,6 +19,7 @@
 #include "engine/sys/heap.h"
 #include "engine/sys/image.h"
 #include "engine/sys/input.h"
+#include "engine/sys/main.h"
 #include "engine/sys/pal.h"
 #include "engine/sys/play.h"
 #include "engine/sys/regsettings.h"
@@ -328,6 +329,10 @@ void RestoreNumLock()
 
 void ReportMissingFrontendFile(const char* name, int pathKind)
 {
+    // A player who gave up waiting for the disc has asked the run to end: the files the front
+    // end then cannot read are no failure of their own.
+    if (gfQuitProgram)
+        return;
     const char* folder = pathKind == QV_PATH_CD ? QvGetCDPath() : QvGetHardDrivePath();
     const char* setting = pathKind == QV_PATH_CD ? "CDPath" : "HDPath";
     const std::string tried = HostMapPath((std::string(folder != nullptr ? folder : "") + name).c_str());

@@ -17,6 +17,12 @@ constexpr int ALIGN_TOP = 0x10;
 constexpr int ALIGN_MIDDLE = 0x20;
 constexpr int ALIGN_BOTTOM = 0x30;
 
+// A 16.16 fraction of the screen, truncated as the layouts take it.
+constexpr std::int32_t ScreenFraction(double value)
+{
+    return static_cast<std::int32_t>(value * 65536);
+}
+
 constexpr int PANEL_NAME = 0;
 constexpr int PANEL_OPTION = 1;
 constexpr int PANEL_HISCORE = 3;

@@ -1,6 +1,9 @@
 #include "common/gamedata.h"
 
 #include "common/gameinfo.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/qsnd.h"
+#include "game/fx/soundmix.h"
 #include "game_record_fixture.h"
 
 #include <gtest/gtest.h>
@@ -198,4 +201,22 @@ TEST_F(GameRecordTest, ClearInGameDataZeroesTheWholeBlock)
     const BYTE* bytes = reinterpret_cast<const BYTE*>(gpGame_Data);
     for (size_t i = 0; i < sizeof(GAME_DATA); ++i)
         ASSERT_EQ(bytes[i], 0) << i;
+}
+
+// The sound levels reach the game's volumes as they start it; a damaged level is the loudest.
+TEST_F(GameRecordTest, SoundLevelsBecomeTheGamesVolumesAtMostFull)
+{
+    QvInitQSound();
+    QvOpenQChannel(0);
+    const struct {
+        BYTE level;
+        int volume;
+    } kCases[] = {{0, 0}, {2, 4000}, {5, 10000}, {0x7F, 10000}, {0x80 | 3, 6000}};
+    for (const auto& c : kCases) {
+        gGameInfo.Options.uEffectsLevel = c.level;
+        CopyFrontendDataToGameData(&gGameInfo, gpGame_Data);
+        SetEffectsChannelVolume(0, 10000);
+        EXPECT_EQ(QvGetQChannelVolume(0), c.volume) << static_cast<int>(c.level);
+    }
+    QvCallAllDestructors();
 }

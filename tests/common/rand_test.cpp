@@ -1,5 +1,7 @@
 #include "common/rand.h"
 
+#include "host/win32/clock.h"
+
 #include <gtest/gtest.h>
 
 TEST(Rand, ClassicSequenceFromSeedOne)
@@ -22,4 +24,17 @@ TEST(Rand, ReseedingRepeatsTheSequenceAndStaysInRange)
     QvSrand(0xDEADBEEF);
     for (int v : first)
         EXPECT_EQ(QvRand(), v);
+}
+
+// Under the headless backend the seed comes from the virtual calendar (2000-01-01 at the start
+// of the clock), never from the real time, so that a headless run draws the same every time.
+TEST(Rand, SeedFromTheClockIsTheVirtualCalendarSecond)
+{
+    ASSERT_TRUE(HostClockIsVirtual());
+    constexpr unsigned kVirtualEpoch = 946684800;
+    const auto seconds = static_cast<unsigned>(HostClockNanoseconds() / 1000000000);
+    QvSrand(kVirtualEpoch + seconds);
+    const int expected = QvRand();
+    QvSrandFromClock();
+    EXPECT_EQ(QvRand(), expected);
 }

@@ -14,6 +14,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 "$mkdata" "$work/demo" >/dev/null
+"$mkdata" --settings settings.cfg
 
 # Frames every tick around the first blows and around the finish, and every quarter second
 # across the open road's finish.
@@ -52,7 +53,7 @@ grep -aq 'Number of loaded moving objects: 13' "$log" || {
 grep -aq 'Block = ' "$log" || { echo "no knock-able object was filed in a track block"; exit 1; }
 
 # The same settings with the no-damage option: bit 4 of the game record's byte 46.
-python3 - damaged/home/c/qvrally/save/zeVurud.cfg settings.cfg <<'PY'
+python3 - settings.cfg settings.cfg <<'PY'
 import sys
 record = bytearray(open(sys.argv[1], "rb").read())
 record[46] |= 0x10
@@ -97,9 +98,10 @@ def finish(folder):
             return stamp(earlier)
     sys.exit(f"{folder}: the stage time never stopped between {stamp(paths[0])} and {stamp(paths[-1])} ms")
 
-# The chase camera keeps the car in this box of the view.
+# The chase camera keeps the car in this box of the view, with the dust its wheels throw up down
+# to the bottom edge: a blow that changes how the car moves changes its dust as well.
 def in_car(x, y, width, height):
-    return 0.3 * width <= x < 0.7 * width and 0.5 * height <= y < 0.95 * height
+    return 0.3 * width <= x < 0.7 * width and 0.5 * height <= y
 
 def differences(a, b):
     width, height, pa = load(a)

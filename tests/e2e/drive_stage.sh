@@ -7,12 +7,7 @@
 # stage by itself. The frames of the stage must show the car in the picture and moving, the
 # stage time running and then stopped at the finish, and the split times flashing up as the car
 # passes the splits; the front end's main menu must come back and the program end normally.
-set -euo pipefail
-game=$1
-mkdata=$2
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-cd "$home"
+source "$(dirname "$0")/lib/scratch.bash"
 
 "$mkdata" "$home/demo" >/dev/null
 

@@ -27,6 +27,8 @@ press() { echo "$t key $1 down"; echo "$((t + 50)) key $1 up"; t=$((t + 400)); }
     press 39
     press 39
     press 13
+    # The options list swings in and takes no key until it rests.
+    t=$((t + 800))
     echo "$t dump options.bmp"
     press 27
     echo "$t dump back.bmp"
@@ -92,7 +94,7 @@ if amber(wheel(home)) == amber(wheel(moved)):
     sys.exit("moving along the wheel did not move its lit part")
 if name(options) > 50:
     sys.exit("the options menu still shows the main menu's top")
-if count(options(192, 20, 448, 80), WHITE) < 100:
+if count(options(20, 15, 330, 60), WHITE) < 100:
     sys.exit("the options menu shows no title")
 if digest(label(back)) == digest(label(home)):
     sys.exit("back on the main menu the options item should be shown, not the first")

@@ -3,12 +3,7 @@
 # stage runs on an 8-bit display whose palette is the stage palette, the first 64 colours from
 # the car's palette and the rest from the country's. Every pixel of the dumped race frames must
 # be a colour of that palette, and the frames must change as the car moves.
-set -euo pipefail
-game=$1
-mkdata=$2
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-cd "$home"
+source "$(dirname "$0")/lib/scratch.bash"
 
 "$mkdata" "$home/demo" >/dev/null
 sed -i 's/^Hardware = .*/Hardware = 6/' demo/registry.ini

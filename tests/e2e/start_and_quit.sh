@@ -1,12 +1,9 @@
 #!/usr/bin/env bash
 # A headless start with the log switched on and without the data disc, ended by the script's
-# quit while the program waits for the disc: it exits with 0, it asked for the disc, and the log
-# ends with the three closing lines.
-set -euo pipefail
-game=$1
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-cd "$home"
+# quit while the program waits for the disc: it exits with 0, it asked for the disc once, and
+# the log ends with the three closing lines.
+source "$(dirname "$0")/lib/scratch.bash"
+make_bare_home "$home"
 
 cat >script.txt <<SCRIPT
 # the processor-clock measurement takes the first second
@@ -16,7 +13,8 @@ QV_HOME=$home QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/script.txt timeout 60 "$gam
     echo "Game exited with $?"; cat stderr.txt; exit 1
 }
 
-grep -q 'PLEASE INSERT QUORVEL RALLY CD-ROM' stderr.txt || { echo "no insert-disc prompt"; cat stderr.txt; exit 1; }
+prompt='[Error Message] PLEASE INSERT QUORVEL RALLY CD-ROM INTO DRIVE OR PRESS ESCAPE TO EXIT'
+[ "$(cat stderr.txt)" = "$prompt" ] || { echo "not the insert-disc prompt once:"; head -n 5 stderr.txt; exit 1; }
 
 log=$home/c/error.txt
 [ -f "$log" ] || { echo "no log at $log"; ls -la "$home"; exit 1; }

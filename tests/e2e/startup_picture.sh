@@ -4,15 +4,11 @@
 # stage on the command line its first drawn frame is the main menu, with the game's name in
 # yellow across the top and the help line in the generated grey font at the bottom. (The
 # picture, blitted straight to the screen, is never a presented frame; its pixels are checked by
-# the front end's unit tests.)
-set -euo pipefail
-game=$1
-mkdata=$2
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-cd "$home"
+# the front end's unit tests.) A home that has lost its save folder gets it made again.
+source "$(dirname "$0")/lib/scratch.bash"
 
 "$mkdata" "$home/demo" >/dev/null
+rm -r "$home/demo/c/qvrally/save"
 # The virtual clock: the start-up measures the processor clock for a second, and a first run's
 # default settings measure it again; the front end's first tick comes 33 ms after its set-up.
 printf '2600 dump frame.bmp\n3000 quit\n' >script.txt
@@ -26,6 +22,7 @@ grep -aq 'InitialiseFrontend - end' "$log" || fail "the front end did not finish
 grep -aq 'Setting display mode 640x480x8' "$log" || fail "the front end did not set up its 8-bit display"
 grep -aq 'GOING INTO THE GAME' "$log" && fail "the front end handed over to a game nobody chose"
 grep -aq 'Program finished normally' "$log" || fail "the program did not finish normally"
+[ -d demo/c/qvrally/save ] || fail "the home's lost save folder was not made again"
 [ -f frame.bmp ] || fail "no frame was dumped"
 
 width=640

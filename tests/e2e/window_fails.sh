@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# A window that cannot be created (no video driver of that name) ends the run at once, yet in
-# order: the report, no pass of the loop, the normal shut-down and its closing lines.
-set -euo pipefail
-game=$1
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-cd "$home"
+# A window that cannot be created (no video driver of that name: no display) ends the run at
+# once, yet in order: the report, no pass of the loop, the normal shut-down and its closing
+# lines; the terminal gets one line saying so, and the exit code tells the failure.
+source "$(dirname "$0")/lib/scratch.bash"
+make_bare_home "$home"
 
-QV_HOME=$home QV_LOG=1 SDL_VIDEODRIVER=no-such-driver timeout 60 "$game" 2>stderr.txt || {
-    echo "Game exited with $?"; cat stderr.txt; exit 1
+status=0
+QV_HOME=$home QV_LOG=1 SDL_VIDEODRIVER=no-such-driver timeout 60 "$game" 2>stderr.txt || status=$?
+[ "$status" -eq 1 ] || { echo "Game exited with $status, not 1"; cat stderr.txt; exit 1; }
+[ "$(wc -l <stderr.txt)" -eq 1 ] && grep -q '^Game: no display (.*QV_HEADLESS=1' stderr.txt || {
+    echo "not the one line about the display:"; cat stderr.txt; exit 1
 }
 log=$home/c/error.txt
 tr -d '\r' <"$log" >log.txt

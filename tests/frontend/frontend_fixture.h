@@ -120,13 +120,13 @@ protected:
 
     // A key pressed for one tick and let go, then ticks until the move it started has ended and
     // the menu takes every input again (the main menu's wheel keeps select and back off while it
-    // turns).
+    // turns; a set-up menu's panels swing in for up to 27 ticks after its slide).
     static void Press(int key)
     {
         HostSetKeyState(key, true);
         Tick();
         HostSetKeyState(key, false);
-        for (int tick = 0; tick < 30 && gboInFrontend; ++tick) {
+        for (int tick = 0; tick < 60 && gboInFrontend; ++tick) {
             Tick();
             const QV_MENU* menu = gpCurrentMenu;
             if (gnFrontendTickState == TICK_INPUT && menu != nullptr && menu->boSelectEnabled)

@@ -1,5 +1,6 @@
 #include "mkdata/c3d.h"
 
+#include "game/fx/muddywheels.h"
 #include "mkdata/bmp.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -260,6 +262,13 @@ QV_MATRIX C3dPlacement(std::int32_t x, std::int32_t y, std::int32_t z)
 void AddC3dBox(C3dShapeSpec& shape, QV_VECTOR centre, QV_VECTOR half, std::int16_t texture,
                const std::uint8_t colour[4], const C3dSideLight& light)
 {
+    const C3dBoxSide whole{texture, 0.0, 0.0, 1.0, 1.0};
+    AddC3dPaintedBox(shape, centre, half, {whole, whole, whole, whole, whole, whole}, colour, light);
+}
+
+void AddC3dPaintedBox(C3dShapeSpec& shape, QV_VECTOR centre, QV_VECTOR half, const C3dBoxSides& sides,
+                      const std::uint8_t colour[4], const C3dSideLight& light)
+{
     // One quad per side, its corners clockwise seen from outside: the front side that the
     // device's default culling keeps.
     constexpr int kSides[6][4][3] = {
@@ -274,15 +283,18 @@ void AddC3dBox(C3dShapeSpec& shape, QV_VECTOR centre, QV_VECTOR half, std::int16
         const double nx = (side[0][0] + side[2][0]) / 2.0;
         const double ny = (side[0][1] + side[2][1]) / 2.0;
         const double nz = (side[0][2] + side[2][2]) / 2.0;
+        const C3dBoxSide& paint = sides[s];
         C3D_VERTEX corners[4];
         for (int i = 0; i < 4; ++i)
             corners[i] = MakeVertex(centre.x + side[i][0] * half.x, centre.y + side[i][1] * half.y,
-                                    centre.z + side[i][2] * half.z, kCornerUV[i][0], kCornerUV[i][1], nx, ny, nz);
+                                    centre.z + side[i][2] * half.z,
+                                    paint.left + kCornerUV[i][0] * (paint.right - paint.left),
+                                    paint.top + kCornerUV[i][1] * (paint.bottom - paint.top), nx, ny, nz);
         std::uint8_t lit[4];
         for (int c = 0; c < 3; ++c)
             lit[c] = static_cast<std::uint8_t>(std::lround(colour[c] * light[s]));
         lit[3] = colour[3];
-        AddQuad(shape, corners, texture, lit);
+        AddQuad(shape, corners, paint.texture, lit);
     }
 }
 
@@ -471,31 +483,91 @@ C3dModelSpec MakeHorizonC3d(double grade, mkdata::Rgb land)
     return model;
 }
 
-C3dModelSpec MakeCarC3d()
+namespace {
+
+// A part of the body picture as a box side's share of it; flipped, its left and right swap.
+C3dBoxSide BodyPaint(const mkdata::TexelRect& r, bool flipped = false)
+{
+    const double side = mkdata::car_body::kSide;
+    const double left = (flipped ? r.right : r.left) / side;
+    const double right = (flipped ? r.left : r.right) / side;
+    return {kC3dCarBody, left, r.top / side, right, r.bottom / side};
+}
+
+// The body-painted parts' sides, in the order +z, -z, +x, -x, +y, -y: the body carries the left
+// side (+z), the right side, the roof and the floor pan; the roof part its top; the tail part the
+// tail, seen from behind with the car's right (-z) on the right; the cabin's sides plain paint.
+C3dBoxSides BodySides(int part)
+{
+    using namespace mkdata::car_body;
+    const C3dBoxSide plain = BodyPaint(kPlain);
+    switch (part) {
+    case 0:
+        return {BodyPaint(kLeftSide), BodyPaint(kRightSide), plain, BodyPaint(kTail, true), BodyPaint(kRoof),
+                BodyPaint(kFloorPan)};
+    case 3:
+        return {plain, plain, plain, plain, BodyPaint(kRoof), plain};
+    case 10:
+        return {plain, plain, plain, BodyPaint(kTail, true), plain, plain};
+    default:
+        return {plain, plain, plain, plain, plain, plain};
+    }
+}
+
+// A wheel's sides: the sharp tyre outside (+z for wheels 0 and 2, -z for the others), the blurred
+// one inside, and the tread on the tile of the given level round the rim.
+C3dBoxSides WheelSides(int wheel, const TREAD_TILE& tile)
+{
+    const C3dBoxSide tread{kC3dCarTread, tile.lowU / double(kTreadTileScale), tile.lowV / double(kTreadTileScale),
+                           tile.highU / double(kTreadTileScale), tile.highV / double(kTreadTileScale)};
+    const C3dBoxSide sharp{kC3dCarTyre, 0.0, 0.0, 1.0, 1.0};
+    const C3dBoxSide blurred{kC3dCarTyreBlur, 0.0, 0.0, 1.0, 1.0};
+    const bool outsideAtPlusZ = wheel % 2 == 0;
+    return {outsideAtPlusZ ? sharp : blurred, outsideAtPlusZ ? blurred : sharp, tread, tread, tread, tread};
+}
+
+mkdata::Picture TreadPictureOf(const TREAD_LAYOUT& layout)
+{
+    mkdata::TexelRect tiles[kTreadLevels];
+    for (int k = 0; k < kTreadLevels; ++k)
+        tiles[k] = {layout.tiles[k].lowU, layout.tiles[k].lowV, layout.tiles[k].highU, layout.tiles[k].highV};
+    return mkdata::MakeTreadPicture(tiles);
+}
+
+}  // namespace
+
+C3dModelSpec MakeCarC3d(int carType)
 {
     using mkdata::CarPaint;
-    // Index = texture entry.
-    constexpr CarPaint kPaints[] = {CarPaint::Body,  CarPaint::Tyre, CarPaint::Glass,    CarPaint::Headlamp,
-                                    CarPaint::Grille, CarPaint::Tail, CarPaint::Underside};
-    constexpr const char* kPaintNames[] = {"CARBODY", "WHEEL", "GLASS", "HEADLAMP", "GRILLE", "TAIL", "UNDERSIDE"};
-    // The texture entry of each part, in the order of kCarParts. The cabin's sides carry the body
-    // paint: the car's dirt set-up finds the body texture on the part with id 7.
-    constexpr std::int16_t kPartPaint[kC3dCarParts] = {0, 0, 0, 0, 2, 2, 6, 4, 3, 3, 5};
-    // Broken glass shows the dark of the car's inside.
-    constexpr std::int16_t kGlassPaint = 2;
-    constexpr std::int16_t kUndersidePaint = 6;
-    constexpr std::int16_t kWheelPaint = 1;
+    using mkdata::TyreLook;
+    const TREAD_LAYOUT& layout = kTreadLayouts[static_cast<std::size_t>(carType) % std::size(kTreadLayouts)];
     C3dModelSpec model;
-    for (std::size_t i = 0; i < std::size(kPaints); ++i)
-        model.textures.push_back({kPaintNames[i], mkdata::MakeCarPicture(kPaints[i]).Bmp()});
+    model.textures = {
+        {"CARBODY", mkdata::MakeCarBodyPicture().Bmp()},
+        {"WHLNORM", mkdata::MakeTyrePicture(TyreLook::Clean, false, false).Bmp()},
+        {"WHLNORMB", mkdata::MakeTyrePicture(TyreLook::Clean, false, true).Bmp()},
+        {layout.name1, TreadPictureOf(layout).Bmp()},
+        {"GLASS", mkdata::MakeCarPicture(CarPaint::Glass).Bmp()},
+        {"HEADLAMP", mkdata::MakeCarPicture(CarPaint::Headlamp).Bmp()},
+        {"GRILLE", mkdata::MakeCarPicture(CarPaint::Grille).Bmp()},
+        {"UNDERSIDE", mkdata::MakeCarPicture(CarPaint::Underside).Bmp()},
+    };
+    // The texture of each part that is not body-painted, in the order of kCarParts; the cabin's
+    // sides carry the body paint, as the car's dirt set-up finds the body texture on id 7.
+    constexpr std::int16_t kPartPaint[kC3dCarParts] = {kC3dCarBody,     kC3dCarBody,     kC3dCarBody,
+                                                       kC3dCarBody,     kC3dCarGlass,    kC3dCarGlass,
+                                                       kC3dCarUnderside, kC3dCarGrille,  kC3dCarHeadlamp,
+                                                       kC3dCarHeadlamp, kC3dCarBody};
     model.objects.push_back(MakeObject(-1, C3dPlacement(0, 0, 0), 0, {}));
     model.objects.push_back(MakeObject(0, C3dPlacement(0, 0, 0), kC3dCarBodyId, {}));
     // Each part's levels: drawn (0), fully damaged (1), undamaged (2). The damage code reads the
     // shapes' vertices in the car's own frame, so each part stands at the car's origin with its
-    // box where it belongs; fully damaged, the box is crushed to half its height and pushed in.
+    // box where it belongs; fully damaged, the box is crushed to half its height and pushed in,
+    // and broken glass shows the dark of the car's inside.
     for (int part = 0; part < kC3dCarParts; ++part) {
         const CarPartPlace& p = kCarParts[part];
         const auto first = static_cast<std::uint16_t>(model.shapes.size());
+        const std::int16_t paint = kPartPaint[part];
         char name[16];
         for (const char* kind : {"D", "X", "U"}) {
             const bool crushed = kind[0] == 'X';
@@ -505,9 +577,13 @@ C3dModelSpec MakeCarC3d()
             std::snprintf(name, sizeof name, "PART%02d%s", part, kind);
             C3dShapeSpec shape;
             shape.name = name;
-            AddC3dBox(shape, Half(p.x, p.y - drop, p.z), Half(p.hx * shrink, p.hy * squash, p.hz * shrink),
-                      crushed && kPartPaint[part] == kGlassPaint ? kUndersidePaint : kPartPaint[part], kWhiteColour,
-                      kC3dEvenLight);
+            const QV_VECTOR centre = Half(p.x, p.y - drop, p.z);
+            const QV_VECTOR half = Half(p.hx * shrink, p.hy * squash, p.hz * shrink);
+            if (paint == kC3dCarBody)
+                AddC3dPaintedBox(shape, centre, half, BodySides(part), kWhiteColour, kC3dEvenLight);
+            else
+                AddC3dBox(shape, centre, half, crushed && paint == kC3dCarGlass ? std::int16_t{kC3dCarUnderside} : paint,
+                          kWhiteColour, kC3dEvenLight);
             FitC3dBounds(shape);
             model.shapes.push_back(shape);
         }
@@ -515,14 +591,21 @@ C3dModelSpec MakeCarC3d()
                                            {first, static_cast<std::uint16_t>(first + 1),
                                             static_cast<std::uint16_t>(first + 2)}));
     }
-    const auto wheel = static_cast<std::uint16_t>(model.shapes.size());
-    model.shapes.push_back(MakeC3dBox("WHEEL", Half(0.35, 0.35, 0.12), kWheelPaint, kWhiteColour));
     // The wheels hang from the loader's parent, the car's body dummy, which follows the physics
-    // box while the car actor above the body leans and lags.
+    // box while the car actor above the body leans and lags. Each has its own shape, so that its
+    // look can change alone.
+    constexpr int kCleanTreadLevel = 1;
     for (int w = 0; w < kC3dCarWheels; ++w) {
+        const auto shapeIndex = static_cast<std::uint16_t>(model.shapes.size());
+        C3dShapeSpec shape;
+        shape.name = "WHEEL" + std::to_string(w);
+        AddC3dPaintedBox(shape, QV_VECTOR{}, Half(0.35, 0.35, 0.12), WheelSides(w, layout.tiles[kCleanTreadLevel]),
+                         kWhiteColour, kC3dEvenLight);
+        FitC3dBounds(shape);
+        model.shapes.push_back(shape);
         const double* place = kWheelPlaces[w];
         model.objects.push_back(MakeObject(-1, C3dPlacement(Fixed(place[0]), Fixed(place[1]), Fixed(place[2])),
-                                           static_cast<std::uint32_t>(w + 1), {wheel}));
+                                           static_cast<std::uint32_t>(w + 1), {shapeIndex}));
     }
     return model;
 }

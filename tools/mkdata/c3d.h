@@ -66,6 +66,17 @@ constexpr C3dSideLight kC3dDaylight = {0.8, 0.62, 0.9, 0.7, 1.0, 0.5};
 // the side's share of `colour`.
 void AddC3dBox(C3dShapeSpec& shape, QV_VECTOR centre, QV_VECTOR half, std::int16_t texture,
                const std::uint8_t colour[4], const C3dSideLight& light);
+// What one side of a box shows: a texture entry and the part of its picture, as shares of the
+// picture's width and height. The part's left edge lies at the side's left as seen from outside
+// (for the upright sides; the top and bottom sides have their left towards the front, +x, and
+// their top towards -z and +z); a right below the left mirrors it.
+struct C3dBoxSide {
+    std::int16_t texture;
+    double left, top, right, bottom;
+};
+using C3dBoxSides = std::array<C3dBoxSide, 6>;
+void AddC3dPaintedBox(C3dShapeSpec& shape, QV_VECTOR centre, QV_VECTOR half, const C3dBoxSides& sides,
+                      const std::uint8_t colour[4], const C3dSideLight& light);
 // Sets a shape's centre and extent to the box round its vertices.
 void FitC3dBounds(C3dShapeSpec& shape);
 // A box centred on the origin with the given half sizes (16.16), evenly coloured.
@@ -98,10 +109,17 @@ C3dModelSpec MakeHorizonC3d(double grade = 0.0, mkdata::Rgb land = kC3dMeadow);
 
 // The car: a root, the body (id 5) whose children are the damageable parts (ids 6 to 16, each
 // with its drawn, fully damaged and undamaged shapes at levels 0, 1 and 2), and the four wheels
-// (ids 1 to 4) under the root. Its colours are in its textures, since the game lights a car's
-// faces with one grey: a red body with a white band, glass, lamps, a grille and black tyres.
+// (ids 1 to 4) under the root, each with a shape of its own. Its colours are in its textures,
+// since the game lights a car's faces with one grey: a red body with a white band, glass, lamps,
+// a grille and black tyres. The body picture's regions lie on the body's sides, floor pan and
+// tail as the dirt regions say; each wheel shows the sharp tyre picture outside, the blurred one
+// inside, and its car type's tread texture round its rim, mapped on the tread tile of a wheel
+// without mud.
 constexpr std::uint32_t kC3dCarBodyId = 5;
 constexpr std::uint32_t kC3dCarFirstPartId = 6;
 constexpr int kC3dCarParts = 11;
 constexpr int kC3dCarWheels = 4;
-C3dModelSpec MakeCarC3d();
+// The car's texture entries by purpose.
+enum C3dCarTexture : std::int16_t { kC3dCarBody, kC3dCarTyre, kC3dCarTyreBlur, kC3dCarTread, kC3dCarGlass,
+                                    kC3dCarHeadlamp, kC3dCarGrille, kC3dCarUnderside };
+C3dModelSpec MakeCarC3d(int carType = 0);

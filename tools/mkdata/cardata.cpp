@@ -1,9 +1,11 @@
 #include "mkdata/cardata.h"
 
+#include "game/fx/muddywheels.h"
 #include "mkdata/paint.h"
 #include "mkdata/qvpr.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace mkdata {
@@ -88,11 +90,13 @@ C3dModelSpec MakeReflectionC3d()
 
 std::string MakeDirtRegionText()
 {
-    return "4\n"
-           "REAR 0 200 256 56 BODY\n"
-           "LHS 10 20 100 40 BODY\n"
-           "RHS 130 20 100 40 BODY\n"
-           "FLOORPAN 0 100 256 60 BODY\n";
+    auto line = [](const char* name, const TexelRect& r) {
+        return std::string(name) + " " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+               std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top) + " BODY\n";
+    };
+    using namespace car_body;
+    return "4\n" + line("REAR", kTail) + line("LHS", kLeftSide) + line("RHS", kRightSide) +
+           line("FLOORPAN", kFloorPan);
 }
 
 bool WriteCarExtras(const std::filesystem::path& carFolder, const std::string& code)
@@ -119,6 +123,31 @@ bool WriteCarFolderFiles(const std::filesystem::path& carFolder)
             return false;
     }
     return true;
+}
+
+bool WriteCarImages(const std::string& dataFolder)
+{
+    const std::filesystem::path images = std::filesystem::path(dataFolder) / "images";
+    struct TYRE_FILE {
+        const char* name;
+        TyreLook look;
+        bool lowProfile;
+        bool blurred;
+    };
+    constexpr TYRE_FILE kTyres[] = {
+        {"WhlLow.bmp", TyreLook::Clean, true, false},  {"WhlLowB.bmp", TyreLook::Clean, true, true},
+        {"WhlLMud.bmp", TyreLook::Muddy, true, false}, {"WhlLMudB.bmp", TyreLook::Muddy, true, true},
+        {"WhlLDust.bmp", TyreLook::Dusty, true, false}, {"WhlLDusB.bmp", TyreLook::Dusty, true, true},
+        {"WhlNMud.bmp", TyreLook::Muddy, false, false}, {"WhlNMudB.bmp", TyreLook::Muddy, false, true},
+        {"WhlNDust.bmp", TyreLook::Dusty, false, false}, {"WhlNDusB.bmp", TyreLook::Dusty, false, true},
+    };
+    for (const TREAD_LAYOUT& layout : kTreadLayouts)
+        for (const TYRE_FILE& tyre : kTyres)
+            if (!WriteFileInFolders(images / "Wheels" / layout.code / tyre.name,
+                                    MakeTyrePicture(tyre.look, tyre.lowProfile, tyre.blurred).Bmp()))
+                return false;
+    return WriteFileInFolders(images / "headglow.bmp", MakeGlowPicture(Rgb{255, 244, 214}).Bmp()) &&
+           WriteFileInFolders(images / "bglow2.bmp", MakeGlowPicture(Rgb{255, 40, 24}).Bmp());
 }
 
 }  // namespace mkdata

@@ -1,5 +1,6 @@
 // The files that come with the demo car beside its models: the reflection shell over the roof
-// and its map, the dirt regions of the body texture, and the interior models of the in-car view.
+// and its map, the dirt regions of the body texture, the interior models of the in-car view, and
+// its tyre and lamp glow pictures.
 #pragma once
 
 #include "mkdata/c3d.h"
@@ -22,5 +23,9 @@ std::string MakeDirtRegionText();
 bool WriteCarExtras(const std::filesystem::path& carFolder, const std::string& code);
 // The reflection map and every interior model the car types name, in the car folder.
 bool WriteCarFolderFiles(const std::filesystem::path& carFolder);
+// The tyre pictures of every car type's wheel folder ("images\Wheels\<code>"), clean, muddy and
+// dusty, sharp and blurred, for low-profile and normal tyres, and the head-lamp and brake-lamp
+// glows ("images\headglow.bmp", "images\bglow2.bmp"), under the data folder.
+bool WriteCarImages(const std::string& dataFolder);
 
 }  // namespace mkdata

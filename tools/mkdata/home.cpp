@@ -1,6 +1,7 @@
 #include "mkdata/home.h"
 
 #include "host/win32/registry.h"
+#include "mkdata/effectimages.h"
 #include "mkdata/gamefonts.h"
 #include "mkdata/loading.h"
 #include "mkdata/osdimages.h"
@@ -65,9 +66,9 @@ bool WriteDemoHome(const std::string& folder)
     }
     const std::string dataFolder = (home / kDemoDataFolder).string();
     if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteOsdImages(dataFolder) ||
-        !WriteShadowImages(dataFolder) || !WriteLoadingScreens(dataFolder) || !WriteWelcomeScreens(dataFolder) ||
-        !WriteResultPages(dataFolder) || !WriteResultSounds(dataFolder) || !WriteDemoSounds(folder, dataFolder) ||
-        !WriteStageSounds(dataFolder))
+        !WriteShadowImages(dataFolder) || !WriteEffectImages(dataFolder) || !WriteLoadingScreens(dataFolder) ||
+        !WriteWelcomeScreens(dataFolder) || !WriteResultPages(dataFolder) || !WriteResultSounds(dataFolder) ||
+        !WriteDemoSounds(folder, dataFolder) || !WriteStageSounds(dataFolder))
         return false;
     return WriteRegistry(home);
 }

@@ -77,10 +77,10 @@ std::vector<std::uint8_t> MakeLoadingPicture(int width, int height)
 bool WriteLoadingScreens(const std::string& dataFolder)
 {
     const std::filesystem::path data = dataFolder;
-    bool written = WriteFileInFolders(data / "IMAGES" / "LOADING" / "BAR.BMP",
+    bool written = WriteFileInFolders(data / "images" / "LOADING" / "BAR.BMP",
                                       LoadingBmp(kBarWidth, kBarHeight,
                                               std::vector<std::uint8_t>(kBarWidth * kBarHeight, kLoadingBar))) &&
-                   WriteFileInFolders(data / "IMAGES" / "LOADING" / "LINE.BMP", LoadingBmp(1, 1, {kLoadingLine}));
+                   WriteFileInFolders(data / "images" / "LOADING" / "LINE.BMP", LoadingBmp(1, 1, {kLoadingLine}));
     const std::vector<std::uint8_t> wide = MakeLoadingPicture(640, 480);
     const std::vector<std::uint8_t> narrow = MakeLoadingPicture(320, 240);
     for (const DemoStageShape& shape : DemoStageShapes()) {

@@ -1,7 +1,9 @@
 // mkdata: writes the demo home, the game's registry file and data folders, into one folder; or,
-// for the whole-program tests, a settings file.
+// for the whole-program tests, a settings file or a save slot.
 #include "mkdata/home.h"
 #include "mkdata/menus.h"
+#include "mkdata/qvpr.h"
+#include "mkdata/saveslot.h"
 #include "mkdata/settings.h"
 #include "mkdata/stagepal.h"
 #include "mkdata/startup.h"
@@ -24,8 +26,20 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (argc >= 3 && std::strcmp(argv[1], "--saveslot") == 0) {
+        SaveSlotRecord record;
+        const std::vector<std::string> options(argv + 3, argv + argc);
+        if (!mkdata::MakeTestSaveSlot(options, &record))
+            return 2;
+        if (!mkdata::WriteFileInFolders(argv[2], mkdata::SaveSlotBytes(record))) {
+            std::fprintf(stderr, "mkdata: can't write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: mkdata <folder>\n       mkdata --settings <file> [name=value...]\n");
+        std::fprintf(stderr, "usage: mkdata <folder>\n       mkdata --settings <file> [name=value...]\n"
+                             "       mkdata --saveslot <file> [name=value...]\n");
         return 2;
     }
     return mkdata::WriteDemoHome(argv[1]) && mkdata::WriteFrontendScreen(argv[1]) &&

@@ -378,19 +378,23 @@ Image MakeCard(Rgb ground, const std::string& caption)
     return card;
 }
 
+// The cars' files by car id, and their paint.
+constexpr const char* kCarStems[] = {"KESTRA", "SOLTA", "BREKA", "TRIDENT", "TR300", "MK2", "SORAKAMI",
+                                     "PICO", "VELOCISS", "CORVINA", "VESPER", "VOLANE", "M4R", "ZEPHRA"};
+constexpr Rgb kCarPaints[] = {{200, 30, 30},  {30, 80, 200},  {240, 200, 30}, {30, 160, 70},  {240, 240, 240},
+                              {140, 30, 160}, {240, 120, 20}, {30, 30, 30},   {120, 200, 240}, {200, 60, 120},
+                              {100, 100, 110}, {20, 120, 120}, {250, 80, 60},  {60, 200, 160}};
+constexpr int kCars = static_cast<int>(std::size(kCarStems));
+
+// A car's picture: a showroom in the car's paint, on whose floor the turning model stands.
 Image MakeCarCard(int car)
 {
-    constexpr Rgb kPaints[] = {{200, 30, 30},  {30, 80, 200},  {240, 200, 30}, {30, 160, 70},  {240, 240, 240},
-                               {140, 30, 160}, {240, 120, 20}, {30, 30, 30},   {120, 200, 240}, {200, 60, 120},
-                               {100, 100, 110}, {20, 120, 120}, {250, 80, 60},  {60, 200, 160}};
-    constexpr const char* kCodes[] = {"KESTRA", "SOLTA", "BREKA", "TRIDENT", "TR300", "MK2", "SORAKAMI",
-                                      "PICO", "VELOCISS", "CORVINA", "VESPER", "VOLANE", "M4R", "ZEPHRA"};
-    Image card = MakeCard(Rgb{60, 70, 90}, kCodes[car]);
-    card.Fill(30, 50, 122, 26, Ink(kPaints[car]));
-    card.Fill(58, 34, 60, 18, Ink(kPaints[car], 0.8));
-    card.Fill(64, 38, 48, 12, Ink(Rgb{160, 200, 230}));
-    card.Disc(55, 78, 11, Ink(Rgb{20, 20, 20}));
-    card.Disc(127, 78, 11, Ink(Rgb{20, 20, 20}));
+    Image card = MakeCard(Rgb{60, 70, 90}, kCarStems[car]);
+    card.Paint([&](int x, int y) -> BYTE {
+        if (x < 3 || x >= 179 || y < 3 || y >= 96)
+            return 0;
+        return y < 70 ? Ink(kCarPaints[car], 0.25 + 0.004 * y) : Ink(Rgb{90, 96, 110}, 0.6 + 0.012 * (y - 70));
+    });
     return card;
 }
 
@@ -615,11 +619,11 @@ void WriteMainMenuPictures(Writer& out)
 
 void WriteWidgetPictures(Writer& out)
 {
-    out.Picture("images/METAL/OPTION.BMP", MakePanel(300, 360, kSteel));
-    out.Picture("images/METAL/NAME.BMP", MakePanel(320, 200, kSteel));
-    out.Picture("images/METAL/NAMSMALL.BMP", MakePanel(200, 90, kSteel));
+    out.Picture("images/METAL/OPTION.BMP", MakePanel(448, 360, kSteel));
+    out.Picture("images/METAL/NAME.BMP", MakePanel(320, 360, kSteel));
+    out.Picture("images/METAL/NAMSMALL.BMP", MakePanel(290, 170, kSteel));
     out.Picture("images/LOAD/LOADPAN.BMP", MakePanel(320, 420, kSteel));
-    out.Picture("images/HISCORE/HIPANEL.BMP", MakePanel(420, 320, kSteel));
+    out.Picture("images/HISCORE/HIPANEL.BMP", MakePanel(512, 330, kSteel));
     out.Picture("images/LEDS/LIGHTOFF.BMP", MakeLight(Rgb{70, 10, 10}));
     out.Picture("images/LEDS/LIGONGR.BMP", MakeLight(Rgb{40, 220, 80}));
     out.Picture("images/LEDS/LIGHTON.BMP", MakeLight(Rgb{250, 40, 30}));
@@ -647,10 +651,8 @@ void WriteCardPictures(Writer& out)
     };
     for (const auto& [file, caption] : kCountries)
         out.Picture(std::string("images/COUNTRY/") + file + ".BMP", MakeCard(Rgb{40, 110, 60}, caption));
-    constexpr const char* kCarFiles[] = {"KESTRA", "SOLTA", "BREKA", "TRIDENT", "TR300", "MK2", "SORAKAMI",
-                                         "PICO", "VELOCISS", "CORVINA", "VESPER", "VOLANE", "M4R", "ZEPHRA"};
-    for (int car = 0; car < 14; ++car)
-        out.Picture(std::string("images/CARLOGOS/") + kCarFiles[car] + ".BMP", MakeCarCard(car));
+    for (int car = 0; car < kCars; ++car)
+        out.Picture(std::string("images/CARLOGOS/") + kCarStems[car] + ".BMP", MakeCarCard(car));
     Image frame(190, 136);
     frame.Frame(0, 0, 190, 136, 4, Ink(Rgb{220, 220, 230}));
     out.Picture("images/THUMBS/FRAME.BMP", frame);
@@ -689,10 +691,86 @@ void WritePalettes(Writer& out)
         out.Bytes(std::string("palettes/g_") + object + ".pal", pal);
     }
     out.Bytes("palettes/LITEONGR.PAL", pal);
-    for (const char* car : {"KESTRA", "SOLTA", "BREKA", "TRIDENT", "TR300", "MK2", "SORAKAMI", "PICO", "VELOCISS",
-                            "CORVINA", "VESPER", "VOLANE", "M4R", "ZEPHRA"})
+    for (const char* car : kCarStems)
         out.Bytes(std::string("palettes/Cars/") + car + ".pal", pal);
     out.Bytes("palettes/NET.PAL", pal);
+}
+
+// A stage's picture: the sky over hills in the country's colours and the road winding away, a
+// different bend for every stage.
+Image MakeThumbnail(Rgb ground, Rgb road, int stage)
+{
+    Image thumbnail(182, 128);
+    const double bend = 0.6 * std::sin(stage * 1.9 + 0.4);
+    thumbnail.Paint([&](int x, int y) -> BYTE {
+        const double u = x / 181.0;
+        const double v = y / 127.0;
+        const double horizon = 0.42 + 0.06 * std::sin(u * 7 + stage);
+        if (v < horizon)
+            return Ink(Rgb{90, 140, 220}, 0.8 + 0.4 * v);
+        const double depth = (v - horizon) / (1 - horizon);
+        const double centre = 0.5 + bend * (1 - depth) * (1 - depth);
+        const double half = 0.03 + 0.3 * depth;
+        return std::abs(u - centre) < half ? Ink(road, 0.7 + 0.3 * depth) : Ink(ground, 0.6 + 0.4 * depth);
+    });
+    return thumbnail;
+}
+
+// The stage pictures of the stage select, and their palettes, which are the menu palette.
+void WriteStageThumbnails(Writer& out)
+{
+    struct CountryLook {
+        const char* pictures;
+        const char* palettes;
+        Rgb ground;
+        Rgb road;
+    };
+    constexpr CountryLook kCountries[] = {
+        {"NZ/NEWZ", "NZ/BASENZ_", {70, 150, 60}, {150, 140, 120}}, {"GR/GRE", "GR/FGRE_", {170, 150, 90}, {190, 170, 130}},
+        {"MC/MC", "MO/FMON_", {90, 130, 70}, {90, 90, 96}},         {"AU/AUS", "AU/FAUS_", {190, 120, 60}, {200, 110, 70}},
+        {"SW/SWE", "SW/FSWE_", {235, 240, 250}, {170, 180, 200}},    {"CO/COR", "CO/FCOR_", {110, 140, 80}, {80, 80, 86}},
+        {"IN/IND", "IN/FIND_", {40, 130, 50}, {130, 90, 60}},        {"UK/UK", "UK/FUK_", {60, 120, 50}, {120, 100, 80}},
+    };
+    const std::vector<std::uint8_t> pal = MakePal(MenuPalette());
+    for (int country = 0; country < 8; ++country) {
+        const CountryLook& look = kCountries[country];
+        const int stages = country % 2 == 1 ? 7 : 6;
+        for (int stage = 0; stage < stages; ++stage) {
+            char number[8];
+            std::snprintf(number, sizeof number, "%.3d", stage + 1);
+            out.Picture(std::string("images/thumbs/") + look.pictures + number + ".bmp",
+                        MakeThumbnail(look.ground, look.road, stage));
+            out.Bytes(std::string("palettes/thumbs/") + look.palettes + std::to_string(stage + 1) + ".pal", pal);
+        }
+    }
+    constexpr const char* kSuperSpecial[] = {"gre007", "aus007", "cor007", "uk007"};
+    constexpr const char* kSecret[] = {"quarry", "mile", "space", "trout"};
+    for (int stage = 0; stage < 4; ++stage) {
+        out.Picture(std::string("images/thumbs/super/") + kSuperSpecial[stage] + ".bmp",
+                    MakeThumbnail(Rgb{120, 120, 130}, Rgb{70, 70, 76}, stage + 7));
+        out.Picture(std::string("images/thumbs/secret/") + kSecret[stage] + ".bmp",
+                    MakeThumbnail(Rgb{60, 40, 90}, Rgb{140, 120, 160}, stage + 11));
+        out.Bytes("palettes/thumbs/SS/FSS_" + std::to_string(stage + 1) + ".pal", pal);
+        out.Bytes("palettes/thumbs/SECRET/FSEC_" + std::to_string(stage + 1) + ".pal", pal);
+    }
+}
+
+// The set-up menus' turning cars: a body in the car's paint with a glass cabin on four wheels,
+// under three units long.
+void WriteFrontendCars(Writer& out)
+{
+    constexpr Rgb kGlass = {150, 200, 240};
+    constexpr Rgb kTyre = {30, 30, 34};
+    for (int car = 0; car < kCars; ++car) {
+        const Rgb paint = kCarPaints[car];
+        const C3dModelSpec model = MakeMenuObject(kCarStems[car], {{0, 0, 0, 1.3, 0.26, 0.6, paint},
+                                                                  {-0.15, 0.42, 0, 0.65, 0.18, 0.5, kGlass},
+                                                                  {0.8, -0.26, 0.6, 0.26, 0.26, 0.1, kTyre},
+                                                                  {-0.8, -0.26, 0.6, 0.26, 0.26, 0.1, kTyre},
+                                                                  {0.8, -0.26, -0.6, 0.26, 0.26, 0.1, kTyre},
+                                                                  {-0.8, -0.26, -0.6, 0.26, 0.26, 0.1, kTyre}});
+        out.Model(std::string("Objects/Cars/") + kCarStems[car] + ".c3d", model);
+    }
 }
 
 void WriteSoundsAndObjects(Writer& out)
@@ -740,6 +818,8 @@ bool WriteFrontendMenus(const std::string& home)
     WriteFlags(out);
     WritePalettes(out);
     WriteSoundsAndObjects(out);
+    WriteStageThumbnails(out);
+    WriteFrontendCars(out);
     return out.Ok();
 }
 

@@ -269,11 +269,6 @@ Picture MakeCarPicture(CarPaint paint)
     constexpr int kSize = 32;
     Picture picture = Blank(kSize, kSize);
     switch (paint) {
-    case CarPaint::Body:
-        SetRamp(picture, 0, kCarRed);
-        SetRamp(picture, 1, kWhite);
-        Fill(picture, [](int, int y) { return y >= 13 && y < 19 ? Shade(1, 0.8) : Shade(0, 1.0 - y / 40.0); });
-        break;
     case CarPaint::Glass:
         SetRamp(picture, 0, Rgb{40, 52, 74});
         SetRamp(picture, 1, Rgb{120, 140, 170});
@@ -296,29 +291,120 @@ Picture MakeCarPicture(CarPaint paint)
             return y % 4 == 0 ? Shade(1, 0.5) : Shade(0, 0.5);
         });
         break;
-    case CarPaint::Tail:
-        SetRamp(picture, 0, kCarRed);
-        SetRamp(picture, 1, Rgb{255, 86, 50});
-        SetRamp(picture, 2, Rgb{60, 14, 12});
-        Fill(picture, [](int x, int y) {
-            if (y < 10 || y >= 22)
-                return Shade(0, 0.7);
-            return x < 9 || x >= kSize - 9 ? Shade(1, 1.0) : Shade(2, 0.5);
-        });
-        break;
-    case CarPaint::Tyre:
-        SetRamp(picture, 0, Rgb{24, 24, 26});
-        SetRamp(picture, 1, Rgb{160, 160, 166});
-        Fill(picture, [](int x, int y) {
-            const double r = std::hypot(x - 15.5, y - 15.5);
-            return r < 8.0 ? Shade(1, r / 8.0) : Shade(0, 0.5);
-        });
-        break;
     case CarPaint::Underside:
         SetRamp(picture, 0, Rgb{46, 46, 50});
         Fill(picture, [](int x, int y) { return Shade(0, Noise(x, y, 4.0, 7)); });
         break;
     }
+    return picture;
+}
+
+namespace {
+
+bool Inside(const TexelRect& r, int x, int y)
+{
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// The body picture's ramps. Ramp 0 stays black and unused: an 8-bit body texture keeps its
+// first indices clear of dirt.
+enum BodyRamp { kBodyRed = 1, kBodyWhite, kBodyDark, kBodyLamp, kBodyPlate };
+
+std::uint8_t BodyIndex(int x, int y)
+{
+    using namespace car_body;
+    if (Inside(kFloorPan, x, y))
+        return Shade(kBodyDark, Noise(x, y, 4.0, 7));
+    if (Inside(kTail, x, y)) {
+        const int across = std::min(x, kSide - 1 - x);
+        if (y >= 214 && y < 240 && across >= 8 && across < 52)
+            return Shade(kBodyLamp, 1.0 - (y - 214) / 40.0);
+        if (y >= 224 && y < 246 && across >= 100)
+            return Shade(kBodyPlate, 0.5);
+        return Shade(kBodyRed, 1.0 - (y - kTail.top) / 90.0);
+    }
+    // A white band along the middle of the sides and over the roof, a darker sill under them.
+    const bool side = Inside(kLeftSide, x, y) || Inside(kRightSide, x, y);
+    if ((side && y >= 36 && y < 42) || (Inside(kRoof, x, y) && y >= 77 && y < 83))
+        return Shade(kBodyWhite, 0.8);
+    if (side && y >= 55)
+        return Shade(kBodyRed, 0.1);
+    return Shade(kBodyRed, 0.9 - (y % 64) / 100.0);
+}
+
+}  // namespace
+
+Picture MakeCarBodyPicture()
+{
+    Picture picture = Blank(car_body::kSide, car_body::kSide);
+    SetRamp(picture, kBodyRed, kCarRed);
+    SetRamp(picture, kBodyWhite, kWhite);
+    SetRamp(picture, kBodyDark, Rgb{46, 46, 50});
+    SetRamp(picture, kBodyLamp, Rgb{255, 86, 50});
+    SetRamp(picture, kBodyPlate, Rgb{60, 14, 12});
+    Fill(picture, BodyIndex);
+    return picture;
+}
+
+Picture MakeTyrePicture(TyreLook look, bool lowProfile, bool blurred)
+{
+    constexpr int kSize = 32;
+    constexpr double kMiddle = 15.5;
+    const double hub = lowProfile ? 11.0 : 8.0;
+    enum { kRubber, kRim, kMud, kDust };
+    Picture picture = Blank(kSize, kSize);
+    SetRamp(picture, kRubber, Rgb{24, 24, 26});
+    SetRamp(picture, kRim, Rgb{160, 160, 166});
+    SetRamp(picture, kMud, Rgb{92, 64, 36});
+    SetRamp(picture, kDust, Rgb{176, 160, 120});
+    Fill(picture, [&](int x, int y) {
+        const double r = std::hypot(x - kMiddle, y - kMiddle);
+        const double angle = std::atan2(y - kMiddle, x - kMiddle);
+        // Spokes show on a still wheel; a spinning one blurs them into an even grey.
+        const double spoke = blurred ? 0.5 : 0.5 + 0.5 * std::cos(5.0 * angle);
+        const double splash = Noise(x, y, 3.0, 11);
+        if (look == TyreLook::Muddy && splash > (r < hub ? 0.6 : 0.35))
+            return Shade(kMud, blurred ? 0.5 : splash);
+        if (look == TyreLook::Dusty)
+            return r < hub ? Shade(kDust, 0.3 + 0.4 * spoke) : Shade(kDust, blurred ? 0.2 : 0.1 + 0.2 * splash);
+        return r < hub ? Shade(kRim, 0.2 + 0.6 * spoke * r / hub) : Shade(kRubber, 0.5);
+    });
+    return picture;
+}
+
+Picture MakeTreadPicture(const TexelRect (&tiles)[4])
+{
+    constexpr int kSize = 128;
+    enum { kRubber, kMud };
+    Picture picture = Blank(kSize, kSize);
+    SetRamp(picture, kRubber, Rgb{30, 30, 32});
+    SetRamp(picture, kMud, Rgb{96, 68, 40});
+    Fill(picture, [&](int x, int y) {
+        // The last tile that holds the texel paints it: tiles of equal levels may overlap.
+        int level = -1;
+        for (int k = 0; k < 4; ++k)
+            if (Inside(tiles[k], x, y))
+                level = k;
+        const std::uint8_t rubber = Shade(kRubber, y % 4 == 0 ? 0.1 : 0.6);
+        if (level <= 0)
+            return rubber;
+        return Noise(x, y, 2.0, 13) < 0.3 * level ? Shade(kMud, Noise(x, y, 1.0, 14)) : rubber;
+    });
+    return picture;
+}
+
+Picture MakeGlowPicture(Rgb colour)
+{
+    constexpr int kSize = 32;
+    constexpr double kMiddle = 15.5;
+    Picture picture = Blank(kSize, kSize);
+    // Index i is the colour at i / 255 of its brightness, so that index 0 is black.
+    for (int i = 0; i < 256; ++i)
+        picture.palette[static_cast<std::size_t>(i)] = Entry(Scaled(colour, i / 255.0));
+    Fill(picture, [](int x, int y) {
+        const double fade = std::max(0.0, 1.0 - std::hypot(x - kMiddle, y - kMiddle) / 16.0);
+        return static_cast<std::uint8_t>(std::lround(255.0 * fade * fade));
+    });
     return picture;
 }
 

@@ -61,9 +61,40 @@ Picture MakeSkyPicture();
 // Sections of every variant join one another at their sides.
 Picture MakeHillsPicture(Rgb land, int variant);
 
-// The car's pictures; each is mapped whole on every side of a part.
-enum class CarPaint { Body, Glass, Headlamp, Grille, Tail, Tyre, Underside };
+// The car's small pictures; each is mapped whole on every side of a part.
+enum class CarPaint { Glass, Headlamp, Grille, Underside };
 Picture MakeCarPicture(CarPaint paint);
+
+// A rectangle of a picture in texels, right and bottom edges excluded.
+struct TexelRect {
+    int left, top, right, bottom;
+};
+
+// Where the body's sides take their paint in the car's 256 x 256 body picture: the dirt regions
+// of the region file (the sides, the floor pan and the tail) and the plain paint and the roof.
+namespace car_body {
+constexpr int kSide = 256;
+constexpr TexelRect kPlain = {0, 0, 256, 16};
+constexpr TexelRect kRightSide = {10, 20, 110, 60};
+constexpr TexelRect kLeftSide = {130, 20, 230, 60};
+constexpr TexelRect kRoof = {0, 64, 256, 96};
+constexpr TexelRect kFloorPan = {0, 100, 256, 160};
+constexpr TexelRect kTail = {0, 200, 256, 256};
+}  // namespace car_body
+
+// Red paint with a white band along the sides and over the roof, a dark floor pan, and a tail
+// with a lamp cluster at each end.
+Picture MakeCarBodyPicture();
+
+// A tyre seen from the side, clean, muddy or dusty; low-profile tyres have larger hubs, and the
+// blurred pictures show the wheel spinning.
+enum class TyreLook { Clean, Muddy, Dusty };
+Picture MakeTyrePicture(TyreLook look, bool lowProfile, bool blurred);
+// The tread texture of a wheel model: four tiles (in 128ths of the 128 x 128 picture, left,
+// right, top, bottom), each muddier than the one before, on dark rubber.
+Picture MakeTreadPicture(const TexelRect (&tiles)[4]);
+// A round glow of one colour, brightest in the middle and black (clear) at its edge.
+Picture MakeGlowPicture(Rgb colour);
 
 // A bend marker board: white chevrons on red pointing left or right.
 Picture MakeChevronPicture(bool left);

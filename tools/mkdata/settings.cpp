@@ -1,17 +1,17 @@
 #include "mkdata/settings.h"
 
+#include "common/gamedata.h"
+
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-bool ReadNumber(const std::string& text, long low, long high, long* value)
-{
-    char* end = nullptr;
-    *value = std::strtol(text.c_str(), &end, 10);
-    return !text.empty() && *end == '\0' && *value >= low && *value <= high;
-}
+constexpr std::array<const char*, 8> kCountryFolders = {"NZ", "GR", "MC", "AU", "SW", "CO", "IN", "UK"};
+constexpr int kFirstBonusByte = 35;
 
 bool ReadMode(const std::string& text, long* mode)
 {
@@ -45,6 +45,24 @@ bool ReadRecord(const std::string& text, STAGE_RECORD* record)
 }
 
 }  // namespace
+
+bool ReadNumber(const std::string& text, long low, long high, long* value)
+{
+    char* end = nullptr;
+    *value = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && *value >= low && *value <= high;
+}
+
+bool ReadStage(const std::string& text, long* rallyStage)
+{
+    for (std::size_t c = 0; c < kCountryFolders.size(); ++c) {
+        if (text.size() == 3 && text.compare(0, 2, kCountryFolders[c]) == 0 && text[2] >= '1' && text[2] <= '7') {
+            *rallyStage = static_cast<long>(c) | (text[2] - '1') << 4;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool WriteSettingsFile(const char* path, const GAME_INFO& info)
 {
@@ -83,6 +101,11 @@ bool MakeTestSettings(const std::vector<std::string>& options, GAME_INFO* info)
         else if (name == "display" && (ok = ReadNumber(value, 0, 2, &number)))
             info->Options.Graphics.uDisplayBits = static_cast<BYTE>(
                 (info->Options.Graphics.uDisplayBits & ~GRAPHICS_INFO_LEVEL_MASK) | (number << GRAPHICS_INFO_LEVEL_SHIFT));
+        else if (name == "stage" && (ok = ReadStage(value, &number)))
+            info->uRallyStage = static_cast<BYTE>(number);
+        else if (name == "night" && (ok = ReadNumber(value, 0, 1, &number)))
+            info->auBonus[BONUS_NIGHT.byte - kFirstBonusByte] = static_cast<BYTE>(
+                (info->auBonus[BONUS_NIGHT.byte - kFirstBonusByte] & ~(1 << BONUS_NIGHT.bit)) | number << BONUS_NIGHT.bit);
         else if (name == "record")
             ok = ReadRecord(value, &info->Records.aStage[0][0]);
         if (!ok) {

@@ -38,23 +38,30 @@ constexpr std::uint32_t kNeverMovable = 1u << 29;
 constexpr std::uint32_t kConeRestFaces = (1u << 31) | (1u << 30) | (1u << 28);
 constexpr std::uint32_t kConeKind = 1;
 
-// The first stage of every country, then the stages the front end's idle demo drives, then the
-// obstacle course.
+// The sun of the Australian stages stands low ahead of the cars, so that they drive into its
+// glare. The third Indian stage is a wet road crossed by streams and the second Swedish stage a
+// snowy road: their conditions are rain and snow. After the first stage of every country come
+// the stages the front end's idle demo drives, then the obstacle course.
+constexpr double kSunAhead = std::numbers::pi / 2 - 0.26;
+constexpr double kLowSun = std::numbers::pi - 0.2;
 constexpr std::array<DemoStageShape, 13> kShapes = {{
     {"NZ", 0, 400 * kOne, 20 * kOne, 200 * kOne, 10},
     {"GR", 0, 360 * kOne, 28 * kOne, 120 * kOne, 16},
     {"MC", 0, 320 * kOne, 12 * kOne, 80 * kOne, 0},
-    {"AU", 0, 440 * kOne, 8 * kOne, 300 * kOne, 16},
+    {"AU", 0, 440 * kOne, 8 * kOne, 300 * kOne, 16, kNoCrossings, kSunAhead, kLowSun},
     {"SW", 0, 380 * kOne, 24 * kOne, 160 * kOne, 51},
     {"CO", 0, 340 * kOne, 30 * kOne, 140 * kOne, 0},
     {"IN", 0, 420 * kOne, 16 * kOne, 100 * kOne, 30},
     {"UK", 0, 360 * kOne, 22 * kOne, 180 * kOne, 1},
     {"NZ", 1, 360 * kOne, 26 * kOne, 150 * kOne, 10},
     {"AU", 4, 400 * kOne, 14 * kOne, 220 * kOne, 16},
-    {"SW", 1, 340 * kOne, 18 * kOne, 120 * kOne, 51},
-    {"IN", 2, 380 * kOne, 22 * kOne, 140 * kOne, 30},
-    {"AU", 1, 440 * kOne, 8 * kOne, 300 * kOne, 16, true},
+    {"SW", 1, 240 * kOne, 14 * kOne, 200 * kOne, 51},
+    {"IN", 2, 240 * kOne, 10 * kOne, 160 * kOne, 1, 83},
+    {"AU", 1, 440 * kOne, 8 * kOne, 300 * kOne, 16, kNoCrossings, kSunAhead, kLowSun, true},
 }};
+// Crossing bands begin a little way past the start and come every third cell row.
+constexpr double kCrossingsFrom = 40.0;
+constexpr int kCrossingPeriod = 3;
 
 // The colours of the ground by the road's surface: road, ruts, verge, grass, banks, lines.
 struct SurfaceLook {
@@ -485,7 +492,7 @@ HpcImage MakeDemoHeights(const DemoStageShape& shape)
             const double x = ToDouble(kGridStart + column * kCellSize + kCellSize / 2);
             const double z = ToDouble(kGridStart + row * kCellSize + kCellSize / 2);
             const bool road = std::fabs(x - RoadX(shape, z)) < ToDouble(kRoadHalfWidth);
-            return static_cast<std::int16_t>(road ? shape.surface : kGrassSurface);
+            return static_cast<std::int16_t>(road ? DemoRoadSurface(shape, z) : kGrassSurface);
         });
     return HpcBuild(mesh);
 }
@@ -512,15 +519,15 @@ bool WriteCars(const std::filesystem::path& dataFolder)
         const std::string code = kCarCodes[type];
         for (const char* variant : {"DAY.c3d", "DAYmed.c3d", "NIGHT.c3d"}) {
             // The body texture carries the name the car's dirt set-up looks for.
-            C3dModelSpec car = MakeCarC3d();
-            car.textures[0].name = CarBodyTextureName(static_cast<int>(type), variant[0] == 'N');
+            C3dModelSpec car = MakeCarC3d(static_cast<int>(type));
+            car.textures[kC3dCarBody].name = CarBodyTextureName(static_cast<int>(type), variant[0] == 'N');
             if (!Write(folder / (code + variant), WriteC3d(car)))
                 return false;
         }
         if (!WriteCarExtras(folder, code))
             return false;
     }
-    return WriteCarFolderFiles(folder);
+    return WriteCarFolderFiles(folder) && WriteCarImages(dataFolder.string());
 }
 
 }  // namespace
@@ -628,6 +635,14 @@ const GroundLook& DemoGroundLook(std::uint8_t surface)
     return kGreyGravelLook;
 }
 
+std::uint8_t DemoRoadSurface(const DemoStageShape& shape, double z)
+{
+    const double along = z - ToDouble(kRoadStartZ) - kCrossingsFrom;
+    const bool crossing = shape.crossings != kNoCrossings && along >= 0.0 &&
+                          static_cast<int>(along / ToDouble(kCellSize)) % kCrossingPeriod == 0;
+    return crossing ? shape.crossings : shape.surface;
+}
+
 std::string DemoStageBase(const DemoStageShape& shape)
 {
     const std::string number = std::to_string(shape.stage + 1);
@@ -671,7 +686,9 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
     const std::vector<WallLineSpec> walls = MakeDemoWallLines(markers, GridRows(shape));
     const std::vector<TRACK_CAMERA> cameras = MakeDemoCameras(markers);
     const CAR_START_SET sets[2] = {MakeStartSet(shape, markers, false), MakeStartSet(shape, markers, true)};
-    const std::uint8_t surfaces[] = {shape.surface, kGrassSurface};
+    std::vector<std::uint8_t> surfaces = {shape.surface, kGrassSurface};
+    if (shape.crossings != kNoCrossings)
+        surfaces.push_back(shape.crossings);
     const std::uint8_t sun[3] = {255, 240, 200};
     const HORIZON_SETTINGS horizon = {GroundHeight(kGridStart, kGridStart) - 5 * kOne, 150 * kOne, 200 * kOne,
                                       100 * kOne};
@@ -689,7 +706,7 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
     const C3dModelSpec track = MakeRoadTrackC3d(kGridColumns, GridRows(shape), kBlockSize, road);
     const bool ok = WriteC3dFile(file(".c3d").c_str(), track) &&
                     HpcWriteFile(file(".hpc").string(), MakeDemoHeights(shape)) &&
-                    Write(file(".srf"), MakeSurfaceFile(surfaces)) && Write(file(".shp"), MakeSunFile(sun, 0.8, 2.4)) &&
+                    Write(file(".srf"), MakeSurfaceFile(surfaces)) && Write(file(".shp"), MakeSunFile(sun, shape.sunAzimuth, shape.sunDownward)) &&
                     Write(file(".dat"), MakeWallLineFile(walls)) &&
                     WriteC3dFile(file(".obj").c_str(), MakeDemoScenery(shape, markers, GridRows(shape))) &&
                     Write(file(".ars"), MakeHorizonSettingsFile(horizon)) &&

@@ -51,9 +51,14 @@ std::vector<std::uint8_t> MakeReplayFile(const REPLAY_HEADER& header, std::span<
 // The colours of a demo stage's ground by its road's surface.
 const GroundLook& DemoGroundLook(std::uint8_t surface);
 
+constexpr std::uint8_t kNoCrossings = 0xFF;
+
 // The shape of a demo road: it runs along +z from the start, swinging sideways by amplitude
-// (16.16) over each wavelength, and is driven on one surface. An obstacle course puts cones, a
-// straw bale and a rock on the road ahead of the first car, and moving scenery beside it.
+// (16.16) over each wavelength, and is driven on one surface, crossed at regular steps by bands
+// of a second one (streams over a road) where one is given. The sun stands in the direction of
+// the azimuth and the downward angle (radians, as the stage's sun file holds them). An obstacle
+// course puts cones, a straw bale and a rock on the road ahead of the first car, and moving
+// scenery beside it.
 struct DemoStageShape {
     const char* country;
     int stage;  // the index within the country
@@ -61,8 +66,14 @@ struct DemoStageShape {
     std::int32_t amplitude;
     std::int32_t wavelength;
     std::uint8_t surface;
+    std::uint8_t crossings = kNoCrossings;
+    double sunAzimuth = 0.8;
+    double sunDownward = 2.4;
     bool obstacleCourse = false;
 };
+
+// The surface of the road at a distance z along the demo road: its own, or a crossing band.
+std::uint8_t DemoRoadSurface(const DemoStageShape& shape, double z);
 
 // Where the obstacle course puts its things, along the first car's straight path from the start
 // (16.16 z) and the half size of the rock that ends it.

@@ -1,5 +1,6 @@
 #include "engine/3d/2dtri.h"
 
+#include "engine/3d/mats.h"
 #include "engine/3d/renderdevice.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
@@ -11,6 +12,8 @@
 namespace {
 
 constexpr const char* kSource = "Lowlevel/Pc/qv_2dtri";
+// The material made at set-up, which the drawing itself does not use.
+constexpr std::uint8_t kMaterialColour[4] = {255, 255, 255, 255};
 
 struct TriangleList {
     std::array<D3DTLVERTEX, MAX_2DTRI * 3> vertices{};
@@ -88,6 +91,8 @@ int QvInitialised2DTriangles()
     gbo2DInitialised = 1;
     gNormal.count = 0;
     gOnTop.count = 0;
+    QV_MATERIAL* material = nullptr;
+    QvCreateMaterial(&material, nullptr, 0, kMaterialColour, kMaterialColour, kMaterialColour, 20.0f, 16);
     return QvAddDestructor(QvDestroy2DTriangles, "QvDestroy2DTriangles");
 }
 

@@ -1,6 +1,7 @@
 #include "engine/3d/3dbmp.h"
 
 #include "engine/3d/matrixop.h"
+#include "engine/3d/mats.h"
 #include "engine/3d/renderdevice.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
@@ -11,6 +12,9 @@
 namespace {
 
 constexpr const char* kSource = "Lowlevel/Pc/qv_3dbmp";
+// The material made at set-up, which the drawing itself does not use.
+constexpr std::uint8_t kMaterialDiffuse[4] = {200, 200, 200, 200};
+constexpr std::uint8_t kMaterialAmbient[4] = {64, 64, 64, 200};
 
 struct Entry {
     std::int32_t a, b, d, e;
@@ -141,6 +145,8 @@ void QvInitialise3DBitmaps()
 {
     if (gbo3DBitmapsInitialised)
         QvTryBoolFailed("ERROR(QvInitialise3DBitmaps): 3DBitmaps already initialised!", __LINE__, kSource);
+    QV_MATERIAL* material = nullptr;
+    QvCreateMaterial(&material, nullptr, 0, kMaterialDiffuse, kMaterialAmbient, kMaterialAmbient, 20.0f, 16);
     gnEntries = 0;
     gnBatches = 0;
     BuildIndexTable();

@@ -323,6 +323,21 @@ QV_ACTOR* QvCreateSlotLight(QV_ACTOR* parent, std::int32_t radius, int slot)
     return actor;
 }
 
+QV_ACTOR* QvGetSlotLight(int slot)
+{
+    return slot >= 0 && slot < QV_MAX_CAR_LIGHTS ? gpCarLights[slot] : nullptr;
+}
+
+std::int32_t QvGetSlotLightOffset()
+{
+    return gCarLightOffset.x;
+}
+
+void QvSetSlotLightOffset(std::int32_t offset)
+{
+    gCarLightOffset.x = offset;
+}
+
 std::int32_t QvPointLightIntensity(const QV_VECTOR* light, const QV_VECTOR* point)
 {
     const std::int32_t r = gnCarLightRadius;

@@ -57,6 +57,11 @@ void QvSetCarAmbientLight(const std::uint8_t* car, const std::uint8_t* second);
 const std::uint8_t* QvGetAmbientColour(int kind);
 
 QV_ACTOR* QvCreateSlotLight(QV_ACTOR* parent, std::int32_t radius, int slot);
+// The light of a car slot, or none.
+QV_ACTOR* QvGetSlotLight(int slot);
+// How far along its car a slot light is placed (16.16).
+std::int32_t QvGetSlotLightOffset();
+void QvSetSlotLightOffset(std::int32_t offset);
 // The grey level 40..255 a car light gives a point in the ground plane.
 std::int32_t QvPointLightIntensity(const QV_VECTOR* light, const QV_VECTOR* point);
 void QvLightScene(int slot);

@@ -1,5 +1,6 @@
 #include "engine/3d/line.h"
 
+#include "engine/3d/mats.h"
 #include "engine/3d/renderdevice.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
@@ -10,6 +11,10 @@
 namespace {
 
 constexpr const char* kSource = "Lowlevel/Pc/qv_line";
+// The material made at set-up, which the drawing itself does not use.
+constexpr std::uint8_t kMaterialDiffuse[4] = {100, 100, 100, 255};
+constexpr std::uint8_t kMaterialAmbient[4] = {64, 64, 64, 255};
+constexpr std::uint8_t kMaterialSpecular[3] = {250, 250, 250};
 constexpr HRESULT D3DERR_INVALIDRAMPTEXTURE = MAKE_DDHRESULT(791);
 // Added to the normal's y at a line's second end by the unlit variant.
 constexpr float kSecondEndLift = 20.0f;
@@ -74,6 +79,8 @@ void QvInitialiseLines()
 {
     if (gboLinesInitialised)
         QvTryBoolFailed("QvInitialiseLines(): Already initialised!", __LINE__, kSource);
+    QV_MATERIAL* material = nullptr;
+    QvCreateMaterial(&material, nullptr, 0, kMaterialDiffuse, kMaterialAmbient, kMaterialSpecular, 20.0f, 16);
     gnNumLines = 0;
     QvAddDestructor(QvLineDestructor, "QvLineDestructor");
     gboLinesInitialised = 1;

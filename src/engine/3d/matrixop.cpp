@@ -220,7 +220,7 @@ QV_MATRIX* MatrixRotateX(QV_MATRIX* m, int angle)
 QV_MATRIX* MatrixRotateY(QV_MATRIX* m, int angle)
 {
     const auto [s, c] = TableSinCos(angle);
-    return TurnColumns(m, 0, 2, Neg(s), c);
+    return TurnColumns(m, 2, 0, s, c);
 }
 
 QV_MATRIX* MatrixRotateZ(QV_MATRIX* m, int angle)

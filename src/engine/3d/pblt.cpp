@@ -1,6 +1,7 @@
 #include "engine/3d/pblt.h"
 
 #include "engine/3d/matrixop.h"
+#include "engine/3d/mats.h"
 #include "engine/3d/renderdevice.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr const char* kSource = "Lowlevel/Pc/qv_pblt";
+// The material made at set-up, which the drawing itself does not use.
+constexpr std::uint8_t kMaterialColour[4] = {200, 200, 200, 100};
 constexpr std::uint32_t kBackDepthBits = 0x3F7FFFEF;  // just short of the far plane
 
 struct BlitQueue {
@@ -176,6 +179,8 @@ void QvInitialisePolyBlits()
 {
     if (gboPolyBlitsInitialised)
         QvTryBoolFailed("ERROR(boPolyBlitsInitialised): Polygon Blits already initialised!", __LINE__, kSource);
+    QV_MATERIAL* material = nullptr;
+    QvCreateMaterial(&material, nullptr, 0, kMaterialColour, kMaterialColour, kMaterialColour, 20.0f, 16);
     for (BlitQueue& queue : gQueues)
         queue.count = 0;
     gboPolyBlitsInitialised = 1;

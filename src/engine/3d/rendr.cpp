@@ -20,6 +20,7 @@
 #include "engine/sys/display2d.h"
 #include "game/car/damageparts.h"
 
+#include <atomic>
 #include <bit>
 
 namespace {
@@ -301,9 +302,11 @@ constexpr std::uint32_t kPixelRefused = 0x01020304;
 std::uint8_t guObjectDetailLimit = 3;
 int gboDrawAll = 1;
 int gboOverlayPass = 1;
-int gboBlendLateObjects = 0;
+// Both flags are also set by game ticks (a replay's start, the leaving of a stage) on the timer
+// thread while the main thread renders.
+std::atomic<int> gboBlendLateObjects{0};
 std::int32_t gnLateObjectDistance = 7 * QV_FIXED_ONE;
-int gboRenderBusy = 1;
+std::atomic<int> gboRenderBusy{1};
 int gboLowTextureDetail = 0;
 int gboSceneActive = 1;
 

@@ -1,5 +1,6 @@
 #include "engine/3d/shad.h"
 
+#include "engine/3d/mats.h"
 #include "engine/3d/renderdevice.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
@@ -33,6 +34,9 @@ std::array<D3DLVERTEX, QV_MAX_SHADOWS * QV_SHADOW_VERTICES> gShadowVertices;
 constexpr const char* kShadowColourImage = "images\\shadpc.bmp";
 constexpr const char* kShadowAlphaImage = "images\\shadam.bmp";
 constexpr int kShadowTextureSize = 64;
+// The material made at set-up, which the drawing itself does not use.
+constexpr std::uint8_t kMaterialDiffuse[4] = {100, 100, 100, 170};
+constexpr std::uint8_t kMaterialAmbient[4] = {0, 0, 0, 255};
 
 // Null when the images could not be made into a texture: the shadows are then drawn untextured.
 QV_TEXTURE* gpShadowTexture = nullptr;
@@ -114,6 +118,8 @@ void QvInitialiseShadows()
     gnShadows = 0;
     gpShadowTexture =
         QvBmpToAlphaTexture(kShadowColourImage, kShadowAlphaImage, kShadowTextureSize, kShadowTextureSize);
+    QV_MATERIAL* material = nullptr;
+    QvCreateMaterial(&material, nullptr, 0, kMaterialDiffuse, kMaterialAmbient, kMaterialAmbient, 20.0f, 16);
     gboShadowsInitialised = 1;
     QvAddDestructor(QvDestroyShadows, "QvDestroyShadows");
 }

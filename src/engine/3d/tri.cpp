@@ -1,6 +1,7 @@
 #include "engine/3d/tri.h"
 
 #include "engine/3d/matrixop.h"
+#include "engine/3d/mats.h"
 #include "engine/3d/renderdevice.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
@@ -11,6 +12,10 @@
 namespace {
 
 constexpr const char* kSource = "Lowlevel/Pc/qv_tri";
+// The material made at set-up, which the drawing itself does not use.
+constexpr std::uint8_t kMaterialDiffuse[4] = {100, 100, 100, 255};
+constexpr std::uint8_t kMaterialAmbient[4] = {64, 64, 64, 255};
+constexpr std::uint8_t kMaterialSpecular[3] = {250, 250, 250};
 
 struct ActorTriangle {
     QV_VECTOR points[3];
@@ -51,6 +56,8 @@ int QvInitialiseTriangles()
 {
     if (gboTrianglesInitialised)
         QvTryBoolFailed("QvInitialiseTriangles(): Already initialised!", __LINE__, kSource);
+    QV_MATERIAL* material = nullptr;
+    QvCreateMaterial(&material, nullptr, 0, kMaterialDiffuse, kMaterialAmbient, kMaterialSpecular, 20.0f, 16);
     gnWorldVertices = 0;
     gnActorTriangles = 0;
     gnConvertedVertices = 0;

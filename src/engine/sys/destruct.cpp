@@ -1,16 +1,15 @@
 #include "engine/sys/destruct.h"
 
 #include "engine/sys/debug.h"
+#include "engine/sys/display.h"
 #include "engine/sys/heap.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
 constexpr const char* kSource = "Lowlevel/Common/Destruct";
 constexpr int kNameSize = 32;
-constexpr const char* kDisplayDestructorName = "DirectDrawDestructor";
 
 struct DestructorEntry {
     QvDestructor function;
@@ -24,17 +23,6 @@ int FindDestructor(QvDestructor function)
 {
     for (int i = 0; i < gnNumDestructors; ++i) {
         if (gaDestructors[i].function == function)
-            return i;
-    }
-    return -1;
-}
-
-// The display registers its clean-up under this name at every display set-up; a screen change
-// unwinds down to that entry. None means the display was not set up since the last change.
-int FindDisplayDestructor()
-{
-    for (int i = gnNumDestructors - 1; i >= 0; --i) {
-        if (std::strcmp(gaDestructors[i].name, kDisplayDestructorName) == 0)
             return i;
     }
     return -1;
@@ -108,15 +96,14 @@ void QvDumpDestructors()
 
 void QvResetAll()
 {
-    int display = FindDisplayDestructor();
-    if (display < 0) {
+    QvReleaseDirectDrawOnReset();
+    if (!QvResetDisplayDestructors()) {
         // Unwinding to 0 would destroy the heaps and every start-up module before the heaps
         // are wiped; without a display there is no screen to change.
         QvTryBoolFailed("QvResetAll() : No display has been set up, nothing is reset", __LINE__,
                         kSource);
         return;
     }
-    QvCallDestructorsDownTo(display);
     QvResetHeap();
     QvResetTempHeap();
 }

@@ -14,6 +14,6 @@ void QvCallDestructorsDownTo(int index);
 void QvCallAllDestructors();
 void QvDumpDestructors();
 
-// The screen change: unwinds every clean-up registered since the display's own entry (that
-// entry included) and wipes both heaps.
+// The screen change: gives back the DirectDraw objects with the display, unwinds every clean-up
+// registered since the display's own entry (that entry included) and wipes both heaps.
 void QvResetAll();

@@ -446,6 +446,11 @@ int QvHas3DHardware()
     return gbo3DHardware;
 }
 
+int QvTileRendererFound()
+{
+    return gboZBufferless;
+}
+
 int QvGetNumDisplayDevices()
 {
     return gnNumDisplayDevices;

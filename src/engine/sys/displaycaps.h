@@ -55,6 +55,8 @@ HRESULT Enum3DDevicesCallback(GUID* guid, LPSTR description, LPSTR name, D3DDEVI
                               D3DDEVICEDESC* emulation, LPVOID context);
 
 int QvHas3DHardware();
+// Whether the enumeration found a 3D device that removes hidden surfaces without a Z buffer.
+int QvTileRendererFound();
 int QvGetNumDisplayDevices();
 DWORD QvGetDeviceVRAM(int device);
 DWORD QvGetDeviceTextureVRAM(int device);

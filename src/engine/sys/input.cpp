@@ -13,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -26,6 +27,8 @@ constexpr int kBindingBits = 16;
 constexpr int kPorts = 4;
 constexpr int kDefaultButtonCount = 2;
 constexpr int kSensitivity = 2;
+// WinExec's results up to this one are failures.
+constexpr UINT kWinExecFailureLimit = 31;
 
 constexpr DWORD kPadLow = 10000;
 constexpr DWORD kPadHigh = 55536;
@@ -195,6 +198,15 @@ void TakeForceFeedback(IDirectInputDeviceA* device)
     device2->Release();
 }
 
+void TakeJoystick(QV_CONTROLLER& record, int controller, int joystickId)
+{
+    LogController(QvFormatString("*** CONTROLLER #%d: Joypad (ID #%d)\n", controller, joystickId));
+    record.nPort = joystickId;
+    record.nButtonCount = JoystickButtonCount(joystickId);
+    for (int n = 0; n < MAX_CONTROLLER_BUTTONS; ++n)
+        record.anButtonMap[n] = 1 << n;
+}
+
 BOOL QvDIDeviceEnumCallback(const DIDEVICEINSTANCEA* instance, LPVOID reference)
 {
     // Every record is taken: further joysticks have nowhere to go.
@@ -204,17 +216,40 @@ BOOL QvDIDeviceEnumCallback(const DIDEVICEINSTANCEA* instance, LPVOID reference)
     if (gSearch.pDirectInput->CreateDevice(instance->guidInstance, &device, nullptr) == DI_OK && device)
         TakeForceFeedback(device);
 
-    LogController(QvFormatString("*** CONTROLLER #%d: Joypad (ID #%d)\n", gSearch.nNextController,
-                                 gSearch.nNextJoystick));
     QV_CONTROLLER& record = gaControllers[gSearch.nNextController];
     record.nType = CONTROLLER_JOYPAD;
-    record.nPort = gSearch.nNextJoystick;
-    record.nButtonCount = JoystickButtonCount(gSearch.nNextJoystick);
-    for (int n = 0; n < MAX_CONTROLLER_BUTTONS; ++n)
-        record.anButtonMap[n] = 1 << n;
+    TakeJoystick(record, gSearch.nNextController, gSearch.nNextJoystick);
     ++gSearch.nNextController;
     ++gSearch.nNextJoystick;
     return DIENUM_CONTINUE;
+}
+
+bool JoystickAnswers(UINT joystickId)
+{
+    JOYINFOEX info{};
+    info.dwSize = sizeof info;
+    info.dwFlags = JOY_RETURNX | JOY_RETURNY | JOY_RETURNBUTTONS;
+    return joyGetPosEx(joystickId, &info) == JOYERR_NOERROR;
+}
+
+bool PortHeld(int port)
+{
+    for (int n = gSearch.nKeyboards; n < MAX_CONTROLLERS; ++n) {
+        if (gaControllers[n].nPort == port)
+            return true;
+    }
+    return false;
+}
+
+// The first record after the keyboards that no joystick holds, or -1.
+int FreeJoystickRecord()
+{
+    for (int n = gSearch.nKeyboards; n < MAX_CONTROLLERS; ++n) {
+        const int port = gaControllers[n].nPort;
+        if (gaControllers[n].nType != CONTROLLER_KEYBOARD && (port < 0 || port >= static_cast<int>(kHostJoysticks)))
+            return n;
+    }
+    return -1;
 }
 
 void SearchJoysticks()
@@ -309,14 +344,41 @@ DWORD QvGetConnectedJoysticks()
     const int keyboards = gSearch.nKeyboards;
     DWORD mask = (1u << keyboards) - 1;
     for (UINT id = 0; id < kHostJoysticks; ++id) {
-        JOYINFOEX info{};
-        info.dwSize = sizeof info;
-        info.dwFlags = JOY_RETURNX | JOY_RETURNY | JOY_RETURNBUTTONS;
         const int bit = keyboards + 1 + static_cast<int>(id);
-        if (bit < 32 && joyGetPosEx(id, &info) == JOYERR_NOERROR)
+        if (bit < 32 && JoystickAnswers(id))
             mask |= 1u << bit;
     }
     return mask;
+}
+
+int QvFindNewJoysticks()
+{
+    int taken = 0;
+    for (int id = 0; id < kPorts; ++id) {
+        if (PortHeld(id) || !JoystickAnswers(static_cast<UINT>(id)))
+            continue;
+        const int n = FreeJoystickRecord();
+        if (n < 0)
+            break;
+        QV_CONTROLLER& record = gaControllers[n];
+        if (record.nType != CONTROLLER_JOYPAD && !IsAnalog(record.nType))
+            record.nType = CONTROLLER_JOYPAD;
+        TakeJoystick(record, n, id);
+        ++taken;
+    }
+    return taken;
+}
+
+BOOL QvGetJoystickName(int joystickId, char* name, int size)
+{
+    if (name == nullptr || size <= 0)
+        return FALSE;
+    name[0] = '\0';
+    JOYCAPSA caps{};
+    if (joystickId < 0 || joyGetDevCapsA(static_cast<UINT>(joystickId), &caps, sizeof caps) != JOYERR_NOERROR)
+        return FALSE;
+    std::snprintf(name, static_cast<std::size_t>(size), "%s", caps.szPname);
+    return TRUE;
 }
 
 BOOL QvHasForceFeedback()
@@ -511,10 +573,14 @@ int QvGetPressedKey(int* shift)
     return -1;
 }
 
+// The program gives way to the panel only once it has started: without one it would stay
+// inactive with nothing to bring it back.
 UINT QvOpenJoystickControlPanel()
 {
-    SendMessage(ghMainWindow, WM_ACTIVATEAPP, FALSE, 0);
-    return WinExec("control joy.cpl", SW_HIDE);
+    const UINT result = WinExec("control joy.cpl", SW_HIDE);
+    if (result > kWinExecFailureLimit)
+        SendMessage(ghMainWindow, WM_ACTIVATEAPP, FALSE, 0);
+    return result;
 }
 
 int QvSaveControls()

@@ -62,6 +62,12 @@ void QvSetControllerType(int n, int type);
 int QvGetControllerState(int n);
 DWORD QvGetConfiguredControllers();
 DWORD QvGetConnectedJoysticks();
+// A joystick plugged in after the search: each answering joystick id 0 to 3 that no record holds
+// goes into the first record after the keyboards that holds no port, as a joypad unless the
+// record already has a joystick type. Returns how many were taken.
+int QvFindNewJoysticks();
+// The system's name for the joystick id; FALSE (and an empty name) when no joystick answers.
+BOOL QvGetJoystickName(int joystickId, char* name, int size);
 BOOL QvHasForceFeedback();
 
 // Reading.

@@ -10,6 +10,7 @@
 #include "engine/sys/qtime.h"
 #include "frontend/frontend.h"
 #include "frontend/startup.h"
+#include "host/win32/output.h"
 #include "host/win32/process.h"
 
 namespace {
@@ -18,6 +19,8 @@ constexpr const char* kSource = "Lowlevel/Pc/Main";
 constexpr const char* kWindowName = "Quorvel Rally";
 constexpr DWORD kTempHeapSize = 0x300000;
 constexpr DWORD kMainHeapSize = 0xE80000;
+// A run that could not create its window has failed, though it shut down in order.
+constexpr int kNoWindowExitCode = 1;
 
 int gfBlackOnPaint = 0;
 std::atomic<bool> gStateHandlerSuspended{false};
@@ -37,7 +40,8 @@ void PaintWindow(HWND window)
     EndPaint(window, &paint);
 }
 
-void StartUp(HINSTANCE instance, LPSTR commandLine)
+// Returns false when the game window could not be created.
+bool StartUp(HINSTANCE instance, LPSTR commandLine)
 {
     QvOpenLog("c:\\error.txt");
     QvLog("LOWLEVEL DEBUG INFORMATION");
@@ -51,13 +55,15 @@ void StartUp(HINSTANCE instance, LPSTR commandLine)
     ReadVgaPalette(gStartupPalette);
     ParseFrontendCommandLine(commandLine);
     QvTryBoolFailed("TRYBOOLS SHOULD NOW BE DISABLED !!!!!!!", __LINE__, kSource);
-    if (!InitGameWindow(instance, &ghMainWindow, kWindowName, QvWindowProc)) {
+    const bool windowCreated = InitGameWindow(instance, &ghMainWindow, kWindowName, QvWindowProc);
+    if (!windowCreated) {
         QvTryBoolFailed("Abort ! Abort ! InitGameWindow failed to initialise....!", __LINE__, kSource);
         gfQuitProgram = 1;
     }
     if (!gfQuitProgram)
         SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
     ShowCursor(FALSE);
+    return windowCreated;
 }
 
 // One pass of the loop. Returns false when a quit message ends the loop.
@@ -70,7 +76,11 @@ bool RunLoopPass(MSG* message)
             DispatchMessage(message);
     }
     if (gfIsActive) {
+        const HostActivity before = HostActivitySoFar();
         FrontendFrame();
+        // A pass that presented nothing waits for the next tick or message: until one comes,
+        // every further pass would find nothing new to do.
+        HostWaitForActivity(before);
         return true;
     }
     WaitMessage();
@@ -96,7 +106,7 @@ void ShutDown()
 }  // namespace
 
 std::atomic<int> gfQuitProgram{0};
-int gfIsActive = 0;
+std::atomic<int> gfIsActive{0};
 int gfDispatchActivateApp = 1;
 std::atomic<int> gboDeactivatePause{0};
 int gboStageInitialised = 0;
@@ -105,13 +115,17 @@ HWND ghMainWindow = nullptr;
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
-    if (FindWindow(kWindowName, kWindowName))
+    if (FindWindow(kWindowName, kWindowName)) {
+        HostWarn("Game: Quorvel Rally is already running");
         return 0;
-    StartUp(instance, commandLine);
+    }
+    const bool windowCreated = StartUp(instance, commandLine);
     MSG message{};
     while (!gfQuitProgram && RunLoopPass(&message)) {
     }
     ShutDown();
+    if (!windowCreated)
+        return kNoWindowExitCode;
     // A quit message carries the exit code; a loop ended by the quit flag (the quit menu) ends
     // well, whatever message it handled last.
     return message.message == WM_QUIT ? static_cast<int>(message.wParam) : 0;

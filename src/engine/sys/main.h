@@ -8,8 +8,9 @@
 
 // Set by QvQuit (from either thread) or by a failed window creation; ends the message loop.
 extern std::atomic<int> gfQuitProgram;
-// The wParam of the last WM_ACTIVATEAPP; the loop draws frames only while it is set.
-extern int gfIsActive;
+// The wParam of the last WM_ACTIVATEAPP; the loop draws frames only while it is set. The
+// front end's tick reads it on the timer thread.
+extern std::atomic<int> gfIsActive;
 // While 0, a WM_ACTIVATEAPP that the loop fetches is dropped.
 extern int gfDispatchActivateApp;
 // A pause request for a running stage, raised when the program loses activation; the game's

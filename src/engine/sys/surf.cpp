@@ -51,11 +51,6 @@ const DDPIXELFORMAT* DeviceTextureFormat(DWORD flags)
     return &format->Desc.ddpfPixelFormat;
 }
 
-void ReportDirectDrawFailure(HRESULT result, int line)
-{
-    QvTryBoolFailed(QvFormatString("DirectDraw error : 0x%08X", static_cast<unsigned>(result)), line, kSource);
-}
-
 void ReleaseLogged(IDirectDrawSurface* surface, const char* name)
 {
     const ULONG remaining = surface->Release();
@@ -250,7 +245,7 @@ IDirectDrawSurface* CreateDirectDrawSurface(int width, int height, DWORD flags, 
     }
     if (const char* line = NoSecondAttempt(flags)) {
         QvLog(line);
-        ReportDirectDrawFailure(result, __LINE__);
+        QvTryDDFailed(result, __LINE__, kSource);
         return nullptr;
     }
     if ((flags & QVCS_DEST_TEXTURE) != 0 && !gReportedOutOfVideoMemory) {
@@ -270,7 +265,7 @@ IDirectDrawSurface* CreateDirectDrawSurface(int width, int height, DWORD flags, 
     if ((flags & QVCS_DUMP_LIST) != 0) {
         QvDumpSurfaceList();
     }
-    ReportDirectDrawFailure(result, __LINE__);
+    QvTryDDFailed(result, __LINE__, kSource);
     return nullptr;
 }
 
@@ -576,7 +571,7 @@ BOOL QvFillRectBlt(QV_SURFACE* surface, QV_RECT* rect, const BYTE* rgbaColour)
     const HRESULT result =
         target->lpSurface->Blt(&area, nullptr, nullptr, DDBLT_WAIT | DDBLT_COLORFILL | DDBLT_ALPHAEDGEBLEND, &fx);
     if (result != DD_OK) {
-        ReportDirectDrawFailure(result, __LINE__);
+        QvTryDDFailed(result, __LINE__, kSource);
     }
     return TRUE;
 }
@@ -605,7 +600,7 @@ BOOL QvClearSurface(QV_SURFACE* surface)
     desc.dwSize = sizeof(desc);
     HRESULT result = surface->lpSurface->GetSurfaceDesc(&desc);
     if (result != DD_OK) {
-        ReportDirectDrawFailure(result, __LINE__);
+        QvTryDDFailed(result, __LINE__, kSource);
         return TRUE;
     }
     DDBLTFX fx{};
@@ -616,20 +611,20 @@ BOOL QvClearSurface(QV_SURFACE* surface)
         IDirectDrawSurface* back = nullptr;
         result = surface->lpSurface->GetAttachedSurface(&backCaps, &back);
         if (result != DD_OK) {
-            ReportDirectDrawFailure(result, __LINE__);
+            QvTryDDFailed(result, __LINE__, kSource);
             return TRUE;
         }
         result = back->Blt(nullptr, nullptr, nullptr, DDBLT_WAIT | DDBLT_COLORFILL, &fx);
         back->Release();
         if (result != DD_OK) {
-            ReportDirectDrawFailure(result, __LINE__);
+            QvTryDDFailed(result, __LINE__, kSource);
         }
         result = surface->lpSurface->Flip(nullptr, DDFLIP_WAIT);
     } else {
         result = surface->lpSurface->Blt(nullptr, nullptr, nullptr, DDBLT_WAIT | DDBLT_COLORFILL, &fx);
     }
     if (result != DD_OK) {
-        ReportDirectDrawFailure(result, __LINE__);
+        QvTryDDFailed(result, __LINE__, kSource);
     }
     return TRUE;
 }
@@ -649,7 +644,7 @@ void QvDrawTransparentBoxPC(QV_RECT* rect, BYTE value)
     desc.dwSize = sizeof(desc);
     const HRESULT result = back->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
     if (result != DD_OK) {
-        ReportDirectDrawFailure(result, __LINE__);
+        QvTryDDFailed(result, __LINE__, kSource);
         return;
     }
     const int right = rect->x + rect->width;
@@ -682,7 +677,7 @@ BOOL QvRemapSurfaceRect(QV_SURFACE surface, QV_RECT rect, const BYTE* table)
     desc.dwSize = sizeof(desc);
     const HRESULT result = surface.lpSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr);
     if (result != DD_OK) {
-        ReportDirectDrawFailure(result, __LINE__);
+        QvTryDDFailed(result, __LINE__, kSource);
         return FALSE;
     }
     const int right = std::min<int>(rect.x + rect.width, static_cast<int>(desc.dwWidth));

@@ -1,5 +1,6 @@
 #include "engine/sys/timer.h"
 
+#include "common/rand.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/main.h"
@@ -112,6 +113,14 @@ void LeaveAfterTick()
     gSection.left.notify_all();
 }
 
+// A tick draws from the ticks' random stream on whichever thread it runs, so that holding it
+// back onto the main thread changes neither its numbers nor the main thread's.
+void CallTick(QvTickFunction tick)
+{
+    QvTickRandStream stream;
+    tick();
+}
+
 void RunDeferredTick()
 {
     QvTickFunction tick = gTickFunction.load();
@@ -120,7 +129,7 @@ void RunDeferredTick()
                         kSource);
         return;
     }
-    tick();
+    CallTick(tick);
 }
 
 bool BeginTimerPeriod()
@@ -170,7 +179,7 @@ void RunTick(QvTickFunction tick)
     std::int64_t start = ReadCounter();
     gInCallback = true;
     QvSuspendStateHandler();
-    tick();
+    CallTick(tick);
     std::int64_t end = ReadCounter();
     gIntervalBetweenEnds = end - gEndOfLastTick.load();
     gEndOfLastTick = end;

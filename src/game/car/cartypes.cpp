@@ -9,6 +9,7 @@
 #include "game/car/groundcontact.h"
 #include "game/car/groundheights.h"
 #include "game/car/physicsrate.h"
+#include "game/fx/weather.h"
 #include "game/car/suspension.h"
 #include "game/car/surfaces.h"
 #include "game/flow/sstest.h"
@@ -374,7 +375,7 @@ void InitialiseCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, QV_ACTOR*
     car->boControlsLocked = 0;
     mech->boRecovering = 0;
 
-    car->boHeadlights = IsNightStage() || gboWetStage;
+    car->boHeadlights = IsNightStage() || IsRainOrSnowStage();
     car->boDamageApplies = 1;
     if (gnNumViewports == 2 || gboInRallySchool) {
         car->boEngineStartPending = 0;

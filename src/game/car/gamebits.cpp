@@ -7,7 +7,6 @@
 
 int gboFiftyHertz = 0;
 int gnNumViewports = 1;
-int gboWetStage = 0;
 int gboNetworkGame = 0;
 REMOTE_CAR_POSE gaRemoteCarPose[kNetworkSlots];
 

@@ -13,8 +13,6 @@ constexpr int kPlayerInfoSize = 156;
 // handler that owns them provides them.
 extern int gboFiftyHertz;
 extern int gnNumViewports;
-// The stage is a rain or snow stage: the cars drive with headlights on.
-extern int gboWetStage;
 
 // A network race runs, and where the network code last placed each other player's car.
 constexpr int kNetworkSlots = 7;

@@ -76,10 +76,9 @@ void TakeSnapshot()
     QvEnterCriticalSection();
     const std::int32_t fraction = QvGetTimerFraction();
     PlaceActorsForDisplay(fraction);
+    SnapshotStageEffects(fraction);
     QvExitCriticalSection();
     QvSetRenderBusy(1);
-    for (int car = 0; car < gnNumMechCars; ++car)
-        InterpolateEffectParticles(car, fraction);
 }
 
 bool SplitTimesShown(int viewport)
@@ -176,7 +175,15 @@ void UpdateCarActors()
     }
 }
 
-void RenderViewport(int v, int viewports, bool stageStates, QV_ACTOR* camera)
+// What QvRender3D is given for a viewport; no camera, nothing to render.
+struct ViewportScene {
+    QV_ACTOR* camera;
+    QV_VIEWPORT_RECT rect;
+    QV_ACTOR* body;
+    QV_ACTOR* bodyActor;
+};
+
+ViewportScene PrepareViewport(int v, int viewports, bool stageStates, QV_ACTOR* camera)
 {
     const int car = viewports == 2 && !stageStates ? GetCameraView(0) : v;
     const bool splitStage = viewports == 2 && stageStates;
@@ -185,11 +192,10 @@ void RenderViewport(int v, int viewports, bool stageStates, QV_ACTOR* camera)
     if (gboNetworkGame)
         NetPlay_DrawNameTags();
     if (camera == nullptr || gpWorldActor == nullptr || car < 0 || car >= kMaxCars)
-        return;
+        return {};
     const QV_RECT& r = gaViewportRect[v];
-    const QV_VIEWPORT_RECT rect{r.x, r.y, r.width, r.height};
-    QvRender3D(gpWorldActor, camera, &rect, ActorOfRef(gaCarDynamics[car].uBodyDummyActor),
-               ActorOfRef(gaCarDynamics[car].uBodyActor), v);
+    return {camera, {r.x, r.y, r.width, r.height}, ActorOfRef(gaCarDynamics[car].uBodyDummyActor),
+            ActorOfRef(gaCarDynamics[car].uBodyActor)};
 }
 
 void DrawDebugText(int viewport)
@@ -408,6 +414,9 @@ void DispRenderGame(int present, int startSigns)
     const int viewports = stageStates && !gboInRallySchool ? gnNumViewports : 1;
     DrawFadeOverlay();
     for (int v = 0; v < viewports; ++v) {
+        // What the viewport shows of the ticks' state (phases, times, cameras, cars) is read with
+        // the ticks held back; only the rendering runs beside them.
+        QvEnterCriticalSection();
         QvClearZBuffer();
         if (!gboHorizonModel && (viewports == 1 || v == 0))
             QvClearViewport();
@@ -440,7 +449,10 @@ void DispRenderGame(int present, int startSigns)
         DrawSceneEffects(v);
         if (gboOsdDebug && gboNetworkGame)
             NetPlay_DrawLines();
-        RenderViewport(v, viewports, stageStates, camera);
+        const ViewportScene scene = PrepareViewport(v, viewports, stageStates, camera);
+        QvExitCriticalSection();
+        if (scene.camera != nullptr)
+            QvRender3D(gpWorldActor, scene.camera, &scene.rect, scene.body, scene.bodyActor, v);
         if (gboOsdDebug)
             DrawDebugText(v);
     }

@@ -60,7 +60,6 @@
 #include "host/win32/keyboard.h"
 #include "host/win32/output.h"
 
-#include <ctime>
 #include <utility>
 
 namespace {
@@ -401,7 +400,7 @@ GAME_STATE InitStage()
     InitStageForceFeedback();
     if (gboNetworkGame)
         gboNetJoiningClosed = FALSE;
-    QvSrand(static_cast<unsigned int>(std::time(nullptr)));
+    QvSrandFromClock();
     if (gboInRallySchool)
         return GAME_STATE_SCHOOL;
     if (boThisIsPodiumStage)

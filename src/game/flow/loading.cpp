@@ -176,7 +176,7 @@ void LoadStageFonts()
     if (IsSecretStage()) {
         if (!HasSecretStageEntry())
             return;
-        std::snprintf(folder, sizeof folder, "%s", kSecretFontFolders[SecretStage()]);
+        std::snprintf(folder, sizeof folder, "%s%s", kSecretFontFolders[SecretStage()], ResolutionFolder());
     } else {
         std::snprintf(folder, sizeof folder, "%sFONT\\%s", CountryFolder(), ResolutionFolder());
     }

@@ -32,6 +32,8 @@
 #include "game/flow/replay.h"
 #include "game/flow/sstest.h"
 #include "game/fx/effects.h"
+#include "game/fx/sky.h"
+#include "game/fx/sparks.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/credits.h"
 #include "game/hud/endstage.h"
@@ -444,7 +446,7 @@ BOOL gboFirstTick = FALSE;
 BOOL gboFirstTickDone = FALSE;
 BOOL gboInitialShadow = FALSE;
 BOOL gboMechanicsRunning = FALSE;
-std::uint32_t guMechanicsTicks = 0;
+std::atomic<std::uint32_t> guMechanicsTicks{0};
 std::int32_t gnNetSendCountdown = 0;
 
 std::int16_t WheelAngleStep(std::int32_t spin)
@@ -478,6 +480,7 @@ int RunMechanics()
 {
     const int n = NumCars();
     gboMechanicsRunning = TRUE;
+    ClearSparkEmitters();
     if (gboFirstTick) {
         gboFirstTick = FALSE;
         if (gboNetworkGame)

@@ -6,6 +6,8 @@
 #include "engine/3d/ff.h"
 #include "host/win32/windef.h"
 
+#include <atomic>
+
 constexpr int kDisplayCarSlots = 8;
 constexpr int kPosePrevious = 0;
 constexpr int kPoseCurrent = 1;
@@ -31,7 +33,7 @@ extern BOOL gboFirstTick;
 extern BOOL gboFirstTickDone;
 extern BOOL gboInitialShadow;
 extern BOOL gboMechanicsRunning;
-extern std::uint32_t guMechanicsTicks;
+extern std::atomic<std::uint32_t> guMechanicsTicks;
 extern std::int32_t gnNetSendCountdown;
 
 int RunMechanics();

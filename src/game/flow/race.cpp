@@ -38,6 +38,7 @@
 #include "game/fx/soundmix.h"
 #include "game/fx/surfacenoise.h"
 #include "game/fx/weathsnd.h"
+#include "game/fx/particles.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/credits.h"
 #include "game/hud/endstage.h"

@@ -3,6 +3,7 @@
 #include "common/engine_services.h"
 #include "common/gamedata.h"
 #include "engine/3d/ff.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
@@ -19,8 +20,10 @@
 #include "game/flow/mechanics.h"
 #include "game/flow/race.h"
 #include "game/flow/trackcams.h"
-#include "game/fx/effects.h"
 #include "game/fx/muddyup.h"
+#include "game/fx/particles.h"
+#include "game/fx/tyremarks.h"
+#include "game/fx/muddywheels.h"
 #include "game/hud/catseyes.h"
 
 #include <algorithm>
@@ -616,6 +619,7 @@ int ReplayStartPlayback(REPLAY_HEADER* block, int scene, int hold, int slot)
         return 0;
     const BOOL heldBefore = gboRenderHold;
     gboRenderHold = TRUE;
+    QvSetBlendSortedObjects(0);
     if (scene < 0 || scene >= block->nScenes || hold < 0 || hold > INT16_MAX) {
         gboRenderHold = heldBefore;
         return 0;

@@ -17,6 +17,8 @@
 #include "game/car/walllines.h"
 #include "game/flow/gamedisp.h"
 #include "game/flow/stagestart.h"
+#include "game/fx/effectimages.h"
+#include "game/fx/sun.h"
 #include "host/win32/output.h"
 
 #include <cstring>
@@ -88,9 +90,6 @@ std::int32_t gnSecondViewCeiling = 100 * kOne;
 std::uint8_t* gpStageWallLines = nullptr;
 std::uint32_t gnNumStageWallLines = 0;
 
-void SetTrackSurfaceEffects(const std::uint8_t* surfaces, std::uint32_t size) __attribute__((weak));
-void SetSunLight(const void* image) __attribute__((weak));
-
 void LoadTrackAndHeightData(char* path)
 {
     const int loadType = IsNightStage() ? kNightLoadType : kDayLoadType;
@@ -108,13 +107,11 @@ void LoadTrackAndHeightData(char* path)
     const auto* surfaces = static_cast<const std::uint8_t*>(QvMallocLoadFile(path, QV_PATH_FULL));
     if (surfaces == nullptr)
         return;
-    if (SetTrackSurfaceEffects != nullptr)
-        SetTrackSurfaceEffects(surfaces, QvGetLastFileSize());
+    SetTrackSurfaceEffects(surfaces, QvGetLastFileSize());
     LogBoth("Determined effects textures to load");
     ReplaceLastThree(path, "shp");
     const void* sun = QvMallocLoadFile(path, QV_PATH_FULL);
-    if (SetSunLight != nullptr)
-        SetSunLight(sun);
+    SetSunLight(sun, sun != nullptr ? QvGetLastFileSize() : 0);
 }
 
 void LoadWallLines(char* path)

@@ -253,7 +253,6 @@ BOOL gboStageDataLoaded = FALSE;
 BOOL gboCommandLineStage = FALSE;
 BOOL gboSplitScreenHorizontal = FALSE;
 BOOL gboLowVideoMemory = FALSE;
-BOOL gboEffectsEnabled = FALSE;
 BOOL gboCleanCarStored = FALSE;
 BOOL gboStageLoadFailed = FALSE;
 char gszStageBasePath[kStageBasePathSize] = {};
@@ -453,14 +452,6 @@ void DispInitStage()
         AbandonStage("The stage's cars could not be loaded");
         return;
     }
-    if (QvGet3DBitmapsEnabled() == 1 && !IsBonusBit(38, 1)) {
-        gboEffectsEnabled = TRUE;
-        QvLog("Have 3D Hardware which can do 3D Bitmaps so doing effects");
-    } else {
-        gboEffectsEnabled = FALSE;
-        QvLog("No 3D Hardware or does not support 3D Bitmaps so No effects");
-        QvLog("Or its a secret mode");
-    }
     StoreCleanCarOnce();
     if (gboNetworkGame)
         NetPlay_LoadRemoteCars();
@@ -491,7 +482,7 @@ void DispInitStage()
     SetCurrentCar(&gaCarDynamics[0], &gaCarMechanics[0]);
     QvAddDestructor(ObjectsDestructor, "ObjectsDestructor");
     Steps(2);
-    InitialiseStageEffects(GetStageWeather());
+    InitialiseStageEffects(gpCameraActor[0]);
     Step();
     QvDumpDestructors();
     ResetStageEndFlags();

@@ -12,7 +12,6 @@ extern BOOL gboStageDataLoaded;
 extern BOOL gboCommandLineStage;
 extern BOOL gboSplitScreenHorizontal;
 extern BOOL gboLowVideoMemory;
-extern BOOL gboEffectsEnabled;
 extern BOOL gboCleanCarStored;
 // Set when the stage's track or cars could not be loaded: the stage states then leave the game
 // instead of waiting for a stage that will not come.

@@ -7,7 +7,7 @@
 #include "game/car/carrecords.h"
 #include "game/flow/stagecond.h"
 #include "game/flow/trackobjects.h"
-#include "game/fx/effects.h"
+#include "game/fx/weather.h"
 #include "game/fx/soundmix.h"
 
 #include <algorithm>

@@ -20,9 +20,14 @@
 #include "game/flow/gameservices.h"
 #include "game/flow/sstest.h"
 #include "game/flow/stagefolders.h"
+#include "game/fx/effectimages.h"
 #include "game/fx/effects.h"
+#include "game/fx/muddypaint.h"
+#include "game/fx/muddyscrape.h"
+#include "game/fx/muddywheels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +53,7 @@ constexpr std::uint16_t kBgr565Mask = 0x800;
 constexpr DWORD kCleanBlockSize = 32768;
 constexpr int kCleanBlocks8 = 2;
 constexpr int kCleanBlocks16 = 4;
+constexpr std::uint32_t kSpreadFrames = 8;
 
 struct BODY_NAMES {
     const char* day;
@@ -231,14 +237,13 @@ void ReadRegionText(MUDDY_CAR& car, const char* text, DWORD size, REGION_COUNTS&
     }
 }
 
+// The file's numbers come as they are: every edge is kept inside the 256 x 256 texture, so that
+// no stamp or scrape reaches outside it (a right or bottom edge of 256 so becomes 255).
 void ClampTexelEdges(MUDDY_CAR& car)
 {
-    for (MUDDY_RECT& region : car.aRegion) {
-        if (region.nRight == kTexelEdge)
-            region.nRight = kTexelEdge - 1;
-        if (region.nBottom == kTexelEdge)
-            region.nBottom = kTexelEdge - 1;
-    }
+    for (MUDDY_RECT& region : car.aRegion)
+        for (std::int32_t* edge : {&region.nLeft, &region.nRight, &region.nTop, &region.nBottom})
+            *edge = std::clamp(*edge, 0, kTexelEdge - 1);
 }
 
 // The region file of the slot's car: the car's folder and file stem with ".TXT".
@@ -296,14 +301,6 @@ void LogChannelBits()
     const QV_TEXTURE_FORMAT* format = TextureFormat();
     if (format != nullptr)
         QvLog(QvFormatString("16 Bit RGB format : %d %d %d", format->uRedBits, format->uGreenBits, format->uBlueBits));
-}
-
-// A colour in the channel widths of the 16-bit body textures.
-void ToChannelWidths(std::uint8_t colour[3])
-{
-    colour[0] = static_cast<std::uint8_t>(colour[0] >> 3);
-    colour[1] = static_cast<std::uint8_t>(colour[1] >> (gMuddyTexelFormat.bo565 ? 2 : 3));
-    colour[2] = static_cast<std::uint8_t>(colour[2] >> 3);
 }
 
 struct COLOUR {
@@ -407,12 +404,6 @@ int CountryForDust()
     return gboInRallySchool ? kSchoolCountry : (gpGame_Data->uRallyStage & 0x0F);
 }
 
-bool Paintable(int player)
-{
-    return IsSlot(player) && gboMuddyCarInitialised[player] && gCarDirtState[player].boBodySurfaceFound &&
-           gCarDirtState[player].pBodySurface != nullptr;
-}
-
 int CleanBlocks()
 {
     return SixteenBit() ? kCleanBlocks16 : kCleanBlocks8;
@@ -442,11 +433,16 @@ void CopyCleanBlocks(IDirectDrawSurface* surface, int blocks, bool store)
     surface->Unlock(desc.lpSurface);
 }
 
+// The tick adds to the amounts while this runs on the main thread.
 void ClearDirt(MUDDY_CAR& car)
 {
-    for (auto& corner : car.aDirt)
-        for (MUDDY_DIRT& dirt : corner)
-            dirt = {};
+    for (auto& corner : car.aDirt) {
+        for (MUDDY_DIRT& dirt : corner) {
+            std::atomic_ref(dirt.nAmount).store(0, std::memory_order_relaxed);
+            std::atomic_ref(dirt.nSteer).store(0, std::memory_order_relaxed);
+            dirt.nSplats = 0;
+        }
+    }
 }
 
 }  // namespace
@@ -459,6 +455,7 @@ MUDDY_BUDGETS gMuddyBudgets = kBudgets8;
 MUDDY_TEXEL_FORMAT gMuddyTexelFormat = {0, 0, 1};
 std::uint8_t gauSnowColour[3] = {};
 std::uint8_t gauDustColour[3] = {};
+std::uint32_t guMuddyFrameCounter = 0;
 
 void ResetCarDirtState()
 {
@@ -540,9 +537,10 @@ void InitialiseMuddyCar(CAR_DYNAMICS* dynamics, CAR_MECHANICS*, QV_ACTOR*, int, 
     std::copy(std::begin(car.aRegion), std::end(car.aRegion), std::begin(car.aScrapeRegion));
     TrimFront(car.aRegion[REGION_LEFT_SIDE], car.boLeftFrontLowU != 0);
     TrimFront(car.aRegion[REGION_RIGHT_SIDE], car.boRightFrontLowU != 0);
-    const REAR_BOXES& boxes = kRearBoxes[carType >= 0 && carType < kCarTypes ? carType : kCarTypes - 1];
-    car.aRegion[REGION_REAR_LEFT_BOX] = boxes.left;
-    car.aRegion[REGION_REAR_RIGHT_BOX] = boxes.right;
+    // A car type without a row gets empty boxes; its body is never searched, so it takes no dirt.
+    const bool known = carType >= 0 && carType < kCarTypes;
+    car.aRegion[REGION_REAR_LEFT_BOX] = known ? kRearBoxes[carType].left : MUDDY_RECT{};
+    car.aRegion[REGION_REAR_RIGHT_BOX] = known ? kRearBoxes[carType].right : MUDDY_RECT{};
     QvLog(QvFormatString("Player : %d", player));
     ClearDirt(car);
     for (auto& links : car.apWheelGroup)
@@ -596,7 +594,7 @@ void ComputeSnowPalette(int player, int carType)
     } else {
         std::copy(kKestraSnow, kKestraSnow + 3, gauSnowColour);
         LogChannelBits();
-        ToChannelWidths(gauSnowColour);
+        MuddyUp_ToChannelWidths(gauSnowColour);
     }
     if (!IsSlot(player) || !gCarDirtState[player].boBodySurfaceFound || gCarDirtState[player].pBodySurface == nullptr) {
         QvTryBoolFailed("Have not identified car surfaces", __LINE__, kSource);
@@ -638,7 +636,7 @@ void ComputeDustPalette(int player, int carType)
     if (sixteen) {
         LogChannelBits();
         QvLog(QvFormatString("Dust Colour RGB : %03d %03d %03d", gauDustColour[0], gauDustColour[1], gauDustColour[2]));
-        ToChannelWidths(gauDustColour);
+        MuddyUp_ToChannelWidths(gauDustColour);
         QvLog(QvFormatString("DustColour RGB : %02d %02d %02d", gauDustColour[0], gauDustColour[1], gauDustColour[2]));
     }
     if (!IsSlot(player) || !gCarDirtState[player].boBodySurfaceFound || gCarDirtState[player].pBodySurface == nullptr) {
@@ -665,7 +663,7 @@ void ComputeDustPalette(int player, int carType)
 
 void StoreCleanCar(int player)
 {
-    if (!Paintable(player) || !CarPaintingPossible()) {
+    if (!MuddyUp_Paintable(player) || !CarPaintingPossible()) {
         QvLog("Couldn't store clean texture as not identified yet");
         return;
     }
@@ -712,4 +710,49 @@ void CleanCar(int player)
         ClearDirt(car);
     }
     car.uDirty = 1;
+}
+
+
+bool MuddyUp_Paintable(int player)
+{
+    return IsSlot(player) && gboMuddyCarInitialised[player] && gCarDirtState[player].boBodySurfaceFound &&
+           gCarDirtState[player].pBodySurface != nullptr;
+}
+
+void MuddyUp_PaintSpread()
+{
+    ++guMuddyFrameCounter;
+    if (!CarPaintingPossible())
+        return;
+    const int k = static_cast<int>(guMuddyFrameCounter % kSpreadFrames);
+    for (int p = 0; p < gnNumViewports && p < kMaxCars; ++p) {
+        if (!MuddyUp_Paintable(p))
+            continue;
+        if (k == p) {
+            MuddyUp_PaintMud(&gaCarMechanics[p], &gaCarDynamics[p], p);
+            if (gCarDirtState[p].boSnowReady)
+                MuddyUp_PaintSnow(&gaCarMechanics[p], &gaCarDynamics[p], p);
+        } else if (k == p + 2) {
+            MuddyUp_PaintScrapes(&gaCarMechanics[p], &gaCarDynamics[p], p);
+        } else if (k == p + 4) {
+            MuddyUp_PaintDust(&gaCarMechanics[p], &gaCarDynamics[p], p);
+        } else if (k == p + 6) {
+            MuddyUp_UploadBodyTexture(p);
+        }
+    }
+    for (int p = 0; p < gnNumViewports && p < kMaxCars; ++p)
+        if (gCarDirtState[p].boWheelsReady)
+            MuddyUp_UpdateWheels(p);
+}
+
+void MuddyUp_ToChannelWidths(std::uint8_t colour[3])
+{
+    colour[0] = static_cast<std::uint8_t>(colour[0] >> 3);
+    colour[1] = static_cast<std::uint8_t>(colour[1] >> (gMuddyTexelFormat.bo565 ? 2 : 3));
+    colour[2] = static_cast<std::uint8_t>(colour[2] >> 3);
+}
+
+int MuddyUp_NearestPaletteIndex(const QV_SURFACE& surface, const std::uint8_t colour[3])
+{
+    return NearestIndex(surface, Target(colour), -1);
 }

@@ -9,12 +9,15 @@
 #include <cstdint>
 
 struct QV_ACTOR;
+struct QV_MATERIAL_GROUP;
 struct QV_SURFACE;
 struct QV_TEXTURE;
 
+// Corners 0 front-left, 1 front-right, 2 rear-left, 3 rear-right: the wheels that throw the dirt.
 constexpr int kMuddyCorners = 4;
-constexpr int kMuddyKinds = 3;  // mud, snow, dust
 constexpr int kMuddyPalette = 256;
+
+enum MUDDY_KIND { DIRT_MUD, DIRT_SNOW, DIRT_DUST, kMuddyKinds };
 
 enum MUDDY_REGION {
     REGION_REAR,
@@ -34,7 +37,9 @@ struct MUDDY_RECT {
     std::int32_t nBottom;
 };
 
-// What a wheel threw at the car and has not been painted yet, per kind of dirt.
+// What a wheel threw at the car and has not been painted yet, per kind of dirt. The game tick
+// adds to the amount and sets the steer value (how hard the wheel drives, 16.16); the painting
+// consumes the amount. The splats count what was painted this stage.
 struct MUDDY_DIRT {
     std::int32_t nAmount;
     std::int32_t nSteer;
@@ -64,7 +69,13 @@ struct MUDDY_CAR {
     std::uint8_t auSnowTable[kMuddyPalette];
     std::uint8_t auDustTable[kMuddyPalette];
     MUDDY_DIRT aDirt[kMuddyCorners][kMuddyKinds];
-    void* apWheelGroup[kMuddyCorners][2];
+    // Barrier hits of each corner since the last scrape pass (counted on the game tick), and the
+    // scrapes drawn this stage.
+    std::int32_t anHits[kMuddyCorners];
+    std::int32_t anScrapes[kMuddyCorners];
+    std::uint16_t uScrapeColour;  // a palette index, or a 16-bit texel
+    // Each wheel's sharp and blurred tyre groups, whose texture slots switch its look.
+    QV_MATERIAL_GROUP* apWheelGroup[kMuddyCorners][2];
 };
 
 // The painting budgets of the snow and dust passes, by the depth of the body textures.
@@ -115,3 +126,14 @@ void ComputeDustPalette(int player, int carType);
 // The clean copy of the player's body texture, kept once a stage with one viewport, and put back.
 void StoreCleanCar(int player);
 void CleanCar(int player);
+// Whether the slot's body texture can take dirt: found, set up, with its surface.
+bool MuddyUp_Paintable(int player);
+// Once per viewport of every displayed frame: one kind of painting pass per player car on four
+// of every eight calls, the body texture reloaded on another, the wheels on every call.
+void MuddyUp_PaintSpread();
+// Counts the calls of MuddyUp_PaintSpread.
+extern std::uint32_t guMuddyFrameCounter;
+// A colour (red, green, blue bytes) in the channel widths of the 16-bit body textures.
+void MuddyUp_ToChannelWidths(std::uint8_t colour[3]);
+// The first palette index of the surface strictly nearest the colour, or -1 when none is near.
+int MuddyUp_NearestPaletteIndex(const QV_SURFACE& surface, const std::uint8_t colour[3]);

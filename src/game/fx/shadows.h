@@ -1,5 +1,6 @@
 // The cars' shadows: per car slot the roof outline and sweep of its type, and the outline cast
-// on the ground in the last frame.
+// on the ground in the last frame: the car's footprint, swept away from a low sun with the roof
+// cast beyond it while the car stands upright.
 #pragma once
 
 #include "engine/3d/ff.h"
@@ -30,3 +31,16 @@ struct CAR_SHADOW {
 };
 
 extern CAR_SHADOW gCarShadows[kMaxCars];
+// A unit vector pointing away from the sun.
+extern QV_VECTOR gvShadowDirection;
+
+struct QV_ACTOR;
+
+void InitialiseShadows();
+void UpdateCarShadows();
+void UpdateCarShadow(int car);
+void DrawCarShadows(int viewport);
+void DrawObjectShadow(QV_ACTOR* actor, int viewport);
+// Moves each point farther than the least distance from the camera one step of 1 / k toward it,
+// so that the shadow is not hidden inside the ground it lies on.
+void PullShadowTowardCamera(SHADOW_OUTLINE& outline, const QV_VECTOR& camera, bool splitPlain);

@@ -45,45 +45,11 @@ RESULT_TIME SplitTime(std::int32_t t)
             static_cast<std::uint32_t>(t % 100) & 0x7F};
 }
 
-std::uint32_t StageWord(std::uint32_t car, std::uint32_t gearbox, std::int32_t time)
-{
-    const RESULT_TIME t = SplitTime(time);
-    std::uint32_t word = kFillerWord;
-    Put(word, {0, 6}, t.minutes);
-    Put(word, {6, 3}, static_cast<std::uint32_t>(RallyOf(gpGame_Data->uRallyStage)) & 7);
-    Put(word, {9, 3}, static_cast<std::uint32_t>(StageOf(gpGame_Data->uRallyStage)) & 7);
-    Put(word, {12, 4}, car);
-    Put(word, {16, 6}, t.seconds);
-    Put(word, {22, 7}, t.hundredths);
-    Put(word, {29, 1}, gearbox);
-    return word;
-}
-
-std::uint32_t RallyWord(std::uint32_t car, std::uint32_t gearbox, std::int32_t time)
-{
-    const RESULT_TIME t = SplitTime(time);
-    std::uint32_t word = kFillerWord;
-    Put(word, {0, 6}, t.minutes);
-    Put(word, {6, 3}, static_cast<std::uint32_t>(RallyOf(gpGame_Data->uRallyStage)) & 7);
-    Put(word, {9, 4}, car);
-    Put(word, {13, 1}, gearbox);
-    Put(word, {14, 6}, t.seconds);
-    Put(word, {20, 7}, t.hundredths);
-    return word;
-}
-
-std::uint32_t ChampionshipWord(int player, std::uint32_t car, std::uint32_t gearbox, std::int32_t points)
+std::uint32_t PlayerWins(int player)
 {
     const int slot = gnPlayerDriverRow[player];
     const signed char wins = slot >= 0 && slot < kDriverSlots ? gpGame_Data->aEntrants[slot].nTieBreak : 0;
-    const std::uint32_t skill = (gpGame_Data->Options.uLanguageSkill & OPTIONS_SKILL_MASK) >> OPTIONS_SKILL_SHIFT;
-    std::uint32_t word = kFillerWord;
-    Put(word, {0, 4}, car);
-    Put(word, {4, 1}, gearbox);
-    Put(word, {5, 4}, static_cast<std::uint32_t>(wins) & 0xF);
-    Put(word, {9, 7}, static_cast<std::uint32_t>(points) & 0x7F);
-    Put(word, {16, 2}, skill);
-    return word;
+    return static_cast<std::uint32_t>(wins) & 0xF;
 }
 
 BYTE Byte(std::uint32_t word, int i)
@@ -92,6 +58,56 @@ BYTE Byte(std::uint32_t word, int i)
 }
 
 }  // namespace
+
+std::uint32_t StageCodeWord(int country, int stage, std::uint32_t car, std::uint32_t gearbox, std::int32_t time)
+{
+    const RESULT_TIME t = SplitTime(time);
+    std::uint32_t word = kFillerWord;
+    Put(word, {0, 6}, t.minutes);
+    Put(word, {6, 3}, static_cast<std::uint32_t>(country) & 7);
+    Put(word, {9, 3}, static_cast<std::uint32_t>(stage) & 7);
+    Put(word, {12, 4}, car);
+    Put(word, {16, 6}, t.seconds);
+    Put(word, {22, 7}, t.hundredths);
+    Put(word, {29, 1}, gearbox);
+    return word;
+}
+
+std::uint32_t RallyCodeWord(int country, std::uint32_t car, std::uint32_t gearbox, std::int32_t time)
+{
+    const RESULT_TIME t = SplitTime(time);
+    std::uint32_t word = kFillerWord;
+    Put(word, {0, 6}, t.minutes);
+    Put(word, {6, 3}, static_cast<std::uint32_t>(country) & 7);
+    Put(word, {9, 4}, car);
+    Put(word, {13, 1}, gearbox);
+    Put(word, {14, 6}, t.seconds);
+    Put(word, {20, 7}, t.hundredths);
+    return word;
+}
+
+std::uint32_t ChampionshipCodeWord(std::uint32_t car, std::uint32_t gearbox, std::uint32_t wins, std::uint32_t points,
+                                   std::uint32_t skill)
+{
+    std::uint32_t word = kFillerWord;
+    Put(word, {0, 4}, car);
+    Put(word, {4, 1}, gearbox);
+    Put(word, {5, 4}, wins & 0xF);
+    Put(word, {9, 7}, points & 0x7F);
+    Put(word, {16, 2}, skill);
+    return word;
+}
+
+BYTE HiScoreExtra(int kind, int random)
+{
+    return static_cast<BYTE>((random & 0x3F) << 2 | (HISCORE_STAGE - kind));
+}
+
+std::uint32_t MixHiScoreWord(std::uint32_t data, int random)
+{
+    const std::uint32_t mix = static_cast<std::uint32_t>(random * 2) & 0xFF;
+    return data ^ mix * 0x01010101u;
+}
 
 void GenerateHiScoreString(int kind, int player, std::int32_t value, char* out, int entrant)
 {
@@ -105,26 +121,23 @@ void GenerateHiScoreString(int kind, int player, std::int32_t value, char* out, 
     std::uint32_t data = 0;
     switch (kind) {
     case HISCORE_STAGE:
-        data = StageWord(car, gearbox, value);
+        data = StageCodeWord(RallyOf(gpGame_Data->uRallyStage), StageOf(gpGame_Data->uRallyStage), car, gearbox, value);
         break;
     case HISCORE_RALLY:
-        data = RallyWord(car, gearbox, value);
+        data = RallyCodeWord(RallyOf(gpGame_Data->uRallyStage), car, gearbox, value);
         break;
     case HISCORE_CHAMPIONSHIP:
-        data = ChampionshipWord(player & 1, car, gearbox, value);
+        data = ChampionshipCodeWord(car, gearbox, PlayerWins(player & 1), static_cast<std::uint32_t>(value), CurrentSkill());
         break;
     default:
         QvLog("ERROR - invalid switch case - GenerateHiScoreString()");
         return;
     }
-    const int type = HISCORE_STAGE - kind;
-    const auto extra = static_cast<BYTE>((nRandom & 0x3F) << 2 | type);
-    QvLog(QvFormatString("nType = %d", type));
+    const BYTE extra = HiScoreExtra(kind, nRandom);
+    QvLog(QvFormatString("nType = %d", HISCORE_STAGE - kind));
     QvLog(QvFormatString("nRandom = %d", nRandom));
     QvLog(QvFormatString("data = %08X, extra = %02X", data, extra));
-    const std::uint32_t mix = static_cast<std::uint32_t>(nRandom * 2) & 0xFF;
-    data ^= mix * 0x01010101u;
-    EncodeHiScoreCode(entrant, data, extra, out);
+    EncodeHiScoreCode(entrant, MixHiScoreWord(data, nRandom), extra, out);
 }
 
 void EncodeHiScoreCode(int entrant, std::uint32_t data, BYTE extra, char* out)

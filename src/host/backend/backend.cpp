@@ -4,6 +4,7 @@
 #include "host/backend/sdl.h"
 #include "host/win32/window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -11,11 +12,16 @@
 
 namespace {
 
+constexpr std::int64_t kNanosPerMilli = 1000000;
+// The longest a wait goes without looking for a message that another thread posted or a quit
+// that a signal asked for.
+constexpr std::int64_t kLongestWaitMilliseconds = 10;
+
 std::atomic<bool> gQuitRequested{false};
 
-extern "C" void RequestQuit(int)
+extern "C" void QuitOnSignal(int)
 {
-    gQuitRequested = true;
+    HostRequestQuit();
 }
 
 // SIGINT and SIGTERM end the program through its normal shut-down: the pump turns them into a
@@ -24,7 +30,7 @@ void InstallQuitSignals()
 {
     static const bool installed = [] {
         struct sigaction action {};
-        action.sa_handler = RequestQuit;
+        action.sa_handler = QuitOnSignal;
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, nullptr);
         sigaction(SIGTERM, &action, nullptr);
@@ -35,6 +41,11 @@ void InstallQuitSignals()
 
 }  // namespace
 
+void HostRequestQuit()
+{
+    gQuitRequested = true;
+}
+
 bool HostIsHeadless()
 {
     static const bool headless = [] {
@@ -42,6 +53,11 @@ bool HostIsHeadless()
         return value && std::strcmp(value, "1") == 0;
     }();
     return headless;
+}
+
+bool HostCheckDisplay()
+{
+    return HostIsHeadless() || SdlCheckDisplay();
 }
 
 bool HostBackendOpenWindow(const char* title)
@@ -92,10 +108,15 @@ void HostBackendIdle()
         HeadlessIdle();
 }
 
-void HostBackendWait()
+void HostBackendWait(std::int64_t atMostNanoseconds)
 {
-    if (HostIsHeadless())
+    if (HostIsHeadless()) {
         HeadlessIdle();
-    else
-        SdlWait();
+        return;
+    }
+    std::int64_t milliseconds = kLongestWaitMilliseconds;
+    if (atMostNanoseconds != kHostWaitForInput)
+        milliseconds = std::clamp<std::int64_t>((atMostNanoseconds + kNanosPerMilli - 1) / kNanosPerMilli, 1,
+                                                kLongestWaitMilliseconds);
+    SdlWait(static_cast<int>(milliseconds));
 }

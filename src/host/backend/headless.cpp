@@ -21,11 +21,6 @@ bool gScriptLoaded = false;
 HostFrame gLastFrame;
 HostViewRect gWindowSize{};
 
-void Warn(const std::string& text)
-{
-    OutputDebugString((text + "\n").c_str());
-}
-
 void LoadScriptFromEnvironment()
 {
     gScriptLoaded = true;
@@ -34,7 +29,7 @@ void LoadScriptFromEnvironment()
         return;
     std::ifstream in(path);
     if (!in) {
-        Warn(std::string("QV_SCRIPT: cannot read ") + path);
+        HostWarn(std::string("QV_SCRIPT: cannot read ") + path);
         return;
     }
     std::vector<ScriptCommand> commands;
@@ -45,7 +40,7 @@ void LoadScriptFromEnvironment()
         if (kind == ScriptLine::Command)
             commands.push_back(command);
         else if (kind == ScriptLine::Bad)
-            Warn("QV_SCRIPT line " + std::to_string(number) + " ignored: " + line);
+            HostWarn("QV_SCRIPT line " + std::to_string(number) + " ignored: " + line);
     }
     HeadlessSetScript(std::move(commands));
 }
@@ -59,9 +54,9 @@ void Run(const ScriptCommand& command)
         break;
     case ScriptAction::Dump:
         if (gLastFrame.pixels.empty())
-            Warn("QV_SCRIPT dump " + command.file + ": no frame has been presented yet");
+            HostWarn("QV_SCRIPT dump " + command.file + ": no frame has been presented yet");
         else if (!HostWriteBmp(command.file, gLastFrame))
-            Warn("QV_SCRIPT dump " + command.file + ": cannot write the file");
+            HostWarn("QV_SCRIPT dump " + command.file + ": cannot write the file");
         break;
     case ScriptAction::Quit:
         PostQuitMessage(0);

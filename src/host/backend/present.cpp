@@ -5,7 +5,14 @@
 #include "host/backend/sdl.h"
 #include "host/win32/output.h"
 
+#include <atomic>
 #include <utility>
+
+namespace {
+
+std::atomic<DWORD> gFramesPresented{0};
+
+}  // namespace
 
 void HostPresentFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
                       const PALETTEENTRY* palette)
@@ -19,4 +26,10 @@ void HostPresentFrame(const void* pixels, int pitchBytes, int width, int height,
         HeadlessKeepFrame(std::move(frame));
     else
         SdlShowFrame(frame);
+    ++gFramesPresented;
+}
+
+DWORD HostFramesPresented()
+{
+    return gFramesPresented;
 }

@@ -9,3 +9,5 @@
 // entries) or 16 (RGB 5-6-5, palette ignored).
 void HostPresentFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
                       const PALETTEENTRY* palette);
+// How many frames have been presented so far.
+DWORD HostFramesPresented();

@@ -1,5 +1,6 @@
 #include "host/backend/sdl.h"
 
+#include "host/backend/backend.h"
 #include "host/backend/sdljoystick.h"
 
 #include "host/win32/keyboard.h"
@@ -7,6 +8,7 @@
 #include "host/win32/window.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -17,7 +19,6 @@ namespace {
 
 constexpr int kInitialWidth = 960;
 constexpr int kInitialHeight = 720;
-constexpr int kWaitMilliseconds = 10;
 constexpr LPARAM kHitClientArea = 1;
 
 struct KeyPair {
@@ -78,7 +79,32 @@ int gTextureHeight = 0;
 
 void Warn(const char* what)
 {
-    OutputDebugString((std::string(what) + ": " + SDL_GetError() + "\n").c_str());
+    HostWarn(std::string(what) + ": " + SDL_GetError());
+}
+
+bool Set(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// A desktop names its display; a console's graphics device is there to be found. Without either
+// SDL only gets as far as a driver that shows nothing, after its Wayland probe has complained on
+// stderr. A video driver asked for by name is always tried.
+bool DisplayExpected()
+{
+    return Set("SDL_VIDEODRIVER") || Set("DISPLAY") || Set("WAYLAND_DISPLAY") || ::access("/dev/dri", F_OK) == 0;
+}
+
+bool ShowsNothing(const char* driver)
+{
+    const bool blind = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    return blind && !Set("SDL_VIDEODRIVER");
+}
+
+void TellNoDisplay(const std::string& why)
+{
+    HostWarn("Game: no display (" + why + "); run it on a desktop, or with QV_HEADLESS=1 for no window");
 }
 
 bool IntegerScaling()
@@ -121,6 +147,11 @@ void HandleKey(const SDL_KeyboardEvent& key)
             ToggleFullScreen();
         return;
     }
+    // The desktop's close shortcut, when no window manager took it on its way.
+    if (down && virtualKey == VK_F4 && (key.keysym.mod & KMOD_ALT)) {
+        HostRequestQuit();
+        return;
+    }
     if (virtualKey)
         HostPostKey(virtualKey, down);
 }
@@ -137,7 +168,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event)
         PostMessage(window, WM_ACTIVATEAPP, FALSE, 0);
         break;
     case SDL_WINDOWEVENT_CLOSE:
-        PostMessage(window, WM_CLOSE, 0, 0);
+        HostRequestQuit();
         break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -151,6 +182,14 @@ void HandleWindowEvent(const SDL_WindowEvent& event)
 
 }  // namespace
 
+bool SdlCheckDisplay()
+{
+    if (DisplayExpected())
+        return true;
+    TellNoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    return false;
+}
+
 int SdlScancodeToVirtualKey(int scancode)
 {
     return scancode >= 0 && scancode < SDL_NUM_SCANCODES ? kKeyTable[scancode] : 0;
@@ -162,7 +201,12 @@ bool SdlOpenWindow(const char* title)
         return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Warn("SDL_InitSubSystem");
+        TellNoDisplay(SDL_GetError());
+        return false;
+    }
+    if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+        TellNoDisplay(std::string("SDL found only its ") + SDL_GetCurrentVideoDriver() + " driver");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     gWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth, kInitialHeight,
@@ -238,6 +282,9 @@ void SdlPump()
         case SDL_WINDOWEVENT:
             HandleWindowEvent(event.window);
             break;
+        case SDL_QUIT:
+            HostRequestQuit();
+            break;
         case SDL_JOYDEVICEADDED:
         case SDL_JOYDEVICEREMOVED:
             SdlJoystickDeviceEvent(event);
@@ -253,12 +300,12 @@ void SdlPump()
     SdlPublishJoysticks();
 }
 
-void SdlWait()
+void SdlWait(int milliseconds)
 {
     if (gWindow)
-        SDL_WaitEventTimeout(nullptr, kWaitMilliseconds);
+        SDL_WaitEventTimeout(nullptr, milliseconds);
     else
-        SDL_Delay(kWaitMilliseconds);
+        SDL_Delay(static_cast<Uint32>(milliseconds));
 }
 
 void SdlShowFrame(const HostFrame& frame)

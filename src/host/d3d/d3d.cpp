@@ -5,6 +5,7 @@
 namespace {
 
 DWORD gNextHandle = 1;
+HOST_3D_CARD gEnumeratedCard;
 
 char gHardwareDescription[] = "Direct3D HAL";
 char gHardwareName[] = "Direct3D HAL";
@@ -115,6 +116,11 @@ D3DDEVICEDESC RampDeviceDescription()
                            RampPrimitiveCaps(), DDBD_8 | DDBD_16);
 }
 
+void HostSet3DCard(const HOST_3D_CARD& card)
+{
+    gEnumeratedCard = card;
+}
+
 IDirect3D::IDirect3D(IDirectDraw* directDraw) : directDraw_(directDraw)
 {
     directDraw_->AddRef();
@@ -160,7 +166,13 @@ HRESULT IDirect3D::EnumDevices(LPD3DENUMDEVICESCALLBACK callback, LPVOID context
         return DDERR_INVALIDPARAMS;
     }
     GUID hardwareGuid = IID_IDirect3DHALDevice;
-    D3DDEVICEDESC hardware = HardwareDeviceDescription();
+    D3DDEVICEDESC hardware = gEnumeratedCard.boHardware ? HardwareDeviceDescription() : EmptyDescription();
+    if (gEnumeratedCard.boTileRenderer) {
+        hardware.dpcTriCaps.dwRasterCaps |= D3DPRASTERCAPS_ZBUFFERLESSHSR;
+    }
+    if (!gEnumeratedCard.boAlphaTextures) {
+        hardware.dpcTriCaps.dwTextureCaps &= ~D3DPTEXTURECAPS_ALPHA;
+    }
     D3DDEVICEDESC hardwareEmulation = EmptyDescription();
     if (callback(&hardwareGuid, gHardwareDescription, gHardwareName, &hardware, &hardwareEmulation, context) ==
         D3DENUMRET_CANCEL) {

@@ -489,3 +489,13 @@ using LPDIRECT3DEXECUTEBUFFER = IDirect3DExecuteBuffer*;
 // The two device descriptions as EnumDevices and GetCaps give them.
 D3DDEVICEDESC HardwareDeviceDescription();
 D3DDEVICEDESC RampDeviceDescription();
+
+// The 3D card the device enumeration reports, for tests of the choices that follow the card: with
+// no hardware device only the ramp device is listed; a tile renderer removes hidden surfaces
+// without a Z buffer. The devices made afterwards are the rasterizer's, whatever was reported.
+struct HOST_3D_CARD {
+    bool boHardware = true;
+    bool boTileRenderer = false;
+    bool boAlphaTextures = true;
+};
+void HostSet3DCard(const HOST_3D_CARD& card);

@@ -42,7 +42,13 @@ bool IsDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel)
 
 DWORD VideoMemoryTotal()
 {
-    return kVideoMemoryBytes - ScreenBytes();
+    const DWORD screen = ScreenBytes();
+    return gCard.videoMemoryBytes > screen ? gCard.videoMemoryBytes - screen : 0;
+}
+
+void HostSetVideoMemory(DWORD bytes)
+{
+    gCard.videoMemoryBytes = bytes;
 }
 
 DWORD VideoMemoryFree()

@@ -22,6 +22,7 @@ constexpr DWORD kVideoMemoryBytes = 8u * 1024u * 1024u;
 
 struct DisplayCard {
     DisplayMode mode = kDesktopMode;
+    DWORD videoMemoryBytes = kVideoMemoryBytes;
     DWORD videoBytesUsed = 0;
     IDirectDrawSurface* primary = nullptr;
     const IDirectDraw* exclusiveOwner = nullptr;
@@ -32,6 +33,8 @@ bool IsDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel);
 
 // The shown mode's screen lives in video memory; what is left is what surfaces may take.
 DWORD VideoMemoryTotal();
+// Tests give the card less (or more) memory than it has, before the display is first examined.
+void HostSetVideoMemory(DWORD bytes);
 DWORD VideoMemoryFree();
 bool ReserveVideoMemory(DWORD bytes);
 void ReturnVideoMemory(DWORD bytes);

@@ -368,7 +368,7 @@ HRESULT IDirectDraw2::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPix
     }
     const DisplayMode wanted = {width, height, bitsPerPixel};
     const DWORD screenBytes = width * height * (bitsPerPixel / 8);
-    if (card.videoBytesUsed > kVideoMemoryBytes - screenBytes) {
+    if (screenBytes > card.videoMemoryBytes || card.videoBytesUsed > card.videoMemoryBytes - screenBytes) {
         return DDERR_OUTOFVIDEOMEMORY;
     }
     card.mode = wanted;

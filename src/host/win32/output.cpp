@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -39,17 +42,43 @@ void DispatchWhileShown()
         DispatchMessage(&message);
 }
 
+// A real box stays up until it is answered, and this one is answered at once; so a caller that
+// shows the same box on every pass of a wait (the insert-disc prompt) would repeat it endlessly.
+// A box like the one shown last is taken as still up, and not written again.
+std::string gLastBox;
+std::mutex gLastBoxMutex;
+
+bool DebugOutputWanted()
+{
+    static const bool wanted = [] {
+        const char* value = std::getenv("QV_DEBUG_OUTPUT");
+        return value && std::strcmp(value, "1") == 0;
+    }();
+    return wanted;
+}
+
 }  // namespace
 
 void OutputDebugString(LPCSTR text)
 {
-    if (text)
+    if (text && DebugOutputWanted())
         std::fputs(text, stderr);
+}
+
+void HostWarn(const std::string& line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 int MessageBox(HWND, LPCSTR text, LPCSTR caption, UINT type)
 {
-    std::fprintf(stderr, "[%s] %s\n", caption ? caption : "Error", text ? text : "");
+    const std::string box = std::string("[") + (caption ? caption : "Error") + "] " + (text ? text : "");
+    {
+        std::lock_guard lock(gLastBoxMutex);
+        if (box != gLastBox)
+            HostWarn(box);
+        gLastBox = box;
+    }
     DispatchWhileShown();
     UINT kind = type & kButtonMask;
     const ButtonSet& set = kButtonSets[kind < kButtonSets.size() ? kind : 0];

@@ -1,9 +1,12 @@
 // Text that leaves the program beside its window: the debugger output and message boxes. There
 // is no debugger and nobody to click, so both go to the standard error stream, and a message
-// box answers with its default button.
+// box answers with its default button. The debugger output is written only when asked for
+// (QV_DEBUG_OUTPUT=1), so that a normal run's terminal shows nothing but real failures.
 #pragma once
 
 #include "host/win32/windef.h"
+
+#include <string>
 
 constexpr UINT MB_OK = 0x0000;
 constexpr UINT MB_OKCANCEL = 0x0001;
@@ -32,4 +35,8 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
 void OutputDebugString(LPCSTR text);
+// A failure of the host itself that the user must see (no display, no sound device, a bad
+// input script): one line on the standard error stream, whatever QV_DEBUG_OUTPUT says.
+void HostWarn(const std::string& line);
+// Writes "[caption] text" unless it is the box written last, and answers with the default button.
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

@@ -67,7 +67,7 @@ std::vector<std::string> SplitComponents(const char* text)
 
 }  // namespace
 
-std::string HostHomePath()
+std::string HostHomeFolder()
 {
     std::string home;
     if (const char* set = std::getenv("QV_HOME"); set && *set) {
@@ -78,6 +78,12 @@ std::string HostHomePath()
     }
     while (home.size() > 1 && home.back() == '/')
         home.pop_back();
+    return home;
+}
+
+std::string HostHomePath()
+{
+    const std::string home = HostHomeFolder();
     // Like the system drive, c: is always there; other drives exist when their folders do.
     if (!Exists(home + kSystemDrive))
         MakeFolders(home + kSystemDrive);

@@ -6,6 +6,8 @@
 
 #include <string>
 
-// $QV_HOME, or ~/.local/share/quorvel-rally; created when missing, with its c: drive folder.
+// $QV_HOME, or ~/.local/share/quorvel-rally.
+std::string HostHomeFolder();
+// The same, created when missing, with its c: drive folder.
 std::string HostHomePath();
 std::string HostMapPath(const char* windowsPath);

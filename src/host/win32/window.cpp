@@ -1,6 +1,7 @@
 #include "host/win32/window.h"
 
 #include "host/backend/backend.h"
+#include "host/backend/present.h"
 #include "host/win32/keyboard.h"
 #include "host/win32/path.h"
 #include "host/winmm/timer.h"
@@ -304,7 +305,7 @@ BOOL GetMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax)
                 *message = taken;
             return taken.message == WM_QUIT ? FALSE : TRUE;
         }
-        HostBackendWait();
+        HostBackendWait(kHostWaitForInput);
     }
 }
 
@@ -314,7 +315,25 @@ BOOL WaitMessage()
         HostBackendPump();
         if (!QueueEmpty())
             return TRUE;
-        HostBackendWait();
+        HostBackendWait(kHostWaitForInput);
+    }
+}
+
+HostActivity HostActivitySoFar()
+{
+    return {HostTimerCallbacksRun(), HostFramesPresented()};
+}
+
+void HostWaitForActivity(const HostActivity& since)
+{
+    if (HostIsHeadless() || HostFramesPresented() != since.framesPresented)
+        return;
+    for (;;) {
+        HostBackendPump();
+        const std::int64_t untilTick = HostNanosecondsToNextTimerEvent();
+        if (!QueueEmpty() || untilTick < 0 || HostTimerCallbacksRun() != since.timerCallbacks)
+            return;
+        HostBackendWait(untilTick);
     }
 }
 

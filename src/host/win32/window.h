@@ -131,6 +131,17 @@ BOOL PeekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT
 // 0 when the message taken is WM_QUIT, -1 for a bad window handle, otherwise 1.
 BOOL GetMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax);
 BOOL WaitMessage();
+// What the main thread has had to work on so far: timer callbacks run and frames presented.
+struct HostActivity {
+    DWORD timerCallbacks;
+    DWORD framesPresented;
+};
+HostActivity HostActivitySoFar();
+// The main loop's wait after a pass: returns at once when the pass presented a frame (since
+// `since`), otherwise when a message waits or a timer callback has run since, or when no timer
+// event is set (nothing would come to end the wait). Headless it returns at once: there the
+// program's own looks at the queue move the virtual clock on, and runs stay repeatable.
+void HostWaitForActivity(const HostActivity& since);
 LRESULT DispatchMessage(const MSG* message);
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

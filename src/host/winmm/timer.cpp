@@ -29,6 +29,7 @@ struct TimerQueue {
     std::vector<TimerEvent> events;
     UINT nextId = 1;
     UINT runningId = 0;
+    DWORD callbacksRun = 0;
     bool stopping = false;
     std::thread thread;
 
@@ -90,6 +91,7 @@ void TimerThreadMain()
         fired.callback(fired.id, 0, fired.user, 0, 0);
         lock.lock();
         gQueue.runningId = 0;
+        ++gQueue.callbacksRun;
         gQueue.changed.notify_all();
     }
 }
@@ -144,6 +146,20 @@ MMRESULT timeKillEvent(UINT timerId)
     if (running && !tIsTimerThread)
         gQueue.changed.wait(lock, [timerId] { return gQueue.runningId != timerId; });
     return pending || running ? TIMERR_NOERROR : MMSYSERR_INVALPARAM;
+}
+
+DWORD HostTimerCallbacksRun()
+{
+    std::lock_guard lock(gQueue.mutex);
+    return gQueue.callbacksRun;
+}
+
+std::int64_t HostNanosecondsToNextTimerEvent()
+{
+    std::lock_guard lock(gQueue.mutex);
+    if (gQueue.events.empty())
+        return -1;
+    return std::max<std::int64_t>(Earliest(gQueue.events)->due - HostClockNanoseconds(), 0);
 }
 
 void HostAdvanceVirtualClock(DWORD milliseconds)

@@ -27,6 +27,11 @@ MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWOR
 MMRESULT timeKillEvent(UINT timerId);
 
 bool HostIsTimerThread();
+// How many event callbacks have returned so far.
+DWORD HostTimerCallbacksRun();
+// The time until the earliest event falls due (0 when it is due already), or -1 when no event is
+// set.
+std::int64_t HostNanosecondsToNextTimerEvent();
 // Virtual clock only: moves the clock on by the given time, firing each due event on the timer
 // thread at its deadline and waiting for its callback to return before going on.
 void HostAdvanceVirtualClock(DWORD milliseconds);

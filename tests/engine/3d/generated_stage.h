@@ -68,8 +68,11 @@ struct Stage {
     QV_ACTOR* car = nullptr;
     QV_ACTOR* horizon = nullptr;
     QV_VIEWPORT_RECT rect{0, 0, 640, 480};
-    // The road painted on the track; set before Open.
+    // The road painted on the track, the screen size option (2: 640x480, 3: 800x600) and the
+    // device's hardware class; set before Open.
     mkdata::RoadPlan road = GentleRoad();
+    int screenOption = 2;
+    int hardwareClass = 5;
 
     // The set-up step that failed, for the message of a test that cannot go on.
     const char* failed = nullptr;
@@ -86,14 +89,14 @@ struct Stage {
         QvInitialiseTempHeap(1 << 20);
         QvInitialiseHeap(32 << 20);
         QvBuildTrigTables();
-        QvSetHardwareClass(5);
+        QvSetHardwareClass(hardwareClass);
         QvSetDisplayDevice(0);
         if (!InitGameWindow(nullptr, &window, "Generated Stage", WindowProcedure))
             return Fail("window");
         QvSetHardDrivePath("c:\\qvrally");
-        if (!QvInitialiseDisplay(nullptr, 2, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE) || d2d->Width != 640 ||
-            d2d->Depth != 16)
+        if (!QvInitialiseDisplay(nullptr, screenOption, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE) || d2d->Depth != 16)
             return Fail("display");
+        rect = {0, 0, static_cast<std::int16_t>(d2d->Width), static_cast<std::int16_t>(d2d->Height)};
         TakeDirect3D();
         QvInit3D();
         if (!d3d->lpD3DDevice2)

@@ -154,6 +154,27 @@ TEST_F(Matrices, QuarterTurnsOfTheIdentity)
     }
 }
 
+// Each product of a turn is truncated on its own, and a product that is taken away is taken
+// away whole: a row of single units in the two turned columns, turned by an eighth, comes back
+// (0, 0), where multiplying by a negated sine would leave a unit behind.
+TEST_F(Matrices, TurnsTruncateEveryProductOnItsOwn)
+{
+    struct Case {
+        QV_MATRIX* (*rotate)(QV_MATRIX*, int);
+        int a, b;
+    } const cases[] = {{MatrixRotateX, 1, 2}, {MatrixRotateY, 0, 2}, {MatrixRotateZ, 0, 1}};
+    for (const Case& c : cases) {
+        QV_MATRIX m{};
+        m.m[1][c.a] = m.m[1][c.b] = 1;
+        m.m[2][c.a] = kOne;
+        c.rotate(&m, 512);
+        EXPECT_EQ(m.m[1][c.a], 0) << c.a << c.b;
+        EXPECT_EQ(m.m[1][c.b], 0) << c.a << c.b;
+        const std::int32_t cosine = QvFixedMul(kOne, gSinTable[512 + 1024]);
+        EXPECT_EQ(m.m[2][c.a], cosine) << c.a << c.b;
+    }
+}
+
 TEST_F(Matrices, AxisAngleTurnsRightHanded)
 {
     struct Case {

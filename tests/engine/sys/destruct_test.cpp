@@ -1,7 +1,11 @@
 #include "engine/sys/destruct.h"
 
+#include "engine/sys/display.h"
+#include "engine/sys/displaycaps.h"
+#include "engine/sys/file.h"
 #include "engine/sys/heap.h"
 #include "support/report_capture.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -121,36 +125,58 @@ TEST_F(Destruct, NamesAreCutToThirtyOneCharacters)
     EXPECT_TRUE(output.Has("*Dumping* Destructor 0 = (A_clean_up_name_that_is_far_too)\n"));
 }
 
+LRESULT TestWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+// A screen: the window and the heaps from start-up, then the display, then what the screen
+// set up on it.
 class ScreenReset : public Destruct {
 protected:
     void SetUp() override
     {
         Destruct::SetUp();
-        QvAddDestructor(kRecorders[0], "WindowDestructor");
         QvInitialiseTempHeap(256);
         QvInitialiseHeap(256);
+        ASSERT_TRUE(InitGameWindow(nullptr, &window_, "Reset Test", TestWindowProcedure));
+        start_ = QvAddDestructor(kRecorders[0], "Start-up module");
     }
+
+    static void SetUpDisplay()
+    {
+        QvSetHardwareClass(0);
+        QvSetDisplayDevice(0);
+        EXPECT_TRUE(QvInitialiseDisplay(nullptr, 0, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE));
+    }
+
+    TempHome home_;
+    HWND window_ = nullptr;
+    int start_ = -1;
 };
 
-TEST_F(ScreenReset, UnwindsDownToTheDisplayAndWipesBothHeaps)
+TEST_F(ScreenReset, GivesBackTheDisplayUnwindsWhatCameAfterItAndWipesBothHeaps)
 {
     auto* first = static_cast<int*>(QvHeapAlloc(4));
     *first = 7;
     auto* scratch = static_cast<int*>(QvTempHeapAlloc(4));
     *scratch = 9;
-    int display = QvAddDestructor(kRecorders[1], "DirectDrawDestructor");
+    SetUpDisplay();
     QvAddDestructor(kRecorders[2], "Font destructor");
     QvAddDestructor(kRecorders[3], "Actor Destructor");
+    ASSERT_NE(d2d->lpDD, nullptr);
     gFailing = 2;
 
     ReportCapture reports;
     QvResetAll();
-    EXPECT_EQ(gCalls, (std::vector<int>{3, 2, 1}));
-    EXPECT_EQ(reports.Count(), 1);
+    EXPECT_EQ(gCalls, (std::vector<int>{3, 2}));
+    EXPECT_EQ(reports.Count(), 1) << "the failed clean-up is reported, the unwinding goes on";
+    EXPECT_EQ(d2d->BackSurface.lpSurface, nullptr);
+    EXPECT_EQ(d2d->lpDD, nullptr) << "the DirectDraw objects are given back with the display";
     EXPECT_EQ(*first, 0);
     EXPECT_EQ(*scratch, 0);
     EXPECT_EQ(QvHeapAlloc(4), first);
-    EXPECT_EQ(QvAddDestructor(kRecorders[2], "Font destructor"), display);
+    EXPECT_EQ(QvAddDestructor(kRecorders[2], "Font destructor"), start_ + 1) << "where the display was";
 
     gCalls.clear();
     QvCallAllDestructors();
@@ -171,15 +197,21 @@ TEST_F(ScreenReset, WithoutADisplayUnwindsNothingAndKeepsTheHeaps)
     EXPECT_NE(QvHeapAlloc(4), block);
 }
 
-TEST_F(ScreenReset, ASecondResetFindsTheDisplayGone)
+TEST_F(ScreenReset, ASecondResetFindsTheDisplayGoneAndTheNextDisplayIsNew)
 {
-    QvAddDestructor(kRecorders[1], "DirectDrawDestructor");
+    SetUpDisplay();
+    QvAddDestructor(kRecorders[1], "Font destructor");
     QvResetAll();
     gCalls.clear();
     ReportCapture reports;
     QvResetAll();
     EXPECT_TRUE(gCalls.empty());
     EXPECT_EQ(reports.Count(), 1);
+
+    SetUpDisplay();
+    EXPECT_NE(d2d->lpDD, nullptr) << "the next screen makes its DirectDraw objects again";
+    QvResetAll();
+    EXPECT_EQ(d2d->lpDD, nullptr);
 }
 
 }  // namespace

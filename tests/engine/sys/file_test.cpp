@@ -170,8 +170,8 @@ TEST_F(FileLayer, EscapeAtTheDiscPromptGivesUpEveryCDLoad)
     {
         ReportCapture output;
         EXPECT_EQ(QvMallocLoadFile("data.txt", QV_PATH_CD), nullptr);
-        EXPECT_GE(output.Occurrences("PLEASE INSERT QUORVEL RALLY CD-ROM INTO DRIVE OR PRESS ESCAPE TO EXIT"), 2)
-            << "shown again on every pass until Escape";
+        EXPECT_EQ(output.Occurrences("PLEASE INSERT QUORVEL RALLY CD-ROM INTO DRIVE OR PRESS ESCAPE TO EXIT"), 1)
+            << "the box shown on every pass stays up until Escape: written once";
     }
     EXPECT_GE(HostClockNanoseconds() / 1000000, escapeAt);
     EXPECT_NE(gfQuitProgram.load(), 0);

@@ -275,6 +275,36 @@ TEST_F(Input, ConnectedJoysticksLeaveAGapAfterTheKeyboards)
     EXPECT_EQ(QvGetConnectedJoysticks(), 0x1Bu);
 }
 
+// A joystick plugged in while the program runs is taken into the first record after the
+// keyboards that holds none, keeping a joystick type the settings gave that record; one already
+// held is not taken twice, and the system's name for it can be read.
+TEST_F(Input, AJoystickPluggedInLaterIsTakenIntoAFreeRecord)
+{
+    Search(1);
+    QvSetControllerType(3, CONTROLLER_ANALOG);
+    EXPECT_EQ(QvFindNewJoysticks(), 0);
+    const int second = HostPlugVirtualJoystick(6);
+    const int third = HostPlugVirtualJoystick(4);
+    EXPECT_EQ(QvFindNewJoysticks(), 2);
+    EXPECT_EQ(QvFindNewJoysticks(), 0);
+    const struct {
+        int record, type, port, buttons;
+    } kRecords[] = {{2, CONTROLLER_JOYPAD, 0, 12}, {3, CONTROLLER_ANALOG, second, 6}, {4, CONTROLLER_JOYPAD, third, 4}};
+    for (const auto& r : kRecords) {
+        EXPECT_EQ(QvGetControllerType(r.record), r.type) << r.record;
+        EXPECT_EQ(QvGetController(r.record)->nPort, r.port) << r.record;
+        EXPECT_EQ(QvGetController(r.record)->nButtonCount, r.buttons) << r.record;
+    }
+    HostSetVirtualJoystick(third, kCentre, kCentre, 0x2);
+    EXPECT_EQ(QvReadController(4)->uButtons & 0xFFFF, 0x20u);
+
+    char name[MAXPNAMELEN];
+    EXPECT_TRUE(QvGetJoystickName(second, name, sizeof name));
+    EXPECT_STREQ(name, "Virtual joystick");
+    EXPECT_FALSE(QvGetJoystickName(5, name, sizeof name));
+    EXPECT_STREQ(name, "");
+}
+
 TEST_F(Input, SensitivityBelongsToAnalogueControllersOnly)
 {
     Search(0);

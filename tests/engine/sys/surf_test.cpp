@@ -196,7 +196,8 @@ TEST_F(SurfTest, OnlySurfacesThatMayLiveAnywhereGetASecondAttempt)
         const std::string out = testing::internal::GetCapturedStderr();
         // Without 3D hardware the first attempt is already in system memory.
         EXPECT_EQ(out.find("Only VRAM gets a second chance") != std::string::npos, c.secondAttempt);
-        EXPECT_NE(out.find("DirectDraw error : 0x887601EA"), std::string::npos);
+        EXPECT_NE(out.find("TRYDD failed on line"), std::string::npos);
+        EXPECT_NE(out.find("DirectDraw error : Width requested by DirectDraw is too large."), std::string::npos);
         EXPECT_EQ(ListedSurfaces(), 0);
     }
 }

@@ -1,3 +1,4 @@
+#include "common/rand.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/timer.h"
 #include "host/winmm/timer.h"
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -27,6 +29,20 @@ void SlowTick()
     gTickFinished = true;
 }
 
+constexpr unsigned kTickSeed = 77;
+constexpr unsigned kMainSeed = 5;
+std::atomic<bool> gSeedTicks{false};
+std::vector<int> gTickDraws;
+std::vector<std::thread::id> gDrawThreads;
+
+void DrawingTick()
+{
+    if (gSeedTicks.exchange(false))
+        QvSrand(kTickSeed);
+    gTickDraws.push_back(QvRand());
+    gDrawThreads.push_back(std::this_thread::get_id());
+}
+
 void ReportingTick()
 {
     QvTryBoolFailed("reported inside a tick", __LINE__, "tests/timer");
@@ -40,6 +56,8 @@ protected:
         gTickCount = 0;
         gTickStarted = false;
         gTickFinished = false;
+        gTickDraws.clear();
+        gDrawThreads.clear();
     }
     void TearDown() override { QvStopTimerProcedure(); }
 };
@@ -102,6 +120,34 @@ TEST_F(Section, AReportFromAnotherThreadWaitsAndKeepsTheSectionWhole)
     EXPECT_TRUE(reported);
     EXPECT_EQ(gTickCount, 1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("reported from the timer side"), std::string::npos);
+}
+
+// A tick held back by the section runs on the main thread as it leaves, and draws the next
+// numbers of the ticks' stream all the same; the main thread's own stream goes on untouched.
+TEST_F(Section, AHeldBackTickDrawsFromTheTicksStream)
+{
+    QvSrand(kTickSeed);
+    std::vector<int> expected;
+    for (int i = 0; i < 3; ++i)
+        expected.push_back(QvRand());
+    QvSrand(kMainSeed);
+    const int mainNext = QvRand();
+    QvSrand(kMainSeed);
+
+    gSeedTicks = true;
+    ASSERT_TRUE(QvStartTimerprocedure(10, DrawingTick, 0));
+    HostAdvanceVirtualClock(10);
+    QvEnterCriticalSection();
+    HostAdvanceVirtualClock(10);
+    QvExitCriticalSection();
+    HostAdvanceVirtualClock(10);
+    QvStopTimerProcedure();
+
+    ASSERT_EQ(gDrawThreads.size(), 3u);
+    EXPECT_NE(gDrawThreads[0], std::this_thread::get_id());
+    EXPECT_EQ(gDrawThreads[1], std::this_thread::get_id());
+    EXPECT_EQ(gTickDraws, expected);
+    EXPECT_EQ(QvRand(), mainNext);
 }
 
 }  // namespace

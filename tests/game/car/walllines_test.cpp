@@ -11,6 +11,7 @@
 #include "game/car/wallcalls.h"
 #include "game/flow/stagecond.h"
 #include "game/fx/codriver.h"
+#include "game/fx/particles.h"
 #include "game/hud/catseyes.h"
 
 #include <gtest/gtest.h>
@@ -21,17 +22,6 @@
 namespace {
 
 constexpr std::int32_t kOne = QV_FIXED_ONE;
-
-std::vector<std::int32_t> gWheelEffectValues;
-
-}  // namespace
-
-void RequestWheelEffect(int, int, std::int32_t value)
-{
-    gWheelEffectValues.push_back(value);
-}
-
-namespace {
 
 // A vertical line along z at x = 5 from z = -10 to 10, its front toward -x, its band from
 // height -5 to 5 unless a case says otherwise.
@@ -61,7 +51,7 @@ protected:
         gnNumMechCars = 1;
         gnCallWrite = 0;
         gnCallRead = 0;
-        gWheelEffectValues.clear();
+        gaEffectCar[0].Barrier = BARRIER_REQUEST{};
         gnNumCatsEyes = 10;
         gnLeadStampIndex = -1;
         gboLeadFinishStamped = 0;
@@ -222,8 +212,8 @@ TEST_F(WallLineTest, ScrapingAWheelEffectBarrierPassesTheScrapingSpeed)
     mCar.vStartPosition.z = -kOne / 4;
     mCar.boTouchedBarrier = 1;  // contact began on an earlier tick
     Test();
-    ASSERT_EQ(gWheelEffectValues.size(), 1u);
-    EXPECT_NEAR(gWheelEffectValues[0], kOne / 4, 8) << "the motion along the wall";
+    ASSERT_TRUE(gaEffectCar[0].Barrier.boSet);
+    EXPECT_NEAR(gaEffectCar[0].Barrier.nValue, kOne / 4, 8) << "the motion along the wall";
 }
 
 TEST_F(WallLineTest, TheCrossingIsJudgedFromThePositionAtTheStartOfTheStep)

@@ -1,7 +1,7 @@
 // Loading the demo car's model files into a real 16-bit device: the reflection shell and its
 // map, the texture range, the interior models and the dirt set-up, and what the model loader
 // hears of the medium-detail models.
-#include "engine/3d/device_fixture.h"
+#include "game/flow/demo_car.h"
 
 #include "common/gamedata.h"
 #include "engine/3d/3dbmp.h"
@@ -16,7 +16,7 @@
 #include "game/flow/carload.h"
 #include "game/flow/cockpit.h"
 #include "game/flow/trackcams.h"
-#include "game/fx/effects.h"
+#include "game/fx/effectimages.h"
 #include "game/fx/muddyup.h"
 #include "mkdata/cardata.h"
 #include "mkdata/qvpr.h"
@@ -30,64 +30,12 @@ namespace {
 
 constexpr std::uint32_t kShellId = 111;
 
-class CarModels : public DeviceTest {
-protected:
-    void SetUp() override
-    {
-        QvInitialiseTempHeap(1u << 20);
-        std::memset(&m_gameData, 0, sizeof m_gameData);
-        m_saved = gpGame_Data;
-        gpGame_Data = &m_gameData;
-        m_gameData.Options.Graphics.uCarResolution = 2;
-        gnNumViewports = 1;
-        gboInRallySchool = FALSE;
-        boThisIsPodiumStage = FALSE;
-        ClearAllCarRecords();
-        ResetCarDirtState();
-        gboDoInterior = TRUE;
-        m_start.avPosition[0] = {0, QV_FIXED_ONE, 0};
-        gpCarStartSet = &m_start;
-        home.Write("registry.ini", "CDPath = d:\\\n");
-        home.Write("d/game/objects/cars/kestra.c3d", "disc");
-        QvSetCDPath("d:\\game");
-        OpenDisplay(16, true, true);
-        QvInit3D();
-        QvInitialise3DBitmaps();
-        QvCreateWorldActor();
-    }
+using CarModels = DemoCarTest;
 
-    void TearDown() override
-    {
-        QvSetC3dMediumDetailCarQuery(nullptr);
-        gpCarStartSet = nullptr;
-        gpGame_Data = m_saved;
-        gboMediumDetailCar = 0;
-        DeviceTest::TearDown();
-    }
-
-    // The Kestra's day model with its shell, region file, map and interiors, as the demo has them.
-    void WriteKestra(bool shell = true, bool map = true)
-    {
-        const std::string folder = home.Make("d/game/objects/cars/x");
-        const std::filesystem::path cars = std::filesystem::path(folder).parent_path();
-        C3dModelSpec car = MakeCarC3d();
-        car.textures[0].name = mkdata::CarBodyTextureName(0, false);
-        ASSERT_TRUE(mkdata::WriteBytes((cars / "KESDAY.C3D").string(), WriteC3d(car)));
-        ASSERT_TRUE(mkdata::WriteCarExtras(cars, "KES"));
-        ASSERT_TRUE(mkdata::WriteCarFolderFiles(cars));
-        if (!shell)
-            std::filesystem::remove(cars / "KESDAYref.c3d");
-        if (!map)
-            std::filesystem::remove(cars / "ref_map.bmp");
-    }
-
-    static QV_ACTOR* Shell() { return ActorOfRef(gaCarDynamics[0].uShellActor); }
-
-    TempHome home;
-    GAME_DATA m_gameData;
-    GAME_DATA* m_saved = nullptr;
-    CAR_START_SET m_start{};
-};
+QV_ACTOR* Shell()
+{
+    return ActorOfRef(gaCarDynamics[0].uShellActor);
+}
 
 TEST_F(CarModels, ADayCarGetsItsReflectionShellWithTheMapOverItsCurrentDetail)
 {
@@ -165,9 +113,9 @@ TEST_F(CarModels, DirtFindsTheBodyTextureInsideTheCarsRangeAndBuildsTheDustTable
     EXPECT_EQ(dirt.boDustReady, 1);
     EXPECT_EQ(dirt.boSnowReady, 1);
     // The region file's sides, each trimmed by a fifth at the front wheel's end.
-    EXPECT_EQ(dirt.aScrapeRegion[REGION_LEFT_SIDE].nLeft, 10);
-    EXPECT_EQ(dirt.aRegion[REGION_LEFT_SIDE].nLeft, 30) << "the Kestra's left front sits at low u";
-    EXPECT_EQ(dirt.aRegion[REGION_RIGHT_SIDE].nRight, 210) << "and its right front at high u";
+    EXPECT_EQ(dirt.aScrapeRegion[REGION_LEFT_SIDE].nLeft, 130);
+    EXPECT_EQ(dirt.aRegion[REGION_LEFT_SIDE].nLeft, 150) << "the Kestra's left front sits at low u";
+    EXPECT_EQ(dirt.aRegion[REGION_RIGHT_SIDE].nRight, 90) << "and its right front at high u";
     EXPECT_EQ(dirt.aRegion[REGION_REAR].nBottom, 255);
 
     ResetCarDirtState();
@@ -175,7 +123,6 @@ TEST_F(CarModels, DirtFindsTheBodyTextureInsideTheCarsRangeAndBuildsTheDustTable
     EXPECT_EQ(gCarDirtState[0].boBodySurfaceFound, 0);
 }
 
-// The demo body texture is far smaller than 256 x 256: the clean copy keeps only what it holds.
 TEST_F(CarModels, TheCleanCopyPutsTheBodyTextureBackAndMarksItForUpload)
 {
     WriteKestra();

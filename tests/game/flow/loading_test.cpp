@@ -121,6 +121,18 @@ TEST_F(LoadingScreen, ShowsThePictureAndTitleThenABarThatStopsAtTheAnnouncedCoun
     EXPECT_EQ(PixelsNear(Bar(), 0, 0, 640, 480), 0) << "both buffers end black";
 }
 
+// A secret stage's fonts lie in its own folder, as a country's do under the resolution's folder.
+TEST_F(LoadingScreen, ASecretStageTakesItsFontsFromItsFolderOfTheResolution)
+{
+    for (const std::string font : {"Title.fon", "Data.fon"})
+        mHome.Write("d/game/SECRET/DANGER/FONT/640/" + font, mHome.Read("d/game/NZ/FONT/640/" + font));
+    OpenDisplay(2, QVID_16BIT);
+    StartTimeTrial();
+    gpGame_Data->uMode |= MODE_SECRET_STAGE_EVENT;
+    Begin(kBasePath);
+    EXPECT_GT(PixelsNear(Ink(), 386, 150, 640, 203), 50) << "the title in the secret stage's title font";
+}
+
 TEST_F(LoadingScreen, OnANarrowScreenTakesTheNarrowPictureWithTheBarHigherAndAShorterLine)
 {
     OpenDisplay(0, QVID_16BIT);

@@ -3,6 +3,7 @@
 
 #include "../car/collidefixture.h"
 #include "stagefixture.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
@@ -397,8 +398,10 @@ TEST_F(ReplayDrive, HoldRestoresTheSceneAndClearsWheelSpinBeforeTheFirstFrame)
         ReplayRecordFrame();
     }
     ReplayStopRecording(block);
+    QvSetBlendSortedObjects(1);
     ASSERT_EQ(ReplayStartPlayback(block, 0, 3, 0), 1);
     EXPECT_EQ(block->nPlayFrame, -3);
+    EXPECT_EQ(QvGetBlendSortedObjects(), 0) << "a replay draws its late near objects unblended";
     for (int tick = 0; tick < 3; ++tick) {
         gaCarMechanics[0].anSpin[0] = 1234;
         gaCarMechanics[0].nAccelIn = 77;
@@ -416,7 +419,9 @@ TEST_F(ReplayDrive, StartsAreRefusedOnBusyBlocksAndMissingScenes)
     EXPECT_EQ(gboRenderHold, FALSE);
     ASSERT_EQ(ReplayStartRecording(block, 0, 0), 1);
     EXPECT_EQ(ReplayStartRecording(block, 0, 0), 0);
+    QvSetBlendSortedObjects(1);
     EXPECT_EQ(ReplayStartPlayback(block, 0, 0, 0), 0);
+    EXPECT_EQ(QvGetBlendSortedObjects(), 1) << "a block that is recording is refused before anything changes";
     ReplayStopRecording(block);
     EXPECT_EQ(ReplayStartPlayback(block, 1, 0, 0), 0);
     EXPECT_EQ(ReplayStartPlayback(block, 0, 0, 8), 0);

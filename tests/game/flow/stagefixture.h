@@ -5,6 +5,7 @@
 
 #include "common/gamedata.h"
 #include "engine/sys/destruct.h"
+#include "engine/sys/file.h"
 #include "engine/sys/heap.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
@@ -49,6 +50,15 @@ protected:
     {
         std::snprintf(m_path, sizeof m_path, "c:\\s\\%s", name.c_str());
         return m_path;
+    }
+
+    // A data disc in the drive, so that a load from the data path that finds no file fails at once
+    // instead of asking for the disc.
+    void InsertDataDisc()
+    {
+        home.Write("registry.ini", "CDPath = d:\\\n");
+        home.Write("d/game/objects/cars/kestra.c3d", "disc");
+        QvSetCDPath("d:\\game");
     }
 
     void SetBonus(int byte, int bit, bool on)

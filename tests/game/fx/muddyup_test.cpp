@@ -1,11 +1,19 @@
-// The car-dirt set-up: the region file's lines and counts, the texture layouts by car type, and
-// the snow and dust colour tables built from the body texture's palette.
+// The car-dirt set-up: the region file's lines and counts, the texture layouts by car type, the
+// snow and dust colour tables built from the body texture's palette; and the painting driver's
+// spread of the passes over the frames.
 #include "game/fx/muddyup.h"
 
+#include "engine/3d/3dbmp.h"
 #include "engine/3d/ff.h"
+#include "engine/3d/rendr.h"
+#include "engine/sys/displaycaps.h"
 #include "engine/sys/file.h"
 #include "engine/sys/surf.h"
+#include "game/car/damageparts.h"
+#include "game/car/gamebits.h"
 #include "game/flow/stagefixture.h"
+#include "game/fx/muddypaint.h"
+#include "game/fx/muddyscrape.h"
 #include "support/report_capture.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +101,17 @@ TEST_F(CarDirt, ACountBeyondTheLinesReadsToTheEndAndAMissingFileKeepsTheRegions)
     EXPECT_EQ(Car().aScrapeRegion[REGION_LEFT_SIDE].nRight, 110) << "a region not read keeps its contents";
 }
 
+TEST_F(CarDirt, RegionEdgesOutsideTheTextureAreBroughtInside)
+{
+    WriteRegions("4\nREAR -20 200 300 56 x\nLHS 10 -5 100 40 y\nRHS 130 250 100 40 z\nFPAN 0 100 256 60 w\n");
+    SetUpKestra();
+    const MUDDY_RECT& rear = Car().aRegion[REGION_REAR];
+    EXPECT_EQ(rear.nLeft, 0);
+    EXPECT_EQ(rear.nRight, 255);
+    EXPECT_EQ(Car().aScrapeRegion[REGION_LEFT_SIDE].nTop, 0);
+    EXPECT_EQ(Car().aScrapeRegion[REGION_RIGHT_SIDE].nBottom, 255);
+}
+
 TEST_F(CarDirt, TheLayoutFollowsTheCarTypeAndTrimsTheSidesAtTheFront)
 {
     struct Case {
@@ -110,10 +129,11 @@ TEST_F(CarDirt, TheLayoutFollowsTheCarTypeAndTrimsTheSidesAtTheFront)
         EXPECT_EQ(Car().aRegion[REGION_RIGHT_SIDE].nRight, c.rightRight) << c.type;
     }
     ReportCapture reports;
-    SetUpKestra(20);
+    SetUpKestra(20, 20);
     EXPECT_TRUE(reports.Has("Mudding up car did not recognise car type 20"));
     EXPECT_EQ(Car().boLeftSillHighV, 1);
     EXPECT_EQ(Car().boLeftFrontLowU, 0);
+    EXPECT_EQ(Car().aRegion[REGION_REAR_LEFT_BOX].nRight, 0) << "no box for a car type without a row";
 }
 
 class DirtColours : public CarDirt {
@@ -155,6 +175,56 @@ TEST_F(DirtColours, SnowNeverMapsAnEntryOntoItselfAndWithoutABodyNothingIsBuilt)
     EXPECT_EQ(reports.Count(), 2);
     EXPECT_TRUE(reports.Has("Have not identified car surfaces"));
     EXPECT_EQ(Car().boSnowReady, 0);
+}
+
+// Two viewports: slot 0 and slot 1 take their passes on counter values of their own. Each call
+// the slots get mud, dust and three barrier hits on their first corner; a pass spends them.
+TEST(CarDirtSpread, EachSlotTakesOneKindOfPassOnItsOwnCallsOfEight)
+{
+    QV_SURFACE bodies[2]{};
+    const int savedViewports = gnNumViewports;
+    const int savedClass = QvGetHardwareClass();
+    QvSetHardwareClass(5);
+    QvSet3DBitmapsEnabled(1);
+    QvSetLowTextureDetail(0);
+    gboMediumDetailCar = 0;
+    gnNumViewports = 2;
+    ResetCarDirtState();
+    for (int p = 0; p < 2; ++p) {
+        std::memset(&gCarDirtState[p], 0, sizeof gCarDirtState[p]);
+        gCarDirtState[p].pBodySurface = &bodies[p];
+        gCarDirtState[p].boBodySurfaceFound = 1;
+        gCarDirtState[p].boDustReady = 1;
+        gboMuddyCarInitialised[p] = 1;
+    }
+    guMuddyFrameCounter = 0;
+    for (int call = 1; call <= 8; ++call) {
+        for (int p = 0; p < 2; ++p) {
+            MuddyUp_AddBodyDirt(p, 0, 6, 0);
+            MuddyUp_AddWheelDirt(p, 0, 4, 0);
+            for (int hit = 0; hit < 3; ++hit)
+                MuddyUp_CountHit(p, 0, 0);
+        }
+        MuddyUp_PaintSpread();
+        const int k = call % 8;
+        for (int p = 0; p < 2; ++p) {
+            SCOPED_TRACE(testing::Message() << "call " << call << " slot " << p);
+            const MUDDY_CAR& car = gCarDirtState[p];
+            EXPECT_EQ(car.aDirt[0][DIRT_MUD].nAmount == 0, k == p);
+            EXPECT_EQ(car.anHits[0] == 0, k == p + 2);
+            EXPECT_EQ(car.aDirt[0][DIRT_DUST].nAmount == 0, k == p + 4);
+        }
+    }
+    EXPECT_EQ(guMuddyFrameCounter, 8u);
+
+    QvSetHardwareClass(6);
+    MuddyUp_PaintSpread();
+    EXPECT_EQ(guMuddyFrameCounter, 9u) << "the count goes on while nothing can be painted";
+    EXPECT_NE(gCarDirtState[1].aDirt[0][DIRT_MUD].nAmount, 0);
+    QvSetHardwareClass(savedClass);
+    gnNumViewports = savedViewports;
+    ResetCarDirtState();
+    std::memset(gCarDirtState, 0, sizeof gCarDirtState);
 }
 
 }  // namespace

@@ -45,6 +45,26 @@ TEST_F(MultimediaTimer, EventsFireAtTheirDeadlinesInOrderOnTheTimerThread)
     EXPECT_EQ(timeKillEvent(once), MMSYSERR_INVALPARAM) << "a one-shot event is gone once fired";
 }
 
+// What the main loop's idle wait looks at: the callbacks that have returned, and how long until
+// the next event (none once the last one is killed or fired).
+TEST_F(MultimediaTimer, TellsCallbacksRunAndTheTimeToTheNextEvent)
+{
+    ASSERT_EQ(HostNanosecondsToNextTimerEvent(), -1);
+    const DWORD before = HostTimerCallbacksRun();
+    UINT periodic = timeSetEvent(30, 0, Record, 1, TIME_PERIODIC);
+    EXPECT_EQ(HostNanosecondsToNextTimerEvent(), 30 * 1000000);
+    HostAdvanceVirtualClock(40);
+    EXPECT_EQ(HostTimerCallbacksRun(), before + 1);
+    EXPECT_EQ(HostNanosecondsToNextTimerEvent(), 20 * 1000000);
+    UINT once = timeSetEvent(5, 0, Record, 2, TIME_ONESHOT);
+    EXPECT_EQ(HostNanosecondsToNextTimerEvent(), 5 * 1000000);
+    HostAdvanceVirtualClock(100);
+    EXPECT_EQ(HostTimerCallbacksRun(), before + 5);
+    EXPECT_EQ(timeKillEvent(periodic), TIMERR_NOERROR);
+    EXPECT_EQ(timeKillEvent(once), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(HostNanosecondsToNextTimerEvent(), -1);
+}
+
 TEST_F(MultimediaTimer, KilledEventNeverFires)
 {
     UINT id = timeSetEvent(10, 0, Record, 0, TIME_PERIODIC);

@@ -1,0 +1,68 @@
+#include "host/win32/home.h"
+
+#include "host/win32/path.h"
+#include "host/win32/registry.h"
+
+#include <dirent.h>
+#include <strings.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kHowToMake = "scripts/run makes the demo home";
+constexpr const char* kDataFolderValue = "CDPath";
+constexpr const char* kSettingsFolderValue = "HDPath";
+constexpr const char* kSaveFolder = "save";
+
+std::string ValueOf(const RegistryValues& values, const char* name)
+{
+    for (const RegistryValue& value : values) {
+        if (::strcasecmp(value.name.c_str(), name) == 0)
+            return value.text;
+    }
+    return {};
+}
+
+// Why the folder can't be listed, or empty when it can.
+std::string FolderProblem(const std::string& path)
+{
+    DIR* folder = ::opendir(path.c_str());
+    if (!folder)
+        return errno == ENOENT ? "does not exist" : std::string("cannot be read (") + std::strerror(errno) + ")";
+    ::closedir(folder);
+    return {};
+}
+
+void MakeSaveFolder(const RegistryValues& values)
+{
+    const std::string settings = ValueOf(values, kSettingsFolderValue);
+    if (settings.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::create_directories(HostMapPath((settings + "\\" + kSaveFolder).c_str()), ignored);
+}
+
+}  // namespace
+
+std::string HostPrepareHome()
+{
+    const std::string home = HostHomeFolder();
+    if (const std::string problem = FolderProblem(home); !problem.empty())
+        return "the game's home " + home + " (QV_HOME) " + problem + "; " + kHowToMake;
+    const std::string registry = home + "/" + kRegistryFileName;
+    RegistryValues values;
+    if (!HostReadRegistryFile(registry, values))
+        return "the game's home " + home + " (QV_HOME) has no readable " + kRegistryFileName + "; " + kHowToMake;
+    const std::string data = ValueOf(values, kDataFolderValue);
+    if (data.empty())
+        return registry + " names no data folder (" + kDataFolderValue + "); " + kHowToMake;
+    const std::string mapped = HostMapPath(data.c_str());
+    if (const std::string problem = FolderProblem(mapped); !problem.empty())
+        return "the data folder " + data + " (" + mapped + ") named in " + registry + " " + problem + "; " + kHowToMake;
+    MakeSaveFolder(values);
+    return {};
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# A championship chosen through the menus: from the main menu to the championship's set-up, the
+# fourth car of the list, then the name. The game must load the first stage of the first
+# country with that car, the name must be the player's in the game's data and the settings, and
+# the stage must count down and start.
+set -euo pipefail
+game=$1
+mkdata=$2
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+cd "$home"
+source "$(dirname "$0")/stage_run.bash"
+
+"$mkdata" "$home/demo" >/dev/null
+
+# Virtual keys: 38 up, 39 right, 40 down, 13 Return, letters as themselves.
+t=2600
+{
+    key 13 1300
+    key 38; key 38; key 39; key 39; key 39
+    echo "$t dump car.bmp"
+    key 40; key 40; key 13 1000
+    type_keys "CHAMP"; key 13 100
+    watch_start
+} >script.txt
+run_game "$game"
+
+grep -aq 'Init ChampionshipNameEntryMenu_Initialise 1' "$log" || fail "the championship's name entry did not open"
+grep -aq 'ONE PLAYER GAME STARTED' "$log" || fail "no game started"
+grep -aq 'Using d:\\game\\NZ\\1\\NZ1 for path in game' "$log" || fail "the championship's first stage was not loaded"
+grep -aq 'Initialising car type 9' "$log" || fail "the chosen car is not the one driven"
+
+PYTHONPATH=$(dirname "$0") python3 - demo/c/qvrally/save/zeVurud.cfg stage*.bmp <<'PY'
+import sys
+from frames import counts_down_then_starts, player_names, read_text
+
+settings = open(sys.argv[1], "rb").read()
+if player_names(settings) != ("CHAMP", "CHAMP"):
+    sys.exit(f"the player is named {player_names(settings)} in the settings and the game's data")
+if settings[384] & 3 != 0 or settings[385] != 0 or settings[1492 + 358] & 0x1F != 0:
+    sys.exit("the settings do not hold a one-player championship from its first stage")
+if read_text("car.bmp", 0.47, 0.31, 0.75, 0.38) != "CORVINA":
+    sys.exit("the set-up does not show the chosen car's picture")
+if not counts_down_then_starts(sys.argv[2:]):
+    sys.exit("the stage did not count down and start")
+PY

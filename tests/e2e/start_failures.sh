@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# A home the game cannot use, or no display to show the game on, ends the run before it starts,
+# with one line on stderr that says what is missing and how to make it, and exit code 1; a home
+# without its registry file is left as it was (not made, nothing written into it). --help prints
+# the usage and exits with 0.
+source "$(dirname "$0")/lib/scratch.bash"
+
+# Each case: a name, how its home is made, and the line expected (a grep pattern).
+setup_missing() { :; }
+setup_file() { touch "$1"; }
+setup_empty() { mkdir "$1"; }
+setup_no_data_value() { mkdir "$1"; printf 'HDPath = c:\\qvrally\\\n' >"$1/registry.ini"; }
+setup_no_data_folder() { mkdir "$1"; printf 'CDPath = d:\\\n' >"$1/registry.ini"; }
+setup_data_is_a_file() { setup_no_data_folder "$1"; touch "$1/d"; }
+# Neither a desktop's display nor a video driver named (a machine with a console's graphics
+# device gets as far as SDL, which finds nothing that shows a window).
+setup_no_display() { make_bare_home "$1"; }
+made=".*; scripts/run makes the demo home"
+cases=(
+  "missing|the game's home .*/missing (QV_HOME) does not exist$made"
+  "file|the game's home .*/file (QV_HOME) cannot be read (Not a directory)$made"
+  "empty|the game's home .*/empty (QV_HOME) has no readable registry.ini$made"
+  "no_data_value|.*/no_data_value/registry.ini names no data folder (CDPath)$made"
+  "no_data_folder|the data folder d:\\\\ (.*/no_data_folder/d) named in .*registry.ini does not exist$made"
+  "data_is_a_file|the data folder d:\\\\ (.*/data_is_a_file/d) named in .*registry.ini cannot be read$made"
+  "no_display|no display (.*); run it on a desktop, or with QV_HEADLESS=1 for no window"
+)
+for entry in "${cases[@]}"; do
+    name=${entry%%|*}
+    line="^Game: ${entry#*|}\$"
+    "setup_$name" "$home/$name"
+    before=$(find "$home/$name" 2>/dev/null | sort || true)
+    status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u QV_HEADLESS QV_HOME="$home/$name" timeout 20 "$game" \
+        >out.txt 2>err.txt || status=$?
+    [ "$status" -eq 1 ] || { echo "$name: exit code $status, not 1"; cat err.txt; exit 1; }
+    [ "$(wc -l <err.txt)" -eq 1 ] && grep -q "$line" err.txt || {
+        echo "$name: not the one line /$line/:"; cat err.txt; exit 1
+    }
+    [ ! -s out.txt ] || { echo "$name: wrote to stdout"; exit 1; }
+    [ -f "$home/$name/registry.ini" ] || [ "$(find "$home/$name" 2>/dev/null | sort || true)" = "$before" ] || {
+        echo "$name: the home was changed"; exit 1
+    }
+done
+
+"$game" --help >out.txt 2>err.txt || { echo "--help exited with $?"; exit 1; }
+grep -q '^usage: Game \[STAGE\]' out.txt || { echo "--help printed no usage:"; cat out.txt; exit 1; }
+[ ! -s err.txt ] || { echo "--help wrote to stderr"; exit 1; }

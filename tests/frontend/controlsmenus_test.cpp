@@ -1,0 +1,219 @@
+#include "frontend/controlsmenus.h"
+
+#include "engine/sys/input.h"
+#include "frontend_fixture.h"
+#include "host/winmm/joystick.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+using frontend_fixture::FrontendTest;
+
+constexpr int kAccelerate = 2;
+constexpr int kBrake = 3;
+constexpr int kHandbrake = 4;
+constexpr int kGearUp = 5;
+constexpr int kChangeView = 7;
+constexpr int kDoneItem = 3;
+constexpr DWORD kCentre = 32768;
+
+using Keys = std::array<int, CONTROL_ACTIONS>;
+
+class ControlsTest : public FrontendTest {
+protected:
+    void TearDown() override
+    {
+        FrontendTest::TearDown();
+        HostUnplugAllJoysticks();
+    }
+
+    // A key pressed for one tick, then ticks until the menu takes every input again.
+    static void Step(int key)
+    {
+        HostSetKeyState(key, true);
+        Tick();
+        HostSetKeyState(key, false);
+        Settle();
+    }
+
+    static void Settle()
+    {
+        for (int tick = 0; tick < 80; ++tick) {
+            Tick();
+            const QV_MENU* menu = gpCurrentMenu;
+            if (gnFrontendTickState == TICK_INPUT && menu != nullptr && menu->boSelectEnabled && menu->boAlongEnabled)
+                return;
+        }
+    }
+
+    // From the main menu through the options and the settings to the player's controls.
+    void OpenControls(int player)
+    {
+        StartOnMainMenu();
+        for (int i = 0; i < 4; ++i)
+            Step(VK_RIGHT);
+        Step(VK_RETURN);
+        ASSERT_EQ(gpCurrentMenu, &OptionsMenu);
+        Step(VK_RETURN);
+        ASSERT_EQ(gpCurrentMenu, &SettingsMenu);
+        for (int i = 0; i < 2 + player; ++i)
+            Step(VK_DOWN);
+        Step(VK_RETURN);
+        ASSERT_EQ(gpCurrentMenu, &ControlsMenu);
+    }
+
+    // The controls page's done item: on to the redefinition for a keyboard or a pad.
+    static void ChooseController()
+    {
+        ControlsMenu.nCurrentItem = kDoneItem;
+        Step(VK_RETURN);
+        ASSERT_EQ(gpCurrentMenu, &RedefineKeysMenu);
+    }
+
+    static void Capture(int action)
+    {
+        RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, action);
+        Step(VK_RETURN);
+        ASSERT_EQ(GetControlPageState(), CONTROL_PAGE_CAPTURE);
+    }
+
+    static Keys WorkingKeys()
+    {
+        Keys keys{};
+        for (int i = 0; i < CONTROL_ACTIONS; ++i)
+            keys[i] = GetWorkingKey(i);
+        return keys;
+    }
+};
+
+// A keyboard's action takes the key pressed; a key another action had moves that action to the
+// redefined action's old key; Escape leaves the binding as it was. The capture ends each time.
+TEST_F(ControlsTest, KeyboardKeysAreTakenSwappedOrLeftByEscape)
+{
+    OpenControls(0);
+    ChooseController();
+    const Keys start = WorkingKeys();
+    struct Case {
+        const char* name;
+        int action;
+        int key;
+        Keys keys;
+    };
+    Keys free = start;
+    free[kAccelerate] = 'W';
+    Keys swapped = start;
+    swapped[kAccelerate] = start[0];
+    swapped[0] = start[kAccelerate];
+    const Case kCases[] = {
+        {"a free key", kAccelerate, 'W', free},
+        {"another action's key", kAccelerate, start[0], swapped},
+        {"Escape", kBrake, VK_ESCAPE, start},
+    };
+    for (const Case& c : kCases) {
+        QvActivateMenu(&RedefineKeysMenu, 0);
+        Settle();
+        Capture(c.action);
+        Step(c.key);
+        EXPECT_EQ(GetControlPageState(), CONTROL_PAGE_KEYS) << c.name;
+        EXPECT_EQ(WorkingKeys(), c.keys) << c.name;
+        EXPECT_TRUE(RedefineKeysMenu.boSelectEnabled) << c.name;
+    }
+
+    // Done keeps the bindings in the player's block, the controller's copy and the keyboard.
+    Capture(kAccelerate);
+    Step('W');
+    RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
+    Step(VK_RETURN);
+    EXPECT_EQ(gpCurrentMenu, &SettingsMenu);
+    const PLAYER_CONTROLS& block = pGameInfo->aPlayers[0].Controls;
+    EXPECT_EQ(block.anKeyCodes[kAccelerate], 'W');
+    EXPECT_EQ(block.auActionCodes[kAccelerate], QV_BUTTON_UP);
+    EXPECT_EQ(block.nControllerType, CONTROLLER_KEYBOARD);
+    EXPECT_EQ(pGameInfo->aControllerControls[0].anKeyCodes[kAccelerate], 'W');
+    EXPECT_EQ(QvGetKeyBinding(QV_BUTTON_UP, 0), 'W');
+}
+
+// A pad's action takes exactly one new button, never the stick's left or right, from the action
+// that had it; a key in its place only when the other player does not drive with it. On done,
+// actions left without a button get the free ones, the stick's up and down spared on a pad of
+// six buttons or more.
+TEST_F(ControlsTest, APadTakesOneButtonOrAKeyNobodyElseDrivesWith)
+{
+    const int pad = HostPlugVirtualJoystick(8);
+    OpenControls(0);
+    Step(VK_RIGHT);
+    EXPECT_EQ(QvGetMenuItemValue(&ControlsMenu, 18), 1);
+    EXPECT_EQ(QvGetMenuItemValue(&ControlsMenu, 19), 0) << "a digital pad";
+    ChooseController();
+    EXPECT_EQ(RedefineKeysMenu.aItems[0].boShown, 0) << "the stick steers";
+    EXPECT_EQ(GetWorkingMask(kChangeView), 0x40);
+
+    Capture(kGearUp);
+    const int otherPlayersKey = pGameInfo->aPlayers[1].Controls.anKeyCodes[0];
+    Step(otherPlayersKey);
+    EXPECT_EQ(GetControlPageState(), CONTROL_PAGE_CAPTURE) << "the other player's key is refused";
+    Step('G');
+    EXPECT_EQ(GetControlPageState(), CONTROL_PAGE_KEYS);
+    EXPECT_EQ(GetWorkingKey(kGearUp), 'G');
+    EXPECT_EQ(GetWorkingMask(kGearUp), 0);
+
+    Capture(kHandbrake);
+    const struct {
+        DWORD x;
+        DWORD buttons;
+    } kIgnored[] = {{kCentre, 0x3}, {0, 0}};
+    for (const auto& press : kIgnored) {
+        HostSetVirtualJoystick(pad, press.x, kCentre, press.buttons);
+        Tick();
+        HostSetVirtualJoystick(pad, kCentre, kCentre, 0);
+        Tick();
+        EXPECT_EQ(GetControlPageState(), CONTROL_PAGE_CAPTURE) << press.buttons;
+    }
+    HostSetVirtualJoystick(pad, kCentre, kCentre, 0x4);
+    Tick();
+    HostSetVirtualJoystick(pad, kCentre, kCentre, 0);
+    Settle();
+    EXPECT_EQ(GetControlPageState(), CONTROL_PAGE_KEYS);
+    EXPECT_EQ(GetWorkingMask(kHandbrake), 0x40);
+    EXPECT_EQ(GetWorkingMask(kChangeView), 0) << "the button's old action lost it";
+
+    RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
+    Step(VK_RETURN);
+    const PLAYER_CONTROLS& block = pGameInfo->aPlayers[0].Controls;
+    EXPECT_EQ(block.uControllerNumber, 2);
+    EXPECT_EQ(block.nControllerType, CONTROLLER_JOYPAD);
+    EXPECT_EQ(block.auActionCodes[kGearUp], 0x10);
+    EXPECT_EQ(block.auActionCodes[kChangeView], 0x20);
+    EXPECT_EQ(block.anKeyCodes[kGearUp], 'G');
+    EXPECT_EQ(pGameInfo->aControllerControls[2].auActionCodes[kHandbrake], 0x40);
+}
+
+// A pad plugged in while the controls page is open is offered at once and drives once chosen.
+TEST_F(ControlsTest, APadPluggedInWhileTheControlsAreOpenIsOffered)
+{
+    OpenControls(1);
+    QV_MENU_ITEM* controller = QvGetMenuItem(&ControlsMenu, 18);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->nValueCount, 1) << "the keyboard alone";
+    EXPECT_EQ(QvGetMenuItem(&ControlsMenu, 19)->boEnabled, 0);
+
+    const int pad = HostPlugVirtualJoystick(4);
+    Tick();
+    EXPECT_EQ(controller->nValueCount, 2);
+    Step(VK_RIGHT);
+    EXPECT_EQ(QvGetMenuItem(&ControlsMenu, 19)->boEnabled, 1);
+    ChooseController();
+    const PLAYER_CONTROLS& block = pGameInfo->aPlayers[1].Controls;
+    EXPECT_EQ(block.uControllerNumber, 2);
+    EXPECT_EQ(QvGetControllerType(2), CONTROLLER_JOYPAD);
+    EXPECT_EQ(QvGetController(2)->nPort, pad);
+
+    HostSetVirtualJoystick(pad, kCentre, kCentre, 0x1);
+    Tick();
+    EXPECT_EQ(QvGetController(2)->uNewButtons & 0xFFFF, QV_BUTTON_1);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+#include "frontend/optionsmenus.h"
+
+#include "engine/sys/displaycaps.h"
+#include "engine/sys/qsnd.h"
+#include "frontend/menusound.h"
+#include "frontend_fixture.h"
+#include "host/d3d/d3d.h"
+#include "host/ddraw/ddcard.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+namespace {
+
+using frontend_fixture::FrontendTest;
+
+constexpr int kHardwareClassItem = 8;
+constexpr int kResolutionItem = 9;
+constexpr int kTextureItem = 10;
+constexpr int kCarDetailItem = 15;
+constexpr int k3DBitmapsItem = 17;
+constexpr int kEffectsItem = 33;
+constexpr int kSpeechItem = 34;
+
+// A page opened as from its parent, its panel slid in.
+void OpenPage(QV_MENU* page)
+{
+    QvActivateMenu(page, 0);
+    for (int pass = 0; pass < 20 && !page->boSelectEnabled; ++pass)
+        QvProcessMenuInput(page, 0);
+    ASSERT_TRUE(page->boSelectEnabled);
+}
+
+// One input pass on the page with the cursor on the item; the item's value afterwards.
+int Step(QV_MENU* page, int id, int flags)
+{
+    page->nCurrentItem = QvFindMenuItem(page, id);
+    QvProcessMenuInput(page, flags);
+    return QvGetMenuItemValue(page, id);
+}
+
+// One step on the display page: the item stepped (left -1, right +1, none 0) and what the
+// resolution and the texture detail items show afterwards (-1: not looked at).
+struct DISPLAY_STEP {
+    int item;
+    int step;
+    int resolution;
+    int texture;
+};
+
+struct DISPLAY_CASE {
+    int hardwareClass;
+    int textureDetail;
+    std::vector<DISPLAY_STEP> steps;
+};
+
+struct CARD_CASE {
+    const char* name;
+    DWORD videoMemory;
+    HOST_3D_CARD card;
+    std::vector<DISPLAY_CASE> display;
+};
+
+void PrintTo(const CARD_CASE& card, std::ostream* out)
+{
+    *out << card.name;
+}
+
+constexpr DWORD kMegabyte = 1024 * 1024;
+constexpr HOST_3D_CARD kFullCard = {true, false, true};
+constexpr int kLeft = -1;
+constexpr int kRight = 1;
+constexpr int kLook = 0;
+
+// Each card is examined by a front end of its own, so each runs in a program of its own.
+class CardTest : public FrontendTest, public testing::WithParamInterface<CARD_CASE> {
+protected:
+    void SetUp() override
+    {
+        HostSetVideoMemory(GetParam().videoMemory);
+        HostSet3DCard(GetParam().card);
+        FrontendTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FrontendTest::TearDown();
+        HostSetVideoMemory(kVideoMemoryBytes);
+        HostSet3DCard(kFullCard);
+    }
+};
+
+const CARD_CASE kCards[] = {
+    {"Full",
+     8 * kMegabyte,
+     kFullCard,
+     {
+         {0, 1, {{kResolutionItem, kRight, 1, 1}, {kResolutionItem, kRight, 2, 1}, {kResolutionItem, kRight, 3, 1},
+                 {kResolutionItem, kRight, 0, 1}, {kResolutionItem, kLeft, 3, 1}}},
+         // The software class shows 320 x 240 only: every step falls back to it.
+         {6, 1, {{kResolutionItem, kRight, 0, 1}, {kResolutionItem, kLeft, 0, 1}}},
+         // Without reduced textures class 2 allows nothing: the texture detail is reduced for it.
+         {2, 1, {{kResolutionItem, kLook, 0, 0}, {kResolutionItem, kRight, 0, 0}}},
+         {4, 0, {{kResolutionItem, kRight, 1, 0}, {kResolutionItem, kRight, 0, 0}, {kResolutionItem, kLeft, 0, 0}}},
+     }},
+    {"FourMegabytes",
+     4 * kMegabyte,
+     kFullCard,
+     {
+         {0, 1, {{kResolutionItem, kRight, 1, 1}, {kResolutionItem, kRight, 2, 1}, {kResolutionItem, kRight, 0, 1}}},
+         {1, 1, {{kResolutionItem, kRight, 0, 1}}},
+         // Stepping down from 640 x 480 to a refused 512 x 384 goes on to 320 x 240.
+         {1,
+          0,
+          {{kResolutionItem, kRight, 1, 0},
+           {kResolutionItem, kRight, 2, 0},
+           {kTextureItem, kRight, 2, 1},
+           {kResolutionItem, kLeft, 0, 1}}},
+     }},
+    {"OneMegabyte",
+     kMegabyte,
+     kFullCard,
+     {
+         {0, 1, {{kResolutionItem, kLook, 0, 0}, {kResolutionItem, kRight, 0, 0}, {kTextureItem, kRight, 0, 0}}},
+     }},
+    {"NoHardware",
+     8 * kMegabyte,
+     {false, false, true},
+     {
+         {0, 1, {{kResolutionItem, kRight, 0, 1}, {kHardwareClassItem, kRight, 0, 1}}},
+     }},
+    {"TileRenderer",
+     8 * kMegabyte,
+     {true, true, true},
+     {
+         {5, 1, {{kResolutionItem, kLook, 0, 0}, {kResolutionItem, kRight, 1, 0}, {kResolutionItem, kRight, 0, 0}}},
+     }},
+    {"NoAlphaTextures",
+     8 * kMegabyte,
+     {true, false, false},
+     {
+         {5, 1, {{kResolutionItem, kRight, 1, 1}, {kResolutionItem, kRight, 0, 1}}},
+         {5, 0, {{kResolutionItem, kRight, 1, 0}, {kResolutionItem, kRight, 2, 0}, {kResolutionItem, kRight, 0, 0}}},
+     }},
+};
+
+// The display page lets only the resolutions the card allows stand, by the rule of the step
+// that led there; the hardware class follows the card; the detail page keeps the car detail and
+// the 3D bitmaps off on a card that cannot carry them.
+TEST_P(CardTest, TheOptionPagesOfferWhatTheCardAllows)
+{
+    StartFrontend();
+    const CARD_CASE& card = GetParam();
+    GRAPHICS_OPTIONS& graphics = pGameInfo->Options.Graphics;
+    for (const DISPLAY_CASE& c : card.display) {
+        graphics.uHardwareClass = static_cast<BYTE>(c.hardwareClass);
+        graphics.uTextureDetail = static_cast<BYTE>(c.textureDetail);
+        graphics.uScreenSize = 0;
+        OpenPage(&DisplayMenu);
+        int index = 0;
+        for (const DISPLAY_STEP& step : c.steps) {
+            const int flags = step.step == kRight ? QV_MENU_RIGHT : step.step == kLeft ? QV_MENU_LEFT : 0;
+            Step(&DisplayMenu, step.item, flags);
+            const std::string where = std::string(card.name) + " class " + std::to_string(c.hardwareClass) +
+                                      " step " + std::to_string(index++);
+            EXPECT_EQ(QvGetMenuItemValue(&DisplayMenu, kResolutionItem), step.resolution) << where;
+            EXPECT_EQ(graphics.uScreenSize, step.resolution) << where;
+            EXPECT_EQ(QvGetMenuItemValue(&DisplayMenu, kTextureItem), step.texture) << where;
+            EXPECT_EQ(graphics.uTextureDetail, step.texture) << where;
+            const int expectedClass = card.card.boHardware ? c.hardwareClass : 6;
+            EXPECT_EQ(graphics.uHardwareClass, expectedClass) << where;
+            EXPECT_EQ(QvGetHardwareClass(), expectedClass) << where;
+        }
+    }
+
+    const bool limited = card.card.boTileRenderer || !card.card.boHardware;
+    QvSetHardwareClass(card.card.boHardware ? 0 : 6);
+    graphics.uCarResolution = 0;
+    graphics.uDisplayBits &= static_cast<BYTE>(~GRAPHICS_3D_BITMAPS);
+    OpenPage(&DetailMenu);
+    EXPECT_EQ(Step(&DetailMenu, kCarDetailItem, QV_MENU_RIGHT), limited ? 0 : 1) << card.name;
+    EXPECT_EQ(Step(&DetailMenu, k3DBitmapsItem, QV_MENU_RIGHT), limited ? 0 : 1) << card.name;
+    EXPECT_EQ((graphics.uDisplayBits & GRAPHICS_3D_BITMAPS) != 0, !limited) << card.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, CardTest, testing::ValuesIn(kCards),
+                         [](const testing::TestParamInfo<CARD_CASE>& info) { return info.param.name; });
+
+// A step of the effects level plays the step sound at the new level on the menu channel; the
+// speech level is only kept. The sliders' own step sound stays off while the page is open.
+TEST_F(FrontendTest, TheSoundPageSetsTheLevelsAndPlaysTheStepAtTheNewOne)
+{
+    StartFrontend();
+    const int channel = MenuChannel(0);
+    OpenPage(&SoundMenu);
+    EXPECT_EQ(StandardSoundSet.pValueStepped, nullptr);
+    EXPECT_EQ(Step(&SoundMenu, kEffectsItem, QV_MENU_RIGHT), 4);
+    EXPECT_EQ(pGameInfo->Options.uEffectsLevel & LEVEL_MASK, 4);
+    EXPECT_TRUE(QvIsQSamplePlaying(MenuSample(SAMPLE_LEFTRIGHT)));
+    EXPECT_EQ(QvGetQChannelVolume(channel), MENU_FULL_VOLUME * 80 / 100);
+
+    QvSetQChannelVolume(channel, 0);
+    EXPECT_EQ(Step(&SoundMenu, kSpeechItem, QV_MENU_LEFT), 2);
+    EXPECT_EQ(pGameInfo->Options.uSpeechLevel & LEVEL_MASK, 2);
+    EXPECT_EQ(pGameInfo->Options.uEffectsLevel & LEVEL_MASK, 4);
+    EXPECT_EQ(QvGetQChannelVolume(channel), MENU_FULL_VOLUME * 80 / 100) << "the step sound keeps the effects level";
+
+    OptionPage_Exit(&SoundMenu, 1);
+    EXPECT_EQ(StandardSoundSet.pValueStepped, PlayMenuLeftRightSound);
+}
+
+// A damaged level in the settings shows as the loudest, never beyond.
+TEST_F(FrontendTest, ADamagedSoundLevelIsClamped)
+{
+    StartFrontend();
+    pGameInfo->Options.uMusicLevel = 0x7F;
+    OpenPage(&SoundMenu);
+    EXPECT_EQ(QvGetMenuItemValue(&SoundMenu, 35), 5);
+    EXPECT_EQ(pGameInfo->Options.uMusicLevel, 5);
+}
+
+}  // namespace
