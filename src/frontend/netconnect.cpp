@@ -7,6 +7,7 @@
 #include "frontend/menutree.h"
 #include "frontend/netmenus.h"
 #include "frontend/palettebank.h"
+#include "frontend/setupmenus.h"
 #include "frontend/widgets.h"
 #include "game/flow/netplay.h"
 #include "host/win32/process.h"
@@ -25,7 +26,7 @@ constexpr DWORD kSessionPlayers = 8;
 
 bool Host()
 {
-    return (pGameInfo->uArrangement & ARRANGEMENT_PLAYERS_MASK) == kNetHostArrangement;
+    return (pGameInfo->uArrangement & ARRANGEMENT_PLAYERS_MASK) == NETWORK_HOST;
 }
 
 void ListProviders(QV_MENU* menu)
@@ -105,9 +106,9 @@ void OpenNetworkLink(QV_MENU* menu)
     if (gnNetLinkState == 1)
         return;
     const int arrangement = pGameInfo->uArrangement & ARRANGEMENT_PLAYERS_MASK;
-    if (arrangement == kNetHostArrangement)
+    if (arrangement == NETWORK_HOST)
         HostSession(menu->nCurrentItem);
-    else if (arrangement == kNetJoinArrangement)
+    else if (arrangement == NETWORK_JOIN)
         SearchSessions(menu->nCurrentItem);
 }
 

@@ -39,10 +39,6 @@ constexpr int kNetSessionNameSize = 64;
 constexpr int kNetMenuRows = 8;
 extern const std::int32_t kNetMenuRowY[kNetMenuRows];
 
-// The play-modes of the game record (byte 386 bits 0-2) that lead to the network menus.
-constexpr int kNetHostArrangement = 4;
-constexpr int kNetJoinArrangement = 5;
-
 // Empties the network player slots; with flag set the network game and host flags go too.
 void ResetNetworkPlayers(int flag);
 // The session's name: 'T' for a time trial, else 'R', eight '0', the host's name and '#'.

@@ -7,6 +7,7 @@
 #include "engine/sys/play.h"
 #include "engine/sys/surf.h"
 #include "engine/sys/timer.h"
+#include "frontend/carselect.h"
 #include "frontend/frontend.h"
 #include "frontend/menupictures.h"
 #include "frontend/menutree.h"
@@ -16,7 +17,6 @@
 #include "frontend/widgets.h"
 #include "game/flow/netmsg.h"
 #include "game/flow/netplay.h"
-#include "game/flow/saveslots.h"
 #include "game/hud/netendmenu.h"
 #include "host/win32/keyboard.h"
 
@@ -38,7 +38,7 @@ enum Text {
     kTextHostRacing = 252,
 };
 
-constexpr int kCars = 14;
+constexpr int kCars = FRONTEND_CARS;
 constexpr int kHostCarBase = 101;
 constexpr int kLastStageShown = 5;
 constexpr int kTypeX = 540;
@@ -367,7 +367,7 @@ void DrawPlayers(QV_MENU* menu, const STAGING& staging, bool answered, bool clos
         DrawNetMenuText(menu, x + kNameX, y, name[0] != '\0' ? name + 1 : name, QV_MENU_NORMAL, kLeftTop);
         if (car < 0)
             continue;
-        DrawNetMenuText(menu, x + kCarX, y, GetCarName(car), QV_MENU_NORMAL, kLeftTop);
+        DrawNetMenuText(menu, x + kCarX, y, CarFullName(car), QV_MENU_NORMAL, kLeftTop);
         DrawBadge(car, kBadgeLeftX, kFirstBadgeY + kRowStep * i);
         DrawBadge(car, kBadgeRightX, kFirstBadgeY + kRowStep * i);
     }

@@ -8,6 +8,7 @@
 #include "common/gameinfo.h"
 #include "engine/sys/language.h"
 #include "engine/sys/play.h"
+#include "frontend/setupmenus.h"
 #include "frontend_fixture.h"
 #include "game/car/gamebits.h"
 #include "game/flow/netmsg.h"
@@ -101,7 +102,7 @@ protected:
     // The host's staging menu with the peer joined as the second player.
     void HostWithPeerInStaging()
     {
-        OpenConnectionMenu(kNetHostArrangement, GAME_MODE_TIME_TRIAL);
+        OpenConnectionMenu(NETWORK_HOST, GAME_MODE_TIME_TRIAL);
         Press(VK_RETURN);
         ASSERT_TRUE(Reach(&NetStagingMenu));
         ASSERT_EQ(gnNetLinkState, 1);
@@ -115,7 +116,7 @@ protected:
 
 TEST_F(NetMenus, AHostListsTheProvidersCreatesItsSessionAndShowsTheGoItemOnceAPlayerJoins)
 {
-    OpenConnectionMenu(kNetHostArrangement, GAME_MODE_TIME_TRIAL);
+    OpenConnectionMenu(NETWORK_HOST, GAME_MODE_TIME_TRIAL);
     EXPECT_STREQ(gaszNetProviderNames[0], "TCP/IP");
     EXPECT_EQ(NetConnectionMenu.aItems[0].boShown, 1);
     EXPECT_EQ(NetConnectionMenu.aItems[1].boShown, 0);
@@ -195,7 +196,7 @@ TEST_F(NetMenus, AJoiningMachineFindsTheSessionLearnsTheHostsChoiceAndStartsWith
 {
     mPeer = std::make_unique<NetPeer>();
     ASSERT_TRUE(mPeer->Host(gGame, "T00000100HOST#", "\x6EHOST", "HST"));
-    OpenConnectionMenu(kNetJoinArrangement, GAME_MODE_TIME_TRIAL);
+    OpenConnectionMenu(NETWORK_JOIN, GAME_MODE_TIME_TRIAL);
     EXPECT_EQ(NetConnectionMenu.aItems[kNetRateItem].boShown, 0);
     Press(VK_RETURN);
     ASSERT_TRUE(Reach(&NetSessionMenu));
