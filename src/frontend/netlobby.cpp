@@ -163,19 +163,21 @@ void StartRace()
     if (gboNetHost && gboSessionJoinable && AllowOthersToJoinSession(FALSE))
         gboSessionJoinable = FALSE;
     gboLeaving = TRUE;
-    QvSetNextMenu(&StartGameMenu);
+    AskNetMenuMove(&StartGameMenu);
 }
 
 }  // namespace
 
 void NetLobbyMenu_Initialise(QV_MENU* menu, BYTE leftByBack)
 {
+    ForgetNetMenuMove();
     gboLeaving = FALSE;
     ResetAndAnnounce();
 }
 
 void NetLobbyMenu_Handler(QV_MENU* menu)
 {
+    KeepAskingNetMenuMove();
     if (gboLeaving)
         return;
     EnumeratePlayers();

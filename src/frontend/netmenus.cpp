@@ -6,6 +6,7 @@
 #include "engine/sys/surf.h"
 #include "engine/sys/text.h"
 #include "engine/sys/wipe.h"
+#include "frontend/frontend.h"
 #include "frontend/menupictures.h"
 #include "frontend/screenwipe.h"
 #include "frontend/widgets.h"
@@ -26,6 +27,8 @@ constexpr std::int32_t kHalf = QV_FIXED_ONE / 2;
 // Every session of the game carries this application id.
 GUID gApplicationGuid = {0x5A1E7C3D, 0x92B4, 0x4F06, {0x8D, 0x21, 0x3C, 0x7E, 0x9B, 0x40, 0xA6, 0xF2}};
 BYTE guSlideWipe = QV_NO_WIPE;
+// Read and written by the front end's tick alone.
+QV_MENU* gpAskedMove = nullptr;
 
 }  // namespace
 
@@ -98,9 +101,13 @@ void DrawNetMenuItem(QV_MENU* menu, QV_MENU_ITEM* item, std::int32_t y, const ch
     const auto* place = static_cast<const MENU_CANVAS_POSITION*>(menu->pUserData);
     if (place == nullptr || d2d == nullptr || d2d->Width == 0)
         return;
-    const std::int32_t x = (gnNetMenuX - kNetMenuRestX) * QV_FIXED_ONE / static_cast<std::int32_t>(d2d->Width) + kHalf;
-    DrawMenuItem(menu, item, x + place->x - kHalf, y + place->y - kHalf, text, current, ALIGN_TOP | ALIGN_CENTRE,
-                 FALSE, TRUE);
+    // Centred on the menus' middle, drawn from its left edge, where the item's highlight starts.
+    const int screenWidth = static_cast<int>(d2d->Width);
+    QV_FONT* font = menu->apFonts[MenuItemState(menu, item)];
+    const int width = font != nullptr ? QvStringLength(text, font) : 0;
+    const std::int32_t x = (gnNetMenuX - kNetMenuRestX - width / 2) * QV_FIXED_ONE / screenWidth + kHalf;
+    DrawMenuItem(menu, item, x + place->x - kHalf, y + place->y - kHalf, text, current, ALIGN_TOP | ALIGN_LEFT, FALSE,
+                 TRUE);
 }
 
 void SkipDisabledNetItems(QV_MENU* menu)
@@ -111,6 +118,25 @@ void SkipDisabledNetItems(QV_MENU* menu)
             return;
         menu->nCurrentItem = (current + 1) % menu->nItemCount;
     }
+}
+
+void AskNetMenuMove(QV_MENU* target)
+{
+    gpAskedMove = target;
+    KeepAskingNetMenuMove();
+}
+
+void KeepAskingNetMenuMove()
+{
+    if (gpAskedMove == nullptr || gnFrontendTickState != TICK_INPUT)
+        return;
+    QvSetNextMenu(gpAskedMove);
+    gpAskedMove = nullptr;
+}
+
+void ForgetNetMenuMove()
+{
+    gpAskedMove = nullptr;
 }
 
 PLAYER_INFO& LocalNetPlayer()

@@ -56,6 +56,12 @@ void StopNetMenuSlide();
 void DrawNetMenuText(QV_MENU* menu, int x, int y, const char* text, int slot = QV_MENU_TITLE, int alignment = 0x12);
 void DrawNetMenuItem(QV_MENU* menu, QV_MENU_ITEM* item, std::int32_t y, const char* text, BYTE current);
 void SkipDisabledNetItems(QV_MENU* menu);
+// A move a network menu asks for outside the menu keys. The front end takes a menu's move only
+// while no slide runs, so the move is asked again at every tick of the menu until it is taken;
+// a menu that opens forgets a move asked before it.
+void AskNetMenuMove(QV_MENU* target);
+void KeepAskingNetMenuMove();
+void ForgetNetMenuMove();
 // The local player's record in the game record, and its DirectPlay names: the long name is
 // the car byte (+ 101 for a host, + 1 for a joining player) then the name.
 PLAYER_INFO& LocalNetPlayer();

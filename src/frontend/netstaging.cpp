@@ -169,7 +169,7 @@ void LeaveSession(QV_MENU* menu)
     gStaging.boLeaving = TRUE;
     DestroyPlayer(LocalNetPlayer().uPlayerId);
     CloseOpenLink();
-    QvSetNextMenu(&NetConnectionMenu);
+    AskNetMenuMove(&NetConnectionMenu);
 }
 
 void KeepHostLimits(QV_MENU* menu)
@@ -233,7 +233,7 @@ void JoinerAnswered(const NET_MESSAGE& message)
 {
     if (message.uType == NET_MSG_HOST_GOES) {
         gboReceiving = FALSE;
-        QvSetNextMenu(&NetLobbyMenu);
+        AskNetMenuMove(&NetLobbyMenu);
     } else if (message.uType == NET_MSG_CHAT) {
         AddNetChatLine(message.Chat.szText, 1);
     } else if (message.uType == NET_MSG_STAGE_CHOICE) {
@@ -293,9 +293,9 @@ void JoinerTick(QV_MENU* menu)
         NetMsg_SendState(NET_MSG_HOST_QUERY, QV_SEND_GUARANTEED_HIGH_PRIORITY, NET_TO_ALL);
     if (gboReceiving)
         JoinerReceives(menu);
-    if (gboNetHostInGame && !gStaging.boLeaving) {
+    if (gboNetHostInGame && gboReceiving) {
         gboReceiving = FALSE;
-        QvSetNextMenu(&NetLobbyMenu);
+        AskNetMenuMove(&NetLobbyMenu);
     }
 }
 
@@ -437,6 +437,7 @@ void NetStagingMenu_Initialise(QV_MENU* menu, BYTE leftByBack)
     ClearNetChat();
     gboNetChatClosed = TRUE;
     gboReceiving = TRUE;
+    ForgetNetMenuMove();
     ResetNetChatLatch();
     QvSetMenuParent(menu, &NetConnectionMenu);
     QvSetMenuItemSubmenu(menu, kNetGoItem, &NetLobbyMenu);
@@ -454,6 +455,7 @@ void NetStagingMenu_Initialise(QV_MENU* menu, BYTE leftByBack)
 
 void NetStagingMenu_Handler(QV_MENU* menu)
 {
+    KeepAskingNetMenuMove();
     if (!gStaging.boActive || gStaging.boLeaving)
         return;
     if (!StepNetMenuSlide() && gboFirstPass) {

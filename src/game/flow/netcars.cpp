@@ -7,7 +7,6 @@
 #include "engine/3d/actor.h"
 #include "engine/3d/c3d.h"
 #include "engine/3d/line.h"
-#include "engine/3d/matrixop.h"
 #include "engine/3d/model.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
@@ -24,6 +23,7 @@
 #include "game/flow/sstest.h"
 #include "game/flow/stagefolders.h"
 #include "game/flow/trackcams.h"
+#include "game/fx/effects.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/endpages.h"
 #include "host/win32/keyboard.h"
@@ -111,31 +111,11 @@ void LoadRemoteCar(int i)
     NetPlay_SetNodeFade(root, 0);
 }
 
-// The point 1.0 above a remote car as a fraction of the screen seen by the first viewport's
-// camera, and its depth along the camera's view.
-std::int32_t ProjectTag(const QV_ACTOR* actor, std::int32_t out[2])
-{
-    const QV_ACTOR* camera = gpCameraActor[0];
-    if (actor == nullptr || camera == nullptr || d2d == nullptr || d2d->Width == 0 || d2d->Height == 0)
-        return -1;
-    QV_VECTOR point;
-    GetMatrixPos(&point, &actor->WorldMatrix);
-    point.y += kTagHeight;
-    std::int32_t pixel[2];
-    QvProjectPointToScreen(pixel, &point, camera);
-    out[0] = static_cast<std::int32_t>(static_cast<std::int64_t>(pixel[0]) / static_cast<std::int32_t>(d2d->Width));
-    out[1] = static_cast<std::int32_t>(static_cast<std::int64_t>(pixel[1]) / static_cast<std::int32_t>(d2d->Height));
-    QV_VECTOR eye;
-    QV_VECTOR view;
-    GetMatrixPos(&eye, &camera->WorldMatrix);
-    GetMatrixRow2(&view, &camera->WorldMatrix);
-    return Dot(view, VecSub(point, eye));
-}
-
 void DrawNameTag(int i, std::int32_t fadeTicks)
 {
     std::int32_t at[2];
-    const std::int32_t depth = ProjectTag(RemoteActor(i), at);
+    const QV_VECTOR above{0, kTagHeight, 0};
+    const std::int32_t depth = ProjectPointToScreen(RemoteActor(i), gpCameraActor[0], at, &above);
     if (depth <= 0 || depth >= kTagRange)
         return;
     int alpha = 255 - static_cast<int>((static_cast<std::int64_t>(depth) * 255) / kTagRange);

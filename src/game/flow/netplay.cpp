@@ -107,6 +107,7 @@ void RemovePlayer(DWORD player)
         PLAYER_INFO& slot = Slot(i);
         if (slot.uPlayerId != player)
             continue;
+        QvLog(QvFormatString("Network player %.*s has left the race", kPlayerNameSize - 1, slot.szName));
         slot.uPlayerId = 0;
         slot.uActive = 0;
         slot.uJoining = 0;

@@ -2,6 +2,7 @@
 
 #include "common/gamedata.h"
 #include "engine/3d/3dcap.h"
+#include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/language.h"
 #include "engine/sys/surf.h"
@@ -140,6 +141,7 @@ void BuildNetworkStageTable()
         guNetLocalRallyTotal = 0;
     guNetLocalRallyTotal += static_cast<std::uint32_t>(gnStoredStageTime[0]);
     Order(gNetStageTable, Value::StageTime, false);
+    QvLog(QvFormatString("Network stage results of %d players", gNetStageTable.nEntries));
     // The stage's winner has one more stage win; every entry shows its player's count after it.
     ++PlayerOf(gNetStageTable.aEntry[0].nWho).uNetResult;
     for (int i = 0; i < gNetStageTable.nEntries; ++i)
