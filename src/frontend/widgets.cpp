@@ -20,6 +20,8 @@ constexpr int kHighlightHeight = 33;
 constexpr int kCentredHighlightHeight = 20;
 constexpr int kArrowInset = 25;
 constexpr int kLcdEdge = 14;
+// The middle strip's own pixels: its surface is wider, each row padded to a multiple of four.
+constexpr QV_RECT kLcdMiddleSource = {0, 0, 17, 34};
 constexpr int kLightGap = 2;
 
 int ScreenWidth()
@@ -189,7 +191,7 @@ void DrawLcdPanel(std::int32_t x, std::int32_t y, std::int32_t width, const char
     const int middleWidth = PixelX(width) - 2 * kLcdEdge;
     QV_SURFACE* middle = MenuPicture(PIC_LCD_MID);
     if (middle != nullptr && middleWidth > 0) {
-        QV_RECT source = middle->Rect;
+        QV_RECT source = kLcdMiddleSource;
         QV_RECT target = {static_cast<std::int16_t>(left + kLcdEdge), static_cast<std::int16_t>(top),
                           static_cast<std::int16_t>(middleWidth), source.height};
         QvBlitPC(middle, &source, BackSurface(), &target, 0, 0, TRUE, 0);

@@ -3,9 +3,11 @@
 # and on the second stage: the same road with an obstacle course of cones, a straw bale and a rock
 # on the car's path and moving scenery beside it. The course is driven twice, with damage and
 # with the no-damage option, from one settings file. The course must be set up from the stage's
-# files; the two runs must show the same frames until the car's first blow, which must then show
-# on the car alone; the course must slow the car (it finishes later than on the open road) and
-# the damage must make it drive worse (it finishes later than the car that took no damage).
+# files; the cones the car drives through must fly ahead of it and settle on their sides, where
+# the car comes upon them again; the two runs must show the same frames until the car's first
+# blow, which must then show on the car alone; the course must slow the car (it finishes later
+# than on the open road) and the damage must make it drive worse (it finishes later than the car
+# that took no damage).
 set -euo pipefail
 game=$1
 mkdata=$2
@@ -16,10 +18,11 @@ cd "$work"
 "$mkdata" "$work/demo" >/dev/null
 "$mkdata" --settings settings.cfg
 
-# Frames every tick around the first blows and around the finish, and every quarter second
-# across the open road's finish.
+# Frames every other tick through the cones, every tick around the first blows and around the
+# finish, and every quarter second across the open road's finish.
 {
     echo "8480 key 38 down"
+    for t in $(seq 11400 80 13160); do echo "$t dump knock$t.bmp"; done
     for t in $(seq 13080 40 13880); do echo "$t dump blow$t.bmp"; done
     for t in $(seq 25080 40 25880); do echo "$t dump finish$t.bmp"; done
     echo "26080 quit"
@@ -133,11 +136,42 @@ if first[0] == stamp(damaged[0]):
 if first[1] < 50 or first[2] != 0:
     sys.exit(f"at {first[0]} ms the blow changed {first[1]} pixels of the car and {first[2]} around it")
 
+# The lit cones: orange with next to no blue (the road has more green and blue, the car no green),
+# as the size, width and height of each patch of them.
+def cones(path):
+    width, height, pixel = load(path)
+    cone = lambda r, g, b: r > 120 and b < 45 and 0.3 * r < g < 0.7 * r
+    dots = {(x, y) for y in range(0, int(0.85 * height), 2) for x in range(0, int(0.9 * width), 2) if cone(*pixel(x, y))}
+    patches = []
+    while dots:
+        stack, patch = [dots.pop()], []
+        while stack:
+            x, y = stack.pop()
+            patch.append((x, y))
+            for n in ((x + 2, y), (x - 2, y), (x, y + 2), (x, y - 2)):
+                if n in dots:
+                    dots.remove(n)
+                    stack.append(n)
+        xs, ys = [x for x, _ in patch], [y for _, y in patch]
+        patches.append((len(patch), max(xs) - min(xs) + 2, max(ys) - min(ys) + 2))
+    return patches
+
+# The cones fill the view as the car drives through their rows and fall behind it; those it
+# knocked ahead come into view again, one lying on its side where it settled.
+knocks = frames("damaged", "knock")
+seen = [sum(n for n, _, _ in cones(p)) for p in knocks]
+passed = next((i for i in range(1, len(seen)) if max(seen[:i]) > 1000 and seen[i] < 40), None)
+if passed is None:
+    sys.exit(f"the car did not drive through the cones: {seen}")
+lying = [stamp(p) for p in knocks[passed:] if any(n >= 300 and w > h for n, w, h in cones(p))]
+if not lying:
+    sys.exit(f"no knocked cone lies ahead of the car after it drove through them at {stamp(knocks[passed])} ms")
+
 open_road, course, worse = finish("open"), finish("undamaged"), finish("damaged")
 if not open_road < course:
     sys.exit(f"the course did not slow the car: finished at {course} ms against {open_road} ms on the open road")
 if not course < worse:
     sys.exit(f"the damaged car did not drive worse: finished at {worse} ms against {course} ms")
-print(f"first blow at {first[0]} ms: {first[1]} pixels of the car; finished at {open_road} ms on the open road, "
+print(f"a knocked cone lies ahead at {lying[0]} ms; first blow at {first[0]} ms: {first[1]} pixels of the car; finished at {open_road} ms on the open road, "
       f"{course} ms through the course and {worse} ms damaged")
 PY

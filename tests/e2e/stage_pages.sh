@@ -3,7 +3,8 @@
 # command line, as a settings file written by mkdata sets it up. The welcome screen shows the
 # country's flag with its caption before the stage loads; the car is driven to the finish, and
 # over the replay of the stage the end-of-stage pages follow one Return at a time: the stage
-# results with the player's time, the new stage record with its competition code, the rally
+# results with the player's time among the rivals who start, each named with the car's badge and
+# placed by the finish time the field gave them, the new stage record with its competition code, the rally
 # standings, and the save prompt, which saves the game into the first slot. The menu's quit,
 # confirmed, ends the game; back on the main menu its quit item saves the settings; the record is
 # then in the settings file and the slot holds the game.
@@ -84,6 +85,24 @@ for name in ("results", "record", "standings"):
 shown = read_text("results.bmp", 0.7, 0.22, 1.0, 0.33, pulse)
 if hundredths(shown) != finish:
     sys.exit(f"the stage results show the player's time as {shown!r}, the stage ended at {finish}")
+# The starters of the lowest skill's field, slots 8 to 15, and their cars' badge colours; the row
+# of each is 37 pixels below the one before.
+badge = {1: (240, 200, 40), 2: (200, 40, 40), 7: (120, 120, 120), 11: (160, 60, 180)}
+field = {"E.LINDQVIST": 2, "D.ACHTERBERG": 2, "G.FERRANTE": 1, "T.KOWALCZYK": 1,
+         "N.ABERNATHY": 7, "V.SOLBERGET": 7, "H.DELACROIX": 11, "O.RAUTAVAARA": 11}
+rivals = []
+for row in range(8):
+    y0, y1 = (126 + 37 * row) / 480, (150 + 37 * row) / 480
+    name = read_text("results.bmp", 0.45, y0, 0.72, y1)
+    if not name:
+        continue
+    if name not in field:
+        sys.exit(f"row {row + 1} of the stage results names {name!r}, no driver of the field")
+    if count(region("results.bmp", 0.12, y0, 0.18, y1), near(badge[field[name]])) < 100:
+        sys.exit(f"row {row + 1} of the stage results does not show the badge of {name}'s car")
+    rivals.append(hundredths(read_text("results.bmp", 0.72, y0, 1.0, y1)))
+if len(rivals) < 7 or None in rivals or rivals != sorted(rivals):
+    sys.exit(f"the stage results do not place the rivals by their finish times: {rivals}")
 scene = lambda name: hashlib.md5(str(region(name, 0.2, 0.4, 0.8, 0.9)).encode()).hexdigest()
 if scene("results.bmp") == scene("replay.bmp"):
     sys.exit("the stage's replay does not run behind the results")

@@ -20,6 +20,7 @@
 #include "mkdata/home.h"
 #include "mkdata/menus.h"
 #include "mkdata/startup.h"
+#include "support/demo_home.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +35,7 @@ namespace frontend_fixture {
 inline const TempHome& DemoHome()
 {
     static const TempHome home;
-    static const bool written = mkdata::WriteDemoHome(home.path()) && mkdata::WriteFrontendScreen(home.path()) &&
-                                mkdata::WriteFrontendMenus(home.path());
+    static const bool written = WriteTestDemoHome(home.path());
     EXPECT_TRUE(written);
     return home;
 }

@@ -64,6 +64,23 @@ TEST_F(FrontendTest, AHighlightBoxIsClippedToTheScreen)
     }
 }
 
+// The strip between the two end caps is stretched from the middle picture's own 17 columns, not
+// from the padding its surface carries beyond them: the panel is drawn whole, with no gap
+// before its right cap.
+TEST_F(FrontendTest, AnLcdPanelIsDrawnWholeFromCapToCap)
+{
+    StartOnMainMenu();
+    for (const std::int32_t width : {0x2000, 0x4000, 0x6666, 0x9999}) {
+        QvClearSurface(&d2d->BackSurface);
+        DrawLcdPanel(0x2000, 0x8000, width, "", FALSE);
+        const int left = 640 * 0x2000 >> 16;
+        const int right = left + (640 * width >> 16) - 1;
+        const int middle = (480 * (0x8000 - 0x147) >> 16) + 17;
+        EXPECT_EQ(PixelsOf(d2d->BackSurface, left, middle, right, middle, 0), 0) << width;
+        EXPECT_EQ(PixelsOf(d2d->BackSurface, right + 1, middle, 639, middle, 0), 639 - right) << width;
+    }
+}
+
 TEST_F(FrontendTest, ALightRowOfOneDrawsNothing)
 {
     StartOnMainMenu();

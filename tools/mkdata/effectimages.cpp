@@ -101,7 +101,8 @@ Picture Lump(Rgb colour, int side, int frame, int seed)
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             const double angle = std::atan2(y - middle, x - middle) - turn;
-            const double step = (angle / (2 * kPi) + 1.0) * kCorners;
+            const double turns = angle / (2 * kPi);
+            const double step = (turns - std::floor(turns)) * kCorners;
             const int i = static_cast<int>(step) % kCorners;
             const double t = step - std::floor(step);
             const double edge = radii[i] + (radii[(i + 1) % kCorners] - radii[i]) * t;

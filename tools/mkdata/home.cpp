@@ -8,6 +8,7 @@
 #include "mkdata/qvpr.h"
 #include "mkdata/resultpages.h"
 #include "mkdata/resultsounds.h"
+#include "mkdata/school.h"
 #include "mkdata/shadow.h"
 #include "mkdata/stage.h"
 #include "mkdata/stagesounds.h"
@@ -68,7 +69,7 @@ bool WriteDemoHome(const std::string& folder)
     if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteOsdImages(dataFolder) ||
         !WriteShadowImages(dataFolder) || !WriteEffectImages(dataFolder) || !WriteLoadingScreens(dataFolder) ||
         !WriteWelcomeScreens(dataFolder) || !WriteResultPages(dataFolder) || !WriteResultSounds(dataFolder) ||
-        !WriteDemoSounds(folder, dataFolder) || !WriteStageSounds(dataFolder))
+        !WriteDemoSounds(folder, dataFolder) || !WriteStageSounds(dataFolder) || !WriteRallySchool(dataFolder))
         return false;
     return WriteRegistry(home);
 }

@@ -646,7 +646,8 @@ void WriteWidgetPictures(Writer& out)
     out.Picture("images/METAL/OPTION.BMP", MakePanel(448, 360, kSteel));
     out.Picture("images/METAL/NAME.BMP", MakePanel(320, 360, kSteel));
     out.Picture("images/METAL/NAMSMALL.BMP", MakePanel(290, 170, kSteel));
-    out.Picture("images/LOAD/LOADPAN.BMP", MakePanel(320, 420, kSteel));
+    // The slot lines are centred 270 pixels right of the panel's left edge.
+    out.Picture("images/LOAD/LOADPAN.BMP", MakePanel(540, 300, kSteel));
     out.Picture("images/HISCORE/HIPANEL.BMP", MakePanel(512, 330, kSteel));
     out.Picture("images/LEDS/LIGHTOFF.BMP", MakeLight(Rgb{70, 10, 10}));
     out.Picture("images/LEDS/LIGONGR.BMP", MakeLight(Rgb{40, 220, 80}));

@@ -645,6 +645,8 @@ std::uint8_t DemoRoadSurface(const DemoStageShape& shape, double z)
 
 std::string DemoStageBase(const DemoStageShape& shape)
 {
+    if (shape.base != nullptr)
+        return shape.base;
     const std::string number = std::to_string(shape.stage + 1);
     return std::string(shape.country) + "/" + number + "/" + shape.country + number;
 }
@@ -683,7 +685,17 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
     }
     auto file = [&](const char* extension) { return std::filesystem::path(base.string() + extension); };
     const std::vector<CATS_EYE> markers = MakeDemoMarkers(shape);
-    const std::vector<WallLineSpec> walls = MakeDemoWallLines(markers, GridRows(shape));
+    std::vector<WallLineSpec> walls = MakeDemoWallLines(markers, GridRows(shape));
+    for (int k = 0; k < shape.schoolLines; ++k) {
+        const std::int32_t z = kSchoolFirstLineZ + k * kSchoolLineSpacing;
+        const double x = RoadX(shape, ToDouble(z));
+        const double reach = ToDouble(kRoadHalfWidth) + 2;
+        WallLineSpec line{{ToFixed(x - reach), 0, z}, {ToFixed(x + reach), 0, z}};
+        line.parameter = k;
+        line.kind = kWallSchoolLine;
+        line.twoSided = 1;
+        AppendInBlocks(walls, line, GridRows(shape));
+    }
     const std::vector<TRACK_CAMERA> cameras = MakeDemoCameras(markers);
     const CAR_START_SET sets[2] = {MakeStartSet(shape, markers, false), MakeStartSet(shape, markers, true)};
     std::vector<std::uint8_t> surfaces = {shape.surface, kGrassSurface};
@@ -717,7 +729,8 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
                     Write(file("i.cjp"), MakeSplitTargetFile(targets)) &&
                     Write(file("e.cjp"), MakeSplitTargetFile(targets)) &&
                     Write(file(".anm"), MakeAnimationFile(animations)) &&
-                    (!shape.obstacleCourse || Write(file(".moj"), MakeMovingSceneryFile(MakeCourseScenery(shape))));
+                    (!shape.obstacleCourse || Write(file(".moj"), MakeMovingSceneryFile(MakeCourseScenery(shape)))) &&
+                    (shape.schoolLines == 0 || Write(file(".rsf"), MakeSchoolReferenceFile(shape, 3000, 5 << 16)));
     if (!ok)
         std::fprintf(stderr, "mkdata: stage %s not written whole\n", base.c_str());
     return ok;
@@ -735,6 +748,25 @@ bool WriteDemoStages(const std::string& dataFolder)
             return false;
     }
     return WriteCars(dataFolder);
+}
+
+std::vector<std::uint8_t> MakeSchoolReferenceFile(const DemoStageShape& shape, std::int32_t time, std::int32_t speed)
+{
+    std::vector<std::uint8_t> bytes(4 + sizeof(RALLY_SCHOOL_LINE) * static_cast<std::size_t>(shape.schoolLines));
+    std::memcpy(bytes.data(), &time, 4);
+    for (int k = 0; k < shape.schoolLines; ++k) {
+        const bool stop = k == 0;
+        const std::int32_t z = stop ? kSchoolFirstLineZ + shape.schoolLines * kSchoolLineSpacing
+                                    : kSchoolFirstLineZ + k * kSchoolLineSpacing;
+        const std::int32_t x = ToFixed(RoadX(shape, ToDouble(z)));
+        RALLY_SCHOOL_LINE line{};
+        line.vPosition = {x, GroundHeight(x, z) + kOne, z};
+        line.nSpeed = speed;
+        line.nGear = 2;
+        line.nLineId = static_cast<std::int8_t>(k);
+        std::memcpy(bytes.data() + 4 + sizeof line * static_cast<std::size_t>(k), &line, sizeof line);
+    }
+    return bytes;
 }
 
 }  // namespace mkdata

@@ -5,6 +5,7 @@
 
 #include "game/car/movingscenery.h"
 #include "game/flow/replay.h"
+#include "game/flow/schoollines.h"
 #include "game/flow/stagefiles.h"
 #include "game/flow/trackcams.h"
 #include "game/hud/catseyes.h"
@@ -29,6 +30,7 @@ struct WallLineSpec {
 constexpr std::int8_t kWallCoDriverCall = 0;
 constexpr std::int8_t kWallSplitLine = 1;
 constexpr std::int8_t kWallBarrier = 2;
+constexpr std::int8_t kWallSchoolLine = 3;
 constexpr std::int8_t kWallSoundBarrier = 12;
 
 std::vector<std::uint8_t> MakeSurfaceFile(std::span<const std::uint8_t> surfaces);
@@ -70,10 +72,21 @@ struct DemoStageShape {
     double sunAzimuth = 0.8;
     double sunDownward = 2.4;
     bool obstacleCourse = false;
+    // A rally-school lesson's stage: its own base path, and school lines across the road every
+    // kSchoolLineSpacing from kSchoolFirstLineZ, with the reference run over them.
+    const char* base = nullptr;
+    int schoolLines = 0;
 };
 
 // The surface of the road at a distance z along the demo road: its own, or a crossing band.
 std::uint8_t DemoRoadSurface(const DemoStageShape& shape, double z);
+
+constexpr std::int32_t kSchoolFirstLineZ = 25 << 16;
+constexpr std::int32_t kSchoolLineSpacing = 15 << 16;
+// The reference run of a school stage: its time and, per line crossed, the reference driver's
+// place and speed there; the stopping point (record 0) a little past the last line.
+std::vector<std::uint8_t> MakeSchoolReferenceFile(const DemoStageShape& shape, std::int32_t time,
+                                                  std::int32_t speed);
 
 // Where the obstacle course puts its things, along the first car's straight path from the start
 // (16.16 z) and the half size of the rock that ends it.

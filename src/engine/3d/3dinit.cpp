@@ -2,6 +2,7 @@
 
 #include "engine/sys/displaycaps.h"
 #include "engine/3d/3dcap.h"
+#include "engine/3d/ff.h"
 #include "engine/3d/mats.h"
 #include "engine/3d/rendr.h"
 #include "engine/3d/tblk.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr const char* kSource = "Lowlevel/Pc/3dinit";
 constexpr DWORD kZBufferDepth = 16;
-constexpr float kFixedOne = 65536.0f;
 
 QV_3D_DEVICE gDevice{};
 
@@ -199,11 +199,6 @@ void FindTextureFormats()
     ChooseAlphaFormat();
 }
 
-std::int32_t ToFixed(float value)
-{
-    return static_cast<std::int32_t>(value * kFixedOne);
-}
-
 } // namespace
 
 QV_3D_DEVICE* d3d = &gDevice;
@@ -358,18 +353,23 @@ void QvSetViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int3
 
 void QvSetProjectionMatrix(std::int32_t xScale, std::int32_t yScale, std::int32_t farPlane, std::int32_t nearPlane)
 {
+    // A far distance equal to the near one has no depth between them to project onto: the
+    // projection stays as it was.
+    const float far = farPlane != 0 ? static_cast<float>(farPlane / 65536.0) : gfProjectionFar;
+    const float near = nearPlane != 0 ? static_cast<float>(nearPlane / 65536.0) : gfProjectionNear;
+    if (far == near) {
+        QvTryBoolFailed(QvFormatString("QvSetProjectionMatrix(): The far distance %d equals the near one", farPlane),
+                        __LINE__, kSource);
+        return;
+    }
     if (xScale != 0) {
         gfProjectionXScale = static_cast<float>(xScale / 65536.0);
     }
     if (yScale != 0) {
         gfProjectionYScale = static_cast<float>(yScale / 65536.0);
     }
-    if (farPlane != 0) {
-        gfProjectionFar = static_cast<float>(farPlane / 65536.0);
-    }
-    if (nearPlane != 0) {
-        gfProjectionNear = static_cast<float>(nearPlane / 65536.0);
-    }
+    gfProjectionFar = far;
+    gfProjectionNear = near;
     const float q = gfProjectionFar / (gfProjectionFar - gfProjectionNear);
     const float t = -gfProjectionFar * gfProjectionNear / (gfProjectionFar - gfProjectionNear);
     const float a = 0.5f * gfProjectionXScale;
@@ -378,7 +378,7 @@ void QvSetProjectionMatrix(std::int32_t xScale, std::int32_t yScale, std::int32_
     const float* cells = &projection._11;
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
-            d3d->ProjectionMatrix.m[row][column] = ToFixed(cells[row * 4 + column]);
+            d3d->ProjectionMatrix.m[row][column] = QvFloatToFixed(cells[row * 4 + column]);
         }
     }
     if (d3d->lpD3DDevice2 == nullptr) {

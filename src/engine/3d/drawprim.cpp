@@ -260,16 +260,9 @@ bool StartVertexCopy(QV_MODEL* model, QV_EB_CURSOR* cursor, DWORD vertexOffset, 
     return true;
 }
 
-// 16.16 of a float coordinate, held inside the range 16.16 can carry.
-std::int32_t ToFixed(float value)
-{
-    const double scaled = std::trunc(static_cast<double>(value) * 65536.0);
-    return static_cast<std::int32_t>(std::clamp(scaled, -2147483648.0, 2147483647.0));
-}
-
 QV_VECTOR FixedPosition(const D3DVERTEX& vertex)
 {
-    return QV_VECTOR{ToFixed(vertex.x), ToFixed(vertex.y), ToFixed(vertex.z)};
+    return QV_VECTOR{QvFloatToFixed(vertex.x), QvFloatToFixed(vertex.y), QvFloatToFixed(vertex.z)};
 }
 
 void AddFaceNormals(QV_MODEL* model, D3DVERTEX* vertices)
@@ -295,7 +288,7 @@ void MakeUnitLength(D3DVERTEX& vertex)
 {
     std::uint64_t squared = 0;
     for (float component : {vertex.nx, vertex.ny, vertex.nz}) {
-        const std::int64_t a = ToFixed(component);
+        const std::int64_t a = QvFloatToFixed(component);
         squared += static_cast<std::uint64_t>((a * a) >> 16);
     }
     const std::uint32_t root = QvFixedSqrt(static_cast<std::uint32_t>(std::min<std::uint64_t>(squared, UINT32_MAX)));

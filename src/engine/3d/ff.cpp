@@ -16,18 +16,6 @@ constexpr double kRadianToAngle = 0.009947183943243459;
 constexpr std::int32_t kTanInfinite = 0x7FFFFFFF;
 constexpr std::int64_t kTwoTo32 = std::int64_t{1} << 32;
 
-// Sums wrap at 32 bits like the products do.
-std::int32_t WrapSum(std::int32_t a, std::int32_t b, std::int32_t c = 0)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b) +
-                                     static_cast<std::uint32_t>(c));
-}
-
-std::int32_t WrapDifference(std::int32_t a, std::int32_t b)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
 std::uint32_t SumOfSquares(const QV_VECTOR* v)
 {
     return static_cast<std::uint32_t>(QvFixedMul(v->x, v->x)) +
@@ -97,6 +85,14 @@ void QvBuildTrigTables()
         gArcSinTable[i] = RadiansToTableAngle(std::asin(i / 4095.0));
     for (int i = 0; i < QV_ARCTAN_TABLE_SIZE; ++i)
         gArcTanTable[i] = RadiansToTableAngle(std::atan(i / 511.0));
+}
+
+std::int32_t QvFloatToFixed(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double fixed = std::trunc(static_cast<double>(value) * 65536.0);
+    return static_cast<std::int32_t>(std::clamp(fixed, -2147483648.0, 2147483647.0));
 }
 
 std::int32_t QvFixedDiv(std::int32_t a, std::int32_t b)

@@ -44,6 +44,22 @@ inline std::int32_t QvFixedMul(std::int32_t a, std::int32_t b)
     return static_cast<std::int32_t>((static_cast<std::int64_t>(a) * b) >> 16);
 }
 
+// Sums and differences wrap at 32 bits like the products do.
+inline std::int32_t WrapSum(std::int32_t a, std::int32_t b, std::int32_t c = 0)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b) +
+                                     static_cast<std::uint32_t>(c));
+}
+
+inline std::int32_t WrapDifference(std::int32_t a, std::int32_t b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+// 16.16 of a float, truncated toward zero and held inside the range 16.16 can carry (an
+// infinite value at its ends); NaN gives 0.
+std::int32_t QvFloatToFixed(float value);
+
 std::int32_t QvFixedDiv(std::int32_t a, std::int32_t b);
 std::uint32_t QvFixedSqrt(std::uint32_t x);
 std::int16_t QvFixedArcSin(std::int32_t x);

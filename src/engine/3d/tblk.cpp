@@ -285,16 +285,6 @@ const D3DVERTEX* Vertices(const QV_MODEL* model)
     return static_cast<const D3DVERTEX*>(model->pVertexList);
 }
 
-std::int32_t ToFixed(float value)
-{
-    const double fixed = static_cast<double>(value) * 65536.0;
-    if (fixed >= 2147483647.0)
-        return INT32_MAX;
-    if (fixed <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<std::int32_t>(fixed);
-}
-
 // The least of the given blocks' corner heights, over those that exist and have a model.
 std::int32_t GridVertexHeight(const int blocks[4], const int corners[4])
 {
@@ -763,12 +753,12 @@ std::int32_t QvCheckBlockHeight(int corner, int block)
     std::uint32_t best = 0;
     std::int32_t height = 0;
     for (std::uint32_t i = 0; i < b.pModel->uNumVertices; ++i) {
-        const QV_VECTOR offset{ClampedDifference(ToFixed(vertices[i].x), cornerX), 0,
-                               ClampedDifference(ToFixed(vertices[i].z), cornerZ)};
+        const QV_VECTOR offset{ClampedDifference(QvFloatToFixed(vertices[i].x), cornerX), 0,
+                               ClampedDifference(QvFloatToFixed(vertices[i].z), cornerZ)};
         const std::uint32_t distance = QvVecLength(&offset);
         if (i == 0 || distance < best) {
             best = distance;
-            height = ToFixed(vertices[i].y);
+            height = QvFloatToFixed(vertices[i].y);
         }
     }
     return height;

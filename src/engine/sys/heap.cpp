@@ -7,6 +7,18 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_HEAP_POISONING 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_HEAP_POISONING 1
+#endif
+#if defined(QV_HEAP_POISONING)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 constexpr const char* kSource = "Lowlevel/Common/qv_heap";
@@ -58,6 +70,22 @@ std::uint64_t SpaceOf(const BYTE* from, const BYTE* to)
     return static_cast<std::uint64_t>(to - from);
 }
 
+// Under the address sanitizer the bytes of a heap that no block holds are marked unusable, so
+// that reading past the end of a block is caught as it is past the end of a separate allocation.
+void MarkUnused([[maybe_unused]] const BYTE* from, [[maybe_unused]] std::uint64_t size)
+{
+#if defined(QV_HEAP_POISONING)
+    ASAN_POISON_MEMORY_REGION(from, size);
+#endif
+}
+
+void MarkUsed([[maybe_unused]] const BYTE* from, [[maybe_unused]] std::uint64_t size)
+{
+#if defined(QV_HEAP_POISONING)
+    ASAN_UNPOISON_MEMORY_REGION(from, size);
+#endif
+}
+
 // Takes a movable zero-filled block and locks it; false when the system has no memory.
 bool TakeSystemBlock(SystemBlock& heap, DWORD size)
 {
@@ -70,12 +98,14 @@ bool TakeSystemBlock(SystemBlock& heap, DWORD size)
         return false;
     }
     heap.end = heap.base + size;
+    MarkUnused(heap.base, size);
     return true;
 }
 
 void GiveBackSystemBlock(SystemBlock& heap)
 {
     if (heap.initialised) {
+        MarkUsed(heap.base, SpaceOf(heap.base, heap.end));
         GlobalUnlock(heap.memory);
         GlobalFree(heap.memory);
     }
@@ -101,7 +131,18 @@ bool SetUpHeap(SystemBlock& heap, DWORD size, const char* already, const char* f
 
 void WipeHeap(SystemBlock& heap)
 {
+    MarkUsed(heap.base, SpaceOf(heap.base, heap.end));
     std::memset(heap.base, 0, SpaceOf(heap.base, heap.end));
+    MarkUnused(heap.base, SpaceOf(heap.base, heap.end));
+}
+
+// A block's header and zero-filled bytes; the rounding after its size stays unusable.
+BYTE* TakeBlock(BYTE* start, std::uint64_t size, std::uint64_t rounded)
+{
+    MarkUsed(start, kHeaderSize + rounded);
+    std::memset(start + kHeaderSize, 0, rounded);
+    MarkUnused(start + kHeaderSize + size, rounded - size);
+    return start + kHeaderSize;
 }
 
 void ForgetMainHeapBlocks()
@@ -180,15 +221,15 @@ void* QvHeapAlloc(DWORD size)
         ReportOutOfHeap(rounded, start, freeSpace, need);
         return nullptr;
     }
+    BYTE* block = TakeBlock(start, size, rounded);
     HeapBlockHeader header{gHeap.numBlocks, static_cast<std::uint32_t>(rounded)};
     std::memcpy(start, &header, sizeof header);
     gHeap.blocks[gHeap.numBlocks] = start;
     gHeap.used += static_cast<DWORD>(need);
     if (gHeap.used > gHeap.peak)
         gHeap.peak = gHeap.used;
-    std::memset(start + kHeaderSize, 0, rounded);
     ++gHeap.numBlocks;
-    return start + kHeaderSize;
+    return block;
 }
 
 BOOL QvHeapFree(void*)
@@ -277,8 +318,9 @@ void* QvTempHeapAlloc(DWORD size)
     }
     if (need > gTempHeap.peak)
         gTempHeap.peak = static_cast<DWORD>(need);
-    std::memset(gTempHeap.block.base + kHeaderSize, 0, rounded);
-    return gTempHeap.block.base + kHeaderSize;
+    // The one block starts again at the base: whatever the last one held beyond it is unusable.
+    MarkUnused(gTempHeap.block.base, SpaceOf(gTempHeap.block.base, gTempHeap.block.end));
+    return TakeBlock(gTempHeap.block.base, size, rounded);
 }
 
 void QvResetTempHeap()

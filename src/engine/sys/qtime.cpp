@@ -173,12 +173,14 @@ DWORD QvGetCpuClockSpeed()
     DWORD first = 0;
     DWORD last = 0;
     do {
-        DWORD start = 0;
-        DWORD target = 0;
-        do {
+        // A second that would run past the counter's low 32 bits waits for them to wrap first,
+        // sleeping so that a virtual clock gets there too.
+        DWORD start = ReadPerformanceCounterLow();
+        while (start + countsPerSecond < start) {
+            Sleep(static_cast<DWORD>(((std::uint64_t{1} << 32) - start) * 1000 / countsPerSecond + 1));
             start = ReadPerformanceCounterLow();
-            target = start + countsPerSecond;
-        } while (target < start);
+        }
+        const DWORD target = start + countsPerSecond;
         first = ReadTimeStampLow();
         // Sleeping rather than spinning lets a virtual clock move on to the target at once;
         // the counter and the time-stamp counter run from one clock, so the count is the same.

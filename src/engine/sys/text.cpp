@@ -26,6 +26,11 @@ constexpr int kHorizontalMask = 0x0F;
 constexpr int kVerticalMask = 0xF0;
 constexpr int kScaledUnit = 65536;
 constexpr int kFontTextureDataFlag = 128;
+// A font's metrics are pixel counts, held to 16 bits as the glyph rectangles and the pen are.
+constexpr std::int32_t kMetricLimit = 32767;
+// Widths, heights and pen rows are worked out in 64 bits and held within this many pixels either
+// way, far beyond any screen, so that a long text stays a plain number for its callers.
+constexpr std::int64_t kTextExtent = std::int64_t{1} << 24;
 // A plain textured quad on a hardware device; a straight blit from the texture's surface on the
 // software device.
 constexpr std::int32_t kHardwareTextBlit = 8;
@@ -78,10 +83,20 @@ bool IsSpaceLike(char c)
     return c == ' ' || c == '_' || c == '^';
 }
 
+int WithinTextExtent(std::int64_t pixels)
+{
+    return static_cast<int>(std::clamp(pixels, -kTextExtent, kTextExtent));
+}
+
+bool IsMetric(std::int32_t value)
+{
+    return value >= -kMetricLimit && value <= kMetricLimit;
+}
+
 // Width of the first count characters of the text.
 int LengthOf(const char* text, std::size_t count, QV_FONT* font)
 {
-    int width = 0;
+    std::int64_t width = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (IsSpaceLike(text[i])) {
             width += font->nSpaceWidth;
@@ -89,7 +104,7 @@ int LengthOf(const char* text, std::size_t count, QV_FONT* font)
             width += glyph->width + font->nHSpacing;
         }
     }
-    return width;
+    return WithinTextExtent(width);
 }
 
 // A glyph's rectangle is cut to the part of it inside the sheet.
@@ -251,6 +266,10 @@ BOOL QvFontFileToFont(QV_FONT* font, const void* data, DWORD size, int flags)
     if (header.nNumChars < 0) {
         return Refuse("QvFontFileToFont() : The glyph count is negative", __LINE__);
     }
+    if (!IsMetric(header.nHeight) || !IsMetric(header.nSpaceWidth) || !IsMetric(header.nHSpacing) ||
+        !IsMetric(header.nVSpacing)) {
+        return Refuse("QvFontFileToFont() : A font metric lies beyond 16 bits", __LINE__);
+    }
     const std::uint64_t glyphsAt = headerAt + sizeof header;
     if (glyphsAt + sizeof(QV_FONT_CHAR) * static_cast<std::uint64_t>(header.nNumChars) > size) {
         return Refuse("QvFontFileToFont() : The glyph table lies past the end of the file", __LINE__);
@@ -340,8 +359,8 @@ int QvStringHeight(const char* text, QV_FONT* font)
     if (text == nullptr || font == nullptr) {
         return 0;
     }
-    const auto breaks = static_cast<int>(std::count(text, text + std::strlen(text), '^'));
-    return font->nHeight + breaks * (font->nHeight + font->nVSpacing);
+    const std::int64_t breaks = std::count(text, text + std::strlen(text), '^');
+    return WithinTextExtent(font->nHeight + breaks * (font->nHeight + font->nVSpacing));
 }
 
 int QvStringHeightScaled(const char* text, QV_FONT* font)
@@ -406,7 +425,7 @@ int QvPrintTextLine(int x, int y, const char* line, QV_FONT* font, QV_SURFACE* d
     if (failed) {
         QvDebugOutput(QvFormatString("Error printing string '%s' at (%d,%d)\n", line, x, y));
     }
-    return y + font->nHeight + font->nVSpacing;
+    return WithinTextExtent(std::int64_t{y} + font->nHeight + font->nVSpacing);
 }
 
 BOOL QvDrawGlyph(char character, QV_SURFACE* destination, const BYTE* colour)

@@ -9,6 +9,9 @@
 #include <cstdint>
 
 constexpr int kMaxCars = 8;
+// Cars are placed (at the start, or back on the road) no farther out than this either way along
+// each axis, so that the arithmetic of a car and its surroundings stays inside 32 bits.
+constexpr std::int32_t kWorldEdge = 16384 << 16;
 constexpr int kCarCorners = 8;
 constexpr int kCarWheels = 4;
 constexpr int kCarGears = 8;

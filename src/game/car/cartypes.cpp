@@ -8,6 +8,7 @@
 #include "game/car/gamebits.h"
 #include "game/car/groundcontact.h"
 #include "game/car/groundheights.h"
+#include "game/flow/school.h"
 #include "game/car/physicsrate.h"
 #include "game/fx/weather.h"
 #include "game/car/suspension.h"
@@ -395,5 +396,6 @@ void InitialiseCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, QV_ACTOR*
     mech->uRecoveryFade = 0;
     car->uHopCounter = 0;
     mech->boGearSuits = 1;
-    gnGravity = IsBonusBit(37, 0) ? kLowGravity : kNormalGravity;
+    gnGravity = IsBonusBit(37, 0) ? kLowGravity : kNormalGravity;    if (gboInRallySchool)
+        StoreSchoolCar();
 }

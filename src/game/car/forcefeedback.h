@@ -37,7 +37,7 @@ struct CAR_FORCE_FEEDBACK {
 };
 
 // Per surface kind: the steering weight base, the rumble strength, the rumble period term and
-// the steering weight's slide term.
+// the steering weight's slide term. The cockpit's steering wheel shakes harder by the first.
 struct SURFACE_FORCE_FEEDBACK {
     std::int32_t nWeightBase;
     std::int32_t nRumble;

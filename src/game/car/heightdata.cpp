@@ -44,7 +44,13 @@ public:
     bool Has(std::size_t uBytes) const { return uBytes <= m_uSize - m_uOffset; }
     std::size_t Offset() const { return m_uOffset; }
     const std::uint8_t* Here() const { return m_pBlock + m_uOffset; }
-    void Skip(std::size_t uBytes) { m_uOffset += uBytes; }
+    bool Skip(std::size_t uBytes)
+    {
+        if (!Has(uBytes))
+            return false;
+        m_uOffset += uBytes;
+        return true;
+    }
 
     template <typename T>
     bool Read(T* pValue)
@@ -149,7 +155,8 @@ int HeightData_Init(const void* pBlock, std::size_t uSize)
     for (std::int16_t& count : anCounts)
         if (!reader.Read(&count))
             return Refuse("file too short", __LINE__);
-    reader.Skip(2);
+    if (!reader.Skip(2))
+        return Refuse("file too short", __LINE__);
     for (int level = 0; level < kHeightLevels; ++level) {
         if (anCounts[level] < 0)
             return Refuse("negative box count", __LINE__);
@@ -160,14 +167,12 @@ int HeightData_Init(const void* pBlock, std::size_t uSize)
 
     std::uint16_t uVertices = 0;
     std::uint16_t uTriangles = 0;
-    if (!reader.Read(&uVertices) || !reader.Has(2))
+    if (!reader.Read(&uVertices) || !reader.Skip(2))
         return Refuse("file too short", __LINE__);
-    reader.Skip(2);
     if (!reader.Take(uVertices, &data.pVertices))
         return Refuse("vertices beyond the end", __LINE__);
-    if (!reader.Read(&uTriangles) || !reader.Has(2))
+    if (!reader.Read(&uTriangles) || !reader.Skip(2))
         return Refuse("file too short", __LINE__);
-    reader.Skip(2);
     if (uTriangles > kMaxTriangles)
         return Refuse("too many triangles", __LINE__);
     if (!reader.Take(uTriangles, &data.pTriangles))
@@ -234,11 +239,13 @@ int HeightData_PointInTriangle(const QV_VECTOR* pPoint, int nTriangle)
         return 0;
     if (pPoint->z > v[0].z && pPoint->z > v[1].z && pPoint->z > v[2].z)
         return 0;
+    // In 32 bits throughout, wrapping as the products do, however far apart the vertices lie.
     for (int edge = 0; edge < 3; ++edge) {
         const QV_VECTOR& first = v[edge];
         const QV_VECTOR& second = v[(edge + 1) % 3];
-        std::int32_t side = QvFixedMul(pPoint->x - first.x, second.z - first.z) +
-                            QvFixedMul(pPoint->z - first.z, first.x - second.x);
+        std::int32_t side =
+            WrapSum(QvFixedMul(WrapDifference(pPoint->x, first.x), WrapDifference(second.z, first.z)),
+                    QvFixedMul(WrapDifference(pPoint->z, first.z), WrapDifference(first.x, second.x)));
         if (side < 0)
             return 0;
     }
@@ -303,8 +310,9 @@ std::int32_t HeightData_TriangleHeight(const QV_VECTOR* pPoint, int nTriangle, s
     *pSurface = gHeight.pTriangles[nTriangle].nSurface;
     QV_VECTOR v[3];
     HeightData_GetTriangle(v, nTriangle);
-    QV_VECTOR e1{v[1].x - v[0].x, v[1].y - v[0].y, v[1].z - v[0].z};
-    QV_VECTOR e2{v[2].x - v[0].x, v[2].y - v[0].y, v[2].z - v[0].z};
+    // In 32 bits throughout, wrapping as the vector routines do, however far apart the vertices lie.
+    QV_VECTOR e1{WrapDifference(v[1].x, v[0].x), WrapDifference(v[1].y, v[0].y), WrapDifference(v[1].z, v[0].z)};
+    QV_VECTOR e2{WrapDifference(v[2].x, v[0].x), WrapDifference(v[2].y, v[0].y), WrapDifference(v[2].z, v[0].z)};
     QvVecNormalise(&e1, &e1);
     QvVecNormalise(&e2, &e2);
     QV_VECTOR n;
@@ -313,7 +321,9 @@ std::int32_t HeightData_TriangleHeight(const QV_VECTOR* pPoint, int nTriangle, s
     *pNormal = n;
     if (n.y == 0)
         return nReferenceHeight;
-    return QvFixedDiv(QvVecDot(&v[0], &n) - QvFixedMul(pPoint->x, n.x) - QvFixedMul(pPoint->z, n.z), n.y);
+    return QvFixedDiv(WrapDifference(WrapDifference(QvVecDot(&v[0], &n), QvFixedMul(pPoint->x, n.x)),
+                                     QvFixedMul(pPoint->z, n.z)),
+                      n.y);
 }
 
 std::int32_t HeightData_GroundUnder(const QV_VECTOR* pPoint, QV_VECTOR* pNormal, std::int16_t* pSurface,

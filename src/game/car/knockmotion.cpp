@@ -252,9 +252,9 @@ std::int32_t MovingObjectGroundLift(MOVING_OBJECT* object, QV_VECTOR* normal)
     return QvFixedDiv(Dot(VecSub(underCentre, lowest), n), n.y);
 }
 
-void ResetMovingObjects(int)
+void PlaceMovingObjectActors()
 {
-    for (int i = 0; i < gnNumMovingObjects; ++i) {
+    for (int i = gnNumMovingObjects - 1; i >= 0; --i) {
         const MOVING_OBJECT& object = gaMovingObjects[i];
         QV_ACTOR* actor = ActorOfRef(object.uActor);
         if (actor == nullptr)
@@ -267,6 +267,11 @@ void ResetMovingObjects(int)
         SetMatrixPos(&object.vOrigin, &actor->LocalMatrix);
         QvMarkActorDirty(actor);
     }
+}
+
+void ResetMovingObjects(int)
+{
+    PlaceMovingObjectActors();
     gnActiveMovingObjects = 0;
     RebuildMovingObjectBlockLists();
 }

@@ -15,5 +15,8 @@ void UpdateMovingObjects();
 // it is above the ground), from the box corners of the last motion step; the unit ground normal
 // goes to *normal.
 std::int32_t MovingObjectGroundLift(MOVING_OBJECT* object, QV_VECTOR* normal);
+// Every object's actor put where its record is, its axes scaled by the actor's own scale: the
+// records hold the objects' poses, the actors only show them.
+void PlaceMovingObjectActors();
 // After a replay restore: every object's actor put where its record is, the lists rebuilt.
 void ResetMovingObjects(int set);

@@ -17,7 +17,6 @@ constexpr const char* kPointsInput = "c:\\qvrally\\points.pnt";
 constexpr const char* kPointsOutput = "c:\\qvrally\\points.dat";
 constexpr std::int32_t kMaxRacingLines = 500;
 constexpr std::int32_t kMaxPointsWallLines = 1024;
-constexpr std::size_t kPointsWallLineSize = 24;
 constexpr std::int32_t kNoParameter = -32768;
 
 std::int16_t gnSplitLines;

@@ -1,10 +1,11 @@
 // The neighbouring services that the wall lines and the collisions call (sparks, wheel effects,
-// broken lamps and the rally school), under their own names and signatures. Their definitions
-// here are stand-ins until the owning modules provide them; the co-driver's and the collision
-// sounds' come from their own headers.
+// scrapes, broken lamps, the co-driver, the collision sounds and the rally school), under their
+// own names and signatures; the effects, the sounds and the rally school define them.
 #pragma once
 
 #include "engine/3d/ff.h"
+#include "game/flow/schoollines.h"
+#include "game/flow/schoolspeech.h"
 #include "game/fx/codriver.h"
 #include "game/fx/prangsnd.h"
 
@@ -26,9 +27,4 @@ void MuddyUp_CountHit(int player, int corner, int unused);
 void RequestWheelEffect(int player, int corner, std::int32_t value);
 // After an impact at night: breaks the lamp nearest the impact once the front has taken enough.
 void BreakCarLight(CAR_DYNAMICS* car);
-// The rally school hears of every impact's amount.
-void SchoolNoteDamage(std::int32_t amount);
-void RallySchoolLineCrossed(int lineId);
-// The lesson is recording its line crossings.
-int IsSchoolLineRecording();
 

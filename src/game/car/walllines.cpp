@@ -635,7 +635,7 @@ void ReverseWallLines()
 {
     for (std::uint32_t i = 0; i < guNumStageLines; ++i)
         if (gpStageLines[i].nKind == WALL_SPLIT)
-            gpStageLines[i].nParameter = (gnNumCatsEyes - 1) - gpStageLines[i].nParameter;
+            gpStageLines[i].nParameter = WrapDifference(gnNumCatsEyes - 1, gpStageLines[i].nParameter);
 }
 
 void SetLineDone(WALL_LINE* line, int bit)

@@ -1,3 +1,4 @@
+#include "game/flow/school.h"
 #include "game/flow/carload.h"
 
 #include "common/engine_services.h"
@@ -385,6 +386,8 @@ int LoadSingleCar(int car)
     }
     if (ReflectionWanted(night))
         LoadReflection(car, body, folder, prefix);
+    if (gboInRallySchool)
+        StoreSchoolCar();
     return 1;
 }
 

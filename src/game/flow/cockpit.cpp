@@ -3,7 +3,6 @@
 #include "common/engine_services.h"
 #include "common/gamedata.h"
 #include "common/rand.h"
-#include "common/standin.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/c3d.h"
 #include "engine/sys/debug.h"
@@ -12,6 +11,7 @@
 #include "game/car/carmaths.h"
 #include "game/car/damage.h"
 #include "game/car/damageparts.h"
+#include "game/car/forcefeedback.h"
 #include "game/car/gamebits.h"
 #include "engine/3d/matrixop.h"
 #include "game/flow/carcams.h"
@@ -20,6 +20,8 @@
 #include "game/flow/gameservices.h"
 #include "game/flow/stagecond.h"
 #include "game/flow/stagefolders.h"
+#include "game/fx/weather.h"
+#include "game/fx/weathsnd.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +41,7 @@ constexpr int kWiperPhases = 1000;
 constexpr int kLeverCarType = 9;
 constexpr int kRainKind = 3;
 constexpr int kHeavyRainKind = 4;
+static_assert(kWiperPlayers >= kCockpitPlayers);
 constexpr std::int16_t kWiperLift = 50;
 constexpr std::int16_t kParkedLeftWiperTurn = 4046;
 constexpr QV_VECTOR kEyeFromWheel = {-0x5587, 0x3FE7, 0};
@@ -202,6 +205,10 @@ constexpr std::int16_t kQuarterTurn = 1024;
 constexpr std::int16_t kHalfTurn = 2048;
 constexpr double kSpinToAngle = 0.0099472;
 constexpr int kSteeringDamageLevel = 5;
+// The surface's roughness (its force-feedback weight, 0 to 10000) and its wheel-shake byte each
+// add their share of these to the wheel's shake.
+constexpr std::int32_t kRoughnessScale = 10000;
+constexpr std::int32_t kWheelShakeScale = 100;
 constexpr std::int32_t kRimRadius = 0x2312;
 constexpr int kHandOffset = 550;
 constexpr int kBentArmTurn = 1848;
@@ -256,6 +263,13 @@ int CockpitPlayer(const CAMERA_VIEW* view)
 std::int32_t WheelShake(int surface)
 {
     return surface >= 0 && surface < static_cast<int>(std::size(kWheelShake)) ? kWheelShake[surface] : 0;
+}
+
+// shake x (scale + amount) / scale, the product in 64 bits: as a 16.16 product, a shake of a few
+// steps times a factor near ten thousand would not fit.
+std::int32_t ScaleShake(std::int32_t shake, std::int32_t amount, std::int32_t scale)
+{
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(shake) * (scale + amount) / scale);
 }
 
 QV_MATRIX Identity()
@@ -460,7 +474,7 @@ void SweepWipers(int player)
         return;
     COCKPIT& cockpit = gaCockpit[player];
     int& phase = cockpit.nWiperPhase;
-    const bool on = gaboWiperSwitch[player] != 0;
+    const bool on = gboWiperSwitch[player] != 0;
     const int sweep = gboHeavyRain ? kHeavySweep : kLightSweep;
     const int step = gboHeavyRain ? 1 : kLightStep;
     if (on)
@@ -485,15 +499,6 @@ void SweepWipers(int player)
 QV_ACTOR* gapInteriorActor[kCockpitPlayers][INTERIOR_ACTORS] = {};
 COCKPIT gaCockpit[kCockpitPlayers] = {};
 HEAD_INERTIA gaHeadInertia[kCockpitPlayers] = {};
-QV_STAND_IN BOOL gboHeavyRain = FALSE;
-
-// Until the car's force-feedback surface table is there, every surface counts as smooth.
-QV_STAND_IN std::int32_t SurfaceRoughness(int surface)
-{
-    return 0;
-}
-
-QV_STAND_IN BOOL gaboWiperSwitch[kCockpitPlayers] = {};
 
 void ClearInteriorActors()
 {
@@ -669,8 +674,8 @@ std::int16_t Cockpit_HeadAngle(int player)
     std::int32_t shake = QvFixedMul(QvFixedMul(QvFixedMul(15 * kOne, QvSin(cockpit.nVibrationPhase / 2)), damage),
                                     kOne + kOne / 2) +
                          jitter;
-    shake = QvFixedDiv(QvFixedMul(shake, (SurfaceRoughness(mechanics.anSurface[0]) + 10000) * kOne), 10000 * kOne);
-    shake = QvFixedDiv(QvFixedMul(shake, (WheelShake(mechanics.anSurface[1]) + 100) * kOne), 100 * kOne);
+    shake = ScaleShake(shake, SurfaceForceFeedback(mechanics.anSurface[0]).nWeightBase, kRoughnessScale);
+    shake = ScaleShake(shake, WheelShake(mechanics.anSurface[1]), kWheelShakeScale);
     if (!dynamics.aboWheelOnGround[0] || !dynamics.aboWheelOnGround[1])
         return base;
     return static_cast<std::int16_t>(base + (shake >> 16));

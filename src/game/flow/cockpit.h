@@ -71,12 +71,6 @@ struct HEAD_INERTIA {
 extern QV_ACTOR* gapInteriorActor[kCockpitPlayers][INTERIOR_ACTORS];
 extern COCKPIT gaCockpit[kCockpitPlayers];
 extern HEAD_INERTIA gaHeadInertia[kCockpitPlayers];
-// The weather's: the rain's heavy flag and each player's wiper switch.
-extern BOOL gboHeavyRain;
-extern BOOL gaboWiperSwitch[kCockpitPlayers];
-// The car's: the roughness of a surface in its force-feedback surface table, 0 to 10000.
-std::int32_t SurfaceRoughness(int surface);
-
 void ClearInteriorActors();
 void InitialiseHead(CAR_DYNAMICS* car, int carType, int player);
 void AssignInteriorFileNames(int carType, int player);

@@ -32,6 +32,7 @@
 #include "game/flow/podium.h"
 #include "game/flow/race.h"
 #include "game/flow/school.h"
+#include "game/flow/schoolmenu.h"
 #include "game/flow/snapshot.h"
 #include "game/flow/stageclock.h"
 #include "game/flow/stagefiles.h"
@@ -102,7 +103,7 @@ void DrawStageOverlays(int viewport, GAME_STATE state)
         Osd_DrawPlayer(viewport);
         DrawSplitTimes(viewport, SplitTimesShown(viewport), state != GAME_STATE_PAUSE);
     }
-    if (gboInRallySchool && !gboSchoolRunEnded)
+    if (gboInRallySchool && !gboSchoolCourseFinished)
         DrawSchoolLoopsLeft();
     if (gboInRallySchool || !PlayerStageFinished(viewport))
         return;
@@ -255,7 +256,6 @@ void DispWelcomeScreen()
     if (SchoolFrontendFinished() || (gpGame_Data->uSchoolState & 0x07) == kSchoolFrontendDone) {
         CloseSchoolFrontend();
         gboResetCarDamage = TRUE;
-        gboSchoolFrontendStepDone[0] = gboSchoolFrontendStepDone[1] = FALSE;
         gboInRallySchool = FALSE;
         gboInFrontend = TRUE;
         GameHandler_SetInited(0);

@@ -35,6 +35,7 @@
 #include "game/flow/race.h"
 #include "game/flow/replay.h"
 #include "game/flow/school.h"
+#include "game/flow/schoolmenu.h"
 #include "game/flow/sstest.h"
 #include "game/flow/stageclock.h"
 #include "game/flow/stagecond.h"
@@ -63,8 +64,6 @@
 #include <utility>
 
 namespace {
-
-constexpr const char* kSource = "Game/C_Files/GameStates";
 
 constexpr int kLowestSkillStages = 3;
 constexpr int kLowestSkillLastCountry = 5;

@@ -592,6 +592,7 @@ void PlaceActorsForDisplay(std::int32_t fraction)
     }
     if (gboNetworkGame)
         PlaceRemoteCars(fraction, true);
+    PlaceMovingObjectActors();
     for (int k = 0; k < n; ++k) {
         if (QV_ACTOR* body = ActorOfRef(gaCarDynamics[k].uBodyDummyActor))
             QvMarkActorDirty(body);
@@ -636,4 +637,5 @@ void PlaceActorsFromPhysics()
         if (QV_ACTOR* third = ActorOfRef(gaCarDynamics[k].uCarActor))
             third->WorldMatrix = gaCarMechanics[k].mSway2;
     }
+    PlaceMovingObjectActors();
 }

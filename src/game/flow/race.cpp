@@ -25,6 +25,7 @@
 #include "game/flow/podium.h"
 #include "game/flow/replay.h"
 #include "game/flow/school.h"
+#include "game/flow/schoolspeech.h"
 #include "game/flow/sstest.h"
 #include "game/flow/stageclock.h"
 #include "game/flow/stagestart.h"
@@ -45,8 +46,6 @@
 #include "game/hud/standings.h"
 
 namespace {
-
-constexpr const char* kSource = "Game/C_Files/Race";
 
 constexpr std::int32_t kCountdownLength = 4 << 16;
 constexpr std::int32_t kSchoolCountdownLength = 0x28000;
@@ -224,7 +223,7 @@ void StepPlayerPhase(int player, int controlPlayer)
         if (player == 0 && GhostAvailable() && !GhostActive() && !gboGhostStarted)
             gboGhostStarted = StartGhost(kGhostSlot) || GhostActive();
         PlayerControls_Read(mechanics, controlPlayer, player);
-    } else if (gboSchoolRunEnded) {
+    } else if (gboSchoolCourseFinished) {
         RallySchoolCheckFinish();
     } else {
         PlayerControls_Read(mechanics, controlPlayer, player);
@@ -300,6 +299,9 @@ GAME_STATE SchoolIntroSpeech()
     if (!SchoolSpeechStopped())
         return GAME_STATE_SCHOOL;
     gboIntroSpeechStarted = FALSE;
+    // The first tasks have no count-down to put the car in gear, with or without a pan.
+    if (SchoolTask() <= 1)
+        PutInFirstGear(0);
     return GAME_STATE_RACE;
 }
 

@@ -395,6 +395,10 @@ int Replay_Destructor()
     }
     gnReplayRecordSlots = 0;
     gnReplayPlaybackSlots = 0;
+    // The viewports' and the opponent's blocks went with the heap: leaving the game after the
+    // screen reset must not stop their playback in the wiped heap.
+    gpreplViewport[0] = gpreplViewport[1] = nullptr;
+    gpreplSuperCPU = nullptr;
     return 1;
 }
 

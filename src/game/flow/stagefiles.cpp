@@ -16,6 +16,7 @@
 #include "game/car/points.h"
 #include "game/car/walllines.h"
 #include "game/flow/gamedisp.h"
+#include "game/flow/schoollines.h"
 #include "game/flow/stagestart.h"
 #include "game/fx/effectimages.h"
 #include "game/fx/sun.h"
@@ -118,11 +119,14 @@ void LoadWallLines(char* path)
 {
     gpStageWallLines = static_cast<std::uint8_t*>(QvMallocLoadFile(path, QV_PATH_FULL));
     gnNumStageWallLines = gpStageWallLines != nullptr ? QvGetLastFileSize() / kWallLineSize : 0;
-    if (gpStageWallLines == nullptr)
-        return;
-    QvLog(QvFormatString("\nNumber of wall lines: %d\n", static_cast<int>(gnNumStageWallLines)));
     auto* table = reinterpret_cast<WALL_LINE*>(gpStageWallLines);
-    CountSplitLines(table, gnNumStageWallLines);
+    if (gpStageWallLines != nullptr) {
+        QvLog(QvFormatString("\nNumber of wall lines: %d\n", static_cast<int>(gnNumStageWallLines)));
+        if (gboInRallySchool)
+            CountRallySchoolLines(table, static_cast<int>(gnNumStageWallLines));
+        CountSplitLines(table, gnNumStageWallLines);
+    }
+    // Without a file the stage has no lines: none of the last stage's stay behind in the heap.
     ResetStageLines(table, gnNumStageWallLines);
     QvSetTrackWallLines(gnNumStageWallLines != 0 ? gpStageWallLines : nullptr, gnNumStageWallLines);
 }

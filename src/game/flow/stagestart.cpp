@@ -281,7 +281,8 @@ BOOL SetStageExtension(char* basePath, int extensionPosition, const char* extens
         QvTryBoolFailed("No room for the stage file's extension", __LINE__, kSource);
         return FALSE;
     }
-    std::memcpy(basePath + extensionPosition, extension, kExtensionLength);
+    // The extension ends the path, whatever a loader left after it.
+    std::memcpy(basePath + extensionPosition, extension, kExtensionLength + 1);
     return TRUE;
 }
 

@@ -39,9 +39,10 @@ bool IsMarker(std::int32_t index)
     return index >= 0 && index < gnNumCatsEyes;
 }
 
+// In 32 bits, wrapping as the vector routines' products and sums do.
 QV_VECTOR Minus(const QV_VECTOR& a, const QV_VECTOR& b)
 {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
+    return {WrapDifference(a.x, b.x), WrapDifference(a.y, b.y), WrapDifference(a.z, b.z)};
 }
 
 QV_VECTOR CameraPoint(const TRACK_CAMERA& camera)
@@ -57,17 +58,17 @@ std::int32_t ZoomForDistance(std::int32_t distance)
 void AimAlongRoad(CAMERA_RECORD* record, const TRACK_CAMERA& camera, const QV_VECTOR& c)
 {
     const CATS_EYE& marker = gpCatsEyes[camera.nLink];
-    const QV_VECTOR toMarker = {marker.nX - c.x, marker.nY - c.y, marker.nZ - c.z};
+    const QV_VECTOR toMarker = Minus({marker.nX, marker.nY, marker.nZ}, c);
     QV_VECTOR forward{};
     QvVecNormalise(&forward, &toMarker);
     const QV_VECTOR toTarget = Minus(gaCameraTarget[record->uIndex % kCameraRecords], c);
     if (QvVecDot(&forward, &toTarget) < 0) {
-        forward.x = -forward.x;
-        forward.z = -forward.z;
+        forward.x = WrapDifference(0, forward.x);
+        forward.z = WrapDifference(0, forward.z);
     }
     QV_MATRIX& m = record->mWorld;
     m = {};
-    const QV_VECTOR side = {forward.z, 0, -forward.x};
+    const QV_VECTOR side = {forward.z, 0, WrapDifference(0, forward.x)};
     QV_VECTOR row0{};
     QvVecNormalise(&row0, &side);
     QV_VECTOR row1{};
@@ -127,7 +128,15 @@ void LoadCarStartPositions(char* path)
         QvTryBoolFailed(QvFormatString("Start positions file of %u bytes holds no whole set", size), __LINE__, kSource);
         return;
     }
-    gpCarStartSet = reversed ? &sets[1] : &sets[0];
+    const CAR_START_SET* set = reversed ? &sets[1] : &sets[0];
+    for (const QV_VECTOR& p : set->avPosition) {
+        if (p.x > kWorldEdge || p.x < -kWorldEdge || p.y > kWorldEdge || p.y < -kWorldEdge || p.z > kWorldEdge ||
+            p.z < -kWorldEdge) {
+            QvTryBoolFailed("A start position lies beyond the world's edge", __LINE__, kSource);
+            return;
+        }
+    }
+    gpCarStartSet = set;
     gboCarStartPositions = TRUE;
     QvAddDestructor(FreeCarStartPositions, "Car start position destructor");
 }
@@ -149,9 +158,11 @@ void LinkTrackCameras()
             continue;
         std::uint32_t best = 0;
         for (int m = 0; m < gnNumCatsEyes; ++m) {
-            const QV_VECTOR d = {gpCatsEyes[m].nX - camera.nX, 0, gpCatsEyes[m].nZ - camera.nZ};
-            if (d.x > kLinkReach || d.x < -kLinkReach || d.z > kLinkReach || d.z < -kLinkReach)
+            const std::int64_t dx = std::int64_t{gpCatsEyes[m].nX} - camera.nX;
+            const std::int64_t dz = std::int64_t{gpCatsEyes[m].nZ} - camera.nZ;
+            if (dx > kLinkReach || dx < -kLinkReach || dz > kLinkReach || dz < -kLinkReach)
                 continue;
+            const QV_VECTOR d = {static_cast<std::int32_t>(dx), 0, static_cast<std::int32_t>(dz)};
             const std::uint32_t length = QvVecLength(&d);
             if (length < static_cast<std::uint32_t>(kLinkReach) && length > best) {
                 camera.nLink = static_cast<std::int16_t>(m);
@@ -175,8 +186,8 @@ int FindNearestTrackCamera(int car, std::int32_t* distance)
     std::int64_t best = kNearestLimit;
     const int last = gnLastSearchedCamera < gnNumTrackCameras ? gnLastSearchedCamera : gnNumTrackCameras;
     for (int i = gnFirstSearchedCamera < 0 ? 0 : gnFirstSearchedCamera; i < last; ++i) {
-        const std::int64_t dx = (gpTrackCameras[i].nX - position.x) >> 16;
-        const std::int64_t dz = (gpTrackCameras[i].nZ - position.z) >> 16;
+        const std::int64_t dx = (std::int64_t{gpTrackCameras[i].nX} - position.x) >> 16;
+        const std::int64_t dz = (std::int64_t{gpTrackCameras[i].nZ} - position.z) >> 16;
         const std::int64_t squared = dx * dx + dz * dz;
         if (squared < best) {
             best = squared;
@@ -234,7 +245,7 @@ void TrackCam_Aim(CAMERA_RECORD* record, const QV_VECTOR* p)
         AimAlongRoad(record, camera, c);
     } else {
         if (camera.uKind == 5 || camera.uKind == 6)
-            c.y += QvFixedMul(distance, kRaisePerDistance);
+            c.y = WrapSum(c.y, QvFixedMul(distance, kRaisePerDistance));
         std::int32_t pull = 0;
         const std::int32_t* pullPointer = nullptr;
         if (camera.uKind == 0) {
@@ -269,7 +280,9 @@ void BuildLookAtMatrix(QV_MATRIX* m, const QV_VECTOR* eye, const QV_VECTOR* targ
     const QV_VECTOR toTarget = Minus(*target, *eye);
     QV_VECTOR f{};
     QvVecNormalise(&f, &toTarget);
-    const QV_VECTOR side = {f.z, 0, -f.x};
+    // A vector too long for the 32-bit sum of squares comes back from normalising with any
+    // components at all, so turning one round wraps too.
+    const QV_VECTOR side = {f.z, 0, WrapDifference(0, f.x)};
     QV_VECTOR r{};
     QvVecNormalise(&r, &side);
     QV_VECTOR cross{};
@@ -278,8 +291,9 @@ void BuildLookAtMatrix(QV_MATRIX* m, const QV_VECTOR* eye, const QV_VECTOR* targ
     QvVecNormalise(&u, &cross);
     QV_VECTOR position = *eye;
     if (pull != nullptr)
-        position = {target->x - QvFixedMul(f.x, *pull), target->y - QvFixedMul(f.y, *pull),
-                    target->z - QvFixedMul(f.z, *pull)};
+        position = {WrapDifference(target->x, QvFixedMul(f.x, *pull)),
+                    WrapDifference(target->y, QvFixedMul(f.y, *pull)),
+                    WrapDifference(target->z, QvFixedMul(f.z, *pull))};
     const QV_VECTOR rows[4] = {r, u, f, position};
     for (int row = 0; row < 4; ++row) {
         m->m[row][0] = rows[row].x;

@@ -9,7 +9,7 @@
 #include "game/car/damageparts.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gameservices.h"
-#include "game/flow/school.h"
+#include "game/flow/schoolspeech.h"
 #include "game/fx/soundmix.h"
 #include "game/hud/osd.h"
 

@@ -132,6 +132,8 @@ void InitialiseStageEffects(QV_ACTOR* camera)
         QvLog("InitialiseWeather");
         InitialiseWeather(camera, GetStageWeather(), GetStageWeatherSeverity());
         QvLog(QvFormatString("Weather : %d Severity : %d", gWeather.nKind, gWeather.nSeverity));
+    } else {
+        gboHeavyRain = FALSE;
     }
     const int lit = !gboInRallySchool && IsTwoPlayerAlternate() ? 2 : gnNumMechCars;
     for (int car = 0; car < lit && car < kMaxCars; ++car) {

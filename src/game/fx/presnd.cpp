@@ -6,7 +6,7 @@
 #include "engine/sys/file.h"
 #include "engine/sys/qsnd.h"
 #include "game/car/gamebits.h"
-#include "game/flow/school.h"
+#include "game/flow/schoolspeech.h"
 #include "game/fx/codriver.h"
 
 #include <cstdio>

@@ -217,6 +217,7 @@ void EaseCount(RAIN_SNOW_SET& set, int index)
 }  // namespace
 
 WEATHER_STATE gWeather = {};
+BOOL gboHeavyRain = FALSE;
 
 bool WeatherFog(int kind, int severity, bool night, STAGE_FOG* fog)
 {
@@ -235,6 +236,7 @@ void InitialiseWeather(QV_ACTOR* camera, int kind, int severity)
 {
     gWeather.nKind = kind;
     gWeather.nSeverity = severity;
+    gboHeavyRain = severity == kHeavy;
     gWeather.boSetUp = false;
     gboThunderNow = 0;
     for (std::int32_t& value : gWeather.anRandom)

@@ -6,6 +6,7 @@
 
 #include "engine/3d/3dbmp.h"
 #include "engine/3d/ff.h"
+#include "host/win32/windef.h"
 
 #include <cstdint>
 
@@ -64,6 +65,9 @@ struct WEATHER_STATE {
 };
 
 extern WEATHER_STATE gWeather;
+// The stage's weather falls at its heaviest: the cockpit's wipers sweep at full speed. Set at
+// every stage's start, clear when the weather is not shown.
+extern BOOL gboHeavyRain;
 
 void InitialiseWeather(QV_ACTOR* camera, int kind, int severity);
 void InitialiseWeatherParticles(QV_ACTOR* camera, int set);

@@ -131,6 +131,8 @@ void RainOnTheRoof()
 
 }  // namespace
 
+BOOL gboWiperSwitch[kWiperPlayers] = {};
+
 void WeatherNoise_Load()
 {
     gnChannel = QvGetNumQChannels();
@@ -185,6 +187,8 @@ void WeatherNoise_Stop()
 
 void WeatherNoise_SetView(int player, int cameraKind)
 {
+    if (player >= 0 && player < kWiperPlayers)
+        gboWiperSwitch[player] = GetStageWeather() == kRainWeather && IsInsideKind(cameraKind);
     if (player != 0)
         return;
     switch (cameraKind) {

@@ -21,6 +21,7 @@
 #include "game/hud/rivals.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -31,12 +32,14 @@ constexpr std::int32_t kOne = 65536;
 constexpr std::int32_t kFarComponent = 100 * kOne;
 constexpr std::int32_t kFarDivisor = 512;
 constexpr std::int32_t kNearMarker = 5 * kOne;
+constexpr std::int32_t kDirectionLimit = 2 * kOne;
 constexpr std::int32_t kNearestLimit = 10000;
 constexpr std::uint32_t kDefaultFastest = 6000;
 constexpr std::uint32_t kDefaultSlowest = 12000;
 constexpr std::uint32_t kDefaultMiddle = 8000;
 constexpr std::uint32_t kNoTime = 0xFFFFFFFFu;
 constexpr int kInnerSplits = 7;
+constexpr std::size_t kExtensionLength = 4;
 constexpr const char* kTargetEndings[] = {"n.cjp", "i.cjp", "e.cjp"};
 constexpr int kSkillLevels = 3;
 
@@ -53,27 +56,23 @@ const SPLIT_TARGETS* SkillTargets()
     return skill < kSkillLevels ? gapTargets[skill] : nullptr;
 }
 
-void ReplaceEnding(char* path, std::size_t drop, const char* ending)
+// Each target file read in turn; one shorter than a whole record is refused. A target file's name
+// is the marker file's with its ending in place of the dot and extension; the marker file's path
+// is the stage's base path, which is left as it was handed over.
+void LoadSplitTargetFiles(const char* markerPath)
 {
-    const std::size_t length = std::strlen(path);
-    if (length >= drop)
-        std::strcpy(path + length - drop, ending);
-}
-
-// Each target file read in turn; one shorter than a whole record is refused.
-void LoadSplitTargetFiles(char* path)
-{
-    std::size_t drop = 4;
+    const std::size_t length = std::strlen(markerPath);
     for (int level = 0; level < kSkillLevels; ++level) {
-        ReplaceEnding(path, drop, kTargetEndings[level]);
-        drop = 5;
-        void* image = QvMallocLoadFile(path, QV_PATH_FULL);
         gapTargets[level] = nullptr;
+        if (length < kExtensionLength)
+            continue;
+        const std::string path = std::string(markerPath, length - kExtensionLength) + kTargetEndings[level];
+        const void* image = QvMallocLoadFile(path.c_str(), QV_PATH_FULL);
         if (image == nullptr)
             continue;
         if (QvGetLastFileSize() < sizeof(SPLIT_TARGETS)) {
-            QvTryBoolFailed(QvFormatString("Split target file too short: %s", path), __LINE__, kSource);
-            QvHeapFree(image);
+            QvTryBoolFailed(QvFormatString("Split target file too short: %s", path.c_str()), __LINE__, kSource);
+            QvHeapFree(const_cast<void*>(image));
             continue;
         }
         gapTargets[level] = static_cast<const SPLIT_TARGETS*>(image);
@@ -87,6 +86,26 @@ void FreeSplitTargetFiles()
             QvHeapFree(const_cast<SPLIT_TARGETS*>(targets));
         targets = nullptr;
     }
+}
+
+// A marker file is refused when a crossing direction is no unit vector (a component beyond two
+// units either way could not be turned round), or when a marker lies so far out that a car put
+// back on it would leave the 32-bit world.
+bool MarkersAreSound()
+{
+    const auto beyond = [](std::int32_t value, std::int32_t limit) { return value > limit || value < -limit; };
+    for (int i = 0; i < gnNumCatsEyes; ++i) {
+        const CATS_EYE& m = gpCatsEyes[i];
+        if (beyond(m.nDirX, kDirectionLimit) || beyond(m.nDirY, kDirectionLimit) || beyond(m.nDirZ, kDirectionLimit)) {
+            QvTryBoolFailed(QvFormatString("Track marker %d has no unit direction", i), __LINE__, kSource);
+            return false;
+        }
+        if (beyond(m.nX, kWorldEdge) || beyond(m.nY, kWorldEdge) || beyond(m.nZ, kWorldEdge)) {
+            QvTryBoolFailed(QvFormatString("Track marker %d lies beyond the world's edge", i), __LINE__, kSource);
+            return false;
+        }
+    }
+    return true;
 }
 
 void ReverseMarker(CATS_EYE& marker)
@@ -304,7 +323,7 @@ void LoadCatsEyes(char* path)
     gpCatsEyes = static_cast<CATS_EYE*>(QvMallocLoadFile(path, QV_PATH_FULL));
     gnNumCatsEyes = gpCatsEyes != nullptr ? static_cast<std::int32_t>(QvGetLastFileSize() / sizeof(CATS_EYE)) : 0;
     LoadSplitTargetFiles(path);
-    if (gpCatsEyes == nullptr || gnNumCatsEyes == 0) {
+    if (gpCatsEyes == nullptr || gnNumCatsEyes == 0 || !MarkersAreSound()) {
         gpCatsEyes = nullptr;
         gnNumCatsEyes = 0;
         gnSplitRows = 0;
@@ -346,11 +365,13 @@ void CatsEyes_ResetPlayers()
 
 std::int32_t CatsEyeSide(const CATS_EYE& marker, const QV_VECTOR& car)
 {
-    QV_VECTOR v = {marker.nX - car.x, 0, marker.nZ - car.z};
-    if (v.x > kFarComponent || v.x < -kFarComponent || v.z > kFarComponent || v.z < -kFarComponent) {
-        v.x /= kFarDivisor;
-        v.z /= kFarDivisor;
+    std::int64_t x = std::int64_t{marker.nX} - car.x;
+    std::int64_t z = std::int64_t{marker.nZ} - car.z;
+    if (x > kFarComponent || x < -kFarComponent || z > kFarComponent || z < -kFarComponent) {
+        x /= kFarDivisor;
+        z /= kFarDivisor;
     }
+    const QV_VECTOR v = {static_cast<std::int32_t>(x), 0, static_cast<std::int32_t>(z)};
     QV_VECTOR n{};
     QvVecNormalise(&n, &v);
     const QV_VECTOR direction = {marker.nDirX, marker.nDirY, marker.nDirZ};
@@ -495,9 +516,9 @@ void CatsEyes_FindNearest(int car)
     const QV_VECTOR& position = gaCarDynamics[car].vPosition;
     std::int64_t best = kNearestLimit;
     for (int i = 0; i < gnNumCatsEyes; ++i) {
-        const std::int64_t dx = (gpCatsEyes[i].nX - position.x) >> 16;
-        const std::int64_t dy = (gpCatsEyes[i].nY - position.y) >> 16;
-        const std::int64_t dz = (gpCatsEyes[i].nZ - position.z) >> 16;
+        const std::int64_t dx = (std::int64_t{gpCatsEyes[i].nX} - position.x) >> 16;
+        const std::int64_t dy = (std::int64_t{gpCatsEyes[i].nY} - position.y) >> 16;
+        const std::int64_t dz = (std::int64_t{gpCatsEyes[i].nZ} - position.z) >> 16;
         const std::int64_t distance = dx * dx + dy * dy + dz * dz;
         if (distance < best) {
             best = distance;

@@ -27,7 +27,7 @@
 #include "game/hud/gamesave.h"
 #include "game/hud/netendmenu.h"
 #include "game/hud/netresults.h"
-#include "game/hud/rivalfield.h"
+#include "game/hud/rivals.h"
 #include "game/hud/standings.h"
 
 #include <algorithm>
@@ -276,8 +276,8 @@ void RowDriver(BYTE who, const char** name, int* car, bool* player)
         return;
     }
     const DRIVER_ROSTER& rival = gaDriverRoster[who & kResultWhoMask & 0x0F];
-    *name = rival.pName != nullptr ? rival.pName : "";
-    *car = rival.uCar;
+    *name = rival.pszName != nullptr ? rival.pszName : "";
+    *car = rival.uCarIndex;
 }
 
 bool RowShown(int row)
@@ -413,7 +413,7 @@ void ChampionshipPage()
         const ChampionshipResultRow& result = gStageResults.aChampionship[row];
         const bool player = (result.uPlayerPoints & 1) != 0;
         const char* name = player ? gpGame_Data->aPlayers[result.uWho & 1].szName
-                                  : gaDriverRoster[result.uWho & 0x0F].pName;
+                                  : gaDriverRoster[result.uWho & 0x0F].pszName;
         const BYTE* colour = player ? gaPulse : kPageWhite;
         const int y = RowY(row);
         PrintAt(gLayout.championshipPositionX, y, Line("%d", row + 1), kTitleFont, colour, 0x22);
@@ -490,7 +490,7 @@ void HeadToHeadPage()
         opponent = {gpGame_Data->aPlayers[1].szName, gpGame_Data->aPlayers[1].uCarType & 0x0F,
                     gStageResults.auStageTime[opponentSlot], gaPulse};
     else
-        opponent = {gaDriverRoster[opponentSlot].pName, gaDriverRoster[opponentSlot].uCar,
+        opponent = {gaDriverRoster[opponentSlot].pszName, gaDriverRoster[opponentSlot].uCarIndex,
                     gStageResults.auStageTime[opponentSlot], kPageWhite};
     const bool playerWon = player.time < opponent.time;
     const DRIVER_LINE& winner = playerWon ? player : opponent;

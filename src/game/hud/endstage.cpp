@@ -3,7 +3,6 @@
 #include "common/gamedata.h"
 #include "common/rand.h"
 #include "common/records.h"
-#include "common/standin.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/input.h"
 #include "engine/sys/menu.h"
@@ -33,8 +32,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-
-QV_STAND_IN BOOL gboStageEndMessage[2] = {};
 
 namespace {
 

@@ -9,8 +9,6 @@
 
 #include <cstdint>
 
-extern BOOL gboStageEndMessage[2];
-
 enum EndStagePageKind : std::int32_t {
     ENDPAGE_STAGE_RESULTS = 1,
     ENDPAGE_RALLY_STANDINGS = 2,

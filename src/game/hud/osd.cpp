@@ -90,7 +90,6 @@ struct OSD_FILES {
 
 OSD_FILES gFiles = {};
 OSD_SCREEN_CLASS gScreenClass = OSD_CLASS_640;
-BOOL gaboEngineSilenced[kOsdPlayers] = {};
 BOOL gaboFlashBetter[kOsdPlayers] = {};
 
 // The display reads what the ticks write, and writes a few of the ticks' values itself (the
@@ -943,6 +942,7 @@ std::int32_t SpeedShown(const CAR_DYNAMICS& car)
 BOOL gboPlayerActive[2] = {};
 BOOL gboOsdDebug = FALSE;
 BOOL gboStatsSent = FALSE;
+BOOL gboStageEndMessage[2] = {};
 QV_TEXTURE* gpCountdownTexture = nullptr;
 QV_TEXTURE* gpStartSignTexture = nullptr;
 QV_FONT* gpOsdTitleFont = nullptr;
@@ -1026,7 +1026,6 @@ void Osd_ResetTimers()
         std::fill(std::begin(osd.auSplitResult), std::end(osd.auSplitResult), std::uint8_t{0});
         osd.nCallHoldTimer = 0;
         std::memcpy(osd.aPositionColour, kWhite, sizeof osd.aPositionColour);
-        gaboEngineSilenced[p] = FALSE;
     }
     gNetRanking = {};
     gboStatsSent = FALSE;
@@ -1111,8 +1110,8 @@ void DrawStageEndMessage(int player)
     if (SplitScreen() ? gnEndCountdown[0] <= 0 && gnEndCountdown[1] <= 0
                       : countdown <= 0 && (!gboNetworkGame || NetPlay_AllSentStats()))
         gboStageOver = TRUE;
-    if (!gaboEngineSilenced[player]) {
-        gaboEngineSilenced[player] = TRUE;
+    if (!gboStageEndMessage[player]) {
+        gboStageEndMessage[player] = TRUE;
         CarSound_SetLevel(0, player);
     }
     QvSetTextBlitOrder(BLIT_TO_FRONT);

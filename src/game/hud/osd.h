@@ -71,6 +71,8 @@ extern QV_TEXTURE* gpStartSignTexture;
 extern QV_FONT* gpOsdTitleFont;
 // The stage-end message has been sent this stage (a network race hides the display after it).
 extern BOOL gboStatsSent;
+// The player's stage-end message has silenced the engine; the stage's start clears it.
+extern BOOL gboStageEndMessage[2];
 extern OSD_PLAYER gaOsdPlayer[kOsdPlayers];
 extern CALL_SLOTS gaCallSlots[kOsdPlayers];
 extern OSD_NET_RANKING gNetRanking;

@@ -14,7 +14,7 @@
 #include "game/flow/stagefolders.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/netresults.h"
-#include "game/hud/rivalfield.h"
+#include "game/hud/rivals.h"
 
 #include <algorithm>
 #include <array>

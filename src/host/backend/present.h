@@ -3,6 +3,7 @@
 // the script's frame dumps.
 #pragma once
 
+#include "host/backend/frame.h"
 #include "host/win32/windef.h"
 
 // pixels: height rows of pitchBytes each; bitsPerPixel 8 (expanded through palette, 256
@@ -11,3 +12,6 @@ void HostPresentFrame(const void* pixels, int pitchBytes, int width, int height,
                       const PALETTEENTRY* palette);
 // How many frames have been presented so far.
 DWORD HostFramesPresented();
+// A movie's picture shown over the last frame the game presented, scaled into the rectangle
+// (pixels of that frame); the game's own next frame replaces it.
+void HostPresentMovieFrame(const HostFrame& picture, int x, int y, int width, int height);

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 
 // How clip space maps onto the viewport's pixels, and texture coordinates onto texels.
 struct ScreenMapping {
@@ -206,7 +208,11 @@ struct Snapped {
 // A coordinate in sub-pixels, rounded to nearest (ties to even) as lrint does, without the call.
 std::int64_t Snap(float v)
 {
+#if defined(__x86_64__)
     return _mm_cvtss_si64(_mm_set_ss(v * kSubPixels));
+#else
+    return std::llrint(v * kSubPixels);
+#endif
 }
 
 // What a vertex gives each attribute; z is stored in depth-buffer units.

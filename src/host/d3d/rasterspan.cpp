@@ -8,12 +8,20 @@
 #include <cstring>
 #include <type_traits>
 
+// The wide builds exist for x86-64 only; elsewhere every draw takes the baseline build, whose
+// vector arithmetic the compiler lowers to what the processor has.
+#if defined(__x86_64__)
+#if defined(__clang__)
+#include <immintrin.h>
+#else
 // This compiler's AVX-512 intrinsics start their unused results from deliberately undefined
 // values, which its uninitialised-use check takes for faults once they are inlined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
+#endif
+#endif
 
 // The 32-byte and 64-byte vectors below are passed and returned only by functions that are
 // inlined into their callers (always, or by the flattened span functions of the wide builds),
@@ -83,60 +91,61 @@ struct Lanes {
 };
 
 using BaselineLanes = Lanes<SpanBuild::Baseline, 8>;
+
+#if defined(__x86_64__)
 using Avx2Lanes = Lanes<SpanBuild::Avx2, 8>;
 using Avx512Lanes = Lanes<SpanBuild::Avx512, 16>;
 
 // The few steps the wide builds take with their own instructions, one overload for each width.
 // They are built for their instruction set only and are called only from code that the span
-// functions of that build inline whole.
+// functions of that build inline whole. Those callers are built without the instruction set
+// until they are inlined, so a vector wider than 16 bytes leaves a helper through a pointer:
+// returned, it would cross between functions that pass it differently.
 
 // In the wide builds max and min do the clamping: each keeps its second operand, the limit,
 // where the comparison fails or the value is NaN, exactly as the baseline's comparisons do.
-[[gnu::target("avx2")]] inline Avx2Lanes::Floats ClampWide(const Avx2Lanes::Floats& value, float lo, float hi)
+[[gnu::target("avx2")]] inline void ClampWide(const Avx2Lanes::Floats& value, float lo, float hi,
+                                              Avx2Lanes::Floats* out)
 {
-    return Avx2Lanes::Floats(_mm256_min_ps(_mm256_max_ps(__m256(value), _mm256_set1_ps(lo)), _mm256_set1_ps(hi)));
+    *out = Avx2Lanes::Floats(_mm256_min_ps(_mm256_max_ps(__m256(value), _mm256_set1_ps(lo)), _mm256_set1_ps(hi)));
 }
 
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Avx512Lanes::Floats ClampWide(const Avx512Lanes::Floats& value,
-                                                                                  float lo, float hi)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void ClampWide(const Avx512Lanes::Floats& value, float lo,
+                                                                   float hi, Avx512Lanes::Floats* out)
 {
-    return Avx512Lanes::Floats(
-        _mm512_min_ps(_mm512_max_ps(__m512(value), _mm512_set1_ps(lo)), _mm512_set1_ps(hi)));
+    *out = Avx512Lanes::Floats(_mm512_min_ps(_mm512_max_ps(__m512(value), _mm512_set1_ps(lo)), _mm512_set1_ps(hi)));
 }
 
 // 32-bit lanes holding 0..65535 narrowed to 16 bits.
-[[gnu::target("avx2")]] inline Avx2Lanes::Words NarrowWide(const Avx2Lanes::Ints& v)
+[[gnu::target("avx2")]] inline void NarrowWide(const Avx2Lanes::Ints& v, Avx2Lanes::Words* out)
 {
     const __m256i i = __m256i(v);
-    return Avx2Lanes::Words(_mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1)));
+    *out = Avx2Lanes::Words(_mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1)));
 }
 
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Avx512Lanes::Words NarrowWide(const Avx512Lanes::Ints& v)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void NarrowWide(const Avx512Lanes::Ints& v,
+                                                                    Avx512Lanes::Words* out)
 {
-    return Avx512Lanes::Words(_mm512_cvtepi32_epi16(__m512i(v)));
+    *out = Avx512Lanes::Words(_mm512_cvtepi32_epi16(__m512i(v)));
 }
 
-// The high halves of 16-bit products (the baseline has the eight-lane form too).
-[[gnu::always_inline]] inline BaselineLanes::Words MulHigh(const BaselineLanes::Words& a, const BaselineLanes::Words& b)
+// The high halves of 16-bit products (the eight-lane builds share the baseline's form).
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void MulHighWide(const Avx512Lanes::Words& a,
+                                                                     const Avx512Lanes::Words& b,
+                                                                     Avx512Lanes::Words* out)
 {
-    return BaselineLanes::Words(_mm_mulhi_epu16(__m128i(a), __m128i(b)));
+    *out = Avx512Lanes::Words(_mm256_mulhi_epu16(__m256i(a), __m256i(b)));
 }
 
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Avx512Lanes::Words MulHigh(const Avx512Lanes::Words& a,
-                                                                               const Avx512Lanes::Words& b)
+[[gnu::target("avx2")]] inline void Gather32(const void* base, const Avx2Lanes::Ints& offset, Avx2Lanes::Ints* out)
 {
-    return Avx512Lanes::Words(_mm256_mulhi_epu16(__m256i(a), __m256i(b)));
+    *out = Avx2Lanes::Ints(_mm256_i32gather_epi32(static_cast<const int*>(base), __m256i(offset), 1));
 }
 
-[[gnu::target("avx2")]] inline Avx2Lanes::Ints Gather32(const void* base, const Avx2Lanes::Ints& offset)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void Gather32(const void* base, const Avx512Lanes::Ints& offset,
+                                                                  Avx512Lanes::Ints* out)
 {
-    return Avx2Lanes::Ints(_mm256_i32gather_epi32(static_cast<const int*>(base), __m256i(offset), 1));
-}
-
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Avx512Lanes::Ints Gather32(const void* base,
-                                                                               const Avx512Lanes::Ints& offset)
-{
-    return Avx512Lanes::Ints(_mm512_i32gather_epi32(__m512i(offset), base, 1));
+    *out = Avx512Lanes::Ints(_mm512_i32gather_epi32(__m512i(offset), base, 1));
 }
 
 // Whether every 32-bit lane is non-zero (lanes hold 0 or -1).
@@ -162,14 +171,16 @@ using Avx512Lanes = Lanes<SpanBuild::Avx512, 16>;
     return __mmask16((1u << count) - 1);
 }
 
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Avx512Lanes::Words LoadMasked(const std::uint16_t* p, int count)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void LoadMasked(const std::uint16_t* p, int count,
+                                                                    Avx512Lanes::Words* out)
 {
-    return Avx512Lanes::Words(_mm256_maskz_loadu_epi16(FirstLanes(count), p));
+    *out = Avx512Lanes::Words(_mm256_maskz_loadu_epi16(FirstLanes(count), p));
 }
 
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Avx512Lanes::Bytes LoadMasked(const std::uint8_t* p, int count)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void LoadMasked(const std::uint8_t* p, int count,
+                                                                    Avx512Lanes::Bytes* out)
 {
-    return Avx512Lanes::Bytes(_mm_maskz_loadu_epi8(FirstLanes(count), p));
+    *out = Avx512Lanes::Bytes(_mm_maskz_loadu_epi8(FirstLanes(count), p));
 }
 
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline void StoreMasked(std::uint16_t* p, const Avx512Lanes::Words& v,
@@ -183,6 +194,8 @@ using Avx512Lanes = Lanes<SpanBuild::Avx512, 16>;
 {
     _mm_mask_storeu_epi8(p, FirstLanes(count), __m128i(v));
 }
+
+#endif
 
 // What the span reads of the texture, made once per triangle. The wide builds read texels four
 // bytes at a time; a texture smaller than that is read from a copy padded to four bytes.
@@ -220,6 +233,7 @@ struct TexelSource {
     std::uint8_t padded[4] = {};
 };
 
+#if defined(__x86_64__)
 // The texels at word indices row + a and row + b of the window's two rows, each zero-extended to
 // 32 bits. The indices are packed into words four lanes of a and four of b to each 128-bit lane,
 // the order in which unpacking the picked words with zeros gives back the lanes of a and of b.
@@ -292,6 +306,8 @@ constexpr int kWindowColumns = 32;
     PickPair(top, bottom, rowA, xa, xb, r00, r10);
     PickPair(top, bottom, rowB, xa, xb, r01, r11);
 }
+
+#endif
 
 // Every attribute's value at a pixel, worked out in one vector.
 typedef float AttributeValues __attribute__((vector_size(4 * kAttributeRoom)));
@@ -368,7 +384,9 @@ struct Block {
     [[gnu::always_inline]] static Floats Clamp(const Floats& value, float lo, float hi)
     {
         if constexpr (wide) {
-            return ClampWide(value, lo, hi);
+            Floats clamped;
+            ClampWide(value, lo, hi, &clamped);
+            return clamped;
         } else {
             Floats v = value > lo ? value : Floats{} + lo;
             return v < hi ? v : Floats{} + hi;
@@ -378,7 +396,9 @@ struct Block {
     [[gnu::always_inline]] static Words Narrow(const Ints& v)
     {
         if constexpr (wide) {
-            return NarrowWide(v);
+            Words narrowed;
+            NarrowWide(v, &narrowed);
+            return narrowed;
         } else {
             return __builtin_convertvector(v, Words);
         }
@@ -393,6 +413,23 @@ struct Block {
     // x / 255 rounded to nearest, exact for x <= 255 * 255: (x + 128) * 257 / 65536, the high
     // half of one 16-bit multiply.
     [[gnu::always_inline]] static Words Div255(const Words& x) { return MulHigh(x + 128, Splat(257)); }
+
+    // The high halves of 16-bit products.
+    [[gnu::always_inline]] static Words MulHigh(const Words& a, const Words& b)
+    {
+#if defined(__x86_64__)
+        if constexpr (n == 16) {
+            Words high;
+            MulHighWide(a, b, &high);
+            return high;
+        } else {
+            return Words(_mm_mulhi_epu16(__m128i(a), __m128i(b)));
+        }
+#else
+        return __builtin_convertvector(
+            (__builtin_convertvector(a, UInts) * __builtin_convertvector(b, UInts)) >> 16, Words);
+#endif
+    }
 
     // The first count lanes from or to memory, in the eight-lane builds: a whole block moves at
     // once, a partial one in pieces of four, two and one lanes, so that nothing past the count
@@ -422,7 +459,9 @@ struct Block {
     [[gnu::always_inline]] static V LoadLanes(const T* p, int count)
     {
         if constexpr (L::build == SpanBuild::Avx512) {
-            return LoadMasked(p, count);
+            V v;
+            LoadMasked(p, count, &v);
+            return v;
         } else {
             T lanes[n] = {};
             CopyLanes(lanes, p, count);
@@ -488,10 +527,17 @@ struct Block {
         return (offset > earliest ? offset : earliest) - back;
     }
 
+    [[gnu::always_inline]] static Ints Gathered(const void* base, const Ints& offset)
+    {
+        Ints v;
+        Gather32(base, offset, &v);
+        return v;
+    }
+
     [[gnu::always_inline]] static Ints GatherWide(const TexelSource& s, int tex, const Ints& offset)
     {
         const Ints start = ReadStart(s, tex, offset);
-        const UInts v = UInts(Gather32(s.base, start)) >> UInts((offset - start) * 8);
+        const UInts v = UInts(Gathered(s.base, start)) >> UInts((offset - start) * 8);
         return Ints(v & (tex == kTexPalette8 ? 0xFFu : 0xFFFFu));
     }
 
@@ -502,7 +548,7 @@ struct Block {
     {
         const Ints start = adjacent ? offset : ReadStart(s, tex, offset);
         const UInts shift = UInts((offset - start) * 8);
-        const UInts v = UInts(Gather32(s.base, start));
+        const UInts v = UInts(Gathered(s.base, start));
         *left = Ints((v >> shift) & 0xFFFFu);
         *right = Ints((v >> (shift + (UInts(adjacent) & 16u))) & 0xFFFFu);
     }
@@ -513,7 +559,7 @@ struct Block {
     {
         const Ints adjacent = colB == colA + 2;
         if (AllLanes(adjacent)) {
-            const UInts top = UInts(Gather32(s.base, rowA + colA)), bottom = UInts(Gather32(s.base, rowB + colA));
+            const UInts top = UInts(Gathered(s.base, rowA + colA)), bottom = UInts(Gathered(s.base, rowB + colA));
             *r00 = Ints(top & 0xFFFFu);
             *r10 = Ints(top >> 16);
             *r01 = Ints(bottom & 0xFFFFu);
@@ -623,21 +669,25 @@ struct Block {
         return V(raw < s.keyLow) == V(raw > s.keyHigh);
     }
 
+    // Palette entries as opaque colours.
+    [[gnu::always_inline]] static Channels Opaque(const UInts& argb)
+    {
+        return {__builtin_convertvector((argb >> 16) & 0xFFu, Words), __builtin_convertvector((argb >> 8) & 0xFFu, Words),
+                __builtin_convertvector(argb & 0xFFu, Words), Splat(255)};
+    }
+
     // The opaque colours that 8-bit indices name.
     [[gnu::always_inline]] static Channels ThroughPalette(const TexturePalette& palette, const Words& indices)
     {
         if constexpr (wide) {
-            const UInts argb = UInts(Gather32(palette.data(), __builtin_convertvector(indices & 0xFF, Ints) * 4));
-            return {__builtin_convertvector((argb >> 16) & 0xFFu, Words),
-                    __builtin_convertvector((argb >> 8) & 0xFFu, Words), __builtin_convertvector(argb & 0xFFu, Words),
-                    Splat(255)};
+            return Opaque(UInts(Gathered(palette.data(), __builtin_convertvector(indices & 0xFF, Ints) * 4)));
         } else {
-            // The entries are read one by one and split four at a time; a signed pack keeps
-            // 0..255.
             Argb argb[n];
             for (int k = 0; k < n; ++k) {
                 argb[k] = palette[indices[k] & 0xFF];
             }
+#if defined(__x86_64__)
+            // The entries are split four at a time; a signed pack keeps 0..255.
             __m128i low, high;
             std::memcpy(&low, argb, sizeof(low));
             std::memcpy(&high, argb + 4, sizeof(high));
@@ -647,6 +697,11 @@ struct Block {
                                              _mm_and_si128(_mm_srli_epi32(high, shift), byte)));
             };
             return {channel(16), channel(8), channel(0), Splat(255)};
+#else
+            UInts entries;
+            std::memcpy(&entries, argb, sizeof(entries));
+            return Opaque(entries);
+#endif
         }
     }
 
@@ -1076,6 +1131,7 @@ void ShadeSpans(const DrawSetup& d, const TriangleSetup& t, const Span* spans, i
     Block<BaselineLanes>::ShadeSpans<P>(d, t, spans, count);
 }
 
+#if defined(__x86_64__)
 // Flattened so that the helpers built for the instruction set end up inside.
 template <class P>
 [[gnu::target("avx2"), gnu::flatten]] void ShadeSpansAvx2(const DrawSetup& d, const TriangleSetup& t,
@@ -1091,15 +1147,18 @@ template <class P>
 {
     Block<Avx512Lanes>::ShadeSpans<P>(d, t, spans, count);
 }
+#endif
 
 template <class P>
 SpanFunction SpanFor(SpanBuild build)
 {
+#if defined(__x86_64__)
     switch (build) {
     case SpanBuild::Avx512: return &ShadeSpansAvx512<P>;
     case SpanBuild::Avx2: return &ShadeSpansAvx2<P>;
     case SpanBuild::Baseline: break;
     }
+#endif
     return &ShadeSpans<P>;
 }
 
@@ -1118,7 +1177,7 @@ template <class... Paths>
 SpanFunction FirstMatch(const DrawSetup& d, SpanBuild build)
 {
     SpanFunction found = nullptr;
-    ((found == nullptr && Matches<Paths>(d) ? (found = SpanFor<Paths>(build), true) : false), ...);
+    ((found = found == nullptr && Matches<Paths>(d) ? SpanFor<Paths>(build) : found), ...);
     return found;
 }
 
@@ -1126,6 +1185,7 @@ SpanFunction FirstMatch(const DrawSetup& d, SpanBuild build)
 
 bool CanUseSpanBuild(SpanBuild build)
 {
+#if defined(__x86_64__)
     static const bool avx2 = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
@@ -1140,7 +1200,8 @@ bool CanUseSpanBuild(SpanBuild build)
     case SpanBuild::Avx2: return avx2;
     case SpanBuild::Baseline: break;
     }
-    return true;
+#endif
+    return build == SpanBuild::Baseline;
 }
 
 SpanFunction ChooseSpanFunction(const DrawSetup& d, const SpanChoice& choice)

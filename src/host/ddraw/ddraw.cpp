@@ -203,6 +203,11 @@ HRESULT IDirectDraw::GetCaps(DDCAPS* driverCaps, DDCAPS* emulationCaps)
     return DD_OK;
 }
 
+HRESULT IDirectDraw::FlipToGDISurface()
+{
+    return DD_OK;
+}
+
 HRESULT IDirectDraw::WaitForVerticalBlank(DWORD flags, HANDLE event)
 {
     // No beam to wait for: the presented frame is taken whole, so every moment is a blank.

@@ -265,6 +265,8 @@ public:
     HRESULT GetCaps(DDCAPS* driverCaps, DDCAPS* emulationCaps);
     HRESULT SetCooperativeLevel(HWND window, DWORD flags);
     HRESULT WaitForVerticalBlank(DWORD flags, HANDLE event);
+    // The screen already shows the primary surface, which is what the desktop's windows draw over.
+    HRESULT FlipToGDISurface();
 
 protected:
     IDirectDraw() = default;

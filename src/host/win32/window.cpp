@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,23 @@ struct HWND__ {
     int width;
     int height;
     int lockFd = -1;  // held while the window exists, so that other copies can find it
+    LONG exStyle = 0;
 };
 
 struct HDC__ {};
 struct HCURSOR__ {};
 
 namespace {
+
+void (*gPumpHook)() = nullptr;
+RECT gWorkArea = {0, 0, 640, 480};
+
+void Pump()
+{
+    HostBackendPump();
+    if (gPumpHook != nullptr)
+        gPumpHook();
+}
 
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
@@ -174,7 +186,7 @@ BOOL UnregisterClass(LPCSTR className, HINSTANCE)
     return TRUE;
 }
 
-HWND CreateWindowEx(DWORD, LPCSTR className, LPCSTR windowName, DWORD, int, int, int width, int height, HWND,
+HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD, int, int, int width, int height, HWND,
                     HMENU, HINSTANCE, LPVOID)
 {
     RegisteredClass* windowClass = FindClass(className);
@@ -187,6 +199,7 @@ HWND CreateWindowEx(DWORD, LPCSTR className, LPCSTR windowName, DWORD, int, int,
     window->className = windowClass->name;
     window->title = title;
     window->procedure = windowClass->procedure;
+    window->exStyle = static_cast<LONG>(exStyle);
     window->width = width > 0 ? width : kScreenWidth;
     window->height = height > 0 ? height : kScreenHeight;
     window->lockFd = TakeWindowLock(className, title);
@@ -285,7 +298,7 @@ BOOL SetWindowPos(HWND window, HWND, int, int, int width, int height, UINT flags
 
 BOOL PeekMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags)
 {
-    HostBackendPump();
+    Pump();
     if (TakeMessage(message, window, filterMin, filterMax, removeFlags & PM_REMOVE))
         return TRUE;
     // Nothing waiting: on the virtual clock the program's time moves on by its smallest step.
@@ -298,7 +311,7 @@ BOOL GetMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax)
     if (window && !Live(window))
         return -1;
     for (;;) {
-        HostBackendPump();
+        Pump();
         MSG taken;
         if (TakeMessage(&taken, window, filterMin, filterMax, true)) {
             if (message)
@@ -312,7 +325,7 @@ BOOL GetMessage(MSG* message, HWND window, UINT filterMin, UINT filterMax)
 BOOL WaitMessage()
 {
     for (;;) {
-        HostBackendPump();
+        Pump();
         if (!QueueEmpty())
             return TRUE;
         HostBackendWait(kHostWaitForInput);
@@ -451,4 +464,57 @@ void HostPostKey(int virtualKey, bool down)
     UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
     if (HWND window = HostMainWindow())
         PostMessage(window, message, static_cast<WPARAM>(key), 0);
+}
+
+LONG GetWindowLong(HWND window, int index)
+{
+    return window != nullptr && Live(window) && index == GWL_EXSTYLE ? window->exStyle : 0;
+}
+
+LONG SetWindowLong(HWND window, int index, LONG value)
+{
+    if (window == nullptr || !Live(window) || index != GWL_EXSTYLE)
+        return 0;
+    const LONG old = window->exStyle;
+    window->exStyle = value;
+    return old;
+}
+
+BOOL InvalidateRect(HWND window, const RECT*, BOOL)
+{
+    return window != nullptr && Live(window);
+}
+
+BOOL SystemParametersInfo(UINT action, UINT, LPVOID parameter, UINT)
+{
+    if (parameter == nullptr)
+        return FALSE;
+    if (action == SPI_GETWORKAREA) {
+        *static_cast<RECT*>(parameter) = gWorkArea;
+        return TRUE;
+    }
+    if (action == SPI_SETWORKAREA) {
+        gWorkArea = *static_cast<const RECT*>(parameter);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+int MultiByteToWideChar(UINT, DWORD, LPCSTR text, int length, WCHAR* out, int outLength)
+{
+    if (text == nullptr)
+        return 0;
+    const int count = length < 0 ? static_cast<int>(std::strlen(text)) + 1 : length;
+    if (outLength == 0)
+        return count;
+    if (out == nullptr || outLength < count)
+        return 0;
+    for (int i = 0; i < count; ++i)
+        out[i] = static_cast<WCHAR>(static_cast<unsigned char>(text[i]));
+    return count;
+}
+
+void HostSetPumpHook(void (*hook)())
+{
+    gPumpHook = hook;
 }

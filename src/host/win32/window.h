@@ -85,6 +85,12 @@ constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 
+constexpr int GWL_EXSTYLE = -20;
+constexpr UINT SPI_SETWORKAREA = 0x002F;
+constexpr UINT SPI_GETWORKAREA = 0x0030;
+constexpr UINT CP_ACP = 0;
+constexpr DWORD MB_PRECOMPOSED = 0x00000001;
+
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOWMAXIMIZED = 3;
@@ -157,6 +163,20 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 HGDIOBJ GetStockObject(int object);
 // SelectObject and DeleteObject are the GDI stand-in's (host/gdi/gdi.h).
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+
+// Only the extended style is kept.
+LONG GetWindowLong(HWND window, int index);
+LONG SetWindowLong(HWND window, int index, LONG value);
+// Nothing is painted by the window itself: the game presents whole frames.
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+// The work area is kept and given back; other actions are refused.
+BOOL SystemParametersInfo(UINT action, UINT value, LPVOID parameter, UINT flags);
+// Bytes taken as Latin-1 code points.
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, WCHAR* out, int outLength);
+
+// Called on every look at the queue, after the backend's input: devices that send the window
+// messages of their own (the movie device's end) step here.
+void HostSetPumpHook(void (*hook)());
 
 // The top-level window that input goes to (the last one created that still exists).
 HWND HostMainWindow();

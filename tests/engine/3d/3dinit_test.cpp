@@ -4,6 +4,8 @@
 #include "engine/3d/device_fixture.h"
 #include "support/report_capture.h"
 
+#include <cstring>
+
 namespace {
 
 struct DeviceCase {
@@ -128,6 +130,22 @@ TEST_F(DeviceTest, ProjectionKeepsTheArgumentsThatAreZero)
 
     QvSetProjectionMatrix(0, 0, 0, 0);
     EXPECT_EQ(gFarClipDistance, 500 << 16) << "a zero far distance keeps the culling distance";
+}
+
+TEST_F(DeviceTest, AFarDistanceEqualToTheNearOneIsRefusedKeepingTheProjection)
+{
+    OpenDisplay(16, true, true);
+    QvInit3D();
+    const QV_MATRIX before = d3d->ProjectionMatrix;
+    ReportCapture reports;
+    QvSetProjectionMatrix(4 << 16, 4 << 16, 1 << 16, 0);
+    QvSetProjectionMatrix(0, 0, 3 << 16, 3 << 16);
+    EXPECT_EQ(reports.Occurrences("The far distance 65536 equals the near one"), 1);
+    EXPECT_EQ(reports.Count(), 2);
+    EXPECT_EQ(std::memcmp(&before, &d3d->ProjectionMatrix, sizeof before), 0);
+    EXPECT_EQ(gFarClipDistance, 250 << 16);
+    QvSetProjectionMatrix(0, 0, 500 << 16, 0);
+    EXPECT_EQ(d3d->ProjectionMatrix.m[0][0], 65536) << "the refused scale was not kept";
 }
 
 TEST_F(DeviceTest, ANewSetUpForgetsTheLastStagesTrackGrid)

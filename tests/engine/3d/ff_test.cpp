@@ -98,6 +98,28 @@ TEST(FixedArithmetic, DivideTruncatesTowardZero)
         EXPECT_EQ(QvFixedDiv(c.a, c.b), c.quotient) << c.a << " / " << c.b;
 }
 
+TEST(FixedArithmetic, FloatsTruncateTowardZeroAndHoldAtTheRangesEnds)
+{
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        float value;
+        std::int32_t fixed;
+    } const cases[] = {
+        {1.5f, 0x18000},
+        {-1.5f, -0x18000},
+        {1.0f / 131072.0f, 0},
+        {-1.0f / 131072.0f, 0},
+        {40000.0f, 0x7FFFFFFF},
+        {-32768.0f, -0x7FFFFFFF - 1},
+        {-40000.0f, -0x7FFFFFFF - 1},
+        {kInfinity, 0x7FFFFFFF},
+        {-kInfinity, -0x7FFFFFFF - 1},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QvFloatToFixed(c.value), c.fixed) << c.value;
+}
+
 TEST(FixedArithmetic, DivideByZeroReportsOnceAndGivesMinusOne)
 {
     for (std::int32_t a : {0, 0x10000, -0x7FFFFFFF - 1}) {

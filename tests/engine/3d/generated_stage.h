@@ -32,6 +32,7 @@
 #include "mkdata/c3d.h"
 #include "mkdata/home.h"
 #include "mkdata/stage.h"
+#include "support/demo_home.h"
 
 #include <cmath>
 #include <cstring>
@@ -107,7 +108,7 @@ struct Stage {
         QvInitialiseTriangles();
         QvInitialiseLines();
         // The shadows read their images from the data disc: the demo home's, in the run's home.
-        if (!mkdata::WriteDemoHome(HostHomePath()))
+        if (!WriteTestDemoHome(HostHomePath()))
             return Fail("data disc");
         QvSetCDPath("d:\\game");
         QvInitialiseShadows();

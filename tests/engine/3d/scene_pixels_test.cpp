@@ -8,7 +8,7 @@
 #include "engine/3d/shad.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
-#include "mkdata/home.h"
+#include "support/demo_home.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +117,7 @@ protected:
     {
         ScenePixels::SetUp();
         QvInitialiseTempHeap(1u << 16);
-        ASSERT_TRUE(mkdata::WriteDemoHome(home.path()));
+        ASSERT_TRUE(WriteTestDemoHome(home.path()));
         QvSetCDPath("d:\\game");
     }
 

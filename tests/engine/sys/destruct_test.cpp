@@ -4,6 +4,7 @@
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
+#include "support/heap_bytes.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
 
@@ -173,6 +174,8 @@ TEST_F(ScreenReset, GivesBackTheDisplayUnwindsWhatCameAfterItAndWipesBothHeaps)
     EXPECT_EQ(reports.Count(), 1) << "the failed clean-up is reported, the unwinding goes on";
     EXPECT_EQ(d2d->BackSurface.lpSurface, nullptr);
     EXPECT_EQ(d2d->lpDD, nullptr) << "the DirectDraw objects are given back with the display";
+    LetTestReadHeap(first, sizeof *first);
+    LetTestReadHeap(scratch, sizeof *scratch);
     EXPECT_EQ(*first, 0);
     EXPECT_EQ(*scratch, 0);
     EXPECT_EQ(QvHeapAlloc(4), first);

@@ -3,6 +3,7 @@
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/main.h"
+#include "support/heap_bytes.h"
 #include "support/report_capture.h"
 #include "host/backend/headless.h"
 #include "host/win32/clock.h"
@@ -151,6 +152,7 @@ TEST_F(FileLayer, ConvertedKindsShareTheTemporaryBlock)
     EXPECT_EQ(std::string(first, 11), "first model");
     const auto* second = static_cast<const char*>(QvMallocLoadFile("c:\\two.bmp", QV_PATH_FULL));
     EXPECT_EQ(second, first);
+    LetTestReadHeap(first, 8);
     EXPECT_EQ(std::string(first, 8), std::string("image\0\0\0", 8)) << "the first file is gone";
     const auto* sample = static_cast<const char*>(QvMallocLoadFile("c:\\tone.wav", QV_PATH_FULL));
     EXPECT_NE(sample, first);

@@ -1,6 +1,7 @@
 #include "engine/sys/heap.h"
 
 #include "engine/sys/destruct.h"
+#include "support/heap_bytes.h"
 #include "support/report_capture.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ TEST_F(Heap, OneByteTakesAnEightByteZeroedBlockWithItsHeader)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(HeaderOf(first).number, 0u);
     EXPECT_EQ(HeaderOf(first).size, 8u);
+    LetTestReadHeap(first, 8);
     EXPECT_EQ(std::memcmp(first, "\0\0\0\0\0\0\0\0", 8), 0);
     void* second = QvHeapAlloc(1);
     EXPECT_EQ(Distance(first, second), 16);
@@ -124,6 +126,7 @@ TEST_F(Heap, TheTemporaryHeapHoldsOneBlock)
     std::memset(first, 0xAB, 16);
     auto* second = static_cast<BYTE*>(QvTempHeapAlloc(8));
     EXPECT_EQ(second, first);
+    LetTestReadHeap(first, 16);
     EXPECT_EQ(first[0], 0);
     EXPECT_EQ(first[7], 0);
     EXPECT_EQ(first[8], 0xAB);

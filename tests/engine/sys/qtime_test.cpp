@@ -84,6 +84,18 @@ TEST_F(QuickTimers, ClockMeasuresOneSecondAndAddsOneMegahertz)
     EXPECT_EQ(HostClockNanoseconds() - before, 1000000000);
 }
 
+TEST_F(QuickTimers, ClockWaitsForTheCounterToWrapBeforeItsSecond)
+{
+    constexpr std::uint64_t kCountsPerSecond = 3579545;
+    LARGE_INTEGER count;
+    QueryPerformanceCounter(&count);
+    const std::uint64_t now = static_cast<std::uint64_t>(count.QuadPart);
+    const std::uint64_t halfASecondBeforeTheWrap = (now | 0xFFFFFFFFu) + 1 - kCountsPerSecond / 2;
+    if (halfASecondBeforeTheWrap > now)
+        Sleep(static_cast<DWORD>((halfASecondBeforeTheWrap - now) * 1000 / kCountsPerSecond));
+    EXPECT_EQ(QvGetCpuClockSpeed(), 201000000u);
+}
+
 TEST_F(QuickTimers, ReportAtExitListsEveryTimerInTheLog)
 {
     TempHome home;
@@ -100,13 +112,13 @@ TEST_F(QuickTimers, ReportAtExitListsEveryTimerInTheLog)
         "PC Clock speed : 201MHz\r\n",
         "\n--- QUICK-TIME REPORT ---\r\n",
         "Idle not timed (QUICKTIME_END() not called)\r\n",
-        "Average Clock Ticks for 'Mechanics' : 1000 cycles\r\n"
-        "Time : 0.000004975s\n\r\n"
-        "10 Fastest Clock Times:\r\n"
-        "\t\t1: 1000 cycles (0)\r\n"
-        "\t\t2: 1000 cycles (0)\r\n",
-        "10 Slowest Clock Times:\r\n"
-        "\t\t1: 1000 cycles (0)\r\n",
+        ("Average Clock Ticks for 'Mechanics' : 1000 cycles\r\n"
+         "Time : 0.000004975s\n\r\n"
+         "10 Fastest Clock Times:\r\n"
+         "\t\t1: 1000 cycles (0)\r\n"
+         "\t\t2: 1000 cycles (0)\r\n"),
+        ("10 Slowest Clock Times:\r\n"
+         "\t\t1: 1000 cycles (0)\r\n"),
         "\t\t10: 0 cycles (1000)\r\n-------------------------------------\r\n",
     };
     for (const char* line : kLines)

@@ -225,6 +225,8 @@ TEST_F(TextTest, ABrokenFontFileIsRefusedAfterItsReport)
         {"compressed sheet", kWholeFile, {{30, {1}}}, ".BMP is compressed"},
         {"4-bit sheet", kWholeFile, {{28, {4}}}, ".BMP is not 256 cols"},
         {"taller sheet", kWholeFile, {{22, {20}}}, "font header lies past the end"},
+        {"height past 16 bits", kWholeFile, {{kHeaderAt + 4, {0x00, 0x80, 0x00, 0x00}}}, "metric lies beyond 16 bits"},
+        {"lowest line spacing", kWholeFile, {{kHeaderAt + 16, {0x00, 0x00, 0x00, 0x80}}}, "metric lies beyond 16 bits"},
     };
     for (const BrokenFile& c : kCases) {
         ReportCapture reports;
@@ -233,6 +235,23 @@ TEST_F(TextTest, ABrokenFontFileIsRefusedAfterItsReport)
         EXPECT_TRUE(reports.Has("QvFontFileToFont() failed")) << c.what;
     }
     EXPECT_EQ(SurfacesInList(), 1);
+}
+
+// Texts long enough to run past 32 bits with the widest metrics a font may have are measured
+// without wrapping round, held far beyond any screen.
+TEST_F(TextTest, LongTextsInTheWidestMetricsMeasureWithoutWrapping)
+{
+    constexpr std::size_t kHeaderAt = 1078 + 16 * 8;
+    const BrokenFile widest = {"widest metrics", kWholeFile,
+                               {{kHeaderAt + 4, {0xFF, 0x7F, 0, 0, 0xFF, 0x7F, 0, 0, 0xFF, 0x7F, 0, 0, 0xFF, 0x7F, 0, 0}}},
+                               ""};
+    QV_FONT* font = MakeFont(widest.From(TwoToneFont({Glyph('A', 0, 0, 8, 8)})));
+    ASSERT_NE(font, nullptr);
+    const std::string spaces(70000, ' '), breaks(70000, '^'), glyphs(70000, 'A');
+    EXPECT_EQ(QvStringLength(spaces.c_str(), font), 1 << 24);
+    EXPECT_EQ(QvStringLength(glyphs.c_str(), font), 1 << 24);
+    EXPECT_EQ(QvStringHeight(breaks.c_str(), font), 1 << 24);
+    EXPECT_EQ(QvPrintTextLine(0, 0x7FFFFFF0, "", font, &d2d->BackSurface, nullptr, 0), 1 << 24);
 }
 
 TEST_F(TextTest, AWrongVersionIsReportedAndStillLoadsButTheCapacityHolds)

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::int32_t kOne = mkdata::kHpcOne;
-
 using CarBodyTest = CarFixture;
 
 TEST_F(CarBodyTest, RoofCornersGrowToTheBoxAndShrinkBackBitForBit)

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::int32_t kOne = mkdata::kHpcOne;
-
 double Real(std::int32_t v)
 {
     return v / 65536.0;

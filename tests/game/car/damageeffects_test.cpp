@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr std::int32_t kOne = mkdata::kHpcOne;
-
 class DamageEffectsTest : public CarFixture {
 protected:
     void SetUp() override

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::int32_t kOne = mkdata::kHpcOne;
-
 class DrivetrainTest : public CarFixture {
 protected:
     // The car in the air, so the tyres add nothing to the engine's split.

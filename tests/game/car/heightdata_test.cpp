@@ -224,6 +224,31 @@ TEST_F(HeightDataTest, BoxStillSubdividedAtTheLastLevelFindsNothing)
     EXPECT_EQ(tri, 5);
 }
 
+// Vertices and points at the ends of the 32-bit range (seen by fuzzing): the inside test and the
+// plane height work in 32 bits as the vector routines do, so they answer without fault (the
+// sanitizer build checks the arithmetic).
+TEST_F(HeightDataTest, TrianglesSpanningTheWholeRangeAreMeasuredWithoutFault)
+{
+    constexpr std::int32_t kEnd = 0x7FFF0000;
+    HpcImage image;
+    image.vertices = {{-kEnd, 0, -kEnd}, {-kEnd, 0, kEnd}, {kEnd, 0, -kEnd}, {kEnd, 0, kEnd}};
+    image.triangles = {{0, 1, 2, 0}, {3, 2, 1, 0}};
+    image.list = {0, 1};
+    image.levels[0] = {HpcBox{2, 0}};
+    image.boxesX = image.boxesZ = 1;
+    ASSERT_EQ(Load(image), 1);
+    for (const QV_VECTOR& point : {QV_VECTOR{0, 0, 0}, QV_VECTOR{-kEnd, 0, kEnd}, QV_VECTOR{kEnd, 0, kEnd}}) {
+        for (int triangle = 0; triangle < 2; ++triangle) {
+            const int inside = HeightData_PointInTriangle(&point, triangle);
+            EXPECT_TRUE(inside == 0 || inside == 1);
+            QV_VECTOR normal{};
+            std::int16_t surface = -1;
+            HeightData_TriangleHeight(&point, triangle, 0, &normal, &surface);
+            EXPECT_EQ(surface, 0);
+        }
+    }
+}
+
 TEST_F(HeightDataTest, LowestPointIsNeverAboveMinusFive)
 {
     ASSERT_EQ(Load(TwoTriangleSquare(3 * kOne)), 1);
@@ -269,13 +294,14 @@ TEST_F(HeightDataTest, BrokenFilesAreRefused)
     }
 }
 
+// Each cut file is a block of exactly its size, so that a read past its end is caught (a file
+// ending inside the padding after the box counts was read past its end; seen by fuzzing).
 TEST_F(HeightDataTest, EveryTruncationIsRefused)
 {
     std::vector<std::uint8_t> full = mkdata::HpcBytes(TwoTriangleSquare());
     testing::internal::CaptureStderr();
     for (std::size_t size = 0; size < full.size(); ++size) {
-        std::vector<std::uint8_t> cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size));
-        cut.reserve(full.size());
+        const std::vector<std::uint8_t> cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size));
         EXPECT_EQ(m_stage.Load(cut), 0) << size;
     }
     testing::internal::GetCapturedStderr();

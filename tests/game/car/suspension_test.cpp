@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::int32_t kOne = mkdata::kHpcOne;
-
 class SuspensionTest : public CarFixture {
 protected:
     void Current()

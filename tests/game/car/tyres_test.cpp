@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr std::int32_t kOne = mkdata::kHpcOne;
-
 class TyresTest : public CarFixture {
 protected:
     void StepOnly()

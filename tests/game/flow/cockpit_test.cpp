@@ -5,12 +5,17 @@
 #include "engine/3d/actor.h"
 #include "game/car/damage.h"
 #include "game/car/damageparts.h"
+#include "game/car/surfaces.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/stagecond.h"
+#include "game/fx/weather.h"
+#include "game/fx/weathsnd.h"
 #include "stagefixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -217,11 +222,33 @@ TEST_F(Cockpit, TheWheelShakesOnlyWithBothFrontWheelsDown)
         angles.push_back(Cockpit_HeadAngle(0) - 300);
     int moved = 0;
     for (int a : angles) {
-        EXPECT_LE(a, 23) << "15 x 1.5 at full steering damage";
-        EXPECT_GE(a, -23);
+        EXPECT_LE(a, 54) << "15 x 2 x 1.5 at full steering damage, x 1.2 on tarmac";
+        EXPECT_GE(a, -54);
         moved += a != 0;
     }
     EXPECT_GT(moved, 4) << "a damaged, spinning wheel shakes";
+}
+
+// The first wheel's surface scales the shake by its row of the force-feedback surface table:
+// the quarry's 8000 against the tarmac's 2000 is 1.8 against 1.2.
+TEST_F(Cockpit, TheWheelShakesHarderOnARougherSurface)
+{
+    CAR_MECHANICS& mechanics = gaCarMechanics[0];
+    gaCarDynamics[0].aboWheelOnGround[0] = gaCarDynamics[0].aboWheelOnGround[1] = 1;
+    gaDamage[0].DamageLevel[5] = kOne;
+    mechanics.anSpin[0] = 40 * kOne;
+    const auto widest = [&](int surface) {
+        mechanics.anSurface[0] = static_cast<std::int16_t>(surface);
+        gaCockpit[0].nVibrationPhase = 0;
+        int most = 0;
+        for (int tick = 0; tick < 16; ++tick)
+            most = std::max(most, std::abs(Cockpit_HeadAngle(0)));
+        return most;
+    };
+    const int tarmac = widest(DRY_TARMAC);
+    const int quarry = widest(QUARRY);
+    EXPECT_GT(tarmac, 40);
+    EXPECT_NEAR(quarry, tarmac * 18 / 12, 1);
 }
 
 TEST_F(Cockpit, TheGearHandGoesToTheLeverAndBack)
@@ -274,7 +301,7 @@ TEST_F(Cockpit, WipersSweepInTheRainAtTheRainsPace)
     for (const Case& c : cases) {
         StageInRain(c.rain);
         gboHeavyRain = c.heavy;
-        gaboWiperSwitch[0] = c.on;
+        gboWiperSwitch[0] = c.on;
         gaCockpit[0].nWiperPhase = c.start;
         std::vector<int> phases;
         for (std::size_t t = 0; t < c.phases.size(); ++t) {
@@ -284,7 +311,7 @@ TEST_F(Cockpit, WipersSweepInTheRainAtTheRainsPace)
         EXPECT_EQ(phases, c.phases) << c.name;
     }
     gboHeavyRain = FALSE;
-    gaboWiperSwitch[0] = FALSE;
+    gboWiperSwitch[0] = FALSE;
 }
 
 }  // namespace

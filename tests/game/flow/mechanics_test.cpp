@@ -4,6 +4,7 @@
 #include "game/car/carcontrols.h"
 #include "game/car/carrecords.h"
 #include "game/car/damageparts.h"
+#include "game/car/knockobjects.h"
 #include "game/flow/carload.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/netplay.h"
@@ -119,6 +120,29 @@ TEST_F(Placement, TheSceneTreeKeepsThePlacedPoses)
             EXPECT_NEAR(mSecond->WorldMatrix.m[row][i], PoseAt(kOne, kOne, 5 * kOne).m[row][i], 2)
                 << "the shell sways relative to the car actor";
         }
+}
+
+// A knocked object is drawn where its record has moved it, turned as the record is and at the
+// actor's own scale, and the scene tree keeps that pose.
+TEST_F(Placement, AMovingObjectIsDrawnWhereItsRecordHasMovedIt)
+{
+    QV_ACTOR* cone = QvCreateActor(mRoot);
+    cone->Scale[0] = 2 * kOne;
+    MOVING_OBJECT& object = gaMovingObjects[0];
+    object = {};
+    object.uActor = RefOfActor(cone);
+    object.avRow[0] = {0, kOne, 0};
+    object.avRow[1] = {-kOne, 0, 0};
+    object.avRow[2] = {0, 0, kOne};
+    object.vOrigin = {3 * kOne, kOne / 4, 7 * kOne};
+    gnNumMovingObjects = 1;
+    PlaceActorsForDisplay(kOne / 2);
+    QvUpdateActorTreeRecursive(mRoot, 0);
+    gnNumMovingObjects = 0;
+    const QV_MATRIX expected = {{{0, kOne, 0, 0}, {-2 * kOne, 0, 0, 0}, {0, 0, kOne, 0}, {3 * kOne, kOne / 4, 7 * kOne, kOne}}};
+    for (int row = 0; row < 4; ++row)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(cone->WorldMatrix.m[row][i], expected.m[row][i]) << "row " << row << " column " << i;
 }
 
 TEST_F(Placement, TheFirstPlacementAfterTheFirstTickCopiesThePhysicsExactly)

@@ -103,7 +103,7 @@ void Say(const char* name)
 
 }  // namespace
 
-int PlaySchoolIntroPan()
+extern "C" int __wrap__Z18PlaySchoolIntroPanv()
 {
     const int playing = PlayPan(gIntroPanTicks, "intro pan");
     if (!playing)
@@ -111,27 +111,27 @@ int PlaySchoolIntroPan()
     return playing;
 }
 
-int PlaySchoolExitPan()
+extern "C" int __wrap__Z17PlaySchoolExitPanv()
 {
     return PlayPan(gExitPanTicks, "exit pan");
 }
 
-void RestoreSchoolCar()
+extern "C" void __wrap__Z16RestoreSchoolCarv()
 {
     gSchoolCalls.emplace_back("restore");
 }
 
-void PlaySchoolIntroSpeech()
+extern "C" void __wrap__Z21PlaySchoolIntroSpeechv()
 {
     Say("intro speech");
 }
 
-void PlaySchoolVerdictSpeech()
+extern "C" void __wrap__Z23PlaySchoolVerdictSpeechv()
 {
     Say("verdict");
 }
 
-int GetSchoolSpeechChannel()
+extern "C" int __wrap__Z22GetSchoolSpeechChannelv()
 {
     return kSchoolSpeechChannel;
 }

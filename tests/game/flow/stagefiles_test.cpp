@@ -66,6 +66,8 @@ TEST_F(StageFiles, WallLineCountIgnoresARemainder)
     LoadWallLines(Missing("none.dat"));
     EXPECT_EQ(gnNumStageWallLines, 0u);
     EXPECT_EQ(gpStageWallLines, nullptr);
+    EXPECT_EQ(gpStageLines, nullptr) << "no line of the last stage's file stays behind";
+    EXPECT_EQ(guNumStageLines, 0u);
 }
 
 TEST_F(StageFiles, LoadedWallLinesBecomeTheStagesLinesWithStackedCopiesAsOne)

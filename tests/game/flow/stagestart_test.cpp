@@ -10,6 +10,7 @@
 #include "flow_fixture.h"
 #include "support/report_capture.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,9 @@ TEST(StageExtension, IsWrittenOnlyInsideThePath)
     EXPECT_FALSE(SetStageExtension(path, -1, ".dat"));
     EXPECT_STREQ(path, "abc.c3d");
     EXPECT_EQ(report.Count(), 2);
+    std::strcpy(path, "abc.catn");
+    EXPECT_TRUE(SetStageExtension(path, 3, ".anm"));
+    EXPECT_STREQ(path, "abc.anm") << "the extension ends the path whatever a loader left after it";
 }
 
 TEST(ViewportRects, SplitTheScreenInHalves)

@@ -103,6 +103,72 @@ TEST_F(TrackCams, NearestCameraTakesTheFirstOfEqualsAndGivesTheDistance)
     EXPECT_EQ(FindNearestTrackCamera(8, nullptr), -1);
 }
 
+// Points at opposite ends of the 32-bit range are as far apart as they look, not neighbours
+// round the range.
+TEST_F(TrackCams, OppositeEndsOfTheRangeAreFarApart)
+{
+    constexpr std::int32_t kEnd = 0x7FF00000;
+    std::vector<CATS_EYE> markers(1);
+    markers[0].nX = kEnd;
+    gpCatsEyes = markers.data();
+    gnNumCatsEyes = 1;
+    ReportCapture reports;
+    LoadCameras({{-kEnd, kEnd, 0, 2, 0, 5}, {kEnd, 0, 0, 1, 0, 0}});
+    LinkTrackCameras();
+    EXPECT_EQ(gpTrackCameras[0].uKind, 1) << "the marker is out of the camera's reach";
+    gaCarDynamics[0].vPosition = {-kEnd, -kEnd, 0};
+    std::int32_t distance = -1;
+    EXPECT_EQ(FindNearestTrackCamera(0, &distance), 0) << "straight below the first camera";
+    EXPECT_GE(distance, 0);
+    gnFirstSearchedCamera = 1;
+    EXPECT_EQ(FindNearestTrackCamera(0, nullptr), -1) << "the second camera is at the far end";
+    gnFirstSearchedCamera = 0;
+    gpCatsEyes = nullptr;
+    gnNumCatsEyes = 0;
+}
+
+// Camera files that broke the aiming when fuzzed: cameras thousands of units above the car look
+// along a vector too long for the 32-bit sum of squares, which normalises to any components at
+// all, and turning such a direction round or pulling back along it wrapped. The aiming works in
+// 32 bits as the vector routines do (the sanitizer build checks the arithmetic).
+TEST_F(TrackCams, CameraFilesSeenByFuzzingAimWithoutFault)
+{
+    const std::vector<std::vector<std::uint8_t>> kFiles = {
+        {0x00, 0x00, 0x00, 0x00, 0x00, 0xf9, 0x00, 0x00, 0x00, 0x0a, 0x00, 0x0e, 0x66, 0x6f, 0x6e, 0x02, 0x00, 0x00,
+         0x00, 0x01, 0x00, 0x00, 0x00, 0x1e, 0x00, 0x02, 0x00, 0x00, 0x00, 0x3c, 0x00, 0x04, 0x04, 0x00, 0x00, 0x00},
+        {0x00, 0x05, 0x00, 0x00, 0xcf, 0xff, 0x00, 0x00, 0x00, 0xf7, 0x00, 0x3f, 0x00, 0x02, 0x00, 0x5d, 0x00, 0x00,
+         0x05, 0x00, 0x00, 0xcf, 0xff, 0x00, 0x00, 0x00, 0x00, 0x3f, 0x00, 0x02, 0x00, 0x5d, 0x00, 0x00, 0x25, 0x00,
+         0x00, 0xcf, 0xff, 0x00, 0x00, 0x00, 0x00, 0x3f, 0x00, 0x02, 0x00, 0x5d, 0x00, 0x00, 0x00, 0x01, 0x00, 0x04,
+         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7f, 0xff, 0x5b, 0xd3, 0xfb, 0x3a, 0x00, 0x00, 0x00, 0x01, 0x00,
+         0x00, 0x00, 0x00, 0x01, 0x28, 0x00, 0x0e, 0x00, 0x00, 0x2e, 0x66, 0x6f, 0x6e, 0x00, 0x00, 0x00, 0x00, 0xcf,
+         0x02, 0x00},
+    };
+    std::vector<CATS_EYE> markers(8);
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        markers[i].nZ = static_cast<std::int32_t>(i) * 20 * kOne;
+        markers[i].nDirZ = kOne;
+    }
+    gpCatsEyes = markers.data();
+    gnNumCatsEyes = static_cast<std::int32_t>(markers.size());
+    for (const std::vector<std::uint8_t>& file : kFiles) {
+        ReportCapture reports;
+        Write("st0.tsc", file);
+        LoadTrackCameras(Path());
+        LinkTrackCameras();
+        for (const QV_VECTOR car : {QV_VECTOR{0, 0, 0}, QV_VECTOR{10 * kOne, 2 * kOne, 70 * kOne}}) {
+            gaCarDynamics[0].vPosition = car;
+            CAMERA_RECORD record{};
+            record.nTrackCamera = static_cast<std::int16_t>(FindNearestTrackCamera(0, nullptr));
+            TrackCam_Set(&record, &car);
+            if (record.nTrackCamera >= 0) {
+                EXPECT_EQ(record.mWorld.m[3][3], kOne);
+            }
+        }
+    }
+    gpCatsEyes = nullptr;
+    gnNumCatsEyes = 0;
+}
+
 TEST_F(TrackCams, StartPositionsNeedAWholeSetForTheStageDirection)
 {
     const CAR_START_SET two[] = {StartSet(5 * kOne), StartSet(90 * kOne)};
@@ -134,6 +200,21 @@ TEST_F(TrackCams, StartPositionsNeedAWholeSetForTheStageDirection)
         else
             EXPECT_EQ(gpCarStartSet, nullptr) << c.name;
     }
+}
+
+// A car placed beyond the world's edge would take its arithmetic outside 32 bits.
+TEST_F(TrackCams, StartPositionsBeyondTheWorldsEdgeAreRefused)
+{
+    for (const std::int32_t z : {16384 * kOne + 1, -0x7FFFFF00}) {
+        CAR_START_SET set = StartSet(z);
+        ReportCapture reports;
+        LoadStarts(mkdata::MakeStartPositionFile({&set, 1}));
+        EXPECT_TRUE(reports.Has("A start position lies beyond the world's edge")) << z;
+        EXPECT_EQ(gpCarStartSet, nullptr) << z;
+    }
+    CAR_START_SET edge = StartSet(16384 * kOne);
+    LoadStarts(mkdata::MakeStartPositionFile({&edge, 1}));
+    EXPECT_NE(gpCarStartSet, nullptr) << "the edge itself is inside";
 }
 
 // The engine normalises in fixed point, a few units short of 1.0.

@@ -8,6 +8,7 @@
 #include "engine/sys/heap.h"
 #include "game/flow/stagecond.h"
 #include "game/flow/stagefixture.h"
+#include "game/fx/effects.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,20 @@ TEST_F(Weather, LightningFlashesAfterTheFadeAndThunderFollowsWithinAHundredFrame
     EXPECT_EQ(sample >= 2, delay > 12) << "a near strike claps, a far one rumbles";
     EXPECT_GE(volume, 22767);
     EXPECT_LE(volume, 32767);
+}
+
+// Only the heaviest weather is heavy rain; a stage whose weather is not shown has none, whatever
+// the stage before it had.
+TEST_F(Weather, TheHeaviestSeverityIsHeavyRain)
+{
+    InsertDataDisc();
+    for (int severity = 1; severity <= 3; ++severity) {
+        InitialiseWeather(camera, WEATHER_RAIN, severity);
+        EXPECT_EQ(gboHeavyRain, severity == 3) << severity;
+    }
+    m_gameData.Options.Graphics.uDisplayBits &= ~GRAPHICS_WEATHER_EFFECTS;
+    InitialiseStageEffects(camera);
+    EXPECT_FALSE(gboHeavyRain);
 }
 
 TEST_F(Weather, WithoutItsFlakeImageAStageKeepsNoWeatherAndItsFog)

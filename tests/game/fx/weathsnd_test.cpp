@@ -129,4 +129,31 @@ TEST_F(WeatherSound, ADryStageLoadsNoRainAndADryRoadNoSpray)
     EXPECT_EQ(Sample(), -1);
 }
 
+// Each player's wipers are switched on while it rains and the player sits in the car, in split
+// screen too, where the weather channel does not play.
+TEST_F(WeatherSound, TheViewsSwitchEachPlayersWipersInTheRain)
+{
+    struct Case {
+        const char* name;
+        int weather;
+        int player;
+        int cameraKind;
+        BOOL on;
+    };
+    const Case kCases[] = {
+        {"rain, the cockpit", 3, 0, kCameraKindCockpit, TRUE},
+        {"rain, the second player's cockpit", 3, 1, kCameraKindCockpit, TRUE},
+        {"rain, outside", 3, 0, kCameraKindNearChase, FALSE},
+        {"dry, the cockpit", 1, 0, kCameraKindCockpit, FALSE},
+    };
+    for (const Case& c : kCases) {
+        ASSERT_TRUE(FindStage(c.weather));
+        InitStageConditions();
+        gboWiperSwitch[c.player] = !c.on;
+        WeatherNoise_SetView(c.player, c.cameraKind);
+        EXPECT_EQ(gboWiperSwitch[c.player], c.on) << c.name;
+    }
+    gboWiperSwitch[0] = gboWiperSwitch[1] = FALSE;
+}
+
 }  // namespace

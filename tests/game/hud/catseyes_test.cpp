@@ -96,6 +96,17 @@ TEST_F(Markers, LoadFlagsSplitsForEveryPlayerAndPlacesTheirFractions)
     EXPECT_EQ(gSplitTargets.uMiddle, 8000u);
 }
 
+TEST_F(Markers, TargetsAreReadBesideTheMarkersLeavingThePathAsItWasHandedOver)
+{
+    SPLIT_TARGETS targets{};
+    targets.uFastest = 1234;
+    targets.uMiddle = 2000;
+    targets.uSlowest = 3000;
+    Load(Chain(17, NineSplits(17)), &targets);
+    EXPECT_EQ(gSplitTargets.uFastest, 1234u);
+    EXPECT_STREQ(Path(), "c:\\s\\st0.cat") << "the stage's next file is named from this path";
+}
+
 TEST_F(Markers, BadFilesAreHandledWithAReport)
 {
     SPLIT_TARGETS targets{};
@@ -139,6 +150,25 @@ TEST_F(Markers, BadFilesAreHandledWithAReport)
         LoadCatsEyes(Path());
         EXPECT_EQ(gnNumCatsEyes, 0);
         EXPECT_EQ(gpCatsEyes, nullptr);
+    }
+    struct Odd {
+        std::int32_t CATS_EYE::*field;
+        std::int32_t value;
+        const char* report;
+    };
+    // The lowest direction was seen by fuzzing, as was a marker near the bottom of the world,
+    // where a car put back on it fell out of the 32-bit range.
+    const Odd kOdd[] = {{&CATS_EYE::nDirY, INT32_MIN, "Track marker 5 has no unit direction"},
+                        {&CATS_EYE::nDirX, 2 * kOne + 1, "Track marker 5 has no unit direction"},
+                        {&CATS_EYE::nY, -2147483565, "Track marker 5 lies beyond the world's edge"},
+                        {&CATS_EYE::nX, 16384 * kOne + 1, "Track marker 5 lies beyond the world's edge"}};
+    for (const Odd& odd : kOdd) {
+        std::vector<CATS_EYE> chain = Chain(17, NineSplits(17));
+        chain[5].*odd.field = odd.value;
+        ReportCapture reports;
+        Load(chain);
+        EXPECT_TRUE(reports.Has(odd.report)) << odd.value;
+        EXPECT_EQ(gnNumCatsEyes, 0) << odd.value;
     }
 }
 
@@ -296,6 +326,21 @@ TEST_F(Markers, NearestMarkerWithinAHundredUnitsBecomesTheStartOffset)
     CatsEyes_FindNearest(1);
     EXPECT_EQ(gaCatsEyePlayer[1].nStartOffset, 3);
     MoveCar(1, 400 * kOne);
+    CatsEyes_FindNearest(1);
+    EXPECT_EQ(gaCatsEyePlayer[1].nStartOffset, 0);
+}
+
+// Positions at opposite ends of the world (markers at its edge, a car fallen far beyond) are
+// compared by their true distance, not one wrapped round the 32-bit range.
+TEST_F(Markers, FarEndsOfTheWorldAreNotNeighbours)
+{
+    std::vector<CATS_EYE> chain = Chain(2, {0, 1});
+    chain[0].nZ = 16374 * kOne;
+    chain[1].nZ = 16384 * kOne;
+    Load(chain);
+    DriveTo(0, -0x7FFF0000);
+    EXPECT_EQ(gaCatsEyePlayer[0].nCurrent, 0) << "the car is far behind the first marker";
+    MoveCar(1, -0x7FFF0000);
     CatsEyes_FindNearest(1);
     EXPECT_EQ(gaCatsEyePlayer[1].nStartOffset, 0);
 }

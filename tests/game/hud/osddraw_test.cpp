@@ -8,6 +8,7 @@
 #include "engine/sys/display2d.h"
 #include "game/car/carrecords.h"
 #include "game/flow/gamestates.h"
+#include "game/flow/race.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/osdlayout.h"
 #include "mkdata/gamefonts.h"
@@ -179,6 +180,19 @@ TEST_F(OsdDrawing, TheDemoLoadsNothingButItsPromptsFont)
     EXPECT_EQ(gpStartSignTexture, nullptr);
     EXPECT_NE(gpOsdTitleFont, nullptr);
     gpGame_Data->uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
+}
+
+// The end message silences the player's engine once, and the next stage's start lets its own end
+// message do so again.
+TEST_F(OsdDrawing, TheStageEndMessageSilencesTheEngineOncePerStage)
+{
+    StartStage(0);
+    gnEndCountdown[0] = 100;
+    DrawStageEndMessage(0);
+    EXPECT_TRUE(gboStageEndMessage[0]);
+    EXPECT_FALSE(gboStageEndMessage[1]) << "the other player's engine runs on";
+    StartStage(0);
+    EXPECT_FALSE(gboStageEndMessage[0]);
 }
 
 }  // namespace

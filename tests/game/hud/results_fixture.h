@@ -14,7 +14,7 @@
 #include "game/flow/stageclock.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/endstage.h"
-#include "game/hud/rivalfield.h"
+#include "game/hud/rivals.h"
 #include "host/win32/keyboard.h"
 #include "support/numbered_texts.h"
 #include "support/temp_home.h"

@@ -7,7 +7,7 @@
 #include "game/flow/replay.h"
 #include "game/flow/stageclock.h"
 #include "game/hud/catseyes.h"
-#include "game/hud/rivalfield.h"
+#include "game/hud/rivals.h"
 
 #include <gtest/gtest.h>
 

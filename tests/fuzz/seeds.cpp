@@ -1,0 +1,238 @@
+// Writes every fuzz target's first inputs, made with the data writers, into the folder named on
+// the command line: one folder a target, one small file a seed.
+#include "common/gameinfo.h"
+#include "engine/3d/c3d.h"
+#include "engine/sys/input.h"
+#include "engine/sys/play.h"
+#include "game/flow/replay.h"
+#include "host/dplay/dpnet.h"
+#include "host/win32/registry.h"
+#include "mkdata/bmp.h"
+#include "mkdata/c3d.h"
+#include "mkdata/fon.h"
+#include "mkdata/hpc.h"
+#include "mkdata/language.h"
+#include "mkdata/pal.h"
+#include "mkdata/qvpr.h"
+#include "mkdata/stage.h"
+#include "mkdata/tim.h"
+#include "mkdata/wav.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::int32_t kOne = 65536;
+constexpr std::uint8_t kRed[4] = {200, 10, 10, 255};
+
+std::filesystem::path gFolder;
+bool gWritten = true;
+
+void Seed(const char* target, const std::string& name, const Bytes& bytes)
+{
+    const std::filesystem::path folder = gFolder / target;
+    std::filesystem::create_directories(folder);
+    gWritten = mkdata::WriteBytes((folder / name).string(), bytes) && gWritten;
+}
+
+Bytes Prefixed(std::initializer_list<std::uint8_t> prefix, const Bytes& bytes)
+{
+    Bytes out(prefix);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+
+template <typename Record>
+Bytes BytesOf(const Record& record)
+{
+    Bytes out(sizeof record);
+    std::memcpy(out.data(), &record, sizeof record);
+    return out;
+}
+
+std::vector<PALETTEENTRY> Greys(int count)
+{
+    std::vector<PALETTEENTRY> colours;
+    for (int i = 0; i < count; ++i)
+        colours.push_back({static_cast<BYTE>(i * 255 / (count - 1)), static_cast<BYTE>(i * 255 / (count - 1)), 0, 0});
+    return colours;
+}
+
+Bytes Checker(int width, int height, int levels)
+{
+    Bytes pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(static_cast<std::uint8_t>((x + y) % levels));
+    return pixels;
+}
+
+void Models()
+{
+    C3dModelSpec box;
+    box.textures = {{"WALL", mkdata::MakeBmp(4, 4, 8, Greys(256), Checker(4, 4, 256))},
+                    {"FLAG", MakeC3dAnimation({{0, 2}, {0, 3}})}};
+    box.shapes.push_back(MakeC3dBox("BOX", QV_VECTOR{kOne, kOne, kOne}, 0, kRed));
+    C3dObjectSpec object;
+    object.matrix = C3dPlacement(0, 0, 0);
+    object.levels = {0};
+    box.objects.push_back(object);
+    Seed("c3d_fuzz", "scenery", Prefixed({QV_C3D_SCENERY, 3}, WriteC3d(box)));
+    Seed("c3d_fuzz", "car", Prefixed({QV_C3D_CAR, 0}, WriteC3d(box)));
+    Seed("c3d_fuzz", "track", Prefixed({QV_C3D_TRACK_DAY, 4}, WriteC3d(MakeTrackC3d(2, 2, 10 * kOne))));
+}
+
+void Images()
+{
+    const Bytes bmp8 = mkdata::MakeBmp(4, 4, 8, Greys(256), Checker(4, 4, 256));
+    const Bytes bmp4 = mkdata::MakeBmp(8, 2, 4, Greys(16), Checker(8, 2, 16));
+    const Bytes bmp24 = mkdata::MakeBmp(3, 2, 24, {}, Checker(9, 2, 256));
+    const Bytes tim8 = mkdata::MakeTim(4, 4, 8, Greys(256), Checker(4, 4, 256));
+    const Bytes tim4 = mkdata::MakeTim(8, 2, 4, Greys(16), Checker(8, 2, 16));
+    Seed("image_fuzz", "bmp8", Prefixed({0}, bmp8));
+    Seed("image_fuzz", "bmp8-on-8", Prefixed({1}, bmp8));
+    Seed("image_fuzz", "bmp4", Prefixed({0x41}, bmp4));
+    Seed("image_fuzz", "bmp24", Prefixed({0}, bmp24));
+    Seed("image_fuzz", "bmp-texture", Prefixed({2}, bmp8));
+    Seed("image_fuzz", "tim8", Prefixed({1}, tim8));
+    Seed("image_fuzz", "tim4-texture", Prefixed({6}, tim4));
+}
+
+void Fonts()
+{
+    const Bytes font = mkdata::MakeDemoFont(1, 1, PALETTEENTRY{255, 255, 255, 0});
+    Seed("fon_fuzz", "surface", Prefixed({0}, font));
+    Seed("fon_fuzz", "texture", Prefixed({1}, font));
+}
+
+void Palettes()
+{
+    std::array<PALETTEENTRY, 256> entries{};
+    for (int i = 0; i < 256; ++i)
+        entries[i] = {static_cast<BYTE>(i), static_cast<BYTE>(255 - i), 7, 0};
+    Seed("pal_fuzz", "ramp", mkdata::MakePal(entries));
+}
+
+void Sounds()
+{
+    const Bytes wave = mkdata::MakeWav(11025, mkdata::MakeTone(11025, 440.0, 440.0, 0.01, 0.5));
+    Seed("wav_fuzz", "tone", Prefixed({4}, wave));
+    Seed("wav_fuzz", "tone-8bit", Prefixed({0x10}, wave));
+}
+
+void Texts()
+{
+    const std::string text = mkdata::MakeLanguageText({"ONE", "TWO^LINES", ""});
+    Seed("language_fuzz", "three", Prefixed({1}, Bytes(text.begin(), text.end())));
+    const Bytes plain = {'D', 'A', 'T', 'A', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    Seed("qvpr_fuzz", "packed", mkdata::MakeQvpr(plain));
+    Seed("qvpr_fuzz", "plain", plain);
+}
+
+void StageFiles()
+{
+    const mkdata::HpcMesh mesh = mkdata::HpcGridMesh(
+        0, 0, 4, 4, 16 * kOne, [](std::int32_t x, std::int32_t) { return x / 8; }, [](int c, int) { return c % 2; });
+    Seed("hpc_fuzz", "grid", mkdata::HpcBytes(mkdata::HpcBuild(mesh, 2)));
+
+    const mkdata::WallLineSpec walls[] = {{{0, 0, 0}, {0, 0, 40 * kOne}}, {{8 * kOne, 0, 0}, {8 * kOne, 0, 40 * kOne}, 0, 0, 2, 1}};
+    Seed("dat_fuzz", "two", mkdata::MakeWallLineFile(walls));
+
+    Seed("ars_fuzz", "plain", mkdata::MakeHorizonSettingsFile({-5 * kOne, 150 * kOne, 200 * kOne, 100 * kOne}));
+
+    const TRACK_CAMERA cameras[] = {{0, 2 * kOne, 10 * kOne, 0, 0, 0}, {5 * kOne, kOne, 30 * kOne, 2, 0, 1},
+                                    {-5 * kOne, kOne, 60 * kOne, 4, 0, 0}};
+    Seed("tsc_fuzz", "three", mkdata::MakeTrackCameraFile(cameras));
+
+    CAR_START_SET sets[2] = {};
+    for (CAR_START_SET& set : sets) {
+        set.avPosition[0] = {kOne, 0, 0};
+        set.avPosition[1] = {-kOne, 0, 0};
+    }
+    Seed("csp_fuzz", "both", mkdata::MakeStartPositionFile(sets));
+
+    std::vector<CATS_EYE> markers(9);
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        markers[i].nZ = static_cast<std::int32_t>(i) * 2 * kOne;
+        markers[i].nDirZ = kOne;
+        markers[i].uNumber = static_cast<std::uint16_t>(i);
+        markers[i].uSplit = 1;
+    }
+    SPLIT_TARGETS targets{};
+    targets.uFastest = 600;
+    targets.uSlowest = 1200;
+    const Bytes cat = mkdata::MakeCatsEyeFile(markers);
+    Bytes withTargets = Prefixed({static_cast<std::uint8_t>(cat.size()), static_cast<std::uint8_t>(cat.size() >> 8)}, cat);
+    const Bytes split = mkdata::MakeSplitTargetFile(targets);
+    withTargets.insert(withTargets.end(), split.begin(), split.end());
+    Seed("cat_fuzz", "nine", withTargets);
+
+    const std::string names[] = {"water", "flag"};
+    Seed("anm_fuzz", "two", mkdata::MakeAnimationFile(names));
+}
+
+void Records()
+{
+    GAME_INFO info{};
+    InitialiseGameInfo(&info);
+    Seed("settings_fuzz", "defaults", BytesOf(info));
+
+    REPLAY_HEADER header{};
+    header.nMaxScenes = 1;
+    header.nMaxFrames = 4;
+    header.nScenes = 1;
+    const REPLAY_FRAME_STATESAVE frames[] = {{{0, 1, 3, 0}}, {{0, 2, 1, 0}}};
+    const std::int16_t counts[] = {2};
+    Seed("replay_fuzz", "short", mkdata::MakeReplayFile(header, frames, counts));
+
+    Seed("control_fuzz", "empty", Bytes(CONTROL_FILE_SIZE, 0));
+
+    const std::string registry = "Language = 0\nHardware = 5\nCD Path = d:\\\n";
+    Seed("registry_fuzz", "plain", Bytes(registry.begin(), registry.end()));
+
+    for (const std::string line : {"d:\\mine\\hill.c3d", "-a b c d e f", ""})
+        Seed("cmdline_fuzz", "line" + std::to_string(line.size()), Bytes(line.begin(), line.end()));
+}
+
+void NetworkRecords()
+{
+    DPMSG_SETSESSIONDESC message{DPSYS_SETSESSIONDESC, {}};
+    message.dpDesc.dwSize = DPSESSIONDESC2_SIZE;
+    Bytes desc = BytesOf(message);
+    for (char c : std::string("RALLY"))
+        desc.push_back(static_cast<std::uint8_t>(c));
+    desc.push_back(0);
+    Seed("link_fuzz", "session", desc);
+
+    Seed("dplay_fuzz", "query", BytesOf(WireQuery{kWireMagic, WIRE_QUERY, {}}));
+    Seed("dplay_fuzz", "answer", BytesOf(WireAnswer{kWireMagic, WIRE_ANSWER, {}, 2300, 0}));
+    Seed("dplay_fuzz", "player", BytesOf(WirePlayer{WIRE_PLAYER_ADDED, 7, 1, 0, 2, 0, "short", "long"}));
+    Seed("dplay_fuzz", "data", BytesOf(WireData{WIRE_DATA, 7, 8, 0}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
+        return 2;
+    }
+    gFolder = argv[1];
+    Models();
+    Images();
+    Fonts();
+    Palettes();
+    Sounds();
+    Texts();
+    StageFiles();
+    Records();
+    NetworkRecords();
+    return gWritten ? 0 : 1;
+}

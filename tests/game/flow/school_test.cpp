@@ -1,0 +1,248 @@
+#include "game/flow/school.h"
+
+#include "common/gamedata.h"
+#include "engine/sys/heap.h"
+#include "game/car/carrecords.h"
+#include "game/car/damage.h"
+#include "game/car/walllines.h"
+#include "game/flow/schoollines.h"
+#include "game/flow/schoolmarks.h"
+#include "game/flow/stageclock.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+constexpr std::int32_t kOne = 65536;
+
+class School : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        gSchoolRun = {};
+        gSchoolMarks = {};
+        gSchoolLines = {};
+        std::fill(std::begin(gSchoolLines.anRecentIds), std::end(gSchoolLines.anRecentIds), -1);
+        gSchoolLines.nLastRecorded = -1;
+        std::memset(&gSchoolReference, 0, sizeof gSchoolReference);
+        std::memset(&gSchoolRecording, 0, sizeof gSchoolRecording);
+        gaDamage[0] = {};
+        gaCarMechanics[0] = {};
+        gaCarMechanics[0].nGearboxMode = 1;
+        gboSchoolCourseFinished = FALSE;
+        ResetStageClock();
+    }
+
+    void Lesson(int level, int task, int lines)
+    {
+        gSchoolRun.nLevel = static_cast<std::int8_t>(level);
+        gSchoolRun.nTask = static_cast<std::int8_t>(task);
+        gSchoolRun.boLooping = IsSchoolLoopingTask(level, task);
+        gSchoolLines.nLines = lines;
+    }
+
+    static int Score(int category) { return StoredSchoolScore(category); }
+};
+
+// Penalties from sums of one line reached on a task of one school line, so nothing is missed.
+struct MarkCase {
+    const char* what;
+    int level, task;
+    std::int32_t positionSum;
+    bool failed;
+    int positionScore;
+};
+
+TEST_F(School, PenaltiesBecomeScoresOfTenLessThePenalty)
+{
+    const MarkCase cases[] = {
+        {"a perfect run", 0, 2, 0, false, 10},
+        {"six points off", 0, 2, 100000 + 6 * 70000, false, 4},
+        {"a failed run six points off", 0, 2, 100000 + 6 * 70000, true, 1},
+        {"a failed run seven points off", 0, 2, 100000 + 7 * 70000, true, 3},
+        {"beyond ten points", 0, 2, 100000 + 30 * 70000, false, 0},
+    };
+    for (const MarkCase& c : cases) {
+        SetUp();
+        Lesson(c.level, c.task, 1);
+        gSchoolMarks.nPosition = c.positionSum;
+        gSchoolRun.boFailed = c.failed;
+        ComputeSchoolMarks();
+        EXPECT_EQ(Score(0), c.positionScore) << c.what;
+        EXPECT_EQ(Score(6), 11) << c.what << ": gears of a manual box";
+    }
+}
+
+TEST_F(School, AnAbandonedRunScoresNothingAndAnAutomaticBoxScoresSevenForGears)
+{
+    Lesson(1, 2, 1);
+    gSchoolRun.boAbandoned = TRUE;
+    ComputeSchoolMarks();
+    for (int category = 0; category < 8; ++category)
+        EXPECT_EQ(Score(category), 0) << category;
+    SetUp();
+    Lesson(1, 2, 1);
+    gaCarMechanics[0].nGearboxMode = 0;
+    ComputeSchoolMarks();
+    EXPECT_EQ(Score(6), 7);
+    EXPECT_EQ(Score(7), 10) << "the instruction is the mean of the others";
+}
+
+TEST_F(School, ThreeConePointsOnALoopingTaskCostADirectionPointAndTwoDoNot)
+{
+    for (int cones : {2, 3}) {
+        SetUp();
+        Lesson(1, 0, 2);
+        gSchoolLines.nCurrentIndex = 4;
+        gSchoolRun.nConesHit = cones;
+        ComputeSchoolMarks();
+        EXPECT_EQ(Score(1), cones == 3 ? 9 : 10) << cones << " cones";
+        EXPECT_EQ(Score(0), 10 - cones) << cones << " cones";
+    }
+}
+
+TEST_F(School, TheSetUpTasksMarkTheCarSetUp)
+{
+    Lesson(2, 3, 1);
+    const int choices[kSetupPairs] = {2, 1, 0, 2, 3};
+    for (int pair = 0; pair < kSetupPairs; ++pair)
+        gpGame_Data->aPlayers[0].aSetup[pair].uSetting = static_cast<BYTE>(choices[pair]);
+    EXPECT_EQ(SetupSchoolMark(3), 0);
+    gpGame_Data->aPlayers[0].aSetup[0].uSetting = 0;
+    EXPECT_EQ(SetupSchoolMark(3), 10 - 43 / 5);
+    EXPECT_EQ(SetupSchoolMark(1), 10) << "no set-up mark outside the set-up tasks";
+}
+
+TEST_F(School, ARunPassesAtThreeQuartersOfTheShownMaximum)
+{
+    EXPECT_TRUE(SchoolRunPassed(45, 60));
+    EXPECT_FALSE(SchoolRunPassed(44, 60));
+    EXPECT_FALSE(SchoolRunPassed(52, 70));
+    EXPECT_TRUE(SchoolRunPassed(53, 70));
+}
+
+TEST_F(School, HeadingsHalfATurnApartCompareAsOne)
+{
+    Lesson(0, 2, 1);
+    gSchoolRecording.aLines[0].nDirection = 100;
+    gSchoolReference.aLines[0].nDirection = 2000;
+    gSchoolRecording.aLines[0].nSpeed = 5 * kOne;
+    gSchoolReference.aLines[0].nSpeed = 3 * kOne;
+    std::int32_t d[kLineDifferences];
+    CompareSchoolLine(d, 0);
+    EXPECT_EQ(d[LINE_DIRECTION], 52);
+    EXPECT_EQ(d[LINE_SPEED], 2 * kOne);
+    EXPECT_EQ(gSchoolMarks.nDirection, 52);
+    EXPECT_EQ(FoldSchoolDirection({0, 0, -kOne}), FoldSchoolDirection({0, 0, kOne}));
+}
+
+TEST_F(School, ALineListedInSeveralBlocksGetsOneNumber)
+{
+    WALL_LINE lines[5] = {};
+    auto line = [](WALL_LINE& l, int x, int kind) {
+        l.vEnd0 = {x * kOne, 0, 0};
+        l.vEnd1 = {x * kOne, kOne, 10 * kOne};
+        l.nKind = static_cast<std::int8_t>(kind);
+        l.nParameter = -7;
+    };
+    line(lines[0], 1, WALL_SCHOOL);
+    line(lines[1], 1, WALL_SCHOOL);
+    line(lines[2], 1, WALL_BARRIER);
+    line(lines[3], 2, WALL_BARRIER);
+    line(lines[4], 3, WALL_SCHOOL);
+    CountRallySchoolLines(lines, 5);
+    EXPECT_EQ(GetNumSchoolLines(), 2);
+    EXPECT_EQ(lines[0].nParameter, 0);
+    EXPECT_EQ(lines[1].nParameter, 0);
+    EXPECT_EQ(lines[2].nParameter, 0) << "a copy takes the group's number whatever its kind";
+    EXPECT_EQ(lines[3].nParameter, -7) << "a line of another kind keeps its parameter";
+    EXPECT_EQ(lines[4].nParameter, 1);
+}
+
+// A single pass over four lines, ids 0 to 3 in order.
+class SchoolCrossings : public School {
+protected:
+    void SetUp() override
+    {
+        School::SetUp();
+        Lesson(0, 2, 4);
+        for (int k = 0; k < 4; ++k)
+            gSchoolReference.aLines[k].nLineId = static_cast<std::int8_t>(k);
+        StartSchoolRecording();
+        gSchoolRun.nLevel = 2;
+        gSchoolRun.nTask = 3;
+    }
+};
+
+TEST_F(SchoolCrossings, BeforeTheClockOnlyTheStartLineCountsAndALineCountsOnce)
+{
+    RallySchoolLineCrossed(1);
+    EXPECT_EQ(gSchoolLines.nLastRecorded, -1) << "the clock has not started";
+    StartTimer(0);
+    RallySchoolLineCrossed(0);
+    RallySchoolLineCrossed(0);
+    EXPECT_EQ(gSchoolLines.nLastRecorded, 0);
+    EXPECT_EQ(gSchoolRecording.aLines[0].nLineId, 0);
+    EXPECT_FALSE(gSchoolLines.boPending[0]);
+}
+
+TEST_F(SchoolCrossings, ASkippedLineIsClearedCountedAndNoLongerPending)
+{
+    StartTimer(0);
+    RallySchoolLineCrossed(0);
+    RallySchoolLineCrossed(2);
+    EXPECT_EQ(gSchoolLines.nSkipped, 1);
+    EXPECT_FALSE(gSchoolLines.boPending[1]);
+    EXPECT_EQ(gSchoolRecording.aLines[1].nLineId, 0);
+    EXPECT_FALSE(gboSchoolCourseFinished);
+    RallySchoolLineCrossed(3);
+    EXPECT_TRUE(gboSchoolCourseFinished) << "the last line ends a single pass";
+    EXPECT_FALSE(IsSchoolLineRecording());
+}
+
+TEST_F(SchoolCrossings, AnIdThatNamesNoLineIsNeverRecorded)
+{
+    StartTimer(0);
+    for (int id : {-1, 4, 127, 200})
+        RallySchoolLineCrossed(id);
+    EXPECT_EQ(gSchoolLines.nLastRecorded, -1);
+}
+
+TEST_F(School, AReferenceFileMustHoldAWholeRunOfThisStagesLines)
+{
+    TempHome home;
+    QvInitialiseTempHeap(0x10000);
+    QvInitialiseHeap(0x100000);
+    gSchoolLines.nLines = 3;
+    auto write = [&](const char* name, std::size_t records, int badId) {
+        std::ofstream out(home.Make(std::string("c/") + name), std::ios::binary);
+        const std::int32_t time = 1234;
+        out.write(reinterpret_cast<const char*>(&time), 4);
+        for (std::size_t k = 0; k < records; ++k) {
+            RALLY_SCHOOL_LINE line{};
+            line.nLineId = static_cast<std::int8_t>(k == 1 && badId >= 0 ? badId : k % 3);
+            out.write(reinterpret_cast<const char*>(&line), sizeof line);
+        }
+    };
+    write("good.rsf", 3, -1);
+    write("long.rsf", 801, -1);
+    write("badid.rsf", 3, 5);
+    {
+        std::ofstream out(home.Make("c/odd.rsf"), std::ios::binary);
+        out << "0123456789";
+    }
+    gSchoolReference.aLines[500].nLineId = 2;
+    ASSERT_EQ(LoadRallySchoolReference("c:\\good.rsf"), 1);
+    EXPECT_EQ(GetReferenceTime(), 1234);
+    EXPECT_EQ(gSchoolReference.aLines[500].nLineId, 0) << "an earlier lesson's records are cleared";
+    for (const char* name : {"c:\\long.rsf", "c:\\badid.rsf", "c:\\odd.rsf", "c:\\missing.rsf"}) {
+        EXPECT_EQ(LoadRallySchoolReference(name), 0) << name;
+        EXPECT_EQ(GetReferenceTime(), 0) << name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,9 @@
+// The demo home for a test: every file the data generator writes for the game.
+#pragma once
+
+#include <string>
+
+// Writes the demo home into the folder: a copy of the one the test run wrote once before its
+// tests (far quicker than writing it again, above all under the sanitizers), or, for a test
+// program run on its own, the home written anew. False when it could not be written.
+bool WriteTestDemoHome(const std::string& folder);

@@ -1,0 +1,192 @@
+#include "mkdata/avi.h"
+
+#include "mkdata/wav.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+}
+
+#include <cstdio>
+#include <vector>
+
+namespace mkdata {
+
+namespace {
+
+constexpr int kSoundRate = 22050;
+constexpr int kSoundChunk = 1024;
+
+// The objects of one file being written, released in any state.
+struct Writer {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+
+    ~Writer()
+    {
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&video);
+        avcodec_free_context(&audio);
+        if (format != nullptr && format->pb != nullptr)
+            avio_closep(&format->pb);
+        avformat_free_context(format);
+    }
+};
+
+AVCodecContext* OpenEncoder(Writer& w, AVCodecID id, AVStream** stream, void (*configure)(AVCodecContext*, const AviSpec&),
+                            const AviSpec& spec)
+{
+    const AVCodec* codec = avcodec_find_encoder(id);
+    if (codec == nullptr)
+        return nullptr;
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    if (context == nullptr)
+        return nullptr;
+    configure(context, spec);
+    if (w.format->oformat->flags & AVFMT_GLOBALHEADER)
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    *stream = avformat_new_stream(w.format, nullptr);
+    if (*stream == nullptr || avcodec_open2(context, codec, nullptr) < 0 ||
+        avcodec_parameters_from_context((*stream)->codecpar, context) < 0) {
+        avcodec_free_context(&context);
+        return nullptr;
+    }
+    (*stream)->time_base = context->time_base;
+    return context;
+}
+
+void ConfigureVideo(AVCodecContext* c, const AviSpec& spec)
+{
+    c->width = spec.width;
+    c->height = spec.height;
+    c->time_base = AVRational{1, spec.framesPerSecond};
+    c->framerate = AVRational{spec.framesPerSecond, 1};
+    c->pix_fmt = AV_PIX_FMT_YUVJ420P;
+    c->gop_size = 1;
+}
+
+void ConfigureAudio(AVCodecContext* c, const AviSpec&)
+{
+    c->sample_fmt = AV_SAMPLE_FMT_S16;
+    c->sample_rate = kSoundRate;
+    c->ch_layout = AV_CHANNEL_LAYOUT_MONO;
+    c->time_base = AVRational{1, kSoundRate};
+}
+
+bool Send(Writer& w, AVCodecContext* context, AVStream* stream, const AVFrame* frame)
+{
+    if (avcodec_send_frame(context, frame) < 0)
+        return false;
+    for (;;) {
+        const int result = avcodec_receive_packet(context, w.packet);
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            return true;
+        if (result < 0)
+            return false;
+        av_packet_rescale_ts(w.packet, context->time_base, stream->time_base);
+        w.packet->stream_index = stream->index;
+        if (av_interleaved_write_frame(w.format, w.packet) < 0)
+            return false;
+    }
+}
+
+// Full-range YUV of an RGB colour.
+void Yuv(const std::uint8_t rgb[3], std::uint8_t* y, std::uint8_t* u, std::uint8_t* v)
+{
+    const double r = rgb[0], g = rgb[1], b = rgb[2];
+    *y = static_cast<std::uint8_t>(0.299 * r + 0.587 * g + 0.114 * b);
+    *u = static_cast<std::uint8_t>(128 - 0.168736 * r - 0.331264 * g + 0.5 * b);
+    *v = static_cast<std::uint8_t>(128 + 0.5 * r - 0.418688 * g - 0.081312 * b);
+}
+
+bool WritePictures(Writer& w, const AviSpec& spec)
+{
+    const std::uint8_t bar[3] = {250, 220, 40};
+    std::uint8_t groundY, groundU, groundV, barY, barU, barV;
+    Yuv(spec.ground, &groundY, &groundU, &groundV);
+    Yuv(bar, &barY, &barU, &barV);
+    w.frame->format = AV_PIX_FMT_YUVJ420P;
+    w.frame->width = spec.width;
+    w.frame->height = spec.height;
+    if (av_frame_get_buffer(w.frame, 0) < 0)
+        return false;
+    for (int n = 0; n < spec.frames; ++n) {
+        if (av_frame_make_writable(w.frame) < 0)
+            return false;
+        const int barX = spec.frames > 1 ? n * (spec.width - 8) / (spec.frames - 1) : 0;
+        for (int y = 0; y < spec.height; ++y) {
+            for (int x = 0; x < spec.width; ++x) {
+                const bool inBar = x >= barX && x < barX + 8;
+                w.frame->data[0][y * w.frame->linesize[0] + x] = inBar ? barY : groundY;
+                if (y % 2 == 0 && x % 2 == 0) {
+                    w.frame->data[1][y / 2 * w.frame->linesize[1] + x / 2] = inBar ? barU : groundU;
+                    w.frame->data[2][y / 2 * w.frame->linesize[2] + x / 2] = inBar ? barV : groundV;
+                }
+            }
+        }
+        w.frame->pts = n;
+        if (!Send(w, w.video, w.videoStream, w.frame))
+            return false;
+    }
+    return Send(w, w.video, w.videoStream, nullptr);
+}
+
+bool WriteSound(Writer& w, const AviSpec& spec)
+{
+    const double seconds = static_cast<double>(spec.frames) / spec.framesPerSecond;
+    const std::vector<std::int16_t> tone = MakeTone(kSoundRate, 330, 440, seconds, 0.4);
+    AVFrame* frame = av_frame_alloc();
+    if (frame == nullptr)
+        return false;
+    bool ok = true;
+    for (std::size_t at = 0; ok && at < tone.size(); at += kSoundChunk) {
+        const int count = static_cast<int>(std::min<std::size_t>(kSoundChunk, tone.size() - at));
+        frame->nb_samples = count;
+        frame->format = AV_SAMPLE_FMT_S16;
+        frame->sample_rate = kSoundRate;
+        frame->ch_layout = AV_CHANNEL_LAYOUT_MONO;
+        ok = av_frame_get_buffer(frame, 0) >= 0;
+        if (ok) {
+            std::copy(tone.begin() + static_cast<std::ptrdiff_t>(at), tone.begin() + static_cast<std::ptrdiff_t>(at) + count,
+                      reinterpret_cast<std::int16_t*>(frame->data[0]));
+            frame->pts = static_cast<std::int64_t>(at);
+            ok = Send(w, w.audio, w.audioStream, frame);
+        }
+        av_frame_unref(frame);
+    }
+    av_frame_free(&frame);
+    return ok && Send(w, w.audio, w.audioStream, nullptr);
+}
+
+}  // namespace
+
+bool WriteAviFile(const std::string& path, const AviSpec& spec)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    Writer w;
+    bool ok = avformat_alloc_output_context2(&w.format, nullptr, "avi", path.c_str()) >= 0 && w.format != nullptr;
+    if (ok)
+        w.video = OpenEncoder(w, AV_CODEC_ID_MJPEG, &w.videoStream, ConfigureVideo, spec);
+    if (ok && spec.sound)
+        w.audio = OpenEncoder(w, AV_CODEC_ID_PCM_S16LE, &w.audioStream, ConfigureAudio, spec);
+    ok = ok && w.video != nullptr && (!spec.sound || w.audio != nullptr);
+    w.frame = av_frame_alloc();
+    w.packet = av_packet_alloc();
+    ok = ok && w.frame != nullptr && w.packet != nullptr && avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(w.format, nullptr) >= 0 && WritePictures(w, spec) && (!spec.sound || WriteSound(w, spec)) &&
+         av_write_trailer(w.format) >= 0;
+    if (!ok)
+        std::fprintf(stderr, "mkdata: can't write the movie %s\n", path.c_str());
+    return ok;
+}
+
+}  // namespace mkdata

@@ -1,0 +1,192 @@
+#include "mkdata/school.h"
+
+#include "mkdata/avi.h"
+#include "mkdata/bmp.h"
+#include "mkdata/fon.h"
+#include "mkdata/language.h"
+#include "mkdata/pal.h"
+#include "mkdata/qvpr.h"
+#include "mkdata/stage.h"
+#include "mkdata/wav.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace mkdata {
+
+namespace {
+
+using Path = std::filesystem::path;
+constexpr int kRate = 11025;
+constexpr int kEasyTasks = 3;
+// Palette indices of the school's screens.
+constexpr std::uint8_t kBack = 1, kPanel = 2, kLogo = 3, kPass = 4, kFail = 5, kTick = 6, kFan = 7, kInk = 8;
+
+std::array<PALETTEENTRY, 256> SchoolPalette()
+{
+    std::array<PALETTEENTRY, 256> palette{};
+    palette[kBack] = {30, 60, 110, 0};
+    palette[kPanel] = {200, 190, 160, 0};
+    palette[kLogo] = {250, 220, 40, 0};
+    palette[kPass] = {40, 200, 60, 0};
+    palette[kFail] = {220, 40, 40, 0};
+    palette[kTick] = {20, 160, 20, 0};
+    palette[kFan] = {120, 120, 130, 0};
+    palette[kInk] = {255, 255, 255, 0};
+    for (int i = 16; i < 256; ++i)
+        palette[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    return palette;
+}
+
+// A picture of one colour with a frame of another, and a stripe placed by its number so that the
+// frames of an animation differ.
+std::vector<std::uint8_t> SchoolPicture(int width, int height, std::uint8_t fill, std::uint8_t frame, int stripe = -1)
+{
+    const std::array<PALETTEENTRY, 256> palette = SchoolPalette();
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height, fill);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool edge = x < 2 || y < 2 || x >= width - 2 || y >= height - 2;
+            const bool striped = stripe >= 0 && x == stripe % width;
+            if (edge || striped)
+                pixels[static_cast<std::size_t>(y) * width + x] = frame;
+        }
+    }
+    return MakeBmp(width, height, 8, {palette.begin(), palette.end()}, pixels);
+}
+
+std::vector<std::uint8_t> Speech(double hertz, double seconds)
+{
+    return MakeGameSample(kRate, MakeTone(kRate, hertz, hertz * 1.25, seconds, 0.5));
+}
+
+bool Put(const Path& path, const std::vector<std::uint8_t>& bytes)
+{
+    return WriteFileInFolders(path, bytes);
+}
+
+bool WriteScreens(const Path& school)
+{
+    const std::vector<std::uint8_t> palette = MakePal(SchoolPalette());
+    bool ok = Put(school / "ini" / "schlpal.pal", palette);
+    for (const char* name : {"results.pal", "cabin.pal", "complet.pal"})
+        ok = ok && Put(school / "palettes" / name, palette);
+    struct SchoolFont {
+        const char* name;
+        PALETTEENTRY colour;
+    };
+    constexpr SchoolFont kFonts[] = {{"BLAKTIP", {255, 255, 255, 0}}, {"GREYTIP", {110, 110, 110, 0}},
+                                     {"REDTIP", {230, 40, 40, 0}},    {"CO_BOLD", {255, 255, 255, 0}},
+                                     {"FATWRIT", {255, 255, 255, 0}}, {"COM_FONT", {255, 255, 255, 0}}};
+    for (const SchoolFont& font : kFonts)
+        ok = ok && Put(school / "FONTS" / (std::string(font.name) + ".FON"), MakeDemoFont(2, 255, font.colour));
+    const Path images = school / "images";
+    ok = ok && Put(images / "RESULTS" / "PASSFAIL" / "PASS.BMP", SchoolPicture(160, 60, kPass, kInk)) &&
+         Put(images / "RESULTS" / "PASSFAIL" / "FAIL.BMP", SchoolPicture(160, 60, kFail, kInk)) &&
+         Put(images / "RESULTS" / "RESULTS.BMP", SchoolPicture(640, 480, kPanel, kBack)) &&
+         Put(images / "MENU" / "RSBACK.BMP", SchoolPicture(640, 480, kBack, kPanel)) &&
+         Put(images / "MENU" / "RSLOGO.BMP", SchoolPicture(128, 64, kLogo, kInk)) &&
+         Put(images / "MENU" / "VIDEO001.BMP", SchoolPicture(640, 480, kPanel, kLogo)) &&
+         Put(images / "MENU" / "COM_BACK.BMP", SchoolPicture(640, 480, kBack, kLogo)) &&
+         Put(images / "MENU" / "TICK.BMP", SchoolPicture(24, 24, kTick, kInk));
+    for (int k = 0; ok && k < 31; ++k) {
+        ok = Put(images / "MENU" / "FAN" / ("FAN" + std::to_string(k) + ".BMP"), SchoolPicture(32, 32, kFan, kInk, k)) &&
+             Put(images / "MENU" / "PLANT" / ("PLANT" + std::to_string(k) + ".BMP"), SchoolPicture(32, 48, kTick, kPanel, k));
+    }
+    for (int k = 1; ok && k <= 22; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "WIPE%02d.BMP", k);
+        ok = Put(images / "MENU" / "WIPE" / name, SchoolPicture(64, 64, kPanel, kLogo, k * 3));
+    }
+    int tone = 0;
+    for (const char* name : {"WHEEL", "UPDOWN", "TOGGLE", "SELECT", "BACK"})
+        ok = ok && Put(school / "sounds" / "menu" / (std::string(name) + ".wav"), Speech(400 + 60 * tone++, 0.1));
+    for (int task = 1; ok && task <= kEasyTasks; ++task)
+        ok = Put(school / "avi" / "easy" / "english" / (std::to_string(task) + ".wav"), Speech(300, 0.6));
+    std::vector<std::string> texts = GameTexts();
+    const std::string text = MakeLanguageText(texts);
+    return ok && Put(school / "language" / "english.txt", {text.begin(), text.end()});
+}
+
+bool WriteMovies(const Path& school)
+{
+    AviSpec zoom;
+    zoom.frames = 20;
+    std::error_code error;
+    std::filesystem::create_directories(school / "avi" / "easy", error);
+    bool ok = !error && WriteAviFile((school / "avi" / "zoom.avi").string(), zoom);
+    for (int task = 1; ok && task <= kEasyTasks; ++task) {
+        AviSpec lesson;
+        lesson.frames = 15;
+        lesson.ground[0] = static_cast<std::uint8_t>(60 * task);
+        ok = WriteAviFile((school / "avi" / "easy" / (std::to_string(task) + ".avi")).string(), lesson);
+    }
+    return ok;
+}
+
+// The instructor's words are tones, lower for remarks, higher for the verdicts.
+bool WriteSpeech(const Path& sounds)
+{
+    bool ok = true;
+    const int intros[3] = {3, 3, 4};
+    for (int folder = 0; folder < 3; ++folder) {
+        for (int k = 0; ok && k < intros[folder]; ++k)
+            ok = Put(sounds / ("intro" + std::to_string(folder)) / (std::to_string(k) + ".wav"), Speech(250, 0.5));
+    }
+    for (const char* name : {"go", "one", "two", "three"})
+        ok = ok && Put(sounds / "intro2" / (std::string(name) + ".wav"), Speech(500, 0.2));
+    for (int k = 0; ok && k < 8; ++k)
+        ok = Put(sounds / "exit" / (std::to_string(k) + ".wav"), Speech(350 + 20 * k, 0.5));
+    struct Group {
+        const char* folder;
+        int files;
+    };
+    constexpr Group kGroups[] = {
+        {"speed/toofast", 7},    {"speed/correct", 7},    {"speed/tooslow", 7},     {"dirctn/wrong", 5},
+        {"dirctn/correct", 5},   {"sliding/toomuch", 3},  {"sliding/correct", 3},   {"sliding/toolttle", 3},
+        {"position/wrong", 1},   {"position/correct", 1}, {"brake/toomuch", 1},     {"brake/correct", 1},
+        {"brake/toolttle", 1},   {"hndbrake/toomuch", 1}, {"hndbrake/correct", 1},  {"hndbrake/toolttle", 1},
+        {"apcrash", 3},          {"sniper", 5},           {"failing", 11},          {"objects", 6},
+        {"nearend", 4},          {"cones/tooclose", 1},   {"cones/toowide", 3},
+    };
+    for (const Group& group : kGroups) {
+        for (int k = 0; ok && k < group.files; ++k)
+            ok = Put(sounds / "advice" / group.folder / (std::to_string(k) + ".wav"), Speech(200, 0.3));
+    }
+    for (int k = 0; ok && k < 10; ++k)
+        ok = Put(sounds / "advice" / "damage" / ("damage" + std::to_string(k) + ".wav"), Speech(180, 0.3));
+    for (int k = 0; ok && k < 2; ++k)
+        ok = Put(sounds / "easy" / "task1" / "intask" / (std::to_string(k) + ".wav"), Speech(220, 0.3));
+    return ok;
+}
+
+bool WriteLessons(const Path& school)
+{
+    bool ok = true;
+    for (int task = 1; ok && task <= kEasyTasks; ++task) {
+        const std::string base = "rallschl/tracks/easy/task" + std::to_string(task) + "/task" + std::to_string(task);
+        DemoStageShape shape{"", 0, 120 << 16, 0, 200 << 16, 0};
+        shape.base = base.c_str();
+        shape.schoolLines = 3;
+        ok = WriteDemoStage(school.parent_path().string(), shape);
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool WriteRallySchool(const std::string& dataFolder)
+{
+    const Path school = Path(dataFolder) / "rallschl";
+    const bool ok = WriteScreens(school) && WriteMovies(school) && WriteSpeech(school / "sounds" / "english") &&
+                    WriteLessons(school) &&
+                    Put(school / "images" / "keys" / "controls.bmp", SchoolPicture(256, 256, kPanel, kInk));
+    if (!ok)
+        std::fprintf(stderr, "mkdata: the rally school was not written whole\n");
+    return ok;
+}
+
+}  // namespace mkdata
