@@ -506,6 +506,11 @@ int GetFrontendMenuKey()
     return gnMenuKey;
 }
 
+int GetFrontendMenuKeyShift()
+{
+    return gnMenuKeyShift;
+}
+
 void ClearFrontendMenuKey()
 {
     gnMenuKey = 0;

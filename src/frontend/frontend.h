@@ -57,8 +57,10 @@ int AddMenuKeyFlags(int flags);
 BOOL IsFrontendTransitionActive();
 void ValidatePlayerControllers();
 void SetFrontendLanguage(int language);
-// The virtual key the tick's key repeat reported, 0 on ticks without one.
+// The virtual key the tick's key repeat reported, 0 on ticks without one, and whether Shift
+// was down with it.
 int GetFrontendMenuKey();
+int GetFrontendMenuKeyShift();
 // Forgets this tick's menu key, so that what comes after in the tick does not act on it again.
 void ClearFrontendMenuKey();
 // The demo table's entry for a random number 0 to 32767: 0 to 3, and 4 only for 32767.

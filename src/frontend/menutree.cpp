@@ -177,8 +177,7 @@ void BuildNetworkMenus()
     for (int id = 0; id < 8; ++id)
         AddSubmenu(&NetSessionMenu, kNoText, QV_MENU_NO_TEXT_ID, nullptr, NetSessionMenu_DrawItem, nullptr, id);
     FinishMenu(&NetSessionMenu,
-               {NetSessionMenu_Initialise, NetSessionMenu_Handler, NetSessionMenu_Draw, NetSessionMenu_Exit,
-                NetSessionMenu_Close},
+               {NetSessionMenu_Initialise, NetSessionMenu_Handler, NetSessionMenu_Draw, NetSessionMenu_Exit, nullptr},
                FONTS_NETWORK_LIST);
 
     StartMenu(&NetStagingMenu, QV_MENU_NO_TEXT_ID, &gRallyNamePlace, nullptr, &StandardSoundSet);
@@ -193,8 +192,7 @@ void BuildNetworkMenus()
     StartMenu(&NetLobbyMenu, QV_MENU_NO_TEXT_ID, &gRallyNamePlace, &NetConnectionMenu, &StandardSoundSet);
     QvAddMenuSubmenuItem(&NetLobbyMenu, kNoText, QV_MENU_NO_TEXT_ID, nullptr);
     FinishMenu(&NetLobbyMenu,
-               {NetLobbyMenu_Initialise, NetLobbyMenu_Handler, NetLobbyMenu_Draw, NetLobbyMenu_Exit,
-                NetLobbyMenu_Close},
+               {NetLobbyMenu_Initialise, NetLobbyMenu_Handler, NetLobbyMenu_Draw, NetLobbyMenu_Exit, nullptr},
                FONTS_LOBBY);
 }
 

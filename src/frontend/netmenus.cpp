@@ -1,56 +1,163 @@
 #include "frontend/netmenus.h"
 
-#include "common/standin.h"
-#include "frontend/standinmenu.h"
+#include "common/gameinfo.h"
+#include "engine/sys/display2d.h"
+#include "engine/sys/play.h"
+#include "engine/sys/surf.h"
+#include "engine/sys/text.h"
+#include "engine/sys/wipe.h"
+#include "frontend/frontend.h"
+#include "frontend/menupictures.h"
+#include "frontend/screenwipe.h"
+#include "frontend/widgets.h"
 #include "game/car/gamebits.h"
+#include "game/flow/netplay.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kNetSlideSteps = 15;
+constexpr int kEaseOut = 2;
+constexpr int kBackgroundY = 16;
+constexpr int kHostCarBase = 101;
+constexpr int kJoinCarBase = 1;
+constexpr std::int32_t kHalf = QV_FIXED_ONE / 2;
+
+// Every session of the game carries this application id.
+GUID gApplicationGuid = {0x5A1E7C3D, 0x92B4, 0x4F06, {0x8D, 0x21, 0x3C, 0x7E, 0x9B, 0x40, 0xA6, 0xF2}};
+BYTE guSlideWipe = QV_NO_WIPE;
+// Read and written by the front end's tick alone.
+QV_MENU* gpAskedMove = nullptr;
+
+}  // namespace
 
 int gnNetLinkDevice = 0;
 int gnNetLinkState = 0;
+int gnNetProviders = 0;
+int gnNetSessions = 0;
+BOOL gboSessionJoinable = FALSE;
+BOOL gboNetJoined = FALSE;
+std::atomic<std::int32_t> gnNetMenuX{kNetMenuRestX};
+BOOL gboNetMenuCameBack = FALSE;
+const std::int32_t kNetMenuRowY[kNetMenuRows] = {26214, 29491, 32768, 36044, 39321, 42598, 45875, 49152};
 
-QV_STAND_IN void ResetNetworkPlayers(int flag)
+void ResetNetworkPlayers(int flag)
 {
-    if (flag)
+    if (flag) {
         gboNetworkGame = 0;
+        gboNetHost = FALSE;
+    }
+    SetSessionApplicationGuid(&gApplicationGuid);
+    for (PLAYER_INFO& slot : pGameInfo->NetPlayers.aPlayers) {
+        slot.uPlayerId = 0;
+        slot.uActive = 0;
+        slot.uJoining = 0;
+        slot.uNetResult = 0;
+        slot.szName[0] = '\0';
+    }
 }
 
-QV_STAND_IN void NetConnectionMenu_Initialise(QV_MENU* menu, BYTE leftByBack) {}
-QV_STAND_IN void NetConnectionMenu_Handler(QV_MENU* menu) {}
-QV_STAND_IN void NetConnectionMenu_Draw(QV_MENU* menu)
+void FormatSessionName(char* buffer, int size, int mode, const char* playerName)
 {
-    DrawStandInMenu(menu);
+    std::snprintf(buffer, static_cast<std::size_t>(size), "%c00000000%.*s#", mode == 2 ? 'T' : 'R',
+                  kPlayerNameSize - 1, playerName != nullptr ? playerName : "");
 }
-QV_STAND_IN void NetConnectionMenu_Exit(QV_MENU* menu, BYTE leftByBack) {}
-QV_STAND_IN void NetConnectionMenu_Close(QV_MENU* menu) {}
-QV_STAND_IN void NetConnectionMenu_DrawItem(QV_MENU* menu, QV_MENU_ITEM* item, BYTE current) {}
-QV_STAND_IN void NetConnectionMenu_DrawCountItem(QV_MENU* menu, QV_MENU_ITEM* item, BYTE current) {}
 
-QV_STAND_IN void NetSessionMenu_Initialise(QV_MENU* menu, BYTE leftByBack) {}
-QV_STAND_IN void NetSessionMenu_Handler(QV_MENU* menu) {}
-QV_STAND_IN void NetSessionMenu_Draw(QV_MENU* menu)
+void DrawNetworkBackground()
 {
-    DrawStandInMenu(menu);
+    if (QV_SURFACE* panel = MenuPicture(PIC_NETPANEL))
+        QvBlitToBackSurface(panel, gnNetMenuX, kBackgroundY, 0, 0);
 }
-QV_STAND_IN void NetSessionMenu_Exit(QV_MENU* menu, BYTE leftByBack) {}
-QV_STAND_IN void NetSessionMenu_Close(QV_MENU* menu) {}
-QV_STAND_IN void NetSessionMenu_DrawItem(QV_MENU* menu, QV_MENU_ITEM* item, BYTE current) {}
 
-QV_STAND_IN void NetStagingMenu_Initialise(QV_MENU* menu, BYTE leftByBack) {}
-QV_STAND_IN void NetStagingMenu_Handler(QV_MENU* menu) {}
-QV_STAND_IN void NetStagingMenu_Draw(QV_MENU* menu)
+void StartNetMenuSlide(std::int32_t from, std::int32_t to)
 {
-    DrawStandInMenu(menu);
+    gnNetMenuX = from;
+    QvStartWipe(&guSlideWipe, kEaseOut, kNetSlideSteps, 0, from, to, 0);
 }
-QV_STAND_IN void NetStagingMenu_Exit(QV_MENU* menu, BYTE leftByBack) {}
-QV_STAND_IN void NetStagingMenu_Close(QV_MENU* menu) {}
-QV_STAND_IN void NetStagingMenu_DrawGoItem(QV_MENU* menu, QV_MENU_ITEM* item, BYTE current) {}
-QV_STAND_IN void NetStagingMenu_DrawCountryItem(QV_MENU* menu, QV_MENU_ITEM* item, BYTE current) {}
-QV_STAND_IN void NetStagingMenu_DrawStageItem(QV_MENU* menu, QV_MENU_ITEM* item, BYTE current) {}
 
-QV_STAND_IN void NetLobbyMenu_Initialise(QV_MENU* menu, BYTE leftByBack) {}
-QV_STAND_IN void NetLobbyMenu_Handler(QV_MENU* menu) {}
-QV_STAND_IN void NetLobbyMenu_Draw(QV_MENU* menu)
+bool StepNetMenuSlide()
 {
-    DrawStandInMenu(menu);
+    if (!QvIsWipeFinished(&guSlideWipe))
+        return false;
+    gnNetMenuX = QvGetWipeValue(guSlideWipe);
+    return true;
 }
-QV_STAND_IN void NetLobbyMenu_Exit(QV_MENU* menu, BYTE leftByBack) {}
-QV_STAND_IN void NetLobbyMenu_Close(QV_MENU* menu) {}
+
+void StopNetMenuSlide()
+{
+    QvStopWipe(&guSlideWipe);
+}
+
+void DrawNetMenuText(QV_MENU* menu, int x, int y, const char* text, int slot, int alignment)
+{
+    QV_FONT* font = menu->apFonts[slot];
+    if (font != nullptr && d2d != nullptr && text != nullptr)
+        QvPrintText(x, y, text, font, &d2d->BackSurface, menu->apColours[slot], alignment);
+}
+
+void DrawNetMenuItem(QV_MENU* menu, QV_MENU_ITEM* item, std::int32_t y, const char* text, BYTE current)
+{
+    const auto* place = static_cast<const MENU_CANVAS_POSITION*>(menu->pUserData);
+    if (place == nullptr || d2d == nullptr || d2d->Width == 0)
+        return;
+    // Centred on the menus' middle, drawn from its left edge, where the item's highlight starts.
+    const int screenWidth = static_cast<int>(d2d->Width);
+    QV_FONT* font = menu->apFonts[MenuItemState(menu, item)];
+    const int width = font != nullptr ? QvStringLength(text, font) : 0;
+    const std::int32_t x = (gnNetMenuX - kNetMenuRestX - width / 2) * QV_FIXED_ONE / screenWidth + kHalf;
+    DrawMenuItem(menu, item, x + place->x - kHalf, y + place->y - kHalf, text, current, ALIGN_TOP | ALIGN_LEFT, FALSE,
+                 TRUE);
+}
+
+void SkipDisabledNetItems(QV_MENU* menu)
+{
+    for (int passed = 0; passed < menu->nItemCount; ++passed) {
+        const int current = menu->nCurrentItem;
+        if (current >= 0 && current < menu->nItemCount && menu->aItems[current].boEnabled)
+            return;
+        menu->nCurrentItem = (current + 1) % menu->nItemCount;
+    }
+}
+
+void AskNetMenuMove(QV_MENU* target)
+{
+    gpAskedMove = target;
+    KeepAskingNetMenuMove();
+}
+
+void KeepAskingNetMenuMove()
+{
+    if (gpAskedMove == nullptr || gnFrontendTickState != TICK_INPUT)
+        return;
+    QvSetNextMenu(gpAskedMove);
+    gpAskedMove = nullptr;
+}
+
+void ForgetNetMenuMove()
+{
+    gpAskedMove = nullptr;
+}
+
+PLAYER_INFO& LocalNetPlayer()
+{
+    return pGameInfo->aPlayers[0];
+}
+
+void NetPlayerNames(char* longName, int longSize, char* shortName, int shortSize, bool host)
+{
+    const PLAYER_INFO& player = LocalNetPlayer();
+    const int car = (player.uCarType & PLAYER_CAR_TYPE_MASK) + (host ? kHostCarBase : kJoinCarBase);
+    std::snprintf(longName, static_cast<std::size_t>(longSize), "%c%.*s", static_cast<char>(car), kPlayerNameSize - 1,
+                  player.szName);
+    std::snprintf(shortName, static_cast<std::size_t>(shortSize), "%.*s", static_cast<int>(sizeof player.szShortName) - 1,
+                  player.szShortName);
+}
+
+void TakeLocalNetPlayer()
+{
+    PLAYER_INFO& player = LocalNetPlayer();
+    player.uActive = 1;
+    player.uJoining = 0;
+    player.uNetResult = 0;
+}

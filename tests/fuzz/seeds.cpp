@@ -4,6 +4,7 @@
 #include "engine/3d/c3d.h"
 #include "engine/sys/input.h"
 #include "engine/sys/play.h"
+#include "game/flow/netmsg.h"
 #include "game/flow/replay.h"
 #include "host/dplay/dpnet.h"
 #include "host/win32/registry.h"
@@ -214,6 +215,13 @@ void NetworkRecords()
     Seed("dplay_fuzz", "answer", BytesOf(WireAnswer{kWireMagic, WIRE_ANSWER, {}, 2300, 0}));
     Seed("dplay_fuzz", "player", BytesOf(WirePlayer{WIRE_PLAYER_ADDED, 7, 1, 0, 2, 0, "short", "long"}));
     Seed("dplay_fuzz", "data", BytesOf(WireData{WIRE_DATA, 7, 8, 0}));
+
+    NetChatMsg chat{NET_MSG_CHAT, "HOST:HELLO"};
+    Seed("racemsg_fuzz", "chat", BytesOf(chat));
+    CarStateMessage state{NET_MSG_CAR_STATE, {}};
+    Seed("racemsg_fuzz", "state", BytesOf(state));
+    Seed("racemsg_fuzz", "split", BytesOf(NetSplitTimeMsg{NET_MSG_SPLIT_TIME, 3, {}, 4567}));
+    Seed("racemsg_fuzz", "start", BytesOf(NetStateMsg{NET_MSG_START, {}}));
 }
 
 }  // namespace

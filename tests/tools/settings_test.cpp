@@ -39,8 +39,9 @@ TEST(SettingsWriter, ReportsAPathThatCannotBeWritten)
 TEST(SettingsWriter, TestSettingsChangeTheDefaultsTheyName)
 {
     static GAME_INFO info;
-    ASSERT_TRUE(
-        MakeTestSettings({"screen=3", "car=8", "view=4", "display=1", "record=10,20,30,40,50,60,70,800"}, &info));
+    ASSERT_TRUE(MakeTestSettings({"screen=3", "car=8", "view=4", "display=1", "record=10,20,30,40,50,60,70,800",
+                                  "players=4", "name=HOSTESS"},
+                                 &info));
     EXPECT_EQ(info.uMagic, GAME_INFO_MAGIC);
     EXPECT_EQ(info.Options.Graphics.uScreenSize, 3);
     EXPECT_EQ(info.aPlayers[0].uCarType & 0x0F, 8);
@@ -48,6 +49,10 @@ TEST(SettingsWriter, TestSettingsChangeTheDefaultsTheyName)
     EXPECT_EQ((info.Options.Graphics.uDisplayBits & GRAPHICS_INFO_LEVEL_MASK) >> GRAPHICS_INFO_LEVEL_SHIFT, 1);
     EXPECT_EQ(info.Records.aStage[0][0].auSplits[6], 70);
     EXPECT_EQ(info.Records.aStage[0][0].uTime, 800);
-    for (const char* bad : {"screen=4", "car=x", "record=1,2,3", "record=1,2,3,4,5,6,7,8,9", "speed=2"})
+    EXPECT_EQ(info.uArrangement & ARRANGEMENT_PLAYERS_MASK, 4);
+    EXPECT_STREQ(info.aPlayers[0].szName, "HOSTESS");
+    EXPECT_STREQ(info.aPlayers[0].szShortName, "HOS");
+    for (const char* bad : {"screen=4", "car=x", "record=1,2,3", "record=1,2,3,4,5,6,7,8,9", "speed=2", "players=6",
+                            "name=TWELVELETTER"})
         EXPECT_FALSE(MakeTestSettings({bad}, &info)) << bad;
 }

@@ -51,6 +51,11 @@ constexpr NumberedText kFrontendTexts[] = {
     {165, "TIME"}, {166, "NAME"}, {167, "WINS"}, {187, "DIGITAL PAD"}, {188, "ANALOGUE"}, {189, "WHEEL"},
     {200, "BUTTON"}, {203, "JUMP"}, {210, "DEVICE"}, {211, "CLASS 5 CARD"}, {239, "CLASS 0 CARD"},
     {241, "CLASS 1 CARD"}, {242, "CLASS 2 CARD"}, {243, "CLASS 3 CARD"}, {245, "CLASS 4 CARD"}, {247, "NO 3D CARD"},
+    // The network menus.
+    {207, "NETWORK LINK"}, {212, "TAB SEARCHES AGAIN"}, {213, "SEARCHING..."}, {214, "NO GAMES FOUND"},
+    {215, "NETWORK GAMES"}, {216, "NETWORK GAME"}, {217, "GO"}, {220, "WAITING FOR PLAYERS"},
+    {221, "WAITING FOR THE HOST"}, {222, "TAB TO CHAT"}, {251, "TAB TO STOP CHATTING"},
+    {252, "THE HOST IS RACING - PLEASE WAIT"},
 };
 
 constexpr NumberedText kGameTexts[] = {
@@ -96,6 +101,9 @@ constexpr NumberedText kGameTexts[] = {
     {285, "INSTRUCTION"}, {286, "CAR SET-UP"}, {291, "PASS MARK"}, {292, "HEAD FOR THE FINISH"},
     {301, "SURFACE"}, {309, "STAGE ENTRY"}, {310, "RALLY ENTRY"}, {311, "CHAMPIONSHIP ENTRY"},
     {313, "SECRET STAGE"}, {320, "RALLY SCHOOL"},
+    // The network race.
+    {36, "COUNTRY"}, {302, "WAITING FOR THE OTHER PLAYERS"}, {308, "WAITING AS THE NEW HOST"}, {312, "PAUSED"},
+    {318, "NEXT STAGE"}, {319, "CHAT"},
 };
 
 template <std::size_t N>

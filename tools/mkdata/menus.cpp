@@ -386,6 +386,30 @@ constexpr Rgb kCarPaints[] = {{200, 30, 30},  {30, 80, 200},  {240, 200, 30}, {3
                               {100, 100, 110}, {20, 120, 120}, {250, 80, 60},  {60, 200, 160}};
 constexpr int kCars = static_cast<int>(std::size(kCarStems));
 
+// The staging menu's car badges, 45 by 23, at the places its table gives each car (some cars
+// share a badge).
+Image MakeNetworkBadges()
+{
+    struct Badge {
+        int x, y;
+        const char* code;
+        Rgb paint;
+    };
+    constexpr Badge kBadges[] = {
+        {0, 0, "TR3", {240, 240, 240}},  {0, 29, "KES", {200, 30, 30}},  {0, 57, "VLC", {120, 200, 240}},
+        {0, 85, "LUM", {30, 80, 200}},   {0, 113, "TRI", {30, 160, 70}}, {0, 142, "KV", {30, 30, 30}},
+        {0, 170, "KAI", {200, 60, 120}}, {0, 198, "BRE", {240, 200, 30}}, {0, 226, "VOL", {20, 120, 120}},
+        {53, 0, "SOR", {240, 120, 20}},  {53, 29, "M4R", {250, 80, 60}},
+    };
+    Image badges(98, 249, Ink(kNavy));
+    for (const Badge& badge : kBadges) {
+        badges.Fill(badge.x, badge.y, 45, 23, Ink(badge.paint));
+        badges.Frame(badge.x, badge.y, 45, 23, 1, kInkWhite);
+        badges.Text(badge.x + 23, badge.y + 8, badge.code, 1, Ink(Rgb{10, 10, 10}), true);
+    }
+    return badges;
+}
+
 // A car's picture: a showroom in the car's paint, on whose floor the turning model stands.
 Image MakeCarCard(int car)
 {
@@ -661,10 +685,8 @@ void WriteCardPictures(Writer& out)
     out.Picture("images/PLAYERS/2PLAY.BMP", MakeCard(Rgb{60, 70, 120}, "TWO PLAYERS"));
     out.Picture("images/PLAYERS/HOST.BMP", MakeCard(Rgb{60, 100, 90}, "HOST"));
     out.Picture("images/PLAYERS/JOIN.BMP", MakeCard(Rgb{60, 100, 90}, "JOIN"));
-    Image logos(256, 64, Ink(kNavy));
-    logos.Text(128, 25, "NETWORK", 2, kInkWhite, true);
-    out.Picture("images/NET/LOGOS.BMP", logos);
-    out.Picture("images/NET/NETPANEL.BMP", MakePanel(400, 320, kSteel));
+    out.Picture("images/NET/LOGOS.BMP", MakeNetworkBadges());
+    out.Picture("images/NET/NETPANEL.BMP", MakePanel(564, 448, kSteel));
 }
 
 void WriteFlags(Writer& out)

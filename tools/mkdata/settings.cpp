@@ -106,7 +106,12 @@ bool MakeTestSettings(const std::vector<std::string>& options, GAME_INFO* info)
         else if (name == "night" && (ok = ReadNumber(value, 0, 1, &number)))
             info->auBonus[BONUS_NIGHT.byte - kFirstBonusByte] = static_cast<BYTE>(
                 (info->auBonus[BONUS_NIGHT.byte - kFirstBonusByte] & ~(1 << BONUS_NIGHT.bit)) | number << BONUS_NIGHT.bit);
-        else if (name == "record")
+        else if (name == "players" && (ok = ReadNumber(value, 0, 5, &number)))
+            info->uArrangement = static_cast<BYTE>((info->uArrangement & ~ARRANGEMENT_PLAYERS_MASK) | number);
+        else if (name == "name" && (ok = !value.empty() && value.size() < kPlayerNameSize)) {
+            CopyBoundedName(info->aPlayers[0].szName, kPlayerNameSize, value.c_str());
+            CopyBoundedName(info->aPlayers[0].szShortName, sizeof info->aPlayers[0].szShortName, value.c_str());
+        } else if (name == "record")
             ok = ReadRecord(value, &info->Records.aStage[0][0]);
         if (!ok) {
             std::fprintf(stderr, "mkdata: bad settings option %s\n", option.c_str());

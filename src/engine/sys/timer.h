@@ -23,6 +23,15 @@ void RestartTimerProc(UINT newPeriod);
 void QvEnterCriticalSection();
 int QvExitCriticalSection();
 
+// The section held for the life of a scope.
+class QvNoInterruptScope {
+public:
+    QvNoInterruptScope() { QvEnterCriticalSection(); }
+    ~QvNoInterruptScope() { QvExitCriticalSection(); }
+    QvNoInterruptScope(const QvNoInterruptScope&) = delete;
+    QvNoInterruptScope& operator=(const QvNoInterruptScope&) = delete;
+};
+
 // 16.16, 0..65536: how far the time since the last tick has come towards the next one.
 int QvGetTimerFraction();
 DWORD QvGetMilliseconds();

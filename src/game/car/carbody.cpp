@@ -9,6 +9,7 @@
 #include "game/car/rotation.h"
 #include "game/car/surfaces.h"
 #include "game/car/wallcalls.h"
+#include "game/flow/netplay.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -365,6 +366,10 @@ void IntegrateCarMotion()
         car->boAtRest = car->nSpeed < kRestSpeed;
     else
         RotateCarAboutOwnAxes(angles);
+    if (gboNetworkGame && car == &gaCarDynamics[0])
+        NetPlay_SetControls(static_cast<std::int32_t>(static_cast<std::uint16_t>(angles[0]) |
+                                                      static_cast<std::uint32_t>(static_cast<std::uint16_t>(angles[1])) << 16),
+                            angles[2]);
 
     WriteMatrixRows(&car->mCar, car->avRow, car->vPosition);
     ComputeCarBoxCorners(car);

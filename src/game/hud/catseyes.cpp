@@ -6,12 +6,14 @@
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
+#include "engine/sys/play.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
 #include "game/car/recovery.h"
 #include "game/flow/gameservices.h"
 #include "game/flow/gamestates.h"
 #include "game/flow/gmhndlr.h"
+#include "game/flow/netmsg.h"
 #include "game/flow/race.h"
 #include "game/flow/sstest.h"
 #include "game/flow/stageclock.h"
@@ -226,6 +228,11 @@ void RecordSplit(CATS_EYE_PLAYER& state, int player, int bit)
     const std::int32_t time = GetTimerHundredths(0, player);
     if (state.nSplitIndex >= kSplitRows)
         return;
+    if (gboNetworkGame && !gboStageOver) {
+        const NetSplitTimeMsg message{NET_MSG_SPLIT_TIME, static_cast<std::int16_t>(state.nSplitIndex), {},
+                                      static_cast<std::uint32_t>(time)};
+        SendData(&message, sizeof message, QV_SEND_GUARANTEED, NET_TO_ALL);
+    }
     SPLIT_ROW& row = gaSplitRow[state.nSplitIndex];
     for (int i = 0; i < row.nEntries; ++i) {
         if (row.aEntry[i].nWho == bit) {

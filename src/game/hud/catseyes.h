@@ -50,16 +50,6 @@ struct SPLIT_ROW {
     int nEntries;
 };
 
-// The network message a player's machine sends once when its stage ends.
-constexpr std::int32_t NET_MSG_STAGE_END = 17;
-struct NetStageEndMsg {
-    std::int32_t nType;
-    std::int32_t nStageTime;  // hundredths
-    std::uint8_t auUnset[12];
-};
-static_assert(sizeof(NetStageEndMsg) == 20);
-static_assert(offsetof(NetStageEndMsg, nStageTime) == 4);
-
 struct CATS_EYE_PLAYER {
     std::int32_t nCurrent;
     std::int32_t nStartOffset;

@@ -25,6 +25,8 @@
 #include "game/hud/catseyes.h"
 #include "game/hud/endstage.h"
 #include "game/hud/gamesave.h"
+#include "game/hud/netendmenu.h"
+#include "game/hud/netresults.h"
 #include "game/hud/rivals.h"
 #include "game/hud/standings.h"
 
@@ -226,7 +228,7 @@ void PrintAt(int x, int y, const char* text, int slot, const BYTE* colour, int a
 
 void Title(int text)
 {
-    Print(Fraction(0.05), Fraction(0.11), Text(text), kTitleFont, kGold, kTitleAlignment);
+    DrawPageTitle(Text(text));
 }
 
 // The top-right text stands on the title line, moved for the narrow screens' fonts.
@@ -774,6 +776,19 @@ void DrawPage(std::int32_t kind)
     case ENDPAGE_HAND_OVER:
         HandOverPage();
         break;
+    case ENDPAGE_NET_STAGE_RESULTS:
+        DrawNetworkStageResults();
+        break;
+    case ENDPAGE_NET_RALLY_STANDINGS:
+        DrawNetworkRallyStandings();
+        break;
+    case ENDPAGE_NET_FINAL_RESULTS:
+        DrawNetworkFinalResults();
+        break;
+    case ENDPAGE_NET_MENU_HOST:
+    case ENDPAGE_NET_MENU_GUEST:
+        DrawNetEndMenu();
+        break;
     default:
         break;
     }
@@ -817,6 +832,31 @@ void DrawPageWhole()
 }
 
 }  // namespace
+
+int PrintPageText(std::int32_t x, std::int32_t y, const char* text, int slot, const BYTE* colour, int alignment)
+{
+    return Print(x, y, text, slot, colour, alignment);
+}
+
+void DrawPageTitle(const char* text)
+{
+    Print(Fraction(0.05), Fraction(0.11), text, kTitleFont, kGold, kTitleAlignment);
+}
+
+void DrawPageTopRight(const char* text)
+{
+    TopRight(text);
+}
+
+void DrawPageFlag(int yShift, int clip)
+{
+    Flag(yShift, clip);
+}
+
+const char* PageStageName()
+{
+    return StageName();
+}
 
 QV_FONT** ResultFontSlot(int slot)
 {

@@ -40,5 +40,13 @@ void DrawEndStagePage();
 // code, yes and no below it at (0.5, 0.5) and (0.5, 0.55), hung from their tops.
 void SetUpResultQuestion(QV_QUESTION_BOX* box, int question, std::int32_t questionY, int questionFlags,
                          int startOnFirst);
+// The pages' pieces for pages drawn elsewhere: text at a 16.16 screen place in a result font
+// slot, the title in gold at the title place, the top-right line, the country's flag at the top
+// right (moved down by yShift pixels), and the stage's name as the pages show it.
+int PrintPageText(std::int32_t x, std::int32_t y, const char* text, int slot, const BYTE* colour, int alignment);
+void DrawPageTitle(const char* text);
+void DrawPageTopRight(const char* text);
+void DrawPageFlag(int yShift, int clip);
+const char* PageStageName();
 // Minutes, seconds and hundredths of a time; "-" for a driver without a time.
 void FormatResultTime(char* out, int size, std::uint32_t hundredths);

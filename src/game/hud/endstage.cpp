@@ -25,6 +25,7 @@
 #include "game/hud/catseyes.h"
 #include "game/hud/endpages.h"
 #include "game/hud/gamesave.h"
+#include "game/hud/netendmenu.h"
 #include "game/hud/standings.h"
 #include "host/win32/keyboard.h"
 

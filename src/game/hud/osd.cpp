@@ -30,6 +30,7 @@
 #include "game/fx/carsound.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/endstage.h"
+#include "game/hud/netresults.h"
 #include "game/hud/osdlayout.h"
 #include "game/hud/rivals.h"
 
@@ -757,10 +758,8 @@ void SendStageEnd()
 {
     if (gboStatsSent)
         return;
-    NetStageEndMsg message{};
-    message.nType = NET_MSG_STAGE_END;
-    message.nStageTime = gnStoredStageTime[0];
-    SendData(&message, sizeof message, 1, 0);
+    const NetStageEndMsg message{NET_MSG_STAGE_END, static_cast<std::uint32_t>(gnStoredStageTime[0]), {}};
+    SendData(&message, sizeof message, QV_SEND_GUARANTEED, NET_TO_ALL);
     gboStatsSent = TRUE;
 }
 
@@ -1115,11 +1114,16 @@ void DrawStageEndMessage(int player)
         gboStageEndMessage[player] = TRUE;
         CarSound_SetLevel(0, player);
     }
+    QvSetTextBlitOrder(BLIT_TO_FRONT);
+    if (gboNetworkGame) {
+        DrawRallyResultsTable();
+        QvSetTextBlitOrder(BLIT_TO_MIDDLE);
+        return;
+    }
     std::int32_t x = 0;
     std::int32_t y = 0;
     Osd_MessagePosition(player, &x, &y);
     const BYTE colour[4] = {255, 255, 255, static_cast<BYTE>(std::clamp(alpha, 0, 255))};
-    QvSetTextBlitOrder(BLIT_TO_FRONT);
     if (gFiles.apFont[OSD_FONT_OPTION] != nullptr && d2d != nullptr)
         QvPrintTextScaled(x, y, QvGetText(kStageEndText), gFiles.apFont[OSD_FONT_OPTION], &d2d->BackSurface, colour,
                           kCentred);

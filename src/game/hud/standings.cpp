@@ -13,6 +13,7 @@
 #include "game/flow/stageclock.h"
 #include "game/flow/stagefolders.h"
 #include "game/hud/catseyes.h"
+#include "game/hud/netresults.h"
 #include "game/hud/rivals.h"
 
 #include <algorithm>
@@ -295,8 +296,12 @@ void ComputeStageResults()
             FillChampionshipOrder();
         }
     }
-    if (gboNetworkGame)
+    if (gboNetworkGame) {
+        BuildNetworkStageTable();
+        if (CurrentGameKind() == GAME_MODE_SINGLE_RALLY)
+            BuildNetworkRallyTable();
         gboNetResultsReady = TRUE;
+    }
 }
 
 void OverrideSuperSpecialTime(int slot)

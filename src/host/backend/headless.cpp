@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -15,9 +16,16 @@ namespace {
 constexpr std::int64_t kNanosPerMilli = 1000000;
 constexpr int kKeyCount = 256;
 
+constexpr std::int64_t kWaitCheckMilliseconds = 10;
+
 std::vector<ScriptCommand> gScript;
 size_t gNextCommand = 0;
 bool gScriptLoaded = false;
+// How long the script's waits have held it, and the file it waits for now.
+std::int64_t gWaitedMilliseconds = 0;
+std::string gWaitFile;
+std::int64_t gWaitStart = 0;
+std::int64_t gWaitChecked = 0;
 HostFrame gLastFrame;
 HostViewRect gWindowSize{};
 
@@ -61,7 +69,28 @@ void Run(const ScriptCommand& command)
     case ScriptAction::Quit:
         PostQuitMessage(0);
         break;
+    case ScriptAction::Wait:
+        gWaitFile = command.file;
+        gWaitStart = command.milliseconds + gWaitedMilliseconds;
+        gWaitChecked = HostClockNanoseconds() / kNanosPerMilli;
+        break;
     }
+}
+
+// Still waiting for the file; once it is there the time waited is added to every later command.
+bool Waiting(std::int64_t now)
+{
+    if (gWaitFile.empty())
+        return false;
+    if (now - gWaitChecked < kWaitCheckMilliseconds)
+        return true;
+    gWaitChecked = now;
+    std::error_code ignored;
+    if (!std::filesystem::exists(gWaitFile, ignored))
+        return true;
+    gWaitedMilliseconds += now - gWaitStart;
+    gWaitFile.clear();
+    return false;
 }
 
 bool ParseWhole(const std::string& word, std::int64_t* value)
@@ -101,6 +130,10 @@ ScriptLine HeadlessParseScriptLine(const std::string& line, ScriptCommand* out)
         command.action = ScriptAction::Dump;
     } else if (verb == "quit") {
         command.action = ScriptAction::Quit;
+    } else if (verb == "wait") {
+        if (!(words >> command.file))
+            return ScriptLine::Bad;
+        command.action = ScriptAction::Wait;
     } else {
         return ScriptLine::Bad;
     }
@@ -118,6 +151,8 @@ void HeadlessSetScript(std::vector<ScriptCommand> commands)
     gScript = std::move(commands);
     gNextCommand = 0;
     gScriptLoaded = true;
+    gWaitedMilliseconds = 0;
+    gWaitFile.clear();
 }
 
 bool HeadlessOpenWindow()
@@ -140,7 +175,8 @@ void HeadlessPump()
     if (!gScriptLoaded)
         LoadScriptFromEnvironment();
     std::int64_t now = HostClockNanoseconds() / kNanosPerMilli;
-    while (gNextCommand < gScript.size() && gScript[gNextCommand].milliseconds <= now)
+    while (gNextCommand < gScript.size() && !Waiting(now) &&
+           gScript[gNextCommand].milliseconds + gWaitedMilliseconds <= now)
         Run(gScript[gNextCommand++]);
 }
 

@@ -6,6 +6,10 @@
 //   <ms> key <VK> down      <ms> key <VK> up      (VK in decimal, 0..255)
 //   <ms> dump <file.bmp>    (the frame presented last, as a 24-bit BMP)
 //   <ms> quit               (the normal shut-down, as SIGTERM)
+//   <ms> wait <file>        (the later commands wait until the file exists; their times then
+//                            count on from when it appeared, as if the wait had taken no time)
+// A wait lets a test keep programs that talk over the network in step: each runs its virtual
+// clock as fast as it can go, while the network's answers take real time.
 #pragma once
 
 #include "host/backend/frame.h"
@@ -14,7 +18,7 @@
 #include <string>
 #include <vector>
 
-enum class ScriptAction { KeyDown, KeyUp, Dump, Quit };
+enum class ScriptAction { KeyDown, KeyUp, Dump, Quit, Wait };
 
 struct ScriptCommand {
     std::int64_t milliseconds;

@@ -34,6 +34,8 @@ inline bool gLoadCarsFails = false;
 // The network calls of the stage flow, in order: "state", "paused state", "update", "name tags",
 // "debug", "lines", and "send <type> <size> <flags> <to>" for a message sent by the flow itself.
 inline std::vector<std::string> gNetCalls;
+// Set by the tests of the network race itself: the calls are made and the messages sent.
+inline bool gboRealNetPlay = false;
 // The rally school's pans and speech: "intro pan", "exit pan", "restore", "intro speech" and
 // "verdict" as they are called. A pan plays for its ticks and ends in a fade to black as the
 // school's does; a speech plays the speech sample on the speech channel for its ticks of the

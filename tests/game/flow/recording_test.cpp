@@ -51,41 +51,35 @@ void InstallRecordingLoaders()
 
 }  // namespace flow_fixture
 
-void NetPlay_SendCarState(int paused)
-{
-    gNetCalls.emplace_back(paused ? "paused state" : "state");
-}
+// The stage flow's calls of the network race are linked to these wrappers (tests/CMakeLists.txt):
+// they note the call, or make it when a test runs the real network race.
+#define QV_RECORDED_NET_CALL(mangled, signature, arguments, note)                                                    \
+    extern "C" void __real_##mangled signature;                                                                   \
+    extern "C" void __wrap_##mangled signature                                                                    \
+    {                                                                                                              \
+        if (gboRealNetPlay)                                                                                        \
+            __real_##mangled arguments;                                                                            \
+        else                                                                                                       \
+            gNetCalls.emplace_back(note);                                                                          \
+    }
 
-void NetPlay_Update()
-{
-    gNetCalls.emplace_back("update");
-}
-
-void NetPlay_DrawNameTags()
-{
-    gNetCalls.emplace_back("name tags");
-}
-
-void NetPlay_DrawDebug()
-{
-    gNetCalls.emplace_back("debug");
-}
-
-void NetPlay_DrawLines()
-{
-    gNetCalls.emplace_back("lines");
-}
+QV_RECORDED_NET_CALL(_Z20NetPlay_SendCarStatei, (int paused), (paused), paused ? "paused state" : "state")
+QV_RECORDED_NET_CALL(_Z14NetPlay_Updatev, (), (), "update")
+QV_RECORDED_NET_CALL(_Z20NetPlay_DrawNameTagsv, (), (), "name tags")
+QV_RECORDED_NET_CALL(_Z17NetPlay_DrawDebugv, (), (), "debug")
+QV_RECORDED_NET_CALL(_Z17NetPlay_DrawLinesv, (), (), "lines")
 
 // The network race's messages are caught on their way to the link: the game's test program links
 // its calls of SendData to this wrapper (tests/CMakeLists.txt), the link layer itself being
-// linked too.
+// linked too. A test of the real network race has them sent as well.
+extern "C" BOOL __real__Z8SendDataPKvjjj(const void* buffer, DWORD size, DWORD flags, DWORD to);
 extern "C" BOOL __wrap__Z8SendDataPKvjjj(const void* buffer, DWORD size, DWORD flags, DWORD to)
 {
     std::uint32_t type = 0;
     std::memcpy(&type, buffer, sizeof type);
     gNetCalls.push_back("send " + std::to_string(type) + " " + std::to_string(size) + " " + std::to_string(flags) +
                         " " + std::to_string(to));
-    return TRUE;
+    return gboRealNetPlay ? __real__Z8SendDataPKvjjj(buffer, size, flags, to) : TRUE;
 }
 
 namespace {

@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"  520   key 13 up   # release", kCommand, 520, ScriptAction::KeyUp, 13, ""},
                     LineCase{"2000 dump shot.bmp", kCommand, 2000, ScriptAction::Dump, 0, "shot.bmp"},
                     LineCase{"0 quit", kCommand, 0, kQuit, 0, ""},
+                    LineCase{"3000 wait joined.flag", kCommand, 3000, ScriptAction::Wait, 0, "joined.flag"},
+                    LineCase{"3000 wait", kBad, 0, kQuit, 0, ""},
                     LineCase{"# only a comment", kBlank, 0, kQuit, 0, ""},
                     LineCase{"", kBlank, 0, kQuit, 0, ""},
                     LineCase{"-5 quit", kBad, 0, kQuit, 0, ""},
@@ -128,6 +130,32 @@ TEST_F(HeadlessScript, DumpWritesTheFramePresentedLast)
     PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE);
     EXPECT_EQ(std::filesystem::file_size(path), 54u + 3 * 12);
     std::remove(path.c_str());
+}
+
+// A wait holds the later commands until its file appears; they then run as long after that as
+// they were written after the wait.
+TEST_F(HeadlessScript, AWaitHoldsTheLaterCommandsUntilItsFileAppears)
+{
+    const std::string flag = (std::filesystem::temp_directory_path() / "qv_headless_wait.flag").string();
+    std::remove(flag.c_str());
+    const DWORD start = timeGetTime();
+    HeadlessSetScript({{start + 10, ScriptAction::Wait, 0, flag}, {start + 30, ScriptAction::KeyDown, VK_ESCAPE, ""}});
+    MSG message;
+    HostAdvanceVirtualClock(100);
+    EXPECT_FALSE(PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_FALSE(HostIsKeyDown(VK_ESCAPE)) << "held by the wait";
+    std::FILE* file = std::fopen(flag.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE);
+    const DWORD appeared = timeGetTime();
+    HostAdvanceVirtualClock(10);
+    EXPECT_FALSE(PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE));
+    HostAdvanceVirtualClock(20);
+    ASSERT_TRUE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_KEYDOWN);
+    EXPECT_GE(timeGetTime(), appeared + 20);
+    std::remove(flag.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+#include "game/flow/netmsg.h"
+
+#include "engine/sys/debug.h"
+#include "engine/sys/play.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSource = "Game/C_Files/NetMsg";
+// A system message names its player in the 32-bit word after its type and the player type.
+constexpr DWORD kSystemPlayerOffset = 8;
+
+void Drop(const char* why, std::uint32_t type, DWORD size)
+{
+    QvTryBoolFailed(QvFormatString("Network message dropped, %s: type %u, %u bytes", why, type, size), __LINE__,
+                    kSource);
+}
+
+void TerminateNames(PLAYER_INFO& player)
+{
+    player.szName[kPlayerNameSize - 1] = '\0';
+    player.szShortName[sizeof player.szShortName - 1] = '\0';
+}
+
+void TerminateTexts(NET_MESSAGE& message)
+{
+    switch (message.uType) {
+    case NET_MSG_PLAYER_INFO:
+        TerminateNames(message.PlayerInfo.Player);
+        break;
+    case NET_MSG_GAME_SETUP:
+        for (PLAYER_INFO& player : message.GameSetup.Setup.aPlayers)
+            TerminateNames(player);
+        for (PLAYER_INFO& player : message.GameSetup.Setup.NetPlayers.aPlayers)
+            TerminateNames(player);
+        break;
+    case NET_MSG_CHAT:
+        message.Chat.szText[kNetChatTextSize - 1] = '\0';
+        break;
+    default:
+        break;
+    }
+}
+
+bool InRange(const NET_MESSAGE& message)
+{
+    switch (message.uType) {
+    case NET_MSG_GAME_SETUP: {
+        const BYTE rallyStage = message.GameSetup.Setup.uRallyStage;
+        const int stage = StageOf(rallyStage);
+        return RallyOf(rallyStage) <= kNetLastCountry && (stage <= kNetLastStage || stage == kNetNextRallyStage);
+    }
+    case NET_MSG_SPLIT_TIME:
+        return message.SplitTime.nSplit >= 0 && message.SplitTime.nSplit < kNetSplitRows;
+    case NET_MSG_STAGE_CHOICE:
+        return message.StageChoice.uCountry <= kNetLastCountry && message.StageChoice.uStage <= kNetLastStage;
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
+BOOL NetMsg_Read(const void* bytes, DWORD size, NET_MESSAGE* message)
+{
+    std::uint32_t type = 0;
+    if (bytes == nullptr || size < sizeof type) {
+        Drop("no type", 0, size);
+        return FALSE;
+    }
+    std::memcpy(&type, bytes, sizeof type);
+    if (type >= kNetMessageTypes || kNetMessageSize[type] == 0) {
+        Drop("unknown type", type, size);
+        return FALSE;
+    }
+    if (size != kNetMessageSize[type]) {
+        Drop(size < kNetMessageSize[type] ? "short" : "long", type, size);
+        return FALSE;
+    }
+    std::memcpy(message, bytes, size);
+    if (!InRange(*message)) {
+        Drop("out of range", type, size);
+        return FALSE;
+    }
+    TerminateTexts(*message);
+    return TRUE;
+}
+
+BOOL NetMsg_ReadSystem(const void* bytes, DWORD size, DWORD* type, DWORD* player)
+{
+    *type = 0;
+    *player = 0;
+    if (bytes == nullptr || size < sizeof *type) {
+        Drop("no system type", 0, size);
+        return FALSE;
+    }
+    std::memcpy(type, bytes, sizeof *type);
+    const bool namesPlayer = *type == DPSYS_CREATEPLAYERORGROUP || *type == DPSYS_DESTROYPLAYERORGROUP;
+    if (!namesPlayer)
+        return TRUE;
+    if (size < kSystemPlayerOffset + sizeof *player) {
+        Drop("short system message", *type, size);
+        return FALSE;
+    }
+    std::memcpy(player, static_cast<const BYTE*>(bytes) + kSystemPlayerOffset, sizeof *player);
+    return TRUE;
+}
+
+NET_RECEIVED NetMsg_Receive(NET_INCOMING* incoming)
+{
+    void* data = nullptr;
+    DWORD size = RECEIVE_BUFFER_SIZE;
+    DPID from = 0;
+    if (!ReceivePlayerData(&data, &size, &from))
+        return NET_RECEIVED_NOTHING;
+    incoming->uFrom = from;
+    incoming->pData = data;
+    incoming->uSize = size;
+    if (from == DPID_SYSMSG)
+        return NetMsg_ReadSystem(data, size, &incoming->uSystemType, &incoming->uSystemPlayer) ? NET_RECEIVED_SYSTEM
+                                                                                               : NET_RECEIVED_DROPPED;
+    return NetMsg_Read(data, size, &incoming->Message) ? NET_RECEIVED_GAME : NET_RECEIVED_DROPPED;
+}
+
+BOOL NetMsg_SendState(NET_MESSAGE_TYPE type, DWORD flags, DWORD to)
+{
+    const NetStateMsg message{type, {}};
+    return SendData(&message, sizeof message, flags, to);
+}

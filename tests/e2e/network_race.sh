@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# A network race of three programs on 127.0.0.1, each headless with a home and a script of its
+# own. HOST hosts a time trial from the connection menu; JOIN and LATE find its session and join
+# it; JOIN says hello in the staging menu's chat; the host chooses Australia and leads the others
+# through the lobby into the race, and they start together. LATE's program is killed in the
+# middle of the race: the other two see it leave, finish the stage, show the network results of
+# the two of them and end on their end-of-stage network menus. Ports are chosen free and nothing
+# is sent beyond the loopback address.
+#
+# Each program runs its virtual clock as fast as it can while the network's answers take real
+# time, so the scripts hold at `wait` lines until this test makes the file named: it does so when
+# the logs show a step done (the session created, the others joined, the stages loaded, the
+# results built), and the programs act in step whatever their speeds.
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/scratch.bash"
+source "$here/stage_run.bash"
+
+pids=()
+end_programs() {
+    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    end_test
+}
+trap end_programs EXIT
+
+query_port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+"$mkdata" "$home/HOST" >/dev/null
+cp -r HOST JOIN
+cp -r HOST LATE
+"$mkdata" --settings HOST/c/qvrally/save/zeVurud.cfg players=4 name=HOST
+"$mkdata" --settings JOIN/c/qvrally/save/zeVurud.cfg players=5 name=JOIN
+"$mkdata" --settings LATE/c/qvrally/save/zeVurud.cfg players=5 name=LATE
+
+# Virtual keys: 9 Tab, 13 Return, 38 up (also the accelerator), 39 right. From the main menu to
+# the time trial's set-up, its start item, and the name entry's Return, which leads on to the
+# connection menu of a network game.
+to_connection_menu() { t=2600; key 39; key 39 400; key 13 1300; key 13 1300; key 13 1500; }
+{
+    to_connection_menu
+    key 13 2000
+    echo "$t wait $home/joined"; t=$((t + 1500))
+    key 39; key 39; key 39 3000
+    echo "$t dump staging.bmp"
+    key 38 500; key 13 500
+    echo "$t wait $home/racing"
+    echo "$t key 38 down"
+    echo "$t wait $home/results-HOST"
+    echo "$t key 38 up"; t=$((t + 1000)); echo "$t dump results.bmp"; key 13 2000; echo "$t dump menu.bmp"
+    echo "$((t + 1000)) quit"
+} >HOST.txt
+joiner() {
+    to_connection_menu
+    key 13 2500; key 13 2000
+    echo "$t wait $home/joined"; t=$((t + 1000))
+    [ "$1" = JOIN ] && { key 9 300; type_keys "HI 123"; key 13 300; key 9 300; }
+    echo "$t wait $home/racing"
+    echo "$t key 38 down"
+    echo "$((t + 10000)) dump race.bmp"; t=$((t + 10000))
+    echo "$t wait $home/results-$1"
+    echo "$t key 38 up"; t=$((t + 1000)); echo "$t dump results.bmp"; key 13 2000; echo "$t dump menu.bmp"
+    echo "$((t + 1000)) quit"
+}
+joiner JOIN >JOIN.txt
+joiner LATE >LATE.txt
+
+start() {
+    mkdir -p "$1.run"
+    (cd "$1.run" && QV_DPLAY_PORT=0 QV_DPLAY_QUERY_PORT=$2 QV_DPLAY_ADDRESS=127.0.0.1:$3 QV_HOME=$home/$1 \
+        QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/$1.txt exec "$game" >/dev/null 2>stderr.txt) &
+    pids+=($!)
+}
+fail() {
+    echo "$1"
+    for name in HOST JOIN LATE; do
+        [ -f "$name/c/error.txt" ] && { echo "--- $name"; grep -a -n 'TRYBOOL failed' -A 4 "$name/c/error.txt" | head -n 20; }
+    done
+    exit 1
+}
+logged() { grep -aq "$2" "$1/c/error.txt" 2>/dev/null; }
+await() {
+    local what=$1
+    shift
+    for _ in $(seq 1 1800); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    fail "timed out waiting until $what"
+}
+both_logged() { logged "$1" "$3" && logged "$2" "$3"; }
+
+start HOST "$query_port" 9
+await "the host created its session" logged HOST 'Created session'
+start JOIN 0 "$query_port"
+start LATE 0 "$query_port"
+await "both joined" both_logged JOIN LATE 'JOINED SESSION'
+touch joined
+await "every stage loaded" both_logged HOST JOIN 'Setting initial shadow position'
+await "every stage loaded" logged LATE 'Setting initial shadow position'
+touch racing
+await "LATE raced" test -f LATE.run/race.bmp
+kill -KILL "${pids[2]}"
+wait "${pids[2]}" 2>/dev/null || true
+for name in HOST JOIN; do
+    await "$name built its results" logged "$name" 'Network stage results of'
+    touch "results-$name"
+done
+ended() { ! kill -0 "$1" 2>/dev/null; }
+for pid in "${pids[0]}" "${pids[1]}"; do
+    await "the programs ended" ended "$pid"
+    wait "$pid" || fail "a program exited with $?"
+done
+
+for name in HOST JOIN; do
+    logged "$name" 'Network player LATE has left the race' || fail "$name did not see LATE leave"
+    logged "$name" 'Network stage results of 2 players' || fail "$name's results are not of the two left"
+    logged "$name" 'Program finished normally' || fail "$name did not finish normally"
+done
+logged JOIN 'JOINED SESSION' || fail "JOIN did not join"
+
+PYTHONPATH=$here python3 - HOST.run JOIN.run <<'PY'
+import sys
+from frames import hundredths, read_text
+
+host, join = sys.argv[1:]
+bright = lambda r, g, b: r > 200 and g > 150
+
+# The host's staging menu lists the three players and shows JOIN's line in the chat box.
+players = [read_text(f"{host}/staging.bmp", 0.22, 0.26 + 0.052 * i, 0.45, 0.3 + 0.052 * i) for i in range(4)]
+if sorted(players[:3]) != ["HOST", "JOIN", "LATE"] or players[3]:
+    sys.exit(f"the host's staging menu lists {players}")
+said = read_text(f"{host}/staging.bmp", 0.12, 0.77, 0.5, 0.815)
+if said != "JOIN:HI123":
+    sys.exit(f"the host's chat box shows {said!r}, not JOIN's line")
+
+# Both machines' results hold the same two players and stage times, in order, and not LATE's.
+tables = []
+for name in (host, join):
+    rows = [(read_text(f"{name}/results.bmp", 0.1, 0.29 + 0.075 * i, 0.4, 0.36 + 0.075 * i).split("?")[0],
+             hundredths(read_text(f"{name}/results.bmp", 0.6, 0.29 + 0.075 * i, 0.9, 0.36 + 0.075 * i)))
+            for i in range(3)]
+    if sorted(row[0] for row in rows[:2]) != ["HOST", "JOIN"] or rows[2] != ("", None):
+        sys.exit(f"{name}'s network results show {rows}")
+    if None in (rows[0][1], rows[1][1]) or not 500 < rows[0][1] <= rows[1][1]:
+        sys.exit(f"{name}'s network results are not two times in order: {rows}")
+    tables.append(rows[:2])
+if tables[0] != tables[1]:
+    sys.exit(f"the two machines' results differ: {tables}")
+
+# The end-of-stage network menus: the chat window kept JOIN's line; the host offers to go on or
+# quit, the guest only to quit.
+for name, buttons in ((host, "CONTINUEQUIT"), (join, "QUIT")):
+    shown = read_text(f"{name}/menu.bmp", 0.0, 0.94, 1.0, 0.995, bright)
+    if shown != buttons:
+        sys.exit(f"{name}'s network menu shows {shown!r}")
+    if read_text(f"{name}/menu.bmp", 0.03, 0.55, 0.5, 0.6, bright) != "JOIN:HI123":
+        sys.exit(f"{name}'s network menu does not show the chat")
+PY

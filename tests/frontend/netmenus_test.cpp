@@ -1,0 +1,327 @@
+// The network menus against a second machine on 127.0.0.1: a host creates its session from the
+// connection menu, sees the other player join its staging menu, answers its query, chats with
+// it and leads it through the lobby into the race; a joining machine finds the other's session,
+// joins it, learns its choices and starts the race with it; the lobby takes back the records
+// of players it knew after the players change; session names read back into the list.
+#include "frontend/netmenus.h"
+
+#include "common/gameinfo.h"
+#include "engine/sys/language.h"
+#include "engine/sys/play.h"
+#include "frontend/setupmenus.h"
+#include "frontend_fixture.h"
+#include "game/car/gamebits.h"
+#include "game/flow/netmsg.h"
+#include "game/flow/netplay.h"
+#include "support/net_peer.h"
+#include "support/wait_for.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using frontend_fixture::FrontendTest;
+
+GUID gGame = {0x5A1E7C3D, 0x92B4, 0x4F06, {0x8D, 0x21, 0x3C, 0x7E, 0x9B, 0x40, 0xA6, 0xF2}};
+
+class NetMenus : public FrontendTest {
+protected:
+    void SetUp() override
+    {
+        FrontendTest::SetUp();
+        KeepNetworkOnLoopback();
+    }
+
+    void TearDown() override
+    {
+        mPeer.reset();
+        CloseLink();
+        gnNetLinkState = 0;
+        gboNetworkGame = 0;
+        FrontendTest::TearDown();
+    }
+
+    // The front end on its main menu with the game record arranged for the network, then a move
+    // to the connection menu, as the set-up's name entry leads there.
+    void OpenConnectionMenu(int arrangement, int mode)
+    {
+        StartOnMainMenu();
+        GAME_INFO& info = *pGameInfo;
+        info.uArrangement = static_cast<BYTE>((info.uArrangement & ~ARRANGEMENT_PLAYERS_MASK) | arrangement);
+        info.uMode = static_cast<BYTE>((info.uMode & ~MODE_GAME_MASK) | mode);
+        std::strcpy(info.aPlayers[0].szName, "ME");
+        std::strcpy(info.aPlayers[0].szShortName, "ME");
+        info.aPlayers[0].uCarType = 3;
+        QvSetNextMenu(&NetConnectionMenu);
+        ASSERT_TRUE(Reach(&NetConnectionMenu));
+    }
+
+    static bool InputOn(const QV_MENU* menu)
+    {
+        return gpCurrentMenu == menu && gnFrontendTickState == TICK_INPUT && menu->boBackEnabled;
+    }
+
+    // The menu takes input, and a tick of it has seen that no key is held.
+    static bool Reach(const QV_MENU* menu)
+    {
+        if (!TicksUntil([menu] { return InputOn(menu); }))
+            return false;
+        Tick();
+        return true;
+    }
+
+    // Ticks until the condition holds, in real time as the link needs it; false after a few
+    // seconds.
+    static bool TicksUntil(const std::function<bool()>& condition)
+    {
+        return WaitFor([&] {
+            if (condition())
+                return true;
+            Tick();
+            return false;
+        });
+    }
+
+    // Ticks until the peer has a message of the type, in real time as the link needs it.
+    std::vector<BYTE> TicksUntilPeerGets(std::uint32_t type)
+    {
+        std::vector<BYTE> message;
+        WaitFor([&] {
+            Tick();
+            message = mPeer->TakeType(type);
+            return !message.empty();
+        });
+        return message;
+    }
+
+    // The host's staging menu with the peer joined as the second player.
+    void HostWithPeerInStaging()
+    {
+        OpenConnectionMenu(NETWORK_HOST, GAME_MODE_TIME_TRIAL);
+        Press(VK_RETURN);
+        ASSERT_TRUE(Reach(&NetStagingMenu));
+        ASSERT_EQ(gnNetLinkState, 1);
+        mPeer = std::make_unique<NetPeer>();
+        ASSERT_TRUE(mPeer->Join(gGame, HostDirectPlayQueryPort(lpDirectPlay3A), "\x05PEER", "PER"));
+        ASSERT_TRUE(TicksUntil([] { return NetStagingMenu.aItems[kNetGoItem].boShown == 1; }));
+    }
+
+    std::unique_ptr<NetPeer> mPeer;
+};
+
+TEST_F(NetMenus, AHostListsTheProvidersCreatesItsSessionAndShowsTheGoItemOnceAPlayerJoins)
+{
+    OpenConnectionMenu(NETWORK_HOST, GAME_MODE_TIME_TRIAL);
+    EXPECT_STREQ(gaszNetProviderNames[0], "TCP/IP");
+    EXPECT_EQ(NetConnectionMenu.aItems[0].boShown, 1);
+    EXPECT_EQ(NetConnectionMenu.aItems[1].boShown, 0);
+    EXPECT_EQ(NetConnectionMenu.aItems[kNetRateItem].boShown, 1) << "the host chooses the rate";
+    EXPECT_TRUE(gboNetHost);
+    Draw();
+    Press(VK_RETURN);
+    ASSERT_TRUE(Reach(&NetStagingMenu));
+    EXPECT_EQ(pGameInfo->NetPlayers.uNetRate, 10) << "the rate item's last value + 1";
+    EXPECT_EQ(LocalNetPlayer().uActive, 1u);
+    EXPECT_TRUE(gboSessionJoinable);
+    EXPECT_STREQ(GetSessionName(0), nullptr) << "the host searched for nothing";
+    EXPECT_EQ(NetStagingMenu.aItems[kNetGoItem].boShown, 0) << "alone, no go";
+
+    mPeer = std::make_unique<NetPeer>();
+    ASSERT_TRUE(mPeer->Join(gGame, HostDirectPlayQueryPort(lpDirectPlay3A), "\x05PEER", "PER"));
+    EXPECT_FALSE(TicksUntilPeerGets(NET_MSG_STAGE_CHOICE).empty())
+        << "a player joining the session is told the country and stage";
+    ASSERT_TRUE(TicksUntil([] { return NetStagingMenu.aItems[kNetGoItem].boShown == 1; }));
+    EXPECT_EQ(NetPlayerCar("\x05PEER"), 4);
+    EXPECT_EQ(NetPlayerCar("\x6EHOST"), 9);
+    EXPECT_EQ(NetPlayerCar("\x20X"), -1);
+}
+
+TEST_F(NetMenus, TheHostAnswersAQueryChatsAndLeadsTheOtherThroughTheLobbyIntoTheRace)
+{
+    HostWithPeerInStaging();
+    const NetStateMsg query{NET_MSG_HOST_QUERY, {}};
+    ASSERT_TRUE(mPeer->Send(&query, sizeof query));
+    ASSERT_FALSE(TicksUntilPeerGets(NET_MSG_HOST_STAGING).empty());
+
+    NetChatMsg chat{NET_MSG_CHAT, {}};
+    std::strcpy(chat.szText, "PEER: HELLO");
+    ASSERT_TRUE(mPeer->Send(&chat, sizeof chat));
+    ASSERT_TRUE(TicksUntil([] { return std::strcmp(gaNetChatLines[kNetChatLines - 1].szText, "PEER: HELLO") == 0; }));
+    EXPECT_EQ(gaNetChatLines[kNetChatLines - 1].uHighlight, 1);
+
+    Press(VK_TAB);
+    EXPECT_FALSE(gboNetChatClosed);
+    EXPECT_EQ(NetStagingMenu.aItems[kNetGoItem].boShown, 0) << "typing hides the go item";
+    Press('H');
+    Press('I');
+    Draw();
+    Press(VK_RETURN);
+    const std::vector<BYTE> said = mPeer->ReceiveType(NET_MSG_CHAT);
+    ASSERT_EQ(said.size(), sizeof(NetChatMsg));
+    EXPECT_STREQ(reinterpret_cast<const char*>(said.data() + 4), "ME: HI");
+    EXPECT_STREQ(gaNetChatLines[kNetChatLines - 1].szText, "ME: HI");
+    EXPECT_EQ(gaNetChatLines[kNetChatLines - 1].uHighlight, 0);
+    Press(VK_TAB);
+    ASSERT_TRUE(TicksUntil([] { return NetStagingMenu.aItems[kNetGoItem].boShown == 1; }));
+
+    NetStagingMenu.nCurrentItem = kNetGoItem;
+    Press(VK_RETURN);
+    EXPECT_FALSE(mPeer->ReceiveType(NET_MSG_HOST_GOES).empty());
+    ASSERT_TRUE(TicksUntil([] { return gpCurrentMenu == &NetLobbyMenu; }));
+    const std::vector<BYTE> record = mPeer->ReceiveType(NET_MSG_PLAYER_INFO);
+    ASSERT_EQ(record.size(), sizeof(NetPlayerInfoMsg));
+    EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 4), "ME");
+
+    NetPlayerInfoMsg mine{NET_MSG_PLAYER_INFO, {}};
+    std::strcpy(mine.Player.szName, "PEER");
+    mine.Player.uPlayerId = mPeer->Id();
+    mine.Player.uActive = 1;
+    ASSERT_TRUE(mPeer->Send(&mine, sizeof mine));
+    const NetStateMsg ready{NET_MSG_LOBBY_READY, {}};
+    ASSERT_TRUE(mPeer->Send(&ready, sizeof ready));
+    ASSERT_TRUE(TicksUntil([] { return gboNetworkGame != 0; }));
+    EXPECT_EQ(gpFrontendNextMenu, &StartGameMenu);
+    EXPECT_STREQ(gpGame_Data->NetPlayers.aPlayers[0].szName, "PEER");
+    const std::vector<BYTE> setup = mPeer->ReceiveType(NET_MSG_GAME_SETUP);
+    ASSERT_EQ(setup.size(), sizeof(NetGameSetupMsg));
+    EXPECT_STREQ(reinterpret_cast<const char*>(setup.data() + 4), "ME") << "the host's game record from its player";
+}
+
+TEST_F(NetMenus, AJoiningMachineFindsTheSessionLearnsTheHostsChoiceAndStartsWithIt)
+{
+    mPeer = std::make_unique<NetPeer>();
+    ASSERT_TRUE(mPeer->Host(gGame, "T00000100HOST#", "\x6EHOST", "HST"));
+    OpenConnectionMenu(NETWORK_JOIN, GAME_MODE_TIME_TRIAL);
+    EXPECT_EQ(NetConnectionMenu.aItems[kNetRateItem].boShown, 0);
+    Press(VK_RETURN);
+    ASSERT_TRUE(Reach(&NetSessionMenu));
+    EXPECT_EQ(gnNetSessions, 1);
+    EXPECT_STREQ(gaNetSessions[0].szDisplayName, "HOST(TIME TRIAL)");
+    Draw();
+    Press(VK_RETURN);
+    ASSERT_TRUE(TicksUntil([] { return gpCurrentMenu == &NetStagingMenu; }));
+    EXPECT_TRUE(gboNetJoined);
+    ASSERT_FALSE(TicksUntilPeerGets(NET_MSG_HOST_QUERY).empty()) << "the joining machine asks the host";
+
+    const NetStateMsg staging{NET_MSG_HOST_STAGING, {}};
+    ASSERT_TRUE(mPeer->Send(&staging, sizeof staging));
+    ASSERT_TRUE(TicksUntil([] { return gboNetHostAnswered != FALSE; }));
+    EXPECT_FALSE(gboNetHostInGame);
+    Draw();
+    const NetStageChoiceMsg choice{NET_MSG_STAGE_CHOICE, 2, 3};
+    ASSERT_TRUE(mPeer->Send(&choice, sizeof choice));
+    const NetStateMsg goes{NET_MSG_HOST_GOES, {}};
+    ASSERT_TRUE(mPeer->Send(&goes, sizeof goes));
+    ASSERT_TRUE(TicksUntil([] { return gpCurrentMenu == &NetLobbyMenu; }));
+
+    NetPlayerInfoMsg host{NET_MSG_PLAYER_INFO, {}};
+    std::strcpy(host.Player.szName, "HOST");
+    host.Player.uPlayerId = mPeer->Id();
+    host.Player.uActive = 1;
+    ASSERT_TRUE(mPeer->Send(&host, sizeof host));
+    ASSERT_FALSE(TicksUntilPeerGets(NET_MSG_LOBBY_READY).empty())
+        << "holding every other record, the joining machine is ready";
+    NetGameSetupMsg setup{NET_MSG_GAME_SETUP, {}};
+    setup.Setup.uMode = GAME_MODE_TIME_TRIAL;
+    setup.Setup.uRallyStage = 2 | 3 << 4;
+    setup.Setup.aStageSets[2] = {1 << 3, 6};
+    setup.Setup.NetPlayers.uNetRate = 8;
+    ASSERT_TRUE(mPeer->Send(&setup, sizeof setup));
+    ASSERT_TRUE(TicksUntil([] { return gboNetworkGame != 0; }));
+    EXPECT_EQ(gnNetHostPlayerId, mPeer->Id());
+    EXPECT_EQ(gpGame_Data->uRallyStage, 2 | 3 << 4);
+    EXPECT_EQ(gpGame_Data->StageSet.uStageMask, 1 << 3);
+    EXPECT_EQ(gpGame_Data->NetPlayers.uNetRate, 8);
+    EXPECT_EQ(gpFrontendNextMenu, &StartGameMenu);
+}
+
+// When a player leaves the lobby every machine announces itself again: a player whose record
+// the host held before takes its slot back, so the race can still start.
+TEST_F(NetMenus, AfterAPlayerLeavesTheLobbyTheOthersRecordsAreTakenBackAndTheRaceStarts)
+{
+    HostWithPeerInStaging();
+    auto second = std::make_unique<NetPeer>();
+    ASSERT_TRUE(second->Join(gGame, HostDirectPlayQueryPort(lpDirectPlay3A), "\x02SECOND", "SEC"));
+    ASSERT_TRUE(TicksUntil([] { return GetNumPlayers() == 3; }));
+    NetStagingMenu.nCurrentItem = kNetGoItem;
+    Press(VK_RETURN);
+    ASSERT_TRUE(TicksUntil([] { return gpCurrentMenu == &NetLobbyMenu; }));
+    NetPlayerInfoMsg record{NET_MSG_PLAYER_INFO, {}};
+    std::strcpy(record.Player.szName, "PEER");
+    record.Player.uPlayerId = mPeer->Id();
+    record.Player.uActive = 1;
+    ASSERT_TRUE(mPeer->Send(&record, sizeof record));
+    ASSERT_TRUE(TicksUntil([] { return pGameInfo->NetPlayers.aPlayers[0].uActive != 0; }));
+
+    second.reset();
+    ASSERT_TRUE(TicksUntil([] { return pGameInfo->NetPlayers.aPlayers[0].uActive == 0; })) << "the lobby starts over";
+    ASSERT_TRUE(mPeer->Send(&record, sizeof record));
+    const NetStateMsg ready{NET_MSG_LOBBY_READY, {}};
+    ASSERT_TRUE(mPeer->Send(&ready, sizeof ready));
+    ASSERT_TRUE(TicksUntil([] { return gboNetworkGame != 0; }));
+    EXPECT_EQ(pGameInfo->NetPlayers.aPlayers[0].uPlayerId, mPeer->Id());
+}
+
+struct SessionNameCase {
+    const char* name;
+    const char* host;
+    int mode;
+    int country;
+    int firstFlag;
+};
+
+TEST(NetSessionNames, ANamesGameAndHostReadBackAndTheDisplayNameIsCutToItsField)
+{
+    const SessionNameCase cases[] = {
+        {"T31000000ANNE#", "ANNE", 2, 3, 1},
+        {"RS0000000BOB#", "BOB", 1, 8, 0},
+        {"RB0000000CAT#junk", "CAT", 1, 9, 0},
+        {"RX0000000NO END", "NO END", 1, 0, 0},
+        {"T", "", 2, 0, 0},
+        {"", "", 1, 0, 0},
+    };
+    for (const SessionNameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NET_SESSION_ENTRY entry{};
+        DecodeSessionName(c.name, &entry);
+        EXPECT_EQ(entry.Info.uMode, c.mode);
+        EXPECT_EQ(entry.Info.uCountry, c.country);
+        EXPECT_EQ(entry.Info.anStageFlags[0], c.firstFlag);
+        const std::string game = QvGetText(c.mode == 2 ? 120 : 1);
+        EXPECT_EQ(entry.szDisplayName, std::string(c.host) + "(" + game + ")");
+    }
+    const std::string longName = "T00000000" + std::string(80, 'L') + "#";
+    NET_SESSION_ENTRY entry{};
+    DecodeSessionName(longName.c_str(), &entry);
+    EXPECT_EQ(std::strlen(entry.szDisplayName), kNetSessionDisplaySize - 1u);
+}
+
+TEST(NetChat, TheTypedLineHoldsFiftyCharactersAndAnEmptyLineStillSaysWhoSpoke)
+{
+    ClearNetChat();
+    for (int i = 0; i < 51; ++i)
+        NetChatTypingKeys('A', 0);
+    EXPECT_EQ(std::strlen(gszNetChatInput), 50u);
+    NetChatTypingKeys(VK_BACK, 0);
+    EXPECT_EQ(std::strlen(gszNetChatInput), 49u);
+    ClearNetChat();
+    NetChatTypingKeys('1', 1);
+    NetChatTypingKeys('1', 0);
+    NetChatTypingKeys(VkKeyScanA('?') & 0xFF, 1);
+    NetChatTypingKeys(VkKeyScanA('.') & 0xFF, 0);
+    EXPECT_STREQ(gszNetChatInput, "!1?.") << "with Shift the key of 1 types its '!'";
+    ClearNetChat();
+    std::strcpy(pGameInfo->aPlayers[0].szName, "ME");
+    NetChatTypingKeys(VK_RETURN, 0);
+    EXPECT_STREQ(gaNetChatLines[kNetChatLines - 1].szText, "ME: ");
+    AddNetChatLine(std::string(400, 'Z').c_str(), 1);
+    EXPECT_EQ(std::strlen(gaNetChatLines[kNetChatLines - 1].szText), kNetChatLineSize - 1u);
+    EXPECT_STREQ(gaNetChatLines[kNetChatLines - 2].szText, "ME: ") << "the lines scroll up";
+}
+
+}  // namespace

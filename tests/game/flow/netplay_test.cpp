@@ -1,0 +1,268 @@
+// The network race between this program's link and a second machine on 127.0.0.1: the remote
+// car dead-reckoned between its states, the car states at their rates, the ready-and-start
+// handshake, splits and stage ends of the other player, a player joining during the race and
+// one leaving it, and the host's next-stage set-up taken by a guest.
+#include "game/flow/netplay.h"
+
+#include "netrace_fixture.h"
+
+#include "engine/sys/play.h"
+#include "frontend/netchat.h"
+#include "game/car/carrecords.h"
+#include "game/car/gamebits.h"
+#include "game/flow/race.h"
+#include "game/hud/catseyes.h"
+#include "game/hud/endstage.h"
+#include "game/hud/netendmenu.h"
+#include "game/hud/osd.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using flow_fixture::gNetCalls;
+using netrace_fixture::kOne;
+using netrace_fixture::NetRace;
+using netrace_fixture::StateAt;
+
+TEST_F(NetRace, ARemoteCarIsPulledHalfwayToEachStateAndCarriesOnAlongItsLastMotion)
+{
+    PeerSends(CarStateMessage{NET_MSG_CAR_STATE, StateAt(10 * kOne, kOne)});
+    NetPlay_Update();
+    EXPECT_EQ(Remote().vPosition.x, (10 * kOne + kOne) / 2) << "halfway between the dead reckoning and the state";
+    EXPECT_EQ(Remote().nReceivedCount, 1);
+    EXPECT_NEAR(Remote().avRow[0].x, kOne, 32) << "the axes made square again";
+    EXPECT_FALSE(Remote().boPaused);
+    const std::int32_t blended = Remote().vPosition.x;
+    for (int tick = 1; tick <= 3; ++tick) {
+        NetPlay_Update();
+        EXPECT_EQ(Remote().vPosition.x, blended + tick * kOne);
+        EXPECT_EQ(Remote().nMissedTicks, tick);
+    }
+    EXPECT_EQ(Remote().nMostMissed, 0) << "the longest silence counts only once the race has started";
+    EXPECT_EQ(gaRemoteCarPose[0].vPosition.x, Remote().vPosition.x);
+
+    PeerSends(CarStateMessage{NET_MSG_CAR_STATE, StateAt(0, 0, 64)});
+    NetPlay_Update();
+    const QV_VECTOR turned = Remote().avRow[0];
+    NetPlay_Update();
+    EXPECT_NE(Remote().avRow[0].z, turned.z) << "a turning car keeps turning";
+    EXPECT_EQ(Remote().nMissedTicks, 1);
+}
+
+TEST_F(NetRace, PausedAndSplitStatesMarkTheRemoteCar)
+{
+    PeerSends(CarStatePausedMessage{NET_MSG_CAR_STATE_PAUSED, {}, StateAt(kOne, 0)});
+    NetPlay_Update();
+    EXPECT_TRUE(Remote().boPaused);
+    PeerSends(CarStateSplitMessage{NET_MSG_CAR_STATE_SPLIT, StateAt(kOne, 0), 42, 1234});
+    NetPlay_Update();
+    EXPECT_FALSE(Remote().boPaused);
+    EXPECT_EQ(Remote().nReportedMarker, 42);
+    EXPECT_EQ(Remote().uReportedMarkerTime, 1234u);
+
+    gpGame_Data->NetPlayers.aPlayers[0].uPlayerId = mPeer->Id() + 100;
+    PeerSends(CarStateSplitMessage{NET_MSG_CAR_STATE_SPLIT, StateAt(kOne, 0), 43, 99});
+    NetPlay_Update();
+    EXPECT_EQ(Remote().nReportedMarker, 42) << "a state from a player without a slot is dropped";
+}
+
+struct RateCase {
+    BYTE rate;
+    int interval;
+    std::vector<std::string> sent;
+};
+
+TEST_F(NetRace, CarStatesGoAtTheChosenRateWithAFullStateEveryFewAndNoneOnceTheStageIsOver)
+{
+    const std::string full = "send 9 68 0 0";
+    const std::string plain = "send 7 60 0 0";
+    const RateCase cases[] = {
+        {0, 10, {full, plain, plain, plain, plain, plain, full, plain}},
+        {9, 1, {full, full, full}},
+        {5, 5, {full, plain, plain, full}},
+    };
+    for (const RateCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.rate));
+        gpGame_Data->NetPlayers.uNetRate = c.rate;
+        NetPlay_InitStage();
+        EXPECT_EQ(gnNetSendInterval, c.interval);
+        gNetCalls.clear();
+        for (std::size_t n = 0; n < c.sent.size(); ++n)
+            NetPlay_SendCarState(0);
+        EXPECT_EQ(gNetCalls, c.sent);
+    }
+    gNetCalls.clear();
+    NetPlay_SendCarState(1);
+    gboStageOver = TRUE;
+    NetPlay_SendCarState(0);
+    NetPlay_SendCarState(1);
+    EXPECT_EQ(gNetCalls, std::vector<std::string>{"send 8 64 0 0"});
+}
+
+TEST_F(NetRace, TheHostAnswersReadyQueriesAndStartsWhenEveryoneAndItselfAreReady)
+{
+    PeerSends(NetStateMsg{NET_MSG_READY_QUERY, {}});
+    NetPlay_Update();
+    EXPECT_TRUE(Remote().boReady);
+    EXPECT_FALSE(mPeer->ReceiveType(NET_MSG_READY_ANSWER).empty());
+    EXPECT_FALSE(gboNetRaceStarted) << "the host's own wait has not run out";
+    gboNetOwnReady = TRUE;
+    NetPlay_Update();
+    EXPECT_TRUE(gboNetRaceStarted);
+    EXPECT_FALSE(mPeer->ReceiveType(NET_MSG_START).empty());
+    gNetCalls.clear();
+    NetPlay_Update();
+    EXPECT_TRUE(gNetCalls.empty()) << "the start goes once";
+}
+
+TEST_F(NetRace, AClientHearsTheAnswerAndTheStart)
+{
+    gboNetHost = FALSE;
+    NetPlay_InitStage();
+    EXPECT_TRUE(gboNetAwaitingReadyAnswer);
+    PeerSends(NetStateMsg{NET_MSG_READY_ANSWER, {}});
+    NetPlay_Update();
+    EXPECT_FALSE(gboNetAwaitingReadyAnswer);
+    PeerSends(NetStateMsg{NET_MSG_START, {}});
+    NetPlay_Update();
+    EXPECT_TRUE(gboNetRaceStarted);
+}
+
+TEST_F(NetRace, OtherPlayersSplitsLowerTheBestOnlyWhileOpenAndStageEndsAddUp)
+{
+    gauBestSplit[2] = 6000;
+    PeerSends(NetSplitTimeMsg{NET_MSG_SPLIT_TIME, 2, {}, 5000});
+    NetPlay_Update();
+    EXPECT_EQ(gauBestSplit[2], 5000u);
+    PeerSends(NetSplitTimeMsg{NET_MSG_SPLIT_TIME, 2, {}, 5000});
+    gboSplitNetOpen[2] = FALSE;
+    PeerSends(NetSplitTimeMsg{NET_MSG_SPLIT_TIME, 2, {}, 100});
+    NetPlay_Update();
+    EXPECT_EQ(gauBestSplit[2], 5000u) << "an equal time and a closed split change nothing";
+
+    PLAYER_INFO& second = gpGame_Data->NetPlayers.aPlayers[1];
+    second.uPlayerId = 9999;
+    second.uActive = 1;
+    gaNetRemoteCar[0].uTotalTime = 1000;
+    PeerSends(NetStageEndMsg{NET_MSG_STAGE_END, 3000, {}});
+    NetPlay_Update();
+    EXPECT_TRUE(Remote().boStatsReceived);
+    EXPECT_EQ(Remote().uStageTime, 3000u);
+    EXPECT_EQ(Remote().uTotalTime, 4000u);
+    EXPECT_EQ(NetPlay_AllSentStats(), 0) << "the second player has not finished";
+    second.uActive = 0;
+    EXPECT_EQ(NetPlay_AllSentStats(), 1);
+}
+
+TEST_F(NetRace, APlayerWhoJoinsDuringTheRaceWaitsForTheNextStageAndIsSentThisRecordUntilItAnswers)
+{
+    PLAYER_INFO record{};
+    std::strcpy(record.szName, "LATE");
+    record.uPlayerId = mPeer->Id() + 1;
+    record.uActive = 1;
+    PeerSends(NetPlayerInfoMsg{NET_MSG_PLAYER_INFO, record});
+    NetPlay_Update();
+    const PLAYER_INFO& slot = gpGame_Data->NetPlayers.aPlayers[1];
+    EXPECT_STREQ(slot.szName, "LATE");
+    EXPECT_EQ(slot.uActive, 0u);
+    EXPECT_EQ(slot.uJoining, 1u);
+    EXPECT_EQ(NetPlay_CountPlayers(0), 1);
+    EXPECT_EQ(NetPlay_CountPlayers(1), 2);
+    const std::vector<BYTE> mine = mPeer->ReceiveType(NET_MSG_PLAYER_INFO);
+    ASSERT_EQ(mine.size(), sizeof(NetPlayerInfoMsg));
+    EXPECT_EQ(std::memcmp(mine.data() + 4, "ME", 2), 0) << "this machine's own record";
+    NetPlay_Update();
+    EXPECT_FALSE(mPeer->ReceiveType(NET_MSG_PLAYER_INFO).empty()) << "again every tick";
+    PeerSends(NetStateMsg{NET_MSG_LOBBY_READY, {}});
+    NetPlay_Update();
+    gNetCalls.clear();
+    NetPlay_Update();
+    EXPECT_TRUE(gNetCalls.empty()) << "answered: the record goes no more";
+    NetPlay_ActivateJoined();
+    EXPECT_EQ(slot.uActive, 1u);
+    EXPECT_EQ(slot.uJoining, 0u);
+
+    for (PLAYER_INFO& other : gpGame_Data->NetPlayers.aPlayers)
+        other.uActive = 1;
+    record.uPlayerId = 4242;
+    PeerSends(NetPlayerInfoMsg{NET_MSG_PLAYER_INFO, record});
+    NetPlay_Update();
+    EXPECT_EQ(NetPlay_SlotOf(4242), -1) << "with no slot free the record is dropped";
+}
+
+TEST_F(NetRace, APlayerWhoseMachineGoesLeavesItsSlotAndTheOthersFinishWithoutIt)
+{
+    EXPECT_EQ(NetPlay_AllSentStats(), 0);
+    mPeer.reset();
+    ASSERT_TRUE(WaitForLinkMessage());
+    NetPlay_Update();
+    const PLAYER_INFO& slot = gpGame_Data->NetPlayers.aPlayers[0];
+    EXPECT_EQ(slot.uActive, 0u);
+    EXPECT_EQ(slot.uPlayerId, 0u);
+    EXPECT_EQ(gnNetPlayers, 0);
+    EXPECT_EQ(NetPlay_AllSentStats(), 1);
+}
+
+TEST_F(NetRace, InTheRaceAChatLineIsShownAStagingQueryIsAnsweredAndTheHostsChoicesAreTaken)
+{
+    NetChatMsg chat{NET_MSG_CHAT, {}};
+    std::strcpy(chat.szText, "PEER: GO");
+    PeerSends(chat);
+    NetPlay_Update();
+    EXPECT_STREQ(gaNetChatLines[kNetChatLines - 1].szText, "PEER: GO");
+    EXPECT_EQ(gaNetChatLines[kNetChatLines - 1].uHighlight, 1);
+
+    PeerSends(NetStateMsg{NET_MSG_HOST_QUERY, {}});
+    NetPlay_Update();
+    EXPECT_FALSE(mPeer->ReceiveType(NET_MSG_HOST_RACING).empty());
+
+    NetEndMenu_Init();
+    PeerSends(NetStageChoiceMsg{NET_MSG_STAGE_CHOICE, 4, 3});
+    NetPlay_Update();
+    EXPECT_EQ(gaNetMenuRecords[NETMENU_COUNTRY].nValue, 4);
+    EXPECT_EQ(gaNetMenuRecords[NETMENU_STAGE].nValue, 3);
+}
+
+struct SetupCase {
+    const char* name;
+    BYTE mode;
+    BYTE rallyStage;
+    bool restart;
+};
+
+TEST_F(NetRace, AGuestTakesTheHostsNextStageAndRestartsOnlyAfterARallysLastStage)
+{
+    gboNetHost = FALSE;
+    const SetupCase cases[] = {
+        {"time trial", GAME_MODE_TIME_TRIAL, 0x20, false},
+        {"a rally's middle stage", GAME_MODE_SINGLE_RALLY, 0x21, false},
+        {"a rally's last stage", GAME_MODE_SINGLE_RALLY, 0x50, true},
+    };
+    for (const SetupCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        gpGame_Data->uMode = c.mode;
+        gpGame_Data->uRallyStage = c.rallyStage;
+        InitEndStage();
+        NetGameSetupMsg setup{NET_MSG_GAME_SETUP, {}};
+        setup.Setup.uMode = static_cast<BYTE>(c.mode | 3 << 2);
+        setup.Setup.uRallyStage = static_cast<BYTE>(2 | kNetNextRallyStage << 4);
+        setup.Setup.uArrangement = ARRANGEMENT_SUPER_SPECIAL_EVENT;
+        setup.Setup.aStageSets[2] = {0x3F, 6};
+        setup.Setup.NetPlayers.uNetRate = 7;
+        PeerSends(setup);
+        NetPlay_Update();
+        EXPECT_EQ(gpGame_Data->uRallyStage, 2 | kNetNextRallyStage << 4);
+        EXPECT_EQ(gpGame_Data->uStageCounter & STAGE_COUNTER_MASK, 3);
+        EXPECT_TRUE(gpGame_Data->uMode & MODE_SUPER_SPECIAL_EVENT);
+        EXPECT_EQ(gpGame_Data->StageSet.uStageMask, 0x3F);
+        EXPECT_EQ(gpGame_Data->NetPlayers.uNetRate, 7);
+        EXPECT_EQ(gboRestartRequested != FALSE, c.restart);
+        EXPECT_FALSE(EndStageActive());
+    }
+}
+
+}  // namespace
