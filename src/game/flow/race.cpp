@@ -43,6 +43,9 @@
 #include "game/hud/endstage.h"
 #include "game/hud/standings.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr const char* kSource = "Game/C_Files/Race";
@@ -87,9 +90,7 @@ std::uint8_t guFollowedPlayer = 0;
 std::int32_t gnFollowSwitchTimer = 0;
 
 int gnFinaleStep = 0;
-int gnFinaleHoldTicks = 0;
 DWORD guFinaleSkipInput = 0;
-BOOL gboFinaleInputKnown = FALSE;
 
 BOOL gboIntroSpeechStarted = FALSE;
 BOOL gboVerdictStarted = FALSE;
@@ -432,8 +433,8 @@ bool FinaleSkipPressed()
 {
     const int key = QvGetPressedKey(nullptr);
     const DWORD input = static_cast<DWORD>(key < 0 ? 0 : key) | QvGetControllerButtons();
-    if (!gboFinaleInputKnown) {
-        gboFinaleInputKnown = TRUE;
+    if (gboPodiumFirstKey) {
+        gboPodiumFirstKey = FALSE;
         guFinaleSkipInput = input;
         return false;
     }
@@ -471,6 +472,8 @@ void StartFinaleReplays()
     ++gnFinaleStep;
 }
 
+// After the last run the winner's car stands still on the podium: nothing drives or turns its
+// wheels, and the display stops blending it between ticks.
 void HoldFinaleCar()
 {
     CAR_MECHANICS* mechanics = Mechanics(0);
@@ -479,8 +482,18 @@ void HoldFinaleCar()
     mechanics->nAccelIn = 0;
     mechanics->nBrakeIn = 0;
     mechanics->nHandbrakeIn = 0;
-    if (gboPodiumSkipRequested || ++gnFinaleHoldTicks >= kFinaleHoldTicks)
+    if (gboPodiumSkipRequested) {
         gboStageOver = TRUE;
+    } else {
+        if (++gnPodiumWaitTicks >= kFinaleHoldTicks)
+            gboStageOver = TRUE;
+        CAR_DYNAMICS& car = gaCarDynamics[0];
+        car.nEngineTorque = 0;
+        car.nSpeed = 0;
+        std::fill(std::begin(car.anWheelTorque), std::end(car.anWheelTorque), 0);
+        std::fill(std::begin(mechanics->anSpin), std::end(mechanics->anSpin), 0);
+        HoldCarDisplayValues(0);
+    }
     UpdateCamera(0);
 }
 
@@ -900,8 +913,6 @@ void ResetRaceStageState()
     guFollowedPlayer = 0;
     gnFollowSwitchTimer = 0;
     gnFinaleStep = 0;
-    gnFinaleHoldTicks = 0;
-    gboFinaleInputKnown = FALSE;
     gboIntroSpeechStarted = FALSE;
     gboVerdictStarted = FALSE;
     gboSchoolIntroOver = FALSE;

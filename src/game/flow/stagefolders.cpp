@@ -116,14 +116,7 @@ int SuperSpecialUnlockCar()
 
 int OpponentCar(int player)
 {
-    const int e = DriverPositionByTotal(gnPlayerDriverRow[player]) - 1;
-    int p = e % 2 == 0 ? e + 1 : e - 1;
-    if (IsTwoPlayerAlternate()) {
-        const int other = DriverPositionByTotal(gnPlayerDriverRow[player ^ 1]) - 1;
-        if (other / 2 == e / 2)
-            p = e / 2 == 7 ? e - 2 : e + 2;
-    }
-    const int row = DriverAtTotalPosition(p + 1);
+    const int row = SuperSpecialOpponentRow(player);
     guOpponentDriverRow[player] = static_cast<std::uint8_t>(row < 0 ? 0 : row);
     return DriverCar(row);
 }
@@ -183,6 +176,23 @@ bool CommandLineNamesStage()
 }
 
 const BYTE SuperSpecialUnlockTable[2 * kSuperSpecialCountries] = {1, 3, 5, 7, 5, 4, 8, 3};
+
+int SuperSpecialOpponentRow(int player)
+{
+    const int e = DriverPositionByTotal(gnPlayerDriverRow[player & 1]) - 1;
+    int p = e % 2 == 0 ? e + 1 : e - 1;
+    if (IsTwoPlayerAlternate()) {
+        const int other = DriverPositionByTotal(gnPlayerDriverRow[(player & 1) ^ 1]) - 1;
+        if (other / 2 == e / 2)
+            p = e / 2 == 7 ? e - 2 : e + 2;
+    }
+    return DriverAtTotalPosition(p + 1);
+}
+
+int SuperSpecialOpponentCar(int player)
+{
+    return DriverCar(SuperSpecialOpponentRow(player));
+}
 std::uint8_t guOpponentDriverRow[2] = {};
 
 int GetStageFolderName(char* buffer, int size)
