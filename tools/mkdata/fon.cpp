@@ -85,18 +85,24 @@ const std::uint8_t* DemoGlyphRows(char code)
 
 std::vector<std::uint8_t> MakeDemoFont(int scale, BYTE ink, PALETTEENTRY colour)
 {
-    const int cell = kCell * scale;
+    return MakeDemoFont(scale, scale, ink, colour);
+}
+
+std::vector<std::uint8_t> MakeDemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTRY colour)
+{
+    const int cellX = kCell * scaleX;
+    const int cellY = kCell * scaleY;
     const int rowsOfCells = (kAlphabetSize + kCellsAcross - 1) / kCellsAcross;
-    FonSheet sheet{kCellsAcross * cell, rowsOfCells * cell, std::vector<PALETTEENTRY>(256, PALETTEENTRY{}), {}};
+    FonSheet sheet{kCellsAcross * cellX, rowsOfCells * cellY, std::vector<PALETTEENTRY>(256, PALETTEENTRY{}), {}};
     sheet.palette[ink] = colour;
     sheet.pixels.assign(static_cast<std::size_t>(sheet.width) * sheet.height, 0);
     std::vector<QV_FONT_CHAR> glyphs;
     for (int g = 0; g < kAlphabetSize; ++g) {
-        const int left = (g % kCellsAcross) * cell;
-        const int top = (g / kCellsAcross) * cell;
-        for (int y = 0; y < kGlyphRows * scale; ++y) {
-            for (int x = 0; x < kGlyphColumns * scale; ++x) {
-                if ((kAlphabet[g].rows[y / scale] >> (kGlyphColumns - 1 - x / scale)) & 1) {
+        const int left = (g % kCellsAcross) * cellX;
+        const int top = (g / kCellsAcross) * cellY;
+        for (int y = 0; y < kGlyphRows * scaleY; ++y) {
+            for (int x = 0; x < kGlyphColumns * scaleX; ++x) {
+                if ((kAlphabet[g].rows[y / scaleY] >> (kGlyphColumns - 1 - x / scaleX)) & 1) {
                     sheet.pixels[static_cast<std::size_t>(top + y) * sheet.width + left + x] = ink;
                 }
             }
@@ -105,8 +111,8 @@ std::vector<std::uint8_t> MakeDemoFont(int scale, BYTE ink, PALETTEENTRY colour)
         glyph.uCode = static_cast<BYTE>(kAlphabet[g].code);
         glyph.x = static_cast<std::int16_t>(left);
         glyph.y = static_cast<std::int16_t>(top);
-        glyph.width = static_cast<std::int16_t>(kGlyphColumns * scale);
-        glyph.height = static_cast<std::int16_t>(kGlyphRows * scale);
+        glyph.width = static_cast<std::int16_t>(kGlyphColumns * scaleX);
+        glyph.height = static_cast<std::int16_t>(kGlyphRows * scaleY);
         glyphs.push_back(glyph);
         if (glyph.uCode >= 'A' && glyph.uCode <= 'Z') {
             glyph.uCode = static_cast<BYTE>(glyph.uCode - 'A' + 'a');
@@ -116,10 +122,10 @@ std::vector<std::uint8_t> MakeDemoFont(int scale, BYTE ink, PALETTEENTRY colour)
     QV_FONT_HEADER header{};
     header.uVersion = QV_FONT_VERSION;
     header.nNumChars = static_cast<std::int8_t>(glyphs.size());
-    header.nHeight = kGlyphRows * scale;
-    header.nSpaceWidth = 4 * scale;
-    header.nHSpacing = scale;
-    header.nVSpacing = 2 * scale;
+    header.nHeight = kGlyphRows * scaleY;
+    header.nSpaceWidth = 4 * scaleX;
+    header.nHSpacing = scaleX;
+    header.nVSpacing = 2 * scaleY;
     return MakeFon(sheet, header, glyphs);
 }
 

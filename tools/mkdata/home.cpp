@@ -1,12 +1,14 @@
 #include "mkdata/home.h"
 
 #include "host/win32/registry.h"
+#include "mkdata/championship.h"
 #include "mkdata/gamefonts.h"
 #include "mkdata/loading.h"
 #include "mkdata/osdimages.h"
 #include "mkdata/qvpr.h"
 #include "mkdata/resultpages.h"
 #include "mkdata/resultsounds.h"
+#include "mkdata/setrep.h"
 #include "mkdata/shadow.h"
 #include "mkdata/stage.h"
 #include "mkdata/stagesounds.h"
@@ -67,7 +69,8 @@ bool WriteDemoHome(const std::string& folder)
     if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteOsdImages(dataFolder) ||
         !WriteShadowImages(dataFolder) || !WriteLoadingScreens(dataFolder) || !WriteWelcomeScreens(dataFolder) ||
         !WriteResultPages(dataFolder) || !WriteResultSounds(dataFolder) || !WriteDemoSounds(folder, dataFolder) ||
-        !WriteStageSounds(dataFolder))
+        !WriteStageSounds(dataFolder) || !WriteSetupRepairScreen(folder, dataFolder) ||
+        !WriteChampionshipRuns(dataFolder))
         return false;
     return WriteRegistry(home);
 }

@@ -1,15 +1,24 @@
 // mkdata: writes the demo home, the game's registry file and data folders, into one folder; or,
 // for the whole-program tests, a settings file.
+#include "engine/sys/heap.h"
 #include "mkdata/home.h"
 #include "mkdata/menus.h"
+#include "mkdata/saveslot.h"
 #include "mkdata/settings.h"
 #include "mkdata/stagepal.h"
 #include "mkdata/startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace {
+
+constexpr DWORD kRecordingHeapSize = 1 << 16;
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,10 +33,23 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (argc >= 4 && std::strcmp(argv[1], "--slot") == 0) {
+        static SaveSlotRecord record;
+        const std::vector<std::string> options(argv + 4, argv + argc);
+        char* end = nullptr;
+        const long slot = std::strtol(argv[3], &end, 10);
+        if (*end != '\0' || slot < 0 || slot >= kSaveSlots || !MakeTestSlot(options, &record))
+            return 2;
+        return mkdata::WriteSaveSlot(argv[2], static_cast<int>(slot), mkdata::SaveSlotBytes(record)) ? 0 : 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: mkdata <folder>\n       mkdata --settings <file> [name=value...]\n");
+        std::fprintf(stderr, "usage: mkdata <folder>\n       mkdata --settings <file> [name=value...]\n"
+                             "       mkdata --slot <home> <slot> [name=value...]\n");
         return 2;
     }
+    // Recording the demo's runs steps the game's own car physics, which hands its stage data back
+    // to the engine's main heap.
+    QvInitialiseHeap(kRecordingHeapSize);
     return mkdata::WriteDemoHome(argv[1]) && mkdata::WriteFrontendScreen(argv[1]) &&
                    mkdata::WriteFrontendMenus(argv[1]) && mkdata::WriteStagePalettes(argv[1])
                ? 0

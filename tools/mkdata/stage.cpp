@@ -39,8 +39,9 @@ constexpr std::uint32_t kConeRestFaces = (1u << 31) | (1u << 30) | (1u << 28);
 constexpr std::uint32_t kConeKind = 1;
 
 // The first stage of every country, then the stages the front end's idle demo drives, then the
-// obstacle course.
-constexpr std::array<DemoStageShape, 13> kShapes = {{
+// obstacle course, then the last rally's super-special stage and its podium stage: straight roads
+// for two cars side by side.
+constexpr std::array<DemoStageShape, 15> kShapes = {{
     {"NZ", 0, 400 * kOne, 20 * kOne, 200 * kOne, 10},
     {"GR", 0, 360 * kOne, 28 * kOne, 120 * kOne, 16},
     {"MC", 0, 320 * kOne, 12 * kOne, 80 * kOne, 0},
@@ -54,6 +55,8 @@ constexpr std::array<DemoStageShape, 13> kShapes = {{
     {"SW", 1, 340 * kOne, 18 * kOne, 120 * kOne, 51},
     {"IN", 2, 380 * kOne, 22 * kOne, 140 * kOne, 30},
     {"AU", 1, 440 * kOne, 8 * kOne, 300 * kOne, 16, true},
+    {"UK", kSuperSpecialStageIndex, 240 * kOne, 0, 200 * kOne, 1},
+    {"UK", kPodiumStageIndex, 240 * kOne, 0, 200 * kOne, 1},
 }};
 
 // The colours of the ground by the road's surface: road, ruts, verge, grass, banks, lines.
@@ -490,7 +493,6 @@ HpcImage MakeDemoHeights(const DemoStageShape& shape)
     return HpcBuild(mesh);
 }
 
-// The two cars side by side on the road, six units behind the first marker of the direction.
 CAR_START_SET MakeStartSet(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, bool reversed)
 {
     const CATS_EYE& start = reversed ? markers.back() : markers.front();
@@ -704,6 +706,16 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
     if (!ok)
         std::fprintf(stderr, "mkdata: stage %s not written whole\n", base.c_str());
     return ok;
+}
+
+std::vector<std::uint8_t> DemoHeightBytes(const DemoStageShape& shape)
+{
+    return HpcBytes(MakeDemoHeights(shape));
+}
+
+CAR_START_SET DemoStartSet(const DemoStageShape& shape)
+{
+    return MakeStartSet(shape, MakeDemoMarkers(shape), false);
 }
 
 std::span<const DemoStageShape> DemoStageShapes()

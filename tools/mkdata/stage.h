@@ -64,6 +64,10 @@ struct DemoStageShape {
     bool obstacleCourse = false;
 };
 
+// The stage indexes of a rally's super-special stage and of its podium stage.
+constexpr int kSuperSpecialStageIndex = 6;
+constexpr int kPodiumStageIndex = 7;
+
 // Where the obstacle course puts its things, along the first car's straight path from the start
 // (16.16 z) and the half size of the rock that ends it.
 constexpr std::int32_t kCourseConesZ = 26 << 16;
@@ -85,5 +89,10 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape);
 // every car code.
 bool WriteDemoStages(const std::string& dataFolder);
 std::span<const DemoStageShape> DemoStageShapes();
+// The stage's height data, as its ".hpc" file holds it.
+std::vector<std::uint8_t> DemoHeightBytes(const DemoStageShape& shape);
+// The two cars side by side on the road, six units behind its first marker.
+CAR_START_SET DemoStartSet(const DemoStageShape& shape);
+
 
 }  // namespace mkdata

@@ -803,15 +803,19 @@ GAME_STATE ChampionshipFinaleState()
             UnlockAfterChampionshipWin();
         return GAME_STATE_END_STAGE;
     }
+    // The mechanics run except while the winner stands on the podium after the last run, so that
+    // the credits roll over the finale replay.
+    bool holding = false;
     if (!CreditsRunning()) {
         StartFinaleReplays();
-        if (gnFinaleStep >= kPodiumRuns && IsPodiumReplayOver()) {
+        holding = gnFinaleStep >= kPodiumRuns && IsPodiumReplayOver();
+        if (holding)
             HoldFinaleCar();
-        } else {
-            RunMechanics();
-            QvUpdateAnimatedTextures();
-        }
         PodiumSkipKey_Check();
+    }
+    if (!holding) {
+        RunMechanics();
+        QvUpdateAnimatedTextures();
     }
     UpdateAllEffects();
     StageSoundsOneViewport();

@@ -153,19 +153,29 @@ bool WriteCarPaths(int carType, const char* lighting, char* folder, int folderSi
 
 }  // namespace
 
-bool CommandLineNamesStage()
+int CommandLineSaveSlot()
 {
     if (gnNumCommandLineParams < 1)
-        return false;
+        return -1;
     const char* word = GetCommandLineParameter(0);
     if (word == nullptr)
-        return false;
+        return -1;
     for (int n = 0; n < kCommandLineStageNumbers; ++n) {
         char number[4];
         std::snprintf(number, sizeof number, "%d", n);
         if (std::strcmp(word, number) == 0)
-            return false;
+            return n;
     }
+    return -1;
+}
+
+bool CommandLineNamesStage()
+{
+    if (gnNumCommandLineParams < 1 || CommandLineSaveSlot() >= 0)
+        return false;
+    const char* word = GetCommandLineParameter(0);
+    if (word == nullptr)
+        return false;
     const std::size_t length = std::strlen(word);
     if (length < kMinCommandLineStageLength || length >= kStageBasePathSize) {
         QvTryBoolFailed(QvFormatString("Command-line stage path refused: %d characters", static_cast<int>(length)),

@@ -25,6 +25,9 @@ extern std::uint8_t guOpponentDriverRow[2];
 int SuperSpecialOpponentRow(int player);
 int SuperSpecialOpponentCar(int player);
 
+// The number 0 to 11 that the first command-line word is, written plainly; -1 for any other word
+// or none. The front end starts the game saved in that slot.
+int CommandLineSaveSlot();
 // Whether the first command-line word names a stage path of its own (a number 0 to 11 does not).
 // A path too short to hold an extension, or too long for the base path, is refused with a report.
 bool CommandLineNamesStage();
