@@ -20,6 +20,7 @@
 #include "game/hud/setuprepair.h"
 #include "host/win32/keyboard.h"
 #include "mkdata/language.h"
+#include "mkdata/stage.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,17 @@ protected:
                 return;
             entered = entered || in;
         }
+    }
+
+    // A replay file of one empty scene under the home, as the stage's recorded runs are found.
+    void WriteReplayFile(const std::string& relative) const
+    {
+        REPLAY_HEADER header{};
+        header.nMaxScenes = 1;
+        header.nMaxFrames = 4;
+        header.nScenes = 1;
+        const std::vector<std::uint8_t> bytes = mkdata::MakeReplayFile(header, {}, {});
+        mHome.Write(relative, std::string(bytes.begin(), bytes.end()));
     }
 
     // The one-stage time trial that the least front end chooses, written into the in-game block.
