@@ -9,7 +9,7 @@ namespace mkdata {
 
 // The opponent drives flat out past the super-special stage's finish (about 250 ticks in) and
 // brakes; its run lasts its finishing time as the results take it, plus the stage's end countdown.
-constexpr int kOpponentAccelerateTicks = 280;
+constexpr int kOpponentAccelerateTicks = 260;
 constexpr int kOpponentRunTicks[3] = {390, 370, 360};  // "N", "I", "E"
 
 // Writes the runs beside the stages' files under the data folder (the engine's main heap set up,

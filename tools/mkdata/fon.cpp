@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace mkdata {
 
@@ -88,7 +89,24 @@ std::vector<std::uint8_t> MakeDemoFont(int scale, BYTE ink, PALETTEENTRY colour)
     return MakeDemoFont(scale, scale, ink, colour);
 }
 
-std::vector<std::uint8_t> MakeDemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTRY colour)
+namespace {
+
+// The glyph's columns that hold ink, first and one past the last, of the 5-column cell.
+std::pair<int, int> InkColumns(const std::uint8_t* rows)
+{
+    int mask = 0;
+    for (int r = 0; r < kGlyphRows; ++r)
+        mask |= rows[r];
+    int first = 0;
+    while (first < kGlyphColumns - 1 && !((mask >> (kGlyphColumns - 1 - first)) & 1))
+        ++first;
+    int end = kGlyphColumns;
+    while (end > first + 1 && !((mask >> (kGlyphColumns - end)) & 1))
+        --end;
+    return {first, end};
+}
+
+std::vector<std::uint8_t> DemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTRY colour, bool narrowPunctuation)
 {
     const int cellX = kCell * scaleX;
     const int cellY = kCell * scaleY;
@@ -100,18 +118,23 @@ std::vector<std::uint8_t> MakeDemoFont(int scaleX, int scaleY, BYTE ink, PALETTE
     for (int g = 0; g < kAlphabetSize; ++g) {
         const int left = (g % kCellsAcross) * cellX;
         const int top = (g / kCellsAcross) * cellY;
+        // Narrow punctuation keeps its columns one pixel wide, with a blank column either side.
+        const bool narrow = narrowPunctuation && (kAlphabet[g].code == ':' || kAlphabet[g].code == '.');
+        const int glyphScaleX = narrow ? 1 : scaleX;
         for (int y = 0; y < kGlyphRows * scaleY; ++y) {
-            for (int x = 0; x < kGlyphColumns * scaleX; ++x) {
-                if ((kAlphabet[g].rows[y / scaleY] >> (kGlyphColumns - 1 - x / scaleX)) & 1) {
+            for (int x = 0; x < kGlyphColumns * glyphScaleX; ++x) {
+                if ((kAlphabet[g].rows[y / scaleY] >> (kGlyphColumns - 1 - x / glyphScaleX)) & 1) {
                     sheet.pixels[static_cast<std::size_t>(top + y) * sheet.width + left + x] = ink;
                 }
             }
         }
         QV_FONT_CHAR glyph{};
         glyph.uCode = static_cast<BYTE>(kAlphabet[g].code);
-        glyph.x = static_cast<std::int16_t>(left);
+        const auto [first, end] = narrow ? InkColumns(kAlphabet[g].rows) : std::pair<int, int>{0, kGlyphColumns};
+        const int margin = narrow ? 1 : 0;
+        glyph.x = static_cast<std::int16_t>(left + first - margin);
         glyph.y = static_cast<std::int16_t>(top);
-        glyph.width = static_cast<std::int16_t>(kGlyphColumns * scaleX);
+        glyph.width = static_cast<std::int16_t>(narrow ? end - first + 2 * margin : kGlyphColumns * scaleX);
         glyph.height = static_cast<std::int16_t>(kGlyphRows * scaleY);
         glyphs.push_back(glyph);
         if (glyph.uCode >= 'A' && glyph.uCode <= 'Z') {
@@ -127,6 +150,18 @@ std::vector<std::uint8_t> MakeDemoFont(int scaleX, int scaleY, BYTE ink, PALETTE
     header.nHSpacing = scaleX;
     header.nVSpacing = 2 * scaleY;
     return MakeFon(sheet, header, glyphs);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> MakeDemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTRY colour)
+{
+    return DemoFont(scaleX, scaleY, ink, colour, false);
+}
+
+std::vector<std::uint8_t> MakeDemoClockFont(int scale, BYTE ink, PALETTEENTRY colour)
+{
+    return DemoFont(scale, scale, ink, colour, true);
 }
 
 }  // namespace mkdata

@@ -22,9 +22,10 @@ constexpr const char* kFolder = "setrep";
 constexpr const char* kPaletteFile = "c/qvrally/ini/setrpal.pal";
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
-// Narrow fonts, as the screen's columns are laid out for.
+// Narrow fonts, as the screen's columns are laid out for; the service time's clock is wider.
 constexpr int kFontScaleX = 1;
 constexpr int kFontScaleY = 2;
+constexpr const char* kClockFont = "digred";
 constexpr int kSampleRate = 22050;
 
 constexpr BYTE kFadeRamp = 16;
@@ -274,7 +275,9 @@ bool WriteSetupRepairScreen(const std::string& home, const std::string& dataFold
     bool ok = WriteFileInFolders(std::filesystem::path(home) / kPaletteFile, MakePal(palette));
     for (const FontFile& font : kFonts)
         ok = ok && WriteFileInFolders(folder / "fonts" / (std::string(font.name) + ".fon"),
-                                      MakeDemoFont(kFontScaleX, kFontScaleY, font.ink, palette[font.ink]));
+                                      std::string(font.name) == kClockFont
+                                          ? MakeDemoClockFont(kFontScaleY, font.ink, palette[font.ink])
+                                          : MakeDemoFont(kFontScaleX, kFontScaleY, font.ink, palette[font.ink]));
     ok = ok && WriteLanguageFiles(folder, GameTexts()) && WritePictures(folder) && WriteSounds(folder);
     if (!ok)
         std::fprintf(stderr, "mkdata: the set-up and repair screen's files were not written whole\n");

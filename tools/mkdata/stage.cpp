@@ -56,7 +56,7 @@ constexpr std::array<DemoStageShape, 15> kShapes = {{
     {"IN", 2, 380 * kOne, 22 * kOne, 140 * kOne, 30},
     {"AU", 1, 440 * kOne, 8 * kOne, 300 * kOne, 16, true},
     {"UK", kSuperSpecialStageIndex, 240 * kOne, 0, 200 * kOne, 1},
-    {"UK", kPodiumStageIndex, 240 * kOne, 0, 200 * kOne, 1},
+    {"UK", kPodiumStageIndex, 240 * kOne, 0, 200 * kOne, 1, false, true},
 }};
 
 // The colours of the ground by the road's surface: road, ruts, verge, grass, banks, lines.
@@ -467,7 +467,7 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
     model.shapes.push_back(MakeStandingBox("arm", {2 * kOne, kOne / 8, 0}, kLeftBendTexture));
     for (std::size_t i = 3; i < markers.size(); i += 4) {
         const CATS_EYE& m = markers[i];
-        const bool knockable = i % 8 == 3;
+        const bool knockable = !shape.fixedScenery && i % 8 == 3;
         const std::int32_t x = m.nX + (knockable ? 7 : -12) * kOne;
         model.objects.push_back(PlacedObject(knockable ? kBaleShape : kSignShape,
                                              knockable ? kKnockableClass : kNeverMovable,

@@ -62,6 +62,8 @@ struct DemoStageShape {
     std::int32_t wavelength;
     std::uint8_t surface;
     bool obstacleCourse = false;
+    // Nothing a car could knock over: the podium stage, whose recorded runs snapshot no objects.
+    bool fixedScenery = false;
 };
 
 // The stage indexes of a rally's super-special stage and of its podium stage.
