@@ -2,8 +2,3 @@
 
 BOOL boThisIsPodiumStage = FALSE;
 std::atomic<BOOL> gboInRallySchool{FALSE};
-
-int SetupRepair_GetPlaqueFrame()
-{
-    return 0;
-}

@@ -17,6 +17,3 @@ extern BOOL boThisIsPodiumStage;
 extern std::atomic<BOOL> gboInRallySchool;
 // Up while the stage's loading screen shows its picture.
 extern BOOL gboLoadingScreenUp;
-
-// Set-up and repair screen: the frame of its plaque; the stage panel types out at frame 14.
-int SetupRepair_GetPlaqueFrame();

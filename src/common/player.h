@@ -50,6 +50,15 @@ struct REPAIR_GROUP {
 
 constexpr int kSetupPairs = 5;
 constexpr int kRepairGroups = 5;
+
+// The fields of a set-up choice and a repair group.
+constexpr BYTE kSetupCostMask = 0x3F;
+constexpr BYTE kSetupChoiceMask = 0x07;
+constexpr BYTE kSetupEntryChoiceMask = 0x38;
+constexpr int kSetupEntryChoiceShift = 3;
+constexpr BYTE kRepairMinutesMask = 0x3F;
+constexpr BYTE kConditionMask = 0x7F;
+constexpr int kFullCondition = 100;
 constexpr int kDamageLevels = 13;
 
 struct PLAYER_INFO {

@@ -25,6 +25,7 @@
 #include "frontend/menutree.h"
 #include "frontend/netmenus.h"
 #include "frontend/palettebank.h"
+#include "frontend/savedgame.h"
 #include "frontend/screenwipe.h"
 #include "frontend/stageselect.h"
 #include "frontend/startup.h"
@@ -66,8 +67,6 @@ constexpr MenuKeyFlag kMenuKeyFlags[] = {
 // of the five repair groups.
 constexpr BYTE kDemoSetup[kSetupPairs] = {0, 1, 1, 1, 2};
 constexpr BYTE kDemoCondition = 100;
-constexpr BYTE kSetupChoiceMask = 0x07;
-constexpr BYTE kConditionMask = 0x7F;
 
 char* gapLanguageBlocks[kLanguages] = {};
 // A settings file was read at the first start: its championship or rally is the game played.
@@ -129,6 +128,7 @@ bool ReinitialiseFrontend()
     }
     if (first) {
         TakeSettings();
+        ReadCommandLineSavedGame();
     } else {
         CopyGameDataToFrontendData(gpGame_Data, pGameInfo);
         ResetNetworkPlayers(1);
@@ -283,6 +283,8 @@ void TickInput()
         gboCommandLineStageTaken = true;
         if (!gboReturnedFromGame && CommandLineNamesStage())
             StartCommandLineStage();
+        else if (!gboReturnedFromGame)
+            StartCommandLineSavedGame();
     }
     if (current == &MainMenu && now - guIdleStartTime >= IDLE_DEMO_DELAY)
         StartIdleDemo();

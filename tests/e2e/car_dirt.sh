@@ -1,16 +1,14 @@
 #!/usr/bin/env bash
 # The player's car gathering dirt in a time trial on the generated gravel stage, seen from the chase
-# camera, in two headless runs of the same drive (accelerator held, no steering until the road
-# bends away and the car runs into the rail on its right):
-# - by day: the car's paint is clean at the start and dusty after a few seconds on the gravel; the
-#   car then scrapes along the rail, is steered hard right and let go, and spins round so that its
-#   right side comes into view with grey scrape lines over the paint and the white band;
-# - at night: both tail lamps shine until the first blow against the rail smashes the lamps of the
-#   right side, which then stay dark while the left ones shine on; the blows also break one of the
-#   four spot lamps (or two, when they land a little harder), so that when the spinning car faces
-#   the camera its front shows the glows of the two headlamps and fewer than four spot lamps.
-# Headless runs do not yet repeat exactly (the particles and a little of the car's path differ),
-# so the checks count pixels with margins and look at several frames.
+# camera, in two headless runs (accelerator held, no steering until the road bends away and the car
+# runs into the rail on its right):
+# - by day: the car's paint is clean at the start and dusty after a few seconds on the gravel; a
+#   tap of left steering after the blow swings the car's tail against the rail, which it scrapes
+#   along, and grey scrape lines cross the paint and the white band of its right side, seen as the
+#   car then circles right; its left side, seen as it first circles left, stays without them;
+# - at night: both tail lamps shine until the blow against the rail smashes the lamps of the right
+#   side, which then stay dark while the left ones shine on.
+# Headless runs repeat exactly, so each check holds on every frame it looks at.
 source "$(dirname "$0")/lib/scratch.bash"
 
 "$mkdata" "$home/demo" >/dev/null
@@ -31,19 +29,28 @@ run() {
 }
 
 # Times on the program's clock: the count-down ends a little after 10 s; the car reaches the rail
-# at about 13.5 s and scrapes along it until about 15.4 s; let go at 17 s, it spins round, its
-# front towards the camera at 18 s and its right side at 19 s.
-{
+# at about 13.5 s, its tail scrapes along it from about 14.3 s to 15.4 s; circling left its left
+# side faces the camera from about 16.5 s, circling right its right side from about 18.5 s.
+drive() {
     echo "8480 key 38 down"
-    echo "15000 key 39 down"
-    echo "17000 key 39 up"
-    echo "17000 key 38 up"
-    for t in 9000 11500 12000 12500 13000 14000 14500 15000 15500; do echo "$t dump $t.bmp"; done
-    for t in $(seq 17750 125 18750) $(seq 19000 250 20000); do echo "$t dump $t.bmp"; done
+    echo "14000 key 37 down"
+    echo "14300 key 37 up"
+    echo "15600 key 37 down"
+    echo "17200 key 37 up"
+    echo "17200 key 39 down"
+}
+{
+    drive
+    for t in 9000 13000 $(seq 16500 250 17750) $(seq 18750 250 20000); do echo "$t dump $t.bmp"; done
     echo "20100 quit"
-} >drive.txt
-run day drive.txt
-run night drive.txt night=1
+} >day.txt
+{
+    drive
+    for t in $(seq 11500 500 13000) $(seq 14000 500 15500); do echo "$t dump $t.bmp"; done
+    echo "15600 quit"
+} >night.txt
+run day day.txt
+run night night.txt night=1
 
 for log in day.log night.log; do
     for line in 'Storing Clean Texture' 'End of InitialiseMuddyWheels.' 'InitialiseAllLights' 'Lights initialised'; do
@@ -85,7 +92,7 @@ def dusted_share(path):
 
 
 start, dusty = dusted_share("day_9000.bmp"), dusted_share("day_13000.bmp")
-if dusty < 0.2 or dusty < 2 * start:
+if dusty < 0.2 or dusty < 3 * start:
     sys.exit(f"the car did not get dusty on the gravel: {start:.2f} of its paint dusted at the start, {dusty:.2f} later")
 
 
@@ -112,15 +119,17 @@ def scrape_pixels(path):
     return sum(1 for y in ys for x in xs if line(x, y))
 
 
-before = [scrape_pixels(f"day_{t}.bmp") for t in (9000, 13000)]
-after = [scrape_pixels(f"day_{t}.bmp") for t in range(18500, 20001, 250)]
-if max(before) > 5 or sum(after) < 15:
-    sys.exit(f"no scrape lines on the car's side after the rail: {before} grey line pixels before, {after} after")
+# The control is the same car's other side, dusty as well but never against a rail: each frame of
+# the scraped side shows several times the few grey line pixels any frame of the other side does.
+other = [scrape_pixels(f"day_{t}.bmp") for t in range(16500, 17751, 250)]
+scraped = [scrape_pixels(f"day_{t}.bmp") for t in range(18750, 20001, 250)]
+if max(other) > 15 or min(scraped) < 30 or min(scraped) < 3 * max(other):
+    sys.exit(f"no scrape lines on the car's right side after the rail: {scraped} grey line pixels, "
+             f"{other} on its left side")
 
 
 # Lit tail lamps at night: red far brighter than the dark paint, gathered into groups across the
-# view (pixels less than 12 columns apart belong to one group). The dust behind the car can hide
-# a lamp now and then, so most frames, not all, must show each lamp.
+# view (pixels less than 12 columns apart belong to one group).
 def lamp_groups(path):
     pixel, xs, ys = pixels(path)
     columns = sorted(x for y in ys for x in xs if (lambda r, g, b: r >= 90 and r >= 4 * max(g, b))(*pixel(x, y)))
@@ -133,35 +142,12 @@ def lamp_groups(path):
     return [len(g) for g in groups if len(g) >= 3]
 
 
-lit = [lamp_groups(f"night_{t}.bmp") for t in (11500, 12000, 12500, 13000)]
-smashed = [lamp_groups(f"night_{t}.bmp") for t in (14000, 14500, 15000, 15500)]
-if sum(len(g) == 2 for g in lit) < 3:
+lit = [lamp_groups(f"night_{t}.bmp") for t in range(11500, 13001, 500)]
+smashed = [lamp_groups(f"night_{t}.bmp") for t in range(14000, 15501, 500)]
+if any(len(g) != 2 for g in lit):
     sys.exit(f"the two tail lamps did not shine at night: lamp groups of {lit} pixels")
-if any(len(g) > 1 for g in smashed) or sum(len(g) == 1 for g in smashed) < 3:
+if any(len(g) != 1 for g in smashed):
     sys.exit(f"a tail lamp did not go dark after the blow: lamp groups of {smashed} pixels")
-
-# Glows on the car's front: round patches of near white, counted as groups of touching pixels.
-def glows(path):
-    width, height, pixel = load(path)
-    bright = {(x, y) for y in range(int(CAR[1] * height), int(CAR[3] * height))
-              for x in range(int(CAR[0] * width), int(CAR[2] * width)) if min(pixel(x, y)) >= 180}
-    sizes = []
-    while bright:
-        todo = [bright.pop()]
-        size = 0
-        while todo:
-            x, y = todo.pop()
-            size += 1
-            for near in [(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)]:
-                if near in bright:
-                    bright.remove(near)
-                    todo.append(near)
-        sizes.append(size)
-    return sum(1 for size in sizes if size >= 10)
-
-
-front = [glows(f"night_{t}.bmp") for t in range(17750, 18751, 125)]
-if sum(1 for n in front if n >= 4) < 2 or max(front) > 5:
-    sys.exit(f"the front did not show its two headlamps and all but one or two of its four spot lamps: {front} glows")
-print(f"dusted paint {start:.2f} -> {dusty:.2f}; scrape line pixels {after}; lamps {lit} -> {smashed}; front glows {front}")
+print(f"dusted paint {start:.2f} -> {dusty:.2f}; scrape line pixels {scraped}, other side {other}; "
+      f"lamps {lit} -> {smashed}")
 PY

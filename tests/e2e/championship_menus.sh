@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A championship chosen through the menus: from the main menu to the championship's set-up, the
-# fourth car of the list, then the name. The game must load the first stage of the first
-# country with that car, the name must be the player's in the game's data and the settings, and
-# the stage must count down and start.
+# fourth car of the list, then the name, and past the service screen by its continue item. The
+# game must load the first stage of the first country with that car, the name must be the
+# player's in the game's data and the settings, and the stage must count down and start.
 set -euo pipefail
 game=$1
 mkdata=$2
@@ -20,7 +20,8 @@ t=2600
     key 38; key 38; key 39; key 39; key 39
     echo "$t dump car.bmp"
     key 40; key 40; key 13 1000
-    type_keys "CHAMP"; key 13 100
+    type_keys "CHAMP"; key 13 0
+    continue_service 2700
     watch_start
 } >script.txt
 run_game "$game"

@@ -12,7 +12,7 @@ cd "$home"
 source "$(dirname "$0")/stage_run.bash"
 
 "$mkdata" "$home/demo" >/dev/null
-"$mkdata" --saveslot demo/c/qvrally/save/SAVESLOT2.qvs stage=NZ1 skill=1
+"$mkdata" --saveslot demo/c/qvrally/save/SAVESLOT2.qvs stage=NZ1 skill=1 car=2 name=SAVED
 
 # Virtual keys: 37 left, 13 Return.
 t=2600

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The main road, played from the main menu with keys alone: the skill level set to novice in the
 # options, so that the first stage ends with the save prompt; a championship with the set-up's
-# car and the name ROAD; the welcome screen of the first country; the count-down; the first
-# stage driven to the finish with the accelerator held; over the replay the stage results, the
-# new stage record, the rally standings and the save prompt, which saves the game into the first
-# slot; the menu's quit, confirmed, back to the main menu; the load-game menu listing that slot;
-# and the main menu's quit item ending the program. Each step is checked in the log, in that
-# order, and in the frames a player would see; the record must be in the settings file written
-# by the quit item and the slot must hold the game.
+# car and the name ROAD; the welcome screen of the first country; the service screen, left by its
+# continue item; the count-down; the first stage driven to the finish with the accelerator held;
+# over the replay the stage results, the new stage record, the rally standings and the save
+# prompt, which saves the game into the first slot; the menu's quit, confirmed, back to the main
+# menu; the load-game menu listing that slot; and the main menu's quit item ending the program.
+# Each step is checked in the log, in that order, and in the frames a player would see; the record
+# must be in the settings file written by the quit item and the slot must hold the game.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/scratch.bash"
 source "$here/stage_run.bash"
@@ -31,18 +31,19 @@ t=2600
     key 13 1000
     type_keys "ROAD"
     echo "$t dump name.bmp"
-    key 13 100
+    key 13 0
     echo "$((t + 700)) dump welcome.bmp"
-    for ((f = 0; f < 16; ++f)); do echo "$((t + 3000 + 500 * f)) dump count$((100 + f)).bmp"; done
-    echo "23000 key 38 down"
-    echo "40000 dump driving.bmp"
-    echo "52500 dump finished.bmp"
-    echo "53000 key 38 up"
-    echo "53500 dump stopped.bmp"
-    echo "56000 dump results.bmp"
-    echo "56500 dump replay.bmp"
+    continue_service 2700
+    for ((f = 0; f < 16; ++f)); do echo "$((t + 1200 + 500 * f)) dump count$((100 + f)).bmp"; done
+    echo "24500 key 38 down"
+    echo "41500 dump driving.bmp"
+    echo "51500 dump finished.bmp"
+    echo "52000 key 38 up"
+    echo "52500 dump stopped.bmp"
+    echo "55000 dump results.bmp"
+    echo "55500 dump replay.bmp"
     # Return turns the pages a second apart; each is dumped just before the next Return.
-    t=57000
+    t=56000
     for page in record standings question slots; do
         key 13 1000
         echo "$t dump $page.bmp"
@@ -52,7 +53,7 @@ t=2600
     key 13 500
     echo "$t dump saved.bmp"
     # The menu's quit, right of continue, and yes, above no.
-    t=65000
+    t=64000
     echo "$t dump menu.bmp"
     key 39 500
     key 13 600
@@ -73,7 +74,7 @@ run_game "$game"
 # The log's lines of the road, each after the one before it.
 line=0
 for step in 'Init ChampionshipNameEntryMenu_Initialise 1' 'ENTERING WELCOME SCREEN' 'CloseWelcomeScreen' \
-    'ONE PLAYER GAME STARTED' 'Using d:\game\NZ\1\NZ1 for path in game' 'LOADED TRACK AND HEIGHT DATA' \
+    'ENTERING SETUP REPAIR' 'CLOSING SETUP/REPAIR' 'ONE PLAYER GAME STARTED' 'Using d:\game\NZ\1\NZ1 for path in game' 'LOADED TRACK AND HEIGHT DATA' \
     'GAMESAVE: Saving game...' 'EndStageQuit' 'Init LoadGameSlotSelect_Initialise 1' '!!! QUIT !!!' \
     'Program finished normally'; do
     line=$(STEP=$step awk -v from="$line" 'NR > from && index($0, ENVIRON["STEP"]) { print NR; exit }' "$log")

@@ -2,10 +2,10 @@
 # A network race of three programs on 127.0.0.1, each headless with a home and a script of its
 # own. HOST hosts a time trial from the connection menu; JOIN and LATE find its session and join
 # it; JOIN says hello in the staging menu's chat; the host chooses Australia and leads the others
-# through the lobby into the race, and they start together. LATE's program is killed in the
-# middle of the race: the other two see it leave, finish the stage, show the network results of
-# the two of them and end on their end-of-stage network menus. Ports are chosen free and nothing
-# is sent beyond the loopback address.
+# through the lobby and their service screens into the race, and they start together. LATE's
+# program is killed in the middle of the race: the other two see it leave, finish the stage, show
+# the network results of the two of them and end on their end-of-stage network menus. Ports are
+# chosen free and nothing is sent beyond the loopback address.
 #
 # Each program runs its virtual clock as fast as it can while the network's answers take real
 # time, so the scripts hold at `wait` lines until this test makes the file named: it does so when
@@ -34,6 +34,8 @@ cp -r HOST LATE
 # the time trial's set-up, its start item, and the name entry's Return, which leads on to the
 # connection menu of a network game.
 to_connection_menu() { t=2600; key 39; key 39 400; key 13 1300; key 13 1300; key 13 1500; }
+# Every machine's set-up and repair screen comes before the stage; each leaves it once all are on it.
+leave_service() { echo "$t wait $home/service"; continue_service 1000; }
 {
     to_connection_menu
     key 13 2000
@@ -41,6 +43,7 @@ to_connection_menu() { t=2600; key 39; key 39 400; key 13 1300; key 13 1300; key
     key 39; key 39; key 39 3000
     echo "$t dump staging.bmp"
     key 38 500; key 13 500
+    leave_service
     echo "$t wait $home/racing"
     echo "$t key 38 down"
     echo "$t wait $home/results-HOST"
@@ -52,6 +55,7 @@ joiner() {
     key 13 2500; key 13 2000
     echo "$t wait $home/joined"; t=$((t + 1000))
     [ "$1" = JOIN ] && { key 9 300; type_keys "HI 123"; key 13 300; key 9 300; }
+    leave_service
     echo "$t wait $home/racing"
     echo "$t key 38 down"
     echo "$((t + 10000)) dump race.bmp"; t=$((t + 10000))
@@ -93,6 +97,9 @@ start JOIN 0 "$query_port"
 start LATE 0 "$query_port"
 await "both joined" both_logged JOIN LATE 'JOINED SESSION'
 touch joined
+await "every service screen opened" both_logged HOST JOIN 'ENTERING SETUP REPAIR'
+await "every service screen opened" logged LATE 'ENTERING SETUP REPAIR'
+touch service
 await "every stage loaded" both_logged HOST JOIN 'Setting initial shadow position'
 await "every stage loaded" logged LATE 'Setting initial shadow position'
 touch racing

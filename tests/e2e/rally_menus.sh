@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A single rally chosen through the menus: from the main menu to the rally's set-up, the third car
-# of the list with the manual gearbox, then the name. The game must load the first stage of the
-# first country with that car, the settings and the game's data must hold the name and the
-# choices, and the stage must count down and start.
+# of the list with the manual gearbox, then the name, and past the service screen by its continue
+# item. The game must load the first stage of the first country with that car, the settings and
+# the game's data must hold the name and the choices, and the stage must count down and start.
 set -euo pipefail
 game=$1
 mkdata=$2
@@ -21,7 +21,8 @@ t=2600
     echo "$t dump car.bmp"
     key 40; key 39
     key 40; key 40; key 13 1000
-    type_keys "BOB"; key 13 100
+    type_keys "BOB"; key 13 0
+    continue_service 2700
     watch_start
 } >script.txt
 run_game "$game"

@@ -9,6 +9,9 @@ press() { echo "$1 key $2 down"; echo "$(($1 + 150)) key $2 up"; }
 # dumps a frame every 400 ms for eleven seconds, stage100.bmp on, then quits.
 key() { press "$t" "$1"; t=$((t + ${2:-250})); }
 type_keys() { for ((i = 0; i < ${#1}; ++i)); do key "$(printf '%d' "'${1:i:1}")" 150; done; }
+# continue_service waits the time given (1.5 s unless given) for the set-up and repair screen that
+# comes before a stage, then leaves it by its continue item, right of the first.
+continue_service() { t=$((t + ${1:-1500})); key 39 300; key 13 300; }
 watch_start() {
     for ((f = 0; f < 27; ++f)); do echo "$((t + 400 * f)) dump stage$((100 + f)).bmp"; done
     echo "$((t + 11000)) quit"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A time trial chosen through the menus: from the main menu to the time trial's set-up, Australia
 # and the second car of the list; at the name entry the bonus name that opens every stage, then
-# the name; at the stage select the fifth stage alone. The game must load that stage with that
-# car, the name must be the player's in the game's data and the settings, the name entry must
-# show the typed name, and the stage must count down and start.
+# the name; at the stage select the fifth stage alone, then the service screen's continue item.
+# The game must load that stage with that car, the name must be the player's in the game's data
+# and the settings, the name entry must show the typed name, and the stage must count down and
+# start.
 set -euo pipefail
 game=$1
 mkdata=$2
@@ -27,7 +28,8 @@ t=2600
     key 13 1300
     echo "$t dump stages.bmp"
     key 40; key 40; key 40; key 40; key 13
-    key 40; key 40; key 40; key 13 100
+    key 40; key 40; key 40; key 13 0
+    continue_service
     watch_start
 } >script.txt
 run_game "$game"

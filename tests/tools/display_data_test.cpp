@@ -59,31 +59,76 @@ TEST(TimWriter, WritesTheColourTableAndUnitWidePixelBlock)
     EXPECT_EQ(tim.size(), pixels + 12 + 4);
 }
 
-TEST(FontWriter, PutsTheHeaderAfterTheSheetRowsAndSharesCapitalsWithLowerCase)
-{
-    const auto font = mkdata::MakeDemoFont(2, 5, PALETTEENTRY{1, 2, 3, 0});
-    const std::int32_t width = static_cast<std::int32_t>(U32(font, 18));
-    const std::int32_t height = static_cast<std::int32_t>(U32(font, 22));
-    const std::size_t headerAt = QV_FONT_SHEET_ROWS_AT + static_cast<std::size_t>((width + 3) & ~3) * height;
-    QV_FONT_HEADER header;
-    std::memcpy(&header, font.data() + headerAt, sizeof header);
-    EXPECT_EQ(header.uVersion, QV_FONT_VERSION);
-    EXPECT_EQ(header.nHeight, 14);
-    ASSERT_GT(header.nNumChars, 26);
-    ASSERT_EQ(font.size(), headerAt + sizeof header + sizeof(QV_FONT_CHAR) * header.nNumChars);
-    std::vector<QV_FONT_CHAR> glyphs(header.nNumChars);
-    std::memcpy(glyphs.data(), font.data() + headerAt + sizeof header, sizeof(QV_FONT_CHAR) * glyphs.size());
-    const auto find = [&](char code) {
+// A written font's sheet, header and glyph records.
+struct ReadFont {
+    explicit ReadFont(const std::vector<std::uint8_t>& file) : bytes(file)
+    {
+        width = static_cast<std::int32_t>(U32(file, 18));
+        height = static_cast<std::int32_t>(U32(file, 22));
+        const std::size_t headerAt = QV_FONT_SHEET_ROWS_AT + static_cast<std::size_t>(Stride()) * height;
+        std::memcpy(&header, file.data() + headerAt, sizeof header);
+        complete = header.nNumChars > 0 &&
+                   file.size() == headerAt + sizeof header + sizeof(QV_FONT_CHAR) * header.nNumChars;
+        if (complete) {
+            glyphs.resize(header.nNumChars);
+            std::memcpy(glyphs.data(), file.data() + headerAt + sizeof header, sizeof(QV_FONT_CHAR) * glyphs.size());
+        }
+    }
+    int Stride() const { return (width + 3) & ~3; }
+    QV_FONT_CHAR Find(char code) const
+    {
         for (const QV_FONT_CHAR& glyph : glyphs) {
-            if (glyph.uCode == static_cast<BYTE>(code)) {
+            if (glyph.uCode == static_cast<BYTE>(code))
                 return glyph;
-            }
         }
         return QV_FONT_CHAR{};
-    };
-    EXPECT_EQ(find('q').x, find('Q').x);
-    EXPECT_EQ(find('q').y, find('Q').y);
-    EXPECT_EQ(find('Q').width, 10);
+    }
+    // The glyph's columns, left to right, as whether any of its rows has ink there.
+    std::string Columns(char code) const
+    {
+        const QV_FONT_CHAR glyph = Find(code);
+        std::string columns;
+        for (int x = glyph.x; x < glyph.x + glyph.width; ++x) {
+            bool ink = false;
+            for (int y = glyph.y; y < glyph.y + glyph.height; ++y)
+                ink = ink || bytes[QV_FONT_SHEET_ROWS_AT + static_cast<std::size_t>(height - 1 - y) * Stride() + x] != 0;
+            columns += ink ? '#' : '.';
+        }
+        return columns;
+    }
+    const std::vector<std::uint8_t>& bytes;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    QV_FONT_HEADER header{};
+    bool complete = false;
+    std::vector<QV_FONT_CHAR> glyphs;
+};
+
+TEST(FontWriter, PutsTheHeaderAfterTheSheetRowsAndSharesCapitalsWithLowerCase)
+{
+    const auto file = mkdata::MakeDemoFont(2, 5, PALETTEENTRY{1, 2, 3, 0});
+    const ReadFont font(file);
+    EXPECT_EQ(font.header.uVersion, QV_FONT_VERSION);
+    EXPECT_EQ(font.header.nHeight, 14);
+    ASSERT_GT(font.header.nNumChars, 26);
+    ASSERT_TRUE(font.complete);
+    EXPECT_EQ(font.Find('q').x, font.Find('Q').x);
+    EXPECT_EQ(font.Find('q').y, font.Find('Q').y);
+    EXPECT_EQ(font.Find('Q').width, 10);
+}
+
+TEST(FontWriter, AClockSetsItsPunctuationThinBetweenFullWidthDigits)
+{
+    const auto file = mkdata::MakeDemoClockFont(2, 1, PALETTEENTRY{1, 2, 3, 0});
+    const ReadFont font(file);
+    ASSERT_TRUE(font.complete);
+    EXPECT_EQ(font.header.nHeight, 14);
+    const struct {
+        char code;
+        const char* columns;
+    } kCases[] = {{'0', "##########"}, {'4', "##########"}, {':', ".##."}, {'.', ".##."}};
+    for (const auto& c : kCases)
+        EXPECT_EQ(font.Columns(c.code), c.columns) << c.code;
 }
 
 TEST(LanguageWriter, TheTablesReadBackThroughTheTextTable)

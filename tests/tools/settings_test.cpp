@@ -56,3 +56,34 @@ TEST(SettingsWriter, TestSettingsChangeTheDefaultsTheyName)
                             "name=TWELVELETTER"})
         EXPECT_FALSE(MakeTestSettings({bad}, &info)) << bad;
 }
+
+// A saved championship for the whole-program runs: the place after the stage just driven, the
+// skill, the player's car, points for driver rows in the rallies before, and a repair left to
+// make with its damage carried; a bad option is refused.
+TEST(SlotWriter, TestSlotsHoldTheChampionshipAtTheirPlace)
+{
+    static SaveSlotRecord record;
+    ASSERT_TRUE(MakeTestSlot({"country=7", "stage=5", "skill=1", "car=4", "points=1:10", "points=3:6",
+                              "repair=3,40,36"},
+                             &record));
+    EXPECT_TRUE(SaveSlots_RecordIsValid(record));
+    const SAVED_GAME_BLOCK& game = record.Game;
+    EXPECT_EQ(game.uRallyStage, 7 | 5 << 4);
+    EXPECT_EQ(game.uMode & MODE_GAME_MASK, GAME_MODE_CHAMPIONSHIP);
+    EXPECT_NE(game.uStageCounter & STAGE_COUNTER_MASK, 0) << "a game under way";
+    EXPECT_EQ(game.StageSet.uStageCount & 0x0F, 7) << "the last rally ends with its super-special stage";
+    EXPECT_EQ(record.uSkill, 1);
+    EXPECT_EQ(game.aPlayers[0].uCarType & PLAYER_CAR_TYPE_MASK, 4);
+    EXPECT_STREQ(game.aPlayers[0].szName, "DRIVER");
+    for (int rally = 0; rally < 8; ++rally) {
+        EXPECT_EQ(game.aEntrants[1].auPoints[rally], rally < 7 ? 10 : 0) << rally;
+        EXPECT_EQ(game.aEntrants[3].auPoints[rally], rally < 7 ? 6 : 0) << rally;
+    }
+    const REPAIR_GROUP& engine = game.aPlayers[0].aRepair[3];
+    EXPECT_EQ(engine.uCondition & kConditionMask, 40);
+    EXPECT_EQ(engine.uRepairMinutes & kRepairMinutesMask, 36);
+    EXPECT_EQ(game.aPlayers[0].auCarriedDamage[7], 60) << "the engine's damage is carried";
+
+    for (const char* bad : {"country=8", "stage=7", "points=16:1", "repair=5,40,36", "repair=3,40", "lap=1"})
+        EXPECT_FALSE(MakeTestSlot({bad}, &record)) << bad;
+}

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace mkdata {
 
@@ -85,28 +86,56 @@ const std::uint8_t* DemoGlyphRows(char code)
 
 std::vector<std::uint8_t> MakeDemoFont(int scale, BYTE ink, PALETTEENTRY colour)
 {
-    const int cell = kCell * scale;
+    return MakeDemoFont(scale, scale, ink, colour);
+}
+
+namespace {
+
+// The glyph's columns that hold ink, first and one past the last, of the 5-column cell.
+std::pair<int, int> InkColumns(const std::uint8_t* rows)
+{
+    int mask = 0;
+    for (int r = 0; r < kGlyphRows; ++r)
+        mask |= rows[r];
+    int first = 0;
+    while (first < kGlyphColumns - 1 && !((mask >> (kGlyphColumns - 1 - first)) & 1))
+        ++first;
+    int end = kGlyphColumns;
+    while (end > first + 1 && !((mask >> (kGlyphColumns - end)) & 1))
+        --end;
+    return {first, end};
+}
+
+std::vector<std::uint8_t> DemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTRY colour, bool narrowPunctuation)
+{
+    const int cellX = kCell * scaleX;
+    const int cellY = kCell * scaleY;
     const int rowsOfCells = (kAlphabetSize + kCellsAcross - 1) / kCellsAcross;
-    FonSheet sheet{kCellsAcross * cell, rowsOfCells * cell, std::vector<PALETTEENTRY>(256, PALETTEENTRY{}), {}};
+    FonSheet sheet{kCellsAcross * cellX, rowsOfCells * cellY, std::vector<PALETTEENTRY>(256, PALETTEENTRY{}), {}};
     sheet.palette[ink] = colour;
     sheet.pixels.assign(static_cast<std::size_t>(sheet.width) * sheet.height, 0);
     std::vector<QV_FONT_CHAR> glyphs;
     for (int g = 0; g < kAlphabetSize; ++g) {
-        const int left = (g % kCellsAcross) * cell;
-        const int top = (g / kCellsAcross) * cell;
-        for (int y = 0; y < kGlyphRows * scale; ++y) {
-            for (int x = 0; x < kGlyphColumns * scale; ++x) {
-                if ((kAlphabet[g].rows[y / scale] >> (kGlyphColumns - 1 - x / scale)) & 1) {
+        const int left = (g % kCellsAcross) * cellX;
+        const int top = (g / kCellsAcross) * cellY;
+        // Narrow punctuation keeps its columns one pixel wide, with a blank column either side.
+        const bool narrow = narrowPunctuation && (kAlphabet[g].code == ':' || kAlphabet[g].code == '.');
+        const int glyphScaleX = narrow ? 1 : scaleX;
+        for (int y = 0; y < kGlyphRows * scaleY; ++y) {
+            for (int x = 0; x < kGlyphColumns * glyphScaleX; ++x) {
+                if ((kAlphabet[g].rows[y / scaleY] >> (kGlyphColumns - 1 - x / glyphScaleX)) & 1) {
                     sheet.pixels[static_cast<std::size_t>(top + y) * sheet.width + left + x] = ink;
                 }
             }
         }
         QV_FONT_CHAR glyph{};
         glyph.uCode = static_cast<BYTE>(kAlphabet[g].code);
-        glyph.x = static_cast<std::int16_t>(left);
+        const auto [first, end] = narrow ? InkColumns(kAlphabet[g].rows) : std::pair<int, int>{0, kGlyphColumns};
+        const int margin = narrow ? 1 : 0;
+        glyph.x = static_cast<std::int16_t>(left + first - margin);
         glyph.y = static_cast<std::int16_t>(top);
-        glyph.width = static_cast<std::int16_t>(kGlyphColumns * scale);
-        glyph.height = static_cast<std::int16_t>(kGlyphRows * scale);
+        glyph.width = static_cast<std::int16_t>(narrow ? end - first + 2 * margin : kGlyphColumns * scaleX);
+        glyph.height = static_cast<std::int16_t>(kGlyphRows * scaleY);
         glyphs.push_back(glyph);
         if (glyph.uCode >= 'A' && glyph.uCode <= 'Z') {
             glyph.uCode = static_cast<BYTE>(glyph.uCode - 'A' + 'a');
@@ -116,11 +145,23 @@ std::vector<std::uint8_t> MakeDemoFont(int scale, BYTE ink, PALETTEENTRY colour)
     QV_FONT_HEADER header{};
     header.uVersion = QV_FONT_VERSION;
     header.nNumChars = static_cast<std::int8_t>(glyphs.size());
-    header.nHeight = kGlyphRows * scale;
-    header.nSpaceWidth = 4 * scale;
-    header.nHSpacing = scale;
-    header.nVSpacing = 2 * scale;
+    header.nHeight = kGlyphRows * scaleY;
+    header.nSpaceWidth = 4 * scaleX;
+    header.nHSpacing = scaleX;
+    header.nVSpacing = 2 * scaleY;
     return MakeFon(sheet, header, glyphs);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> MakeDemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTRY colour)
+{
+    return DemoFont(scaleX, scaleY, ink, colour, false);
+}
+
+std::vector<std::uint8_t> MakeDemoClockFont(int scale, BYTE ink, PALETTEENTRY colour)
+{
+    return DemoFont(scale, scale, ink, colour, true);
 }
 
 }  // namespace mkdata

@@ -1,6 +1,7 @@
 #include "mkdata/home.h"
 
 #include "host/win32/registry.h"
+#include "mkdata/championship.h"
 #include "mkdata/effectimages.h"
 #include "mkdata/gamefonts.h"
 #include "mkdata/loading.h"
@@ -9,6 +10,7 @@
 #include "mkdata/resultpages.h"
 #include "mkdata/resultsounds.h"
 #include "mkdata/school.h"
+#include "mkdata/setrep.h"
 #include "mkdata/shadow.h"
 #include "mkdata/stage.h"
 #include "mkdata/stagesounds.h"
@@ -69,7 +71,8 @@ bool WriteDemoHome(const std::string& folder)
     if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteOsdImages(dataFolder) ||
         !WriteShadowImages(dataFolder) || !WriteEffectImages(dataFolder) || !WriteLoadingScreens(dataFolder) ||
         !WriteWelcomeScreens(dataFolder) || !WriteResultPages(dataFolder) || !WriteResultSounds(dataFolder) ||
-        !WriteDemoSounds(folder, dataFolder) || !WriteStageSounds(dataFolder) || !WriteRallySchool(dataFolder))
+        !WriteDemoSounds(folder, dataFolder) || !WriteStageSounds(dataFolder) || !WriteRallySchool(dataFolder) ||
+        !WriteSetupRepairScreen(folder, dataFolder) || !WriteChampionshipRuns(dataFolder))
         return false;
     return WriteRegistry(home);
 }

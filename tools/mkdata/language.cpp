@@ -1,5 +1,7 @@
 #include "mkdata/language.h"
 
+#include "mkdata/qvpr.h"
+
 namespace mkdata {
 
 namespace {
@@ -102,8 +104,31 @@ constexpr NumberedText kGameTexts[] = {
     {301, "SURFACE"}, {309, "STAGE ENTRY"}, {310, "RALLY ENTRY"}, {311, "CHAMPIONSHIP ENTRY"},
     {313, "SECRET STAGE"}, {320, "RALLY SCHOOL"},
     // The network race.
-    {36, "COUNTRY"}, {302, "WAITING FOR THE OTHER PLAYERS"}, {308, "WAITING AS THE NEW HOST"}, {312, "PAUSED"},
+    {36, "EVENT"}, {302, "WAITING FOR THE OTHER PLAYERS"}, {308, "WAITING AS THE NEW HOST"}, {312, "PAUSED"},
     {318, "NEXT STAGE"}, {319, "CHAT"},
+    // The set-up and repair screen.
+    {16, "TYRES"}, {17, "SUSPENSION"}, {18, "BRAKES"}, {19, "STEERING"}, {20, "GEAR RATIOS"},
+    {21, "ELECTRICS"}, {22, "STEERING"}, {23, "ENGINE"}, {24, "GEARBOX"}, {25, "VIEW STAGES"},
+    {26, "UNDO ALL"}, {27, "SET-UP"}, {29, "PART"}, {30, "SETTING"}, {31, "REPAIRS"}, {32, "CONDITION"},
+    {38, "TYRES"}, {39, "SUSPENSION"}, {40, "BRAKES"}, {41, "STEERING"}, {42, "GEAR RATIOS"},
+    {145, "TARMAC"}, {146, "GRAVEL"}, {147, "ALL WEATHER"}, {148, "SNOW"},
+    {149, "SOFT"}, {150, "NORMAL"}, {151, "FIRM"},
+    {152, "FRONT BIAS"}, {153, "BALANCED"}, {154, "REAR BIAS"},
+    {155, "SLOW"}, {156, "NORMAL"}, {157, "QUICK"},
+    {158, "VERY SHORT"}, {159, "SHORT"}, {160, "MEDIUM"}, {161, "LONG"}, {162, "VERY LONG"},
+    {163, "SLICK RUBBER FOR DRY ROADS"}, {164, "BLOCK TREAD FOR LOOSE GROUND"},
+    {165, "A TREAD FOR MIXED SURFACES"}, {166, "STUDS THAT BITE INTO ICE"},
+    {167, "SOAKS UP ROUGH GROUND"}, {168, "A BALANCE OF GRIP AND RIDE"}, {169, "SHARP ON SMOOTH ROADS"},
+    {170, "STOPS WITH THE NOSE"}, {171, "EVEN STOPPING"}, {172, "LETS THE TAIL STEP OUT"},
+    {173, "GENTLE AT SPEED"}, {174, "AN EVEN RESPONSE"}, {175, "QUICK IN THE HAIRPINS"},
+    {176, "FOR THE TIGHTEST STAGES"}, {177, "QUICK TO ACCELERATE"}, {178, "A BALANCED SPREAD"},
+    {179, "FOR OPEN ROADS"}, {180, "FOR THE FASTEST STAGES"},
+    {249, "STAGES AHEAD"}, {261, "STAGE DETAILS"},
+    {303, "SECRET STAGES"}, {304, "THE GULLY"}, {305, "THE SUMMIT"}, {306, "THE VALLEY"}, {307, "THE RIVER"},
+    // The podium and the credits.
+    {136, "FIRST"}, {137, "SECOND"}, {138, "THIRD"}, {293, "PROGRAMMING"}, {294, "CLUBMAN CHAMPIONSHIP"},
+    {295, "^YOU ARE THE CLUBMAN CHAMPION"}, {296, "EXPERT CHAMPIONSHIP"}, {297, "^YOU ARE THE EXPERT CHAMPION"},
+    {300, "DEVELOPMENT"}, {317, "DESIGN"},
 };
 
 template <std::size_t N>
@@ -130,6 +155,17 @@ std::string MakeLanguageText(const std::vector<std::string>& strings)
         text += string + "\r\n";
     }
     return text;
+}
+
+bool WriteLanguageFiles(const std::filesystem::path& folder, const std::vector<std::string>& strings)
+{
+    const std::string text = MakeLanguageText(strings);
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    for (const char* name : kLanguageNames) {
+        if (!WriteFileInFolders(folder / "language" / (std::string(name) + ".txt"), bytes))
+            return false;
+    }
+    return true;
 }
 
 std::vector<std::string> FrontendTexts()

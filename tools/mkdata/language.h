@@ -3,6 +3,7 @@
 // one that the rally school and the stages read; the other languages repeat the English texts.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ constexpr int kLanguageCount = 5;
 extern const char* const kLanguageNames[kLanguageCount];
 
 std::string MakeLanguageText(const std::vector<std::string>& strings);
+// The texts as "language\<name>.txt" of every language under the folder; false when one can't be
+// written.
+bool WriteLanguageFiles(const std::filesystem::path& folder, const std::vector<std::string>& strings);
 // English texts for the front end's table and for the game's table; a number no screen of
 // the demo uses reads "TEXT n".
 std::vector<std::string> FrontendTexts();

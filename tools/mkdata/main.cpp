@@ -1,5 +1,6 @@
 // mkdata: writes the demo home, the game's registry file and data folders, into one folder; or,
 // for the whole-program tests, a settings file or a save slot.
+#include "engine/sys/heap.h"
 #include "mkdata/home.h"
 #include "mkdata/menus.h"
 #include "mkdata/qvpr.h"
@@ -9,9 +10,16 @@
 #include "mkdata/startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace {
+
+constexpr DWORD kRecordingHeapSize = 1 << 16;
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -27,9 +35,9 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc >= 3 && std::strcmp(argv[1], "--saveslot") == 0) {
-        SaveSlotRecord record;
+        static SaveSlotRecord record;
         const std::vector<std::string> options(argv + 3, argv + argc);
-        if (!mkdata::MakeTestSaveSlot(options, &record))
+        if (!MakeTestSlot(options, &record))
             return 2;
         if (!mkdata::WriteFileInFolders(argv[2], mkdata::SaveSlotBytes(record))) {
             std::fprintf(stderr, "mkdata: can't write %s\n", argv[2]);
@@ -42,6 +50,9 @@ int main(int argc, char** argv)
                              "       mkdata --saveslot <file> [name=value...]\n");
         return 2;
     }
+    // Recording the demo's runs steps the game's own car physics, which hands its stage data back
+    // to the engine's main heap.
+    QvInitialiseHeap(kRecordingHeapSize);
     return mkdata::WriteDemoHome(argv[1]) && mkdata::WriteFrontendScreen(argv[1]) &&
                    mkdata::WriteFrontendMenus(argv[1]) && mkdata::WriteStagePalettes(argv[1])
                ? 0

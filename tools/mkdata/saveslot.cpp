@@ -41,35 +41,6 @@ SaveSlotRecord SavedChampionship(int country, int stage, int skill, int car, con
     return record;
 }
 
-bool MakeTestSaveSlot(const std::vector<std::string>& options, SaveSlotRecord* record)
-{
-    long rallyStage = 0;
-    long skill = 0;
-    long car = 2;
-    std::string player = "SAVED";
-    for (const std::string& option : options) {
-        const std::size_t equals = option.find('=');
-        const std::string name = option.substr(0, equals);
-        const std::string value = equals == std::string::npos ? "" : option.substr(equals + 1);
-        bool ok = false;
-        if (name == "stage")
-            ok = ReadStage(value, &rallyStage);
-        else if (name == "skill")
-            ok = ReadNumber(value, 0, 2, &skill);
-        else if (name == "car")
-            ok = ReadNumber(value, 0, 13, &car);
-        else if (name == "name" && (ok = !value.empty() && value.size() < kPlayerNameSize))
-            player = value;
-        if (!ok) {
-            std::fprintf(stderr, "mkdata: bad save slot option %s\n", option.c_str());
-            return false;
-        }
-    }
-    *record = SavedChampionship(static_cast<int>(rallyStage & 0x0F), static_cast<int>(rallyStage >> 4),
-                                static_cast<int>(skill), static_cast<int>(car), player.c_str());
-    return true;
-}
-
 bool WriteSaveSlot(const std::string& home, int slot, const std::vector<std::uint8_t>& bytes)
 {
     const std::filesystem::path path =

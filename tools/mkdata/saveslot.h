@@ -15,11 +15,6 @@ std::vector<std::uint8_t> SaveSlotBytes(const SaveSlotRecord& record);
 // level, the player named and in the car given, leading the standings by ten points a rally
 // finished.
 SaveSlotRecord SavedChampionship(int country, int stage, int skill, int car, const char* name);
-// Such a record, changed from the first stage at the lowest skill, by player "SAVED" in car 2, by
-// options of the form name=value: stage (the stage saved after, named as its folder is: "NZ1"),
-// skill (0 to 2), car (0 to 13) and name (up to eleven characters). False with a message on a bad
-// option.
-bool MakeTestSaveSlot(const std::vector<std::string>& options, SaveSlotRecord* record);
 // Writes slot n's file under the home's hard-disk save folder; false with a message on the error
 // stream.
 bool WriteSaveSlot(const std::string& home, int slot, const std::vector<std::uint8_t>& bytes);

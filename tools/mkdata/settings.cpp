@@ -1,12 +1,15 @@
 #include "mkdata/settings.h"
 
 #include "common/gamedata.h"
+#include "game/flow/sstest.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -43,6 +46,27 @@ bool ReadRecord(const std::string& text, STAGE_RECORD* record)
     record->uPacked |= STAGE_PLAYER_ENTRY;
     return true;
 }
+
+// Numbers separated by a character, each within its range.
+bool ReadNumbers(const std::string& text, char separator, std::initializer_list<std::pair<long, long>> ranges,
+                 long* values)
+{
+    std::size_t at = 0;
+    int i = 0;
+    for (const auto& [low, high] : ranges) {
+        const std::size_t end = text.find(separator, at);
+        const bool last = i + 1 == static_cast<int>(ranges.size());
+        if (last != (end == std::string::npos) || !ReadNumber(text.substr(at, end - at), low, high, &values[i]))
+            return false;
+        at = end + 1;
+        ++i;
+    }
+    return true;
+}
+
+// The damage level that each repair group's condition carries over, as the damage store keeps it.
+constexpr int kRepairGroupLevels[kRepairGroups] = {4, 5, 6, 7, 8};
+constexpr int kStagesOfRally = 6;
 
 }  // namespace
 
@@ -118,5 +142,69 @@ bool MakeTestSettings(const std::vector<std::string>& options, GAME_INFO* info)
             return false;
         }
     }
+    return true;
+}
+
+bool MakeTestSlot(const std::vector<std::string>& options, SaveSlotRecord* record)
+{
+    static GAME_INFO info;
+    if (!MakeTestSettings({"mode=championship"}, &info))
+        return false;
+    static GAME_DATA data;
+    std::memset(&data, 0, sizeof data);
+    data.aPlayers[0] = info.aPlayers[0];
+    data.aPlayers[1] = info.aPlayers[1];
+    std::snprintf(data.aPlayers[0].szName, kPlayerNameSize, "DRIVER");
+    long country = 0;
+    long stage = 0;
+    long skill = 1;
+    for (int row = 0; row < kChampionshipEntrants; ++row)
+        data.aEntrants[row].uIndexFlags = static_cast<BYTE>(row);
+    std::vector<std::pair<long, long>> points;
+    for (const std::string& option : options) {
+        const std::size_t equals = option.find('=');
+        const std::string name = option.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : option.substr(equals + 1);
+        long numbers[3] = {};
+        bool ok = false;
+        if (name == "country") {
+            ok = ReadNumber(value, 0, 7, &country);
+        } else if (name == "stage") {
+            long rallyStage = 0;
+            ok = ReadNumber(value, 0, 6, &stage);
+            if (!ok && (ok = ReadStage(value, &rallyStage))) {
+                country = rallyStage & 0x0F;
+                stage = rallyStage >> 4;
+            }
+        } else if (name == "name" && (ok = !value.empty() && value.size() < kPlayerNameSize)) {
+            CopyBoundedName(data.aPlayers[0].szName, kPlayerNameSize, value.c_str());
+            CopyBoundedName(data.aPlayers[0].szShortName, sizeof data.aPlayers[0].szShortName, value.c_str());
+        } else if (name == "skill") {
+            ok = ReadNumber(value, 0, 2, &skill);
+        } else if (name == "car" && (ok = ReadNumber(value, 0, 13, &numbers[0]))) {
+            data.aPlayers[0].uCarType = static_cast<BYTE>((data.aPlayers[0].uCarType & 0xF0) | numbers[0]);
+        } else if (name == "points" && (ok = ReadNumbers(value, ':', {{0, 15}, {0, 127}}, numbers))) {
+            points.emplace_back(numbers[0], numbers[1]);
+        } else if (name == "repair" && (ok = ReadNumbers(value, ',', {{0, 4}, {0, 100}, {0, 63}}, numbers))) {
+            REPAIR_GROUP& group = data.aPlayers[0].aRepair[numbers[0]];
+            group.uCondition = static_cast<BYTE>((group.uCondition & ~kConditionMask) | numbers[1]);
+            group.uRepairMinutes = static_cast<BYTE>((group.uRepairMinutes & ~kRepairMinutesMask) | numbers[2]);
+            data.aPlayers[0].auCarriedDamage[kRepairGroupLevels[numbers[0]]] =
+                static_cast<BYTE>(kFullCondition - numbers[1]);
+        }
+        if (!ok) {
+            std::fprintf(stderr, "mkdata: bad slot option %s\n", option.c_str());
+            return false;
+        }
+    }
+    for (const auto& [row, score] : points)
+        for (long rally = 0; rally < country; ++rally)
+            data.aEntrants[row].auPoints[rally] = static_cast<BYTE>(score);
+    data.uMode = GAME_MODE_CHAMPIONSHIP;
+    data.uRallyStage = static_cast<BYTE>(country | stage << 4);
+    data.uStageCounter = static_cast<BYTE>((country * kStagesOfRally + stage + 1) & STAGE_COUNTER_MASK);
+    data.StageSet.uStageMask = 0x7F;
+    data.StageSet.uStageCount = static_cast<BYTE>(HasSuperSpecialStage(static_cast<int>(country)) ? 7 : 6);
+    SaveSlots_MakeRecord(record, data, static_cast<int>(skill), 0xAA123456);
     return true;
 }

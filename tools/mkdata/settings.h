@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/gameinfo.h"
+#include "game/flow/saveslots.h"
 
 #include <string>
 #include <vector>
@@ -23,3 +24,12 @@ bool WriteSettingsFile(const char* path, const GAME_INFO& info);
 // one's name, at most 11 characters) and record (seven split times and the stage time in hundredths, comma-separated: the stored
 // record of the first country's first stage). False with a message on a bad option.
 bool MakeTestSettings(const std::vector<std::string>& options, GAME_INFO* info);
+
+// A championship saved after a stage, as the save prompt writes its slot, for one player named
+// "DRIVER" with the first run's set-up, changed by options: country (0 to 7) and stage (0 to 6)
+// of the stage just driven, or stage named as its folder is ("NZ1") for both, name (up to eleven
+// characters), skill (0 to 2), car (0 to 13), points=<row>:<points> (driver row 0 to
+// 15 scores that many points in every rally before the country; repeatable) and
+// repair=<group>,<condition>,<minutes> (a repair group 0 to 4 left at that condition, its repair
+// taking that many minutes, its damage carried; repeatable). False with a message on a bad option.
+bool MakeTestSlot(const std::vector<std::string>& options, SaveSlotRecord* record);

@@ -41,10 +41,11 @@ constexpr std::uint32_t kConeKind = 1;
 // The sun of the Australian stages stands low ahead of the cars, so that they drive into its
 // glare. The third Indian stage is a wet road crossed by streams and the second Swedish stage a
 // snowy road: their conditions are rain and snow. After the first stage of every country come
-// the stages the front end's idle demo drives, then the obstacle course.
+// the stages the front end's idle demo drives, then the obstacle course, then the last rally's
+// super-special stage and its podium stage: straight roads for two cars side by side.
 constexpr double kSunAhead = std::numbers::pi / 2 - 0.26;
 constexpr double kLowSun = std::numbers::pi - 0.2;
-constexpr std::array<DemoStageShape, 13> kShapes = {{
+constexpr std::array<DemoStageShape, 15> kShapes = {{
     {"NZ", 0, 400 * kOne, 20 * kOne, 200 * kOne, 10},
     {"GR", 0, 360 * kOne, 28 * kOne, 120 * kOne, 16},
     {"MC", 0, 320 * kOne, 12 * kOne, 80 * kOne, 0},
@@ -58,6 +59,8 @@ constexpr std::array<DemoStageShape, 13> kShapes = {{
     {"SW", 1, 240 * kOne, 14 * kOne, 200 * kOne, 51},
     {"IN", 2, 240 * kOne, 10 * kOne, 160 * kOne, 1, 83},
     {"AU", 1, 440 * kOne, 8 * kOne, 300 * kOne, 16, kNoCrossings, kSunAhead, kLowSun, true},
+    {"UK", kSuperSpecialStageIndex, 240 * kOne, 0, 200 * kOne, 1},
+    {"UK", kPodiumStageIndex, 240 * kOne, 0, 200 * kOne, 1, kNoCrossings, 0.8, 2.4, false, nullptr, 0, true},
 }};
 // Crossing bands begin a little way past the start and come every third cell row.
 constexpr double kCrossingsFrom = 40.0;
@@ -473,7 +476,7 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
     model.shapes.push_back(MakeStandingBox("arm", {2 * kOne, kOne / 8, 0}, kLeftBendTexture));
     for (std::size_t i = 3; i < markers.size(); i += 4) {
         const CATS_EYE& m = markers[i];
-        const bool knockable = i % 8 == 3;
+        const bool knockable = !shape.fixedScenery && i % 8 == 3;
         const std::int32_t x = m.nX + (knockable ? 7 : -12) * kOne;
         model.objects.push_back(PlacedObject(knockable ? kBaleShape : kSignShape,
                                              knockable ? kKnockableClass : kNeverMovable,
@@ -499,7 +502,6 @@ HpcImage MakeDemoHeights(const DemoStageShape& shape)
     return HpcBuild(mesh);
 }
 
-// The two cars side by side on the road, six units behind the first marker of the direction.
 CAR_START_SET MakeStartSet(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, bool reversed)
 {
     const CATS_EYE& start = reversed ? markers.back() : markers.front();
@@ -736,6 +738,16 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
     if (!ok)
         std::fprintf(stderr, "mkdata: stage %s not written whole\n", base.c_str());
     return ok;
+}
+
+std::vector<std::uint8_t> DemoHeightBytes(const DemoStageShape& shape)
+{
+    return HpcBytes(MakeDemoHeights(shape));
+}
+
+CAR_START_SET DemoStartSet(const DemoStageShape& shape)
+{
+    return MakeStartSet(shape, MakeDemoMarkers(shape), false);
 }
 
 std::span<const DemoStageShape> DemoStageShapes()

@@ -77,7 +77,13 @@ struct DemoStageShape {
     // kSchoolLineSpacing from kSchoolFirstLineZ, with the reference run over them.
     const char* base = nullptr;
     int schoolLines = 0;
+    // Nothing a car could knock over: the podium stage, whose recorded runs snapshot no objects.
+    bool fixedScenery = false;
 };
+
+// The stage indexes of a rally's super-special stage and of its podium stage.
+constexpr int kSuperSpecialStageIndex = 6;
+constexpr int kPodiumStageIndex = 7;
 
 // The surface of the road at a distance z along the demo road: its own, or a crossing band.
 std::uint8_t DemoRoadSurface(const DemoStageShape& shape, double z);
@@ -110,5 +116,10 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape);
 // every car code.
 bool WriteDemoStages(const std::string& dataFolder);
 std::span<const DemoStageShape> DemoStageShapes();
+// The stage's height data, as its ".hpc" file holds it.
+std::vector<std::uint8_t> DemoHeightBytes(const DemoStageShape& shape);
+// The two cars side by side on the road, six units behind its first marker.
+CAR_START_SET DemoStartSet(const DemoStageShape& shape);
+
 
 }  // namespace mkdata

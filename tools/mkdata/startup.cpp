@@ -48,18 +48,6 @@ PALETTEENTRY RampColour(int step)
     return {static_cast<BYTE>(60 + u), static_cast<BYTE>(120 - u / 2), static_cast<BYTE>(30 + u / 4), 0};
 }
 
-bool WriteLanguages(const std::filesystem::path& folder, const std::vector<std::string>& strings)
-{
-    const std::string text = MakeLanguageText(strings);
-    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    for (const char* name : kLanguageNames) {
-        if (!WriteFileInFolders(folder / "language" / (std::string(name) + ".txt"), bytes)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 std::array<PALETTEENTRY, 256> FrontendPalette()
@@ -118,8 +106,8 @@ bool WriteFrontendScreen(const std::string& home)
         written = written && WriteFileInFolders(root / kFrontendFolder / "FONTS" / (std::string(font.name) + ".FON"),
                                        MakeDemoFont(font.scale, font.ink, palette[font.ink]));
     }
-    return written && WriteLanguages(root / kFrontendFolder, FrontendTexts()) &&
-           WriteLanguages(root / kGameFolder, GameTexts());
+    return written && WriteLanguageFiles(root / kFrontendFolder, FrontendTexts()) &&
+           WriteLanguageFiles(root / kGameFolder, GameTexts());
 }
 
 }  // namespace mkdata

@@ -14,10 +14,7 @@
 namespace {
 
 constexpr std::int32_t kOne = 65536;
-constexpr int kFullCondition = 100;
 constexpr int kLastStageOfRally = 5;
-constexpr BYTE kMinutesMask = 0x3F;
-constexpr BYTE kConditionMask = 0x7F;
 constexpr int kArrangementAlternate = 2;
 constexpr int kLocalPlayers = 2;
 
@@ -71,8 +68,8 @@ void SetRepairGroups(PLAYER_INFO* pPlayer)
         const RepairGroupRule& rule = kRepairGroupRules[g];
         const int condition = kFullCondition - std::min<int>(pPlayer->auCarriedDamage[rule.conditionLevel], 100);
         REPAIR_GROUP& group = pPlayer->aRepair[g];
-        group.uRepairMinutes = static_cast<BYTE>((group.uRepairMinutes & ~kMinutesMask) |
-                                                 (RepairMinutes(condition, rule.fullRepairMinutes) & kMinutesMask));
+        group.uRepairMinutes = static_cast<BYTE>((group.uRepairMinutes & ~kRepairMinutesMask) |
+                                                 (RepairMinutes(condition, rule.fullRepairMinutes) & kRepairMinutesMask));
         group.uCondition = static_cast<BYTE>((group.uCondition & ~kConditionMask) | (condition & kConditionMask));
     }
 }
@@ -108,7 +105,7 @@ void LoadRecord(DAMAGE* damage, PLAYER_INFO* player, int slot)
 void ClearRepairGroups(PLAYER_INFO* pPlayer)
 {
     for (REPAIR_GROUP& group : pPlayer->aRepair) {
-        group.uRepairMinutes = static_cast<BYTE>(group.uRepairMinutes & ~kMinutesMask);
+        group.uRepairMinutes = static_cast<BYTE>(group.uRepairMinutes & ~kRepairMinutesMask);
         group.uCondition = static_cast<BYTE>((group.uCondition & ~kConditionMask) | kFullCondition);
     }
 }

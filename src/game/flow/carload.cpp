@@ -115,23 +115,6 @@ bool AlternateSuperSpecialRace()
     return TakingTurns() && IsSuperSpecialStage() && GameKind() != GAME_MODE_TIME_TRIAL;
 }
 
-void SetUpDamage()
-{
-    if (AlternateSuperSpecialRace())
-        return;
-    if (gboResetCarDamage) {
-        InitialiseDamage();
-        if (GameKind() != GAME_MODE_TIME_TRIAL)
-            gboResetCarDamage = FALSE;
-    } else if (boThisIsPodiumStage) {
-        InitialiseDamage();
-        StoreCarriedDamage();
-        OutputDebugString("*** PODIUM STAGE, RESET CAR DAMAGE COMPLETELY!\n");
-    } else {
-        InitialiseDamageStage();
-    }
-}
-
 // Each driven car carries its light; players taking turns share one car on the road, so every
 // slot's light hangs under the current player's car, and a super-special race of turns makes
 // its lights elsewhere.
@@ -228,12 +211,35 @@ int GetFirstFreeTexture()
     return slot;
 }
 
-// Each driven car, twice as many when the players take turns, gets its dirt detail once a stage.
-void SetUpCarDirt()
+
+}  // namespace
+
+CAR_SLOT gaCarSlots[kMaxCars] = {};
+int nNumCarsToLoad = 0;
+BOOL gboDoInterior = FALSE;
+std::int32_t gnCarLoadPlayer = 0;
+
+void PreStageInitHook() {}
+
+void SetUpCarDamage()
+{
+    if (gboResetCarDamage) {
+        InitialiseDamage();
+        if (GameKind() != GAME_MODE_TIME_TRIAL)
+            gboResetCarDamage = FALSE;
+    } else if (boThisIsPodiumStage) {
+        InitialiseDamage();
+        StoreCarriedDamage();
+        OutputDebugString("*** PODIUM STAGE, RESET CAR DAMAGE COMPLETELY!\n");
+    } else {
+        InitialiseDamageStage();
+    }
+}
+
+void SetUpCarDirt(int muddyCars)
 {
     if (!gboDoInterior)
         return;
-    const int muddyCars = TakingTurns() ? 2 * gnNumMechCars : gnNumMechCars;
     for (int car = 0; car < muddyCars && car < kMaxCars; ++car) {
         QvLog(QvFormatString("nJ : %d  nMuddyCars : %d  gboMuddyCarInitialised[nJ] : %d", car, muddyCars,
                              gboMuddyCarInitialised[car]));
@@ -246,15 +252,6 @@ void SetUpCarDirt()
         gboMuddyCarInitialised[car] = 1;
     }
 }
-
-}  // namespace
-
-CAR_SLOT gaCarSlots[kMaxCars] = {};
-int nNumCarsToLoad = 0;
-BOOL gboDoInterior = FALSE;
-std::int32_t gnCarLoadPlayer = 0;
-
-void PreStageInitHook() {}
 
 bool MediumDetailWanted()
 {
@@ -416,12 +413,13 @@ int LoadCars(int mask)
     }
     QvAddDestructor(FreeCarData, "Car Data Destructor");
     ParkUndrivenCars();
-    SetUpDamage();
+    if (!AlternateSuperSpecialRace())
+        SetUpCarDamage();
     for (int car = 0; car < gnNumMechCars && car < kDisplayCarSlots; ++car)
         std::fill(std::begin(gaWheelSpinAngle[car]), std::end(gaWheelSpinAngle[car]), std::int16_t{0});
     CreateCarLights();
     QvLog(QvFormatString("gnNumMechCars %d", gnNumMechCars));
-    SetUpCarDirt();
+    SetUpCarDirt(TakingTurns() ? 2 * gnNumMechCars : gnNumMechCars);
     QvLog(QvFormatString("Cars loaded (mask %d)", mask));
     OutputDebugString("Cars loaded");
     return 1;

@@ -38,6 +38,11 @@ int LoadSingleCar(int car);
 void InitialiseCarMechanicsData(QV_ACTOR* model, QV_ACTOR* body, int car, int carType, const QV_ANGLES* angles,
                                 const QV_VECTOR* position);
 int FreeCarData();
+// The damage records at the loading of a stage: fresh when the game asks for it or on the podium,
+// else the damage carried from the last stage.
+void SetUpCarDamage();
+// The dirt detail of the first cars not yet set up, while the in-car models are wanted.
+void SetUpCarDirt(int muddyCars);
 // The viewports that draw a car slot's actors.
 void SetCarSlotDrawMask(int car, std::uint8_t drawMask);
 // A car slot's actors out of sight, 100.0 below the origin.

@@ -468,6 +468,12 @@ void ShiftBodyPoseHistory(int carSlot)
     gaBodyPose[carSlot][kPosePrevious] = gaBodyPose[carSlot][kPoseCurrent];
 }
 
+void HoldCarDisplayValues(int carSlot)
+{
+    if (carSlot >= 0 && carSlot < kDisplayCarSlots)
+        AgeDisplayValues(carSlot);
+}
+
 void SettleRepositionedBodyPose(int carSlot)
 {
     if (carSlot < 0 || carSlot >= kDisplayCarSlots || !gaboRepositioned[carSlot])

@@ -44,6 +44,9 @@ void FlagCarRepositioned(int carSlot);
 
 // The history of one slot's body pose moves on one tick: older <- previous <- current.
 void ShiftBodyPoseHistory(int carSlot);
+// A car standing still without a mechanics step: every display value's previous takes its
+// current, so nothing moves between ticks.
+void HoldCarDisplayValues(int carSlot);
 // A slot moved by a reset or a replay restart stops blending from where it was.
 void SettleRepositionedBodyPose(int carSlot);
 // The wheel's drawn-angle step from a spin value (16.16 radians) and its spin flag.

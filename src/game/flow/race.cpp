@@ -45,6 +45,9 @@
 #include "game/hud/endstage.h"
 #include "game/hud/standings.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr std::int32_t kCountdownLength = 4 << 16;
@@ -87,9 +90,7 @@ std::uint8_t guFollowedPlayer = 0;
 std::int32_t gnFollowSwitchTimer = 0;
 
 int gnFinaleStep = 0;
-int gnFinaleHoldTicks = 0;
 DWORD guFinaleSkipInput = 0;
-BOOL gboFinaleInputKnown = FALSE;
 
 BOOL gboIntroSpeechStarted = FALSE;
 BOOL gboVerdictStarted = FALSE;
@@ -435,8 +436,8 @@ bool FinaleSkipPressed()
 {
     const int key = QvGetPressedKey(nullptr);
     const DWORD input = static_cast<DWORD>(key < 0 ? 0 : key) | QvGetControllerButtons();
-    if (!gboFinaleInputKnown) {
-        gboFinaleInputKnown = TRUE;
+    if (gboPodiumFirstKey) {
+        gboPodiumFirstKey = FALSE;
         guFinaleSkipInput = input;
         return false;
     }
@@ -474,6 +475,8 @@ void StartFinaleReplays()
     ++gnFinaleStep;
 }
 
+// After the last run the winner's car stands still on the podium: nothing drives or turns its
+// wheels, and the display stops blending it between ticks.
 void HoldFinaleCar()
 {
     CAR_MECHANICS* mechanics = Mechanics(0);
@@ -482,8 +485,18 @@ void HoldFinaleCar()
     mechanics->nAccelIn = 0;
     mechanics->nBrakeIn = 0;
     mechanics->nHandbrakeIn = 0;
-    if (gboPodiumSkipRequested || ++gnFinaleHoldTicks >= kFinaleHoldTicks)
+    if (gboPodiumSkipRequested) {
         gboStageOver = TRUE;
+    } else {
+        if (++gnPodiumWaitTicks >= kFinaleHoldTicks)
+            gboStageOver = TRUE;
+        CAR_DYNAMICS& car = gaCarDynamics[0];
+        car.nEngineTorque = 0;
+        car.nSpeed = 0;
+        std::fill(std::begin(car.anWheelTorque), std::end(car.anWheelTorque), 0);
+        std::fill(std::begin(mechanics->anSpin), std::end(mechanics->anSpin), 0);
+        HoldCarDisplayValues(0);
+    }
     UpdateCamera(0);
 }
 
@@ -793,15 +806,19 @@ GAME_STATE ChampionshipFinaleState()
             UnlockAfterChampionshipWin();
         return GAME_STATE_END_STAGE;
     }
+    // The mechanics run except while the winner stands on the podium after the last run, so that
+    // the credits roll over the finale replay.
+    bool holding = false;
     if (!CreditsRunning()) {
         StartFinaleReplays();
-        if (gnFinaleStep >= kPodiumRuns && IsPodiumReplayOver()) {
+        holding = gnFinaleStep >= kPodiumRuns && IsPodiumReplayOver();
+        if (holding)
             HoldFinaleCar();
-        } else {
-            RunMechanics();
-            QvUpdateAnimatedTextures();
-        }
         PodiumSkipKey_Check();
+    }
+    if (!holding) {
+        RunMechanics();
+        QvUpdateAnimatedTextures();
     }
     UpdateAllEffects();
     StageSoundsOneViewport();
@@ -903,8 +920,6 @@ void ResetRaceStageState()
     guFollowedPlayer = 0;
     gnFollowSwitchTimer = 0;
     gnFinaleStep = 0;
-    gnFinaleHoldTicks = 0;
-    gboFinaleInputKnown = FALSE;
     gboIntroSpeechStarted = FALSE;
     gboVerdictStarted = FALSE;
     gboSchoolIntroOver = FALSE;

@@ -8,6 +8,7 @@
 #include "engine/sys/language.h"
 #include "engine/sys/text.h"
 #include "game/flow/sstest.h"
+#include "game/hud/setuprepairdraw.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -116,14 +116,7 @@ int SuperSpecialUnlockCar()
 
 int OpponentCar(int player)
 {
-    const int e = DriverPositionByTotal(gnPlayerDriverRow[player]) - 1;
-    int p = e % 2 == 0 ? e + 1 : e - 1;
-    if (IsTwoPlayerAlternate()) {
-        const int other = DriverPositionByTotal(gnPlayerDriverRow[player ^ 1]) - 1;
-        if (other / 2 == e / 2)
-            p = e / 2 == 7 ? e - 2 : e + 2;
-    }
-    const int row = DriverAtTotalPosition(p + 1);
+    const int row = SuperSpecialOpponentRow(player);
     guOpponentDriverRow[player] = static_cast<std::uint8_t>(row < 0 ? 0 : row);
     return DriverCar(row);
 }
@@ -160,19 +153,29 @@ bool WriteCarPaths(int carType, const char* lighting, char* folder, int folderSi
 
 }  // namespace
 
-bool CommandLineNamesStage()
+int CommandLineSaveSlot()
 {
     if (gnNumCommandLineParams < 1)
-        return false;
+        return -1;
     const char* word = GetCommandLineParameter(0);
     if (word == nullptr)
-        return false;
+        return -1;
     for (int n = 0; n < kCommandLineStageNumbers; ++n) {
         char number[4];
         std::snprintf(number, sizeof number, "%d", n);
         if (std::strcmp(word, number) == 0)
-            return false;
+            return n;
     }
+    return -1;
+}
+
+bool CommandLineNamesStage()
+{
+    if (gnNumCommandLineParams < 1 || CommandLineSaveSlot() >= 0)
+        return false;
+    const char* word = GetCommandLineParameter(0);
+    if (word == nullptr)
+        return false;
     const std::size_t length = std::strlen(word);
     if (length < kMinCommandLineStageLength || length >= kStageBasePathSize) {
         QvTryBoolFailed(QvFormatString("Command-line stage path refused: %d characters", static_cast<int>(length)),
@@ -183,6 +186,23 @@ bool CommandLineNamesStage()
 }
 
 const BYTE SuperSpecialUnlockTable[2 * kSuperSpecialCountries] = {1, 3, 5, 7, 5, 4, 8, 3};
+
+int SuperSpecialOpponentRow(int player)
+{
+    const int e = DriverPositionByTotal(gnPlayerDriverRow[player & 1]) - 1;
+    int p = e % 2 == 0 ? e + 1 : e - 1;
+    if (IsTwoPlayerAlternate()) {
+        const int other = DriverPositionByTotal(gnPlayerDriverRow[(player & 1) ^ 1]) - 1;
+        if (other / 2 == e / 2)
+            p = e / 2 == 7 ? e - 2 : e + 2;
+    }
+    return DriverAtTotalPosition(p + 1);
+}
+
+int SuperSpecialOpponentCar(int player)
+{
+    return DriverCar(SuperSpecialOpponentRow(player));
+}
 std::uint8_t guOpponentDriverRow[2] = {};
 
 int GetStageFolderName(char* buffer, int size)

@@ -19,6 +19,15 @@ constexpr int kCarPrefixSize = 16;
 extern const BYTE SuperSpecialUnlockTable[2 * kSuperSpecialCountries];
 extern std::uint8_t guOpponentDriverRow[2];
 
+// The driver row a player meets on a super-special stage: the neighbour in the rally's order by
+// total time (first meets second, third meets fourth), or the pair beyond when two players
+// taking turns would meet each other; -1 when there is none. The opponent's car type.
+int SuperSpecialOpponentRow(int player);
+int SuperSpecialOpponentCar(int player);
+
+// The number 0 to 11 that the first command-line word is, written plainly; -1 for any other word
+// or none. The front end starts the game saved in that slot.
+int CommandLineSaveSlot();
 // Whether the first command-line word names a stage path of its own (a number 0 to 11 does not).
 // A path too short to hold an extension, or too long for the base path, is refused with a report.
 bool CommandLineNamesStage();

@@ -165,14 +165,7 @@ constexpr std::int16_t kIconCell[kFirstLeftIcon][2] = {
 };
 
 // The event's second line, by country and stage: the program keeps them scrambled.
-struct ScrambledLine {
-    char text[UNSCRAMBLE_BUFFER_SIZE];
-    constexpr ScrambledLine(const char* plain) : text{}
-    {
-        for (std::size_t i = 0; plain[i] != '\0' && i + 1 < sizeof text; ++i)
-            text[i] = static_cast<char>(plain[i] ^ UNSCRAMBLE_KEY);
-    }
-};
+using ScrambledLine = ScrambledText<UNSCRAMBLE_BUFFER_SIZE>;
 constexpr ScrambledLine kEventLines[] = {
     "THE FOREST HOLDS IT", "LOST IN THE HILLS",    "NINE MINUTES GONE",    "LIGHTS OVER THE SALT",
     "THE DESERT KEPT YOU", "TAKEN AT THE COAST",   "A NIGHT ON THE PASS",  "THE PINES WENT QUIET",

@@ -17,7 +17,10 @@
 #include "game/car/gamebits.h"
 #include "game/flow/gmhndlr.h"
 #include "game/flow/stagestart.h"
+#include "game/hud/setuprepair.h"
+#include "host/win32/keyboard.h"
 #include "mkdata/language.h"
+#include "mkdata/stage.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +71,30 @@ inline QV_MATRIX PoseAt(std::int32_t x, std::int32_t y, std::int32_t z)
     m.m[3][2] = z;
     return m;
 }
+
+// The keys of a pass through the set-up and repair screen, one a frame once its menus take input:
+// Right takes the cursor from "view stages" to "continue" and Return leaves.
+class ServiceKeys {
+public:
+    void Step()
+    {
+        constexpr int kKeys[] = {VK_RIGHT, VK_RETURN};
+        if (GetGameState() != GAME_STATE_SETUP_REPAIR || gSetupRepair.nPhase != PHASE_MENUS) {
+            if (mStep != 0) {
+                for (int key : kKeys)
+                    HostSetKeyState(key, false);
+            }
+            mStep = 0;
+            return;
+        }
+        if (mStep < 2 * static_cast<int>(std::size(kKeys)))
+            HostSetKeyState(kKeys[mStep / 2], mStep % 2 == 0);
+        ++mStep;
+    }
+
+private:
+    int mStep = 0;
+};
 
 constexpr DWORD kTempHeapBytes = 0x300000;
 constexpr DWORD kMainHeapBytes = 0xE80000;
@@ -121,6 +148,34 @@ protected:
             DestroyWindow(ghMainWindow);
         ghMainWindow = nullptr;
         UnregisterClass("Quorvel Rally", nullptr);
+    }
+
+    // Frames through the set-up and repair screen before a stage, up to the first frame of the
+    // state after it.
+    static void PassServiceScreen()
+    {
+        constexpr int kFrameLimit = 200;
+        ServiceKeys keys;
+        bool entered = false;
+        for (int frame = 0; frame < kFrameLimit; ++frame) {
+            GameHandler_Frame();
+            keys.Step();
+            const bool in = GetGameState() == GAME_STATE_SETUP_REPAIR;
+            if (entered && !in)
+                return;
+            entered = entered || in;
+        }
+    }
+
+    // A replay file of one empty scene under the home, as the stage's recorded runs are found.
+    void WriteReplayFile(const std::string& relative) const
+    {
+        REPLAY_HEADER header{};
+        header.nMaxScenes = 1;
+        header.nMaxFrames = 4;
+        header.nScenes = 1;
+        const std::vector<std::uint8_t> bytes = mkdata::MakeReplayFile(header, {}, {});
+        mHome.Write(relative, std::string(bytes.begin(), bytes.end()));
     }
 
     // The one-stage time trial that the least front end chooses, written into the in-game block.

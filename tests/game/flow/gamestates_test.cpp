@@ -10,6 +10,7 @@
 #include "game/flow/mechanics.h"
 #include "game/flow/netplay.h"
 #include "game/flow/stagefolders.h"
+#include "game/flow/trackcams.h"
 #include "game/fx/lights.h"
 #include "game/fx/muddyup.h"
 #include "game/fx/shadows.h"
@@ -340,14 +341,17 @@ class SuperSpecialSwap : public FlowTest, public testing::WithParamInterface<SUP
 
 // On a super-special stage each player has his own car (and opponent, outside a time trial) in
 // slots of their own: the turn's actors move into the driven slots and the others are parked out
-// of sight, while the car records stay for the cars to be placed again.
+// of sight, and the turn's car is placed again on its start position.
 TEST_P(SuperSpecialSwap, TheTurnsActorGroupsMoveIntoTheDrivenSlots)
 {
     const SUPER_SWAP_CASE& c = GetParam();
     gpGame_Data->uMode = static_cast<BYTE>(c.kind | 2 << MODE_ARRANGEMENT_SHIFT);
     gpGame_Data->uRallyStage = 1 | 6 << 4;
     ClearAllCarRecords();
-    gaCarMechanics[1].nGear = 4;
+    CAR_START_SET start{};
+    start.avPosition[0] = {5 * kOne, kOne, 0};
+    start.avPosition[1] = {-5 * kOne, kOne, 0};
+    gpCarStartSet = &start;
     QV_ACTOR* actors[4];
     for (int slot = 0; slot < 4; ++slot) {
         actors[slot] = QvCreateActor(nullptr);
@@ -364,9 +368,12 @@ TEST_P(SuperSpecialSwap, TheTurnsActorGroupsMoveIntoTheDrivenSlots)
         EXPECT_EQ(gaCarSlots[k + c.groups].pModel, actors[k]);
         EXPECT_EQ(actors[k]->LocalMatrix.m[3][1], -100 * kOne) << "parked";
     }
-    EXPECT_EQ(gaCarMechanics[1].nGear, 4) << "the records are not exchanged";
+    EXPECT_EQ(gaCarDynamics[0].nCarType, c.groups + 1) << "the turn's car is bound again";
+    EXPECT_EQ(std::abs(gaCarDynamics[0].vPosition.x), 5 * kOne) << "on a start position";
+    gpCarStartSet = nullptr;
     for (CAR_SLOT& slot : gaCarSlots)
         slot = {};
+    ClearAllCarRecords();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SuperSpecialSwap,

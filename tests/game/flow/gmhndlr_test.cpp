@@ -23,7 +23,8 @@ constexpr DWORD kWelcomeFrameMs = 40;
 // Runs frames until the game hands back to the front end or the limit, noting each state that
 // ticked in its order (a state once per stretch) and finishing player 0's stage once he drives.
 // The welcome screen waits on the clock, which passes a frame's time for each of its frames; the
-// end-of-stage pages wait for Return, which is pressed and released on alternate frames.
+// set-up and repair screen is left through its "continue"; the end-of-stage pages wait for
+// Return, which is pressed and released on alternate frames.
 class GameRun {
 public:
     explicit GameRun(int stopAtEntry = 0, GAME_STATE stopState = -1)
@@ -42,6 +43,7 @@ public:
             if (state == GAME_STATE_WELCOME)
                 HostAdvanceVirtualClock(kWelcomeFrameMs);
             HostSetKeyState(VK_RETURN, state == GAME_STATE_END_STAGE && frame % 2 == 0);
+            mService.Step();
             if (states.empty() || states.back() != state) {
                 states.push_back(state);
                 if (state == mStopState && ++mEntries == mStopAtEntry)
@@ -60,6 +62,7 @@ private:
     int mStopAtEntry;
     GAME_STATE mStopState;
     int mEntries = 0;
+    ServiceKeys mService;
 };
 
 class GameHandlerTest : public FlowTest {};
@@ -95,8 +98,7 @@ TEST_F(GameHandlerTest, ConventionalPacingStartsTheTimerOnceAndLoadsTheStageOnce
 {
     StartTimeTrial();
     GameHandler_Frame();
-    GameHandler_Frame();
-    GameHandler_Frame();
+    PassServiceScreen();
     ASSERT_EQ(GetGameState(), GAME_STATE_INIT_STAGE);
     ASSERT_EQ(gLoadCarsCalls, 1);
     ASSERT_FALSE(QvIsTimerRunning());
@@ -129,8 +131,9 @@ TEST_P(TickRate, TheTimerTicksAtTheStagesRate)
     StartTimeTrial();
     if (c.fiftyHertzStage)
         gGameInfo.auBonus[38 - 35] |= 1 << 2;
-    for (int frame = 0; frame < 4; ++frame)
-        GameHandler_Frame();
+    GameHandler_Frame();
+    PassServiceScreen();
+    GameHandler_Frame();
     ASSERT_TRUE(QvIsTimerRunning());
     HostAdvanceVirtualClock(33 + 4 * c.interval);
     // The interval is measured in performance-counter counts.

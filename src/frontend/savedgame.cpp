@@ -1,0 +1,76 @@
+#include "frontend/savedgame.h"
+
+#include "common/gameinfo.h"
+#include "engine/sys/debug.h"
+#include "frontend/menutree.h"
+#include "game/flow/saveslots.h"
+#include "game/flow/stagefolders.h"
+
+#include <atomic>
+
+namespace {
+
+constexpr BYTE kSavedArrangementMask = 0x1C;
+constexpr int kSavedArrangementShift = 2;
+
+SaveSlotRecord gCommandLineRecord = {};
+std::atomic<bool> gboCommandLineRecordKept{false};
+
+}  // namespace
+
+void LoadSavedGame(const SaveSlotRecord& record)
+{
+    GAME_INFO& info = *pGameInfo;
+    const SAVED_GAME_BLOCK& saved = record.Game;
+    const PLAYER_CONTROLS controls = info.aPlayers[0].Controls;
+    info.aPlayers[0] = saved.aPlayers[0];
+    info.aPlayers[1] = saved.aPlayers[1];
+    info.aPlayers[0].Controls = controls;
+    const int country = RallyOf(saved.uRallyStage);
+    if (country < kRallies)
+        info.aStageSets[country] = saved.StageSet;
+    info.uMode = static_cast<BYTE>((saved.uMode & MODE_GAME_MASK) | (saved.uStageCounter << 2));
+    info.uRallyStage = saved.uRallyStage;
+    BYTE arrangement = static_cast<BYTE>(info.uArrangement & ~(ARRANGEMENT_PLAYERS_MASK | ARRANGEMENT_SECRET_STAGE_EVENT |
+                                                               ARRANGEMENT_SUPER_SPECIAL_EVENT));
+    arrangement |= static_cast<BYTE>((saved.uMode & kSavedArrangementMask) >> kSavedArrangementShift);
+    if (saved.uMode & MODE_SECRET_STAGE_EVENT)
+        arrangement |= ARRANGEMENT_SECRET_STAGE_EVENT;
+    if (saved.uMode & MODE_SUPER_SPECIAL_EVENT)
+        arrangement |= ARRANGEMENT_SUPER_SPECIAL_EVENT;
+    info.uArrangement = arrangement;
+
+    CopyFrontendDataToGameData(pGameInfo, gpGame_Data);
+    GAME_DATA& data = *gpGame_Data;
+    for (int i = 0; i < kChampionshipEntrants; ++i)
+        data.aEntrants[i] = saved.aEntrants[i];
+    data.uMode |= MODE_CONTINUED;
+    data.uStageCounter = static_cast<BYTE>((data.uStageCounter & ~STAGE_COUNTER_MASK) |
+                                           (saved.uStageCounter & STAGE_COUNTER_MASK));
+    data.Options.uLanguageSkill = static_cast<BYTE>((data.Options.uLanguageSkill & ~OPTIONS_SKILL_MASK) |
+                                                    ((record.uSkill & 3) << OPTIONS_SKILL_SHIFT));
+}
+
+bool ReadCommandLineSavedGame()
+{
+    const int slot = CommandLineSaveSlot();
+    if (slot < 0 || !SaveSlots_LoadAll())
+        return false;
+    const SaveSlotRecord* record = SaveSlots_Get(slot);
+    if (record != nullptr)
+        gCommandLineRecord = *record;
+    SaveSlots_Free();
+    QvLog(QvFormatString(record != nullptr ? "Starting the game saved in slot %d" : "Slot %d holds no saved game",
+                         slot));
+    gboCommandLineRecordKept = record != nullptr;
+    return record != nullptr;
+}
+
+bool StartCommandLineSavedGame()
+{
+    if (!gboCommandLineRecordKept.exchange(false))
+        return false;
+    LoadSavedGame(gCommandLineRecord);
+    QvChangeToMenu(&StartGameMenu);
+    return true;
+}

@@ -1,0 +1,45 @@
+// A saved championship taken back into the game record and the in-game data, as choosing its slot
+// does: the players with the current controls kept, the place, the standings and the skill.
+#include "frontend/savedgame.h"
+
+#include "common/gameinfo.h"
+#include "engine/sys/menu.h"
+#include "mkdata/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(SavedGame, TheSlotsGameIsTakenBackWithThePlayersOwnControls)
+{
+    static SaveSlotRecord record;
+    ASSERT_TRUE(MakeTestSlot({"country=3", "stage=2", "skill=2", "car=6", "points=1:10", "repair=3,40,36"}, &record));
+    record.Game.uMode |= 2 << MODE_ARRANGEMENT_SHIFT | MODE_SUPER_SPECIAL_EVENT;
+    std::memset(&gGameInfo, 0, sizeof gGameInfo);
+    InitialiseGameInfo(pGameInfo);
+    pGameInfo->aPlayers[0].Controls.uControllerNumber = 5;
+    pGameInfo->Options.uLanguageSkill = 0;
+
+    LoadSavedGame(record);
+    EXPECT_EQ(pGameInfo->aPlayers[0].Controls.uControllerNumber, 5) << "the controls are the player's own";
+    EXPECT_EQ(pGameInfo->aPlayers[0].uCarType & PLAYER_CAR_TYPE_MASK, 6);
+    EXPECT_EQ(pGameInfo->uRallyStage, 3 | 2 << 4);
+    EXPECT_EQ(pGameInfo->uMode >> 2, record.Game.uStageCounter) << "the stage counter beside the mode";
+    EXPECT_EQ(pGameInfo->uArrangement & ARRANGEMENT_PLAYERS_MASK, 2);
+    EXPECT_TRUE(pGameInfo->uArrangement & ARRANGEMENT_SUPER_SPECIAL_EVENT);
+    EXPECT_EQ(pGameInfo->aStageSets[3].uStageCount & 0x0F, 7);
+    EXPECT_EQ((pGameInfo->Options.uLanguageSkill & OPTIONS_SKILL_MASK) >> OPTIONS_SKILL_SHIFT, 0)
+        << "the options keep the player's own skill";
+
+    const GAME_DATA& data = *gpGame_Data;
+    EXPECT_TRUE(data.uMode & MODE_CONTINUED) << "the game goes on from the saved stage";
+    EXPECT_EQ(data.uStageCounter & STAGE_COUNTER_MASK, record.Game.uStageCounter & STAGE_COUNTER_MASK);
+    EXPECT_EQ(data.uRallyStage, 3 | 2 << 4);
+    EXPECT_EQ((data.Options.uLanguageSkill & OPTIONS_SKILL_MASK) >> OPTIONS_SKILL_SHIFT, 2);
+    EXPECT_EQ(data.aEntrants[1].auPoints[2], 10);
+    EXPECT_EQ(data.aPlayers[0].aRepair[3].uRepairMinutes & kRepairMinutesMask, 36);
+}
+
+}  // namespace

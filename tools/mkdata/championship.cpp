@@ -1,0 +1,90 @@
+#include "mkdata/championship.h"
+
+#include "engine/3d/ff.h"
+#include "mkdata/qvpr.h"
+#include "mkdata/recordedrun.h"
+#include "mkdata/stage.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace mkdata {
+
+namespace {
+
+constexpr const char* kLastCountry = "UK";
+constexpr char kLetters[3] = {'N', 'I', 'E'};
+constexpr int kRunCarType = 0;
+constexpr std::int32_t kLaneWidth = 3 << 16;
+constexpr RunLeg kPodiumRun[] = {{35, true, false, 0}, {40, false, true, 0}};
+constexpr RunLeg kFinaleRun[] = {{300, true, false, kSteerLeft}};
+
+const DemoStageShape* FindShape(int stage)
+{
+    for (const DemoStageShape& shape : DemoStageShapes()) {
+        if (std::string(shape.country) == kLastCountry && shape.stage == stage)
+            return &shape;
+    }
+    return nullptr;
+}
+
+bool WriteRun(const std::filesystem::path& path, const DemoStageShape& shape, const QV_VECTOR& position,
+              const QV_ANGLES& angles, std::span<const RunLeg> legs)
+{
+    return WriteFileInFolders(path, MakeRecordedRun(DemoHeightBytes(shape), kRunCarType, position, angles, legs));
+}
+
+// The opponent starts on the other start position from the player: the second for an "R" run,
+// the first for an "L" one.
+bool WriteOpponentRuns(const std::filesystem::path& data, const DemoStageShape& shape)
+{
+    const CAR_START_SET start = DemoStartSet(shape);
+    const std::string base = (data / DemoStageBase(shape)).string();
+    bool ok = true;
+    for (int side = 0; side < 2; ++side) {
+        const int entry = side == 1 ? 1 : 0;
+        for (int d = 0; d < 3; ++d) {
+            const RunLeg legs[] = {{kOpponentAccelerateTicks, true, false, 0},
+                                   {kOpponentRunTicks[d] - kOpponentAccelerateTicks, false, true, 0}};
+            const std::string name = base + (side == 1 ? "R" : "L") + "1" + kLetters[d] + ".SSR";
+            ok = ok && WriteRun(name, shape, start.avPosition[entry], start.aAngles[entry], legs);
+        }
+    }
+    return ok;
+}
+
+// The runs onto the podium end side by side, the winner in the middle, second on the left and
+// third on the right; the finale's run circles from the middle.
+bool WritePodiumRuns(const std::filesystem::path& data, const DemoStageShape& shape)
+{
+    const CAR_START_SET start = DemoStartSet(shape);
+    QV_VECTOR middle = start.avPosition[0];
+    middle.x = (start.avPosition[0].x + start.avPosition[1].x) / 2;
+    const QV_ANGLES& angles = start.aAngles[0];
+    const std::string base = (data / DemoStageBase(shape)).string();
+    const std::int32_t offsets[3] = {0, -kLaneWidth, kLaneWidth};
+    bool ok = true;
+    for (int run = 0; run < 3; ++run) {
+        QV_VECTOR position = middle;
+        position.x += offsets[run];
+        ok = ok && WriteRun(base + std::to_string(run + 1) + ".REP", shape, position, angles, kPodiumRun);
+    }
+    return ok && WriteRun(base + ".DNT", shape, middle, angles, kFinaleRun);
+}
+
+}  // namespace
+
+bool WriteChampionshipRuns(const std::string& dataFolder)
+{
+    QvBuildTrigTables();
+    const DemoStageShape* special = FindShape(kSuperSpecialStageIndex);
+    const DemoStageShape* podium = FindShape(kPodiumStageIndex);
+    const std::filesystem::path data = dataFolder;
+    const bool ok = special != nullptr && podium != nullptr && WriteOpponentRuns(data, *special) &&
+                    WritePodiumRuns(data, *podium);
+    if (!ok)
+        std::fprintf(stderr, "mkdata: the championship's recorded runs were not written whole\n");
+    return ok;
+}
+
+}  // namespace mkdata

@@ -1,0 +1,145 @@
+#include "mkdata/recordedrun.h"
+
+#include "common/gamedata.h"
+#include "engine/3d/actor.h"
+#include "engine/3d/matrixop.h"
+#include "game/car/carcontrols.h"
+#include "game/car/carrecords.h"
+#include "game/car/cartypes.h"
+#include "game/car/damage.h"
+#include "game/car/damageeffects.h"
+#include "game/car/drawnbody.h"
+#include "game/car/dynamics.h"
+#include "game/car/groundcontact.h"
+#include "game/car/heightdata.h"
+#include "game/car/physicsrate.h"
+#include "engine/sys/destruct.h"
+#include "game/flow/replay.h"
+#include "game/hud/catseyes.h"
+#include "mkdata/stage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace mkdata {
+
+namespace {
+
+constexpr int kSlot = 0;
+constexpr std::int32_t kOne = 65536;
+constexpr std::int32_t kFullInput = 65470;
+constexpr int kMostRepeats = 63;
+constexpr BYTE kRepeatMask = 0x3F;
+constexpr int kTicksPerSecond = 25;
+constexpr int kSettleTicks = 2 * kTicksPerSecond;
+
+void ClearDamage(DAMAGE& damage)
+{
+    damage = DAMAGE{};
+    damage.nShellPart = -1;
+    damage.BrakeEfficiency = damage.SteerFactor = kOne;
+    damage.FrontBrakeWear = damage.RearBrakeWear = kOne;
+    damage.FrontBrakeFactor = damage.RearBrakeFactor = kOne;
+    damage.EngineFactor = damage.GearboxFactor = kOne;
+}
+
+int StageBegan()
+{
+    return 1;
+}
+
+// The car stepped as the mechanics tick steps it, with no driver.
+void Tick()
+{
+    const std::int16_t order[1] = {kSlot};
+    StepCarDynamics(gaCarMechanics, gaCarDynamics, order, 1);
+    UpdateWheelRotation(&gaCarDynamics[kSlot], &gaCarMechanics[kSlot]);
+    ResolveCarGroundContact(&gaCarDynamics[kSlot], &gaCarMechanics[kSlot]);
+    UpdateCarBodyVisual(&gaCarDynamics[kSlot], &gaCarMechanics[kSlot]);
+}
+
+// The car at rest on its start pose in first gear, as the start signal leaves it.
+void PlaceCar(int carType, const QV_VECTOR& position, const QV_ANGLES& angles)
+{
+    ClearAllCarRecords();
+    QV_ACTOR actor{};
+    QvInitialiseActor(&actor);
+    QvSetActorRotation(&actor, &angles);
+    QvSetActorPosition(&actor, &position);
+    InitialiseCar(&gaCarDynamics[kSlot], &gaCarMechanics[kSlot], &actor, carType, &position, kSlot);
+    // The drawn body stands square on the car, as a car put back on the road does.
+    SetMatrix(&gaCarMechanics[kSlot].mSway2, &gaCarDynamics[kSlot].mCar);
+    MatrixIdentity(&gaCarMechanics[kSlot].mSway);
+    ClearDamage(gaDamage[kSlot]);
+    UpdateDamagePenalties(&gaDamage[kSlot], kSlot);
+    gaCarMechanics[kSlot].nHandbrakeIn = 1;
+    for (int tick = 0; tick < kSettleTicks; ++tick)
+        Tick();
+    gaCarMechanics[kSlot].nHandbrakeIn = 0;
+    gaCarMechanics[kSlot].nGear = 1;
+    SetDriveTorqueSplit(&gaCarMechanics[kSlot]);
+    // Its progress as a stage's start leaves it: before the first marker, with the lap to drive.
+    CatsEyes_ResetPlayers();
+}
+
+std::vector<REPLAY_FRAME_STATESAVE> PackLegs(std::span<const RunLeg> legs)
+{
+    std::vector<REPLAY_FRAME_STATESAVE> frames;
+    for (const RunLeg& leg : legs) {
+        REPLAY_INPUTS inputs{};
+        inputs.nAccelerate = leg.accelerate ? kFullInput : 0;
+        inputs.nBrake = leg.brake ? kFullInput : 0;
+        inputs.nSteerLeft = leg.steer == kSteerLeft ? kFullInput : 0;
+        inputs.nSteerRight = leg.steer == kSteerRight ? kFullInput : 0;
+        for (int left = leg.ticks; left > 0; left -= kMostRepeats) {
+            REPLAY_FRAME_STATESAVE frame{};
+            ReplayPackInput(inputs, &frame, 0, 0, 0, 0);
+            frame.aByte[2] = static_cast<std::uint8_t>((frame.aByte[2] & ~kRepeatMask) | std::min(left, kMostRepeats));
+            frames.push_back(frame);
+        }
+    }
+    return frames;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> MakeRecordedRun(std::span<const std::uint8_t> heights, int carType, const QV_VECTOR& position,
+                                          const QV_ANGLES& angles, std::span<const RunLeg> legs)
+{
+    GAME_DATA* saved = gpGame_Data;
+    auto data = std::make_unique<GAME_DATA>();
+    gpGame_Data = data.get();
+    SetPhysicsRate(kTicksPerSecond * kOne);
+    const int stage = QvAddDestructor(StageBegan, "Recorded run's stage");
+    auto snapshot = std::make_unique<REPLAY_GAME_STATESAVE>();
+    if (HeightData_Init(heights.data(), heights.size())) {
+        PlaceCar(carType, position, angles);
+        ReplaySaveScene(snapshot.get(), kSlot);
+    }
+    QvCallDestructorsDownTo(stage);
+    gpGame_Data = saved;
+
+    std::vector<REPLAY_FRAME_STATESAVE> frames = PackLegs(legs);
+    const auto played = static_cast<std::int16_t>(frames.size());
+    // The recorder leaves one frame open after the last it finished; it is never played.
+    frames.push_back(REPLAY_FRAME_STATESAVE{});
+    REPLAY_HEADER header{};
+    header.nMaxScenes = 1;
+    header.nMaxFrames = static_cast<std::int16_t>(frames.size());
+    header.nScenes = 1;
+    const std::int16_t counts[1] = {played};
+    std::vector<std::uint8_t> bytes = MakeReplayFile(header, frames, counts);
+    std::memcpy(bytes.data() + sizeof(REPLAY_HEADER), snapshot.get(), sizeof(REPLAY_GAME_STATESAVE));
+    return bytes;
+}
+
+int RunTicks(std::span<const RunLeg> legs)
+{
+    int ticks = 0;
+    for (const RunLeg& leg : legs)
+        ticks += leg.ticks;
+    return ticks;
+}
+
+}  // namespace mkdata
