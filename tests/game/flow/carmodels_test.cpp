@@ -73,7 +73,6 @@ TEST_F(CarModels, NoShellWithMediumDetailOrWithoutItsFile)
 
     ClearAllCarRecords();
     m_gameData.Options.Graphics.uCarResolution = 0;
-    home.Write("d/game/objects/cars/KESDAYmed.C3D", home.Read("d/game/objects/cars/KESDAY.C3D"));
     ASSERT_EQ(LoadCars(1), 1);
     EXPECT_EQ(Shell(), nullptr) << "medium detail";
     EXPECT_EQ(QvGetProgramC3dServices()->MediumDetailCar(), 1) << "the model loader hears the car loader's answer";
