@@ -541,9 +541,10 @@ C3dModelSpec MakeCarC3d(int carType)
     using mkdata::CarPaint;
     using mkdata::TyreLook;
     const TREAD_LAYOUT& layout = kTreadLayouts[static_cast<std::size_t>(carType) % std::size(kTreadLayouts)];
+    const auto look = static_cast<std::size_t>(carType) % std::size(mkdata::kCarBodyPaints);
     C3dModelSpec model;
     model.textures = {
-        {"CARBODY", mkdata::MakeCarBodyPicture().Bmp()},
+        {"CARBODY", mkdata::MakeCarBodyPicture(mkdata::kCarBodyPaints[look]).Bmp()},
         {"WHLNORM", mkdata::MakeTyrePicture(TyreLook::Clean, false, false).Bmp()},
         {"WHLNORMB", mkdata::MakeTyrePicture(TyreLook::Clean, false, true).Bmp()},
         {layout.name1, TreadPictureOf(layout).Bmp()},
