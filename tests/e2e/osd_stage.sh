@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The on-screen display over the generated stage named on the command line, headless, with
 # settings files written by the data generator:
-# - a classic-layout car at 640x480 against a stored record that is hard to beat at every odd
-#   split and easy at every even one: the count-down shows 5, 4, 3, 2, 1 and then the start
-#   sign; the rev needle swings right when the accelerator is held during the count-down; the
-#   gap to the record flashes up red and green at the splits and the progress bar colours the
-#   splits passed;
+# - a classic-layout car at 640x480, the chosen car in its own white paint, against a stored
+#   record that is hard to beat at every odd split and easy at every even one: the count-down
+#   shows 5, 4, 3, 2, 1 and then the start sign; the rev needle swings right when the
+#   accelerator is held during the count-down; the gap to the record flashes up red and green at
+#   the splits and the progress bar colours the splits passed;
 # - the modern and the classic layout at 320x240, 640x480 and 800x600, each drawn in its place;
 # - the cockpit view, its car's body not drawn, its interior moving as the wheel is turned.
 set -euo pipefail
@@ -37,7 +37,7 @@ run() {
     for t in $(seq 11000 500 17000); do echo "$t dump $t.bmp"; done
     echo "17100 quit"
 } >race.txt
-run race race.txt screen=2 car=3 record=100,9000,100,9000,100,9000,100,9000
+run race race.txt screen=2 car=4 record=100,9000,100,9000,100,9000,100,9000
 
 printf '5000 key 38 down\n5700 dump 5700.bmp\n5800 quit\n' >layout.txt
 for screen in 0 2 3; do
@@ -172,6 +172,9 @@ straight = load("straight-11000.bmp")
 turned = load("turned-11000.bmp")
 red_body = lambda f: len(points(f, 0.35, 0.55, 0.65, 0.9, lambda c: c[0] > 150 and c[1] < 60 and c[2] < 60))
 check(red_body(chase) > 2000, "the chase view does not show the red car")
+white_body = len(points(race[4800], 0.35, 0.55, 0.65, 0.9, lambda c: min(c) > 190))
+check(white_body > 2000 and red_body(race[4800]) < 200,
+      f"the chase view does not show the chosen white car ({white_body} white, {red_body(race[4800])} red pixels)")
 check(red_body(straight) < 200, f"the cockpit view draws the car's body ({red_body(straight)} red pixels)")
 dark = lambda f: set(points(f, 0.1, 0.3, 0.9, 1.0, lambda c: max(c) < 40, 2))
 moved = len(dark(straight) ^ dark(turned))

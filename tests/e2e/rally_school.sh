@@ -78,8 +78,9 @@ if share("task.bmp", (0.15, 0.1, 0.6, 0.45), lesson_ground) < 0.5:
     sys.exit("the task movie is not in its rectangle")
 if share("task.bmp", (0.7, 0.6, 0.95, 0.95), still) < 0.8:
     sys.exit("the still is not around the task movie")
-if share("lesson.bmp", (0.3, 0.6, 0.7, 0.95), lambda p: p[0] > 150 and p[1] < 80) < 0.05:
-    sys.exit("the lesson does not show the car")
+# The school always lends its yellow car.
+if share("lesson.bmp", (0.3, 0.6, 0.7, 0.95), lambda p: p[0] > 150 and p[1] > 120 and p[2] < 80) < 0.05:
+    sys.exit("the lesson does not show the school's yellow car")
 passed = share("marks.bmp", (0.38, 0.68, 0.6, 0.78), lambda p: p[1] > 150 and p[0] < 100)
 failed = share("marks.bmp", (0.38, 0.68, 0.6, 0.78), lambda p: p[0] > 150 and p[1] < 100)
 if max(passed, failed) < 0.5:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -93,6 +94,53 @@ TEST(C3dWriter, EveryGeneratedFaceFrontsTheSideItsNormalsPointTo)
                     EXPECT_GT(front[0] * corner->nx + front[1] * corner->ny + front[2] * corner->nz, 0.0)
                         << shape.name;
             }
+}
+
+bool SameCorners(const C3dShapeSpec& a, const C3dShapeSpec& b)
+{
+    if (a.vertices.size() != b.vertices.size())
+        return false;
+    for (std::size_t i = 0; i < a.vertices.size(); ++i)
+        if (a.vertices[i].x != b.vertices[i].x || a.vertices[i].y != b.vertices[i].y || a.vertices[i].z != b.vertices[i].z)
+            return false;
+    return true;
+}
+
+// Every car type stands on the first car's body and wheels, which the physics and the damage read;
+// the families' cabins differ and each stays on its body: above its top, within its length.
+TEST(C3dWriter, EveryCarTypeSetsItsOwnCabinOnTheSameBodyAndWheels)
+{
+    const C3dModelSpec first = MakeCarC3d(0);
+    std::set<std::int32_t> roofTops;
+    for (int type = 0; type < static_cast<int>(std::size(mkdata::kCarBodyPaints)); ++type) {
+        SCOPED_TRACE(type);
+        const C3dModelSpec car = MakeCarC3d(type);
+        ASSERT_EQ(car.shapes.size(), first.shapes.size());
+        ASSERT_EQ(car.objects.size(), first.objects.size());
+        const C3dShapeSpec* body = nullptr;
+        for (std::size_t i = 0; i < car.shapes.size(); ++i) {
+            const C3dShapeSpec& shape = car.shapes[i];
+            if (shape.name.starts_with("PART00") || shape.name.starts_with("WHEEL"))
+                EXPECT_TRUE(SameCorners(shape, first.shapes[i])) << shape.name;
+            if (shape.name == "PART00D")
+                body = &shape;
+        }
+        for (std::size_t i = 0; i < car.objects.size(); ++i) {
+            EXPECT_EQ(car.objects[i].id, first.objects[i].id);
+            EXPECT_EQ(std::memcmp(&car.objects[i].matrix, &first.objects[i].matrix, sizeof(QV_MATRIX)), 0);
+        }
+        ASSERT_NE(body, nullptr);
+        for (const C3dShapeSpec& shape : car.shapes) {
+            if (shape.name < "PART01" || shape.name > "PART05U")
+                continue;
+            EXPECT_GE(shape.centre.y - shape.extent.y, body->centre.y + body->extent.y) << shape.name;
+            EXPECT_LE(shape.centre.x + shape.extent.x, body->centre.x + body->extent.x) << shape.name;
+            EXPECT_GE(shape.centre.x - shape.extent.x, body->centre.x - body->extent.x) << shape.name;
+            if (shape.name == "PART03D")
+                roofTops.insert(shape.centre.y + shape.extent.y);
+        }
+    }
+    EXPECT_GE(roofTops.size(), 8u) << "the families' cabins differ";
 }
 
 TEST(C3dWriter, TheBmpAndTheAnimationCarryTheirSizes)

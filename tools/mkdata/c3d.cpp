@@ -171,6 +171,36 @@ constexpr CarPartPlace kCarParts[kC3dCarParts] = {
     {2.0, 0.1, -0.5, 0.05, 0.08, 0.15}, {-1.95, 0.0, 0.0, 0.05, 0.3, 0.8},
 };
 
+// The cabin (parts 1 to 5: the side windows, the roof and both screens) of each car family, as
+// a shift forward and shares of the first family's length and of its height above the body; the
+// panes keep their thickness. The body, the wheels and everything the physics reads stay alike.
+struct CarCabin {
+    double shift, length, height;
+};
+constexpr int kFirstCabinPart = 1;
+constexpr int kLastCabinPart = 5;
+constexpr double kCabinFloor = 0.4;
+constexpr double kPane = 0.03;
+constexpr CarCabin kCarCabins[] = {
+    {0.0, 1.0, 1.0},    {-0.15, 0.9, 1.1},  {-0.1, 0.85, 1.05}, {-0.2, 0.8, 0.85}, {0.05, 1.05, 0.95},
+    {0.05, 1.05, 0.95}, {0.1, 0.95, 1.0},   {-0.2, 0.85, 1.12}, {-0.1, 0.8, 0.8},  {0.05, 1.0, 0.92},
+    {0.05, 1.05, 0.95}, {-0.15, 0.9, 1.08}, {0.0, 0.9, 0.88},   {0.05, 1.0, 0.92},
+};
+
+CarPartPlace CarPartOf(int part, const CarCabin& cabin)
+{
+    CarPartPlace p = kCarParts[part];
+    if (part < kFirstCabinPart || part > kLastCabinPart)
+        return p;
+    p.x = cabin.shift + p.x * cabin.length;
+    p.y = kCabinFloor + (p.y - kCabinFloor) * cabin.height;
+    if (p.hx > kPane)
+        p.hx *= cabin.length;
+    if (p.hy > kPane)
+        p.hy *= cabin.height;
+    return p;
+}
+
 // Wheel w sits at the physics' box corner w: front wheels first, wheels 0 and 2 on the +z side,
 // each touching the ground below the body.
 constexpr double kWheelPlaces[kC3dCarWheels][3] = {
@@ -541,9 +571,11 @@ C3dModelSpec MakeCarC3d(int carType)
     using mkdata::CarPaint;
     using mkdata::TyreLook;
     const TREAD_LAYOUT& layout = kTreadLayouts[static_cast<std::size_t>(carType) % std::size(kTreadLayouts)];
+    const auto look = static_cast<std::size_t>(carType) % std::size(kCarCabins);
+    static_assert(std::size(kCarCabins) == std::size(mkdata::kCarBodyPaints));
     C3dModelSpec model;
     model.textures = {
-        {"CARBODY", mkdata::MakeCarBodyPicture().Bmp()},
+        {"CARBODY", mkdata::MakeCarBodyPicture(mkdata::kCarBodyPaints[look]).Bmp()},
         {"WHLNORM", mkdata::MakeTyrePicture(TyreLook::Clean, false, false).Bmp()},
         {"WHLNORMB", mkdata::MakeTyrePicture(TyreLook::Clean, false, true).Bmp()},
         {layout.name1, TreadPictureOf(layout).Bmp()},
@@ -565,7 +597,7 @@ C3dModelSpec MakeCarC3d(int carType)
     // box where it belongs; fully damaged, the box is crushed to half its height and pushed in,
     // and broken glass shows the dark of the car's inside.
     for (int part = 0; part < kC3dCarParts; ++part) {
-        const CarPartPlace& p = kCarParts[part];
+        const CarPartPlace p = CarPartOf(part, kCarCabins[look]);
         const auto first = static_cast<std::uint16_t>(model.shapes.size());
         const std::int16_t paint = kPartPaint[part];
         char name[16];

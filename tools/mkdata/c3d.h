@@ -110,11 +110,11 @@ C3dModelSpec MakeHorizonC3d(double grade = 0.0, mkdata::Rgb land = kC3dMeadow);
 // The car: a root, the body (id 5) whose children are the damageable parts (ids 6 to 16, each
 // with its drawn, fully damaged and undamaged shapes at levels 0, 1 and 2), and the four wheels
 // (ids 1 to 4) under the root, each with a shape of its own. Its colours are in its textures,
-// since the game lights a car's faces with one grey: a red body with a white band, glass, lamps,
-// a grille and black tyres. The body picture's regions lie on the body's sides, floor pan and
-// tail as the dirt regions say; each wheel shows the sharp tyre picture outside, the blurred one
-// inside, and its car type's tread texture round its rim, mapped on the tread tile of a wheel
-// without mud.
+// since the game lights a car's faces with one grey: a body in its car type's paint with a band,
+// glass, lamps, a grille and black tyres; each car family's cabin has a shape of its own. The
+// body picture's regions lie on the body's sides, floor pan and tail as the dirt regions say;
+// each wheel shows the sharp tyre picture outside, the blurred one inside, and its car type's
+// tread texture round its rim, mapped on the tread tile of a wheel without mud.
 constexpr std::uint32_t kC3dCarBodyId = 5;
 constexpr std::uint32_t kC3dCarFirstPartId = 6;
 constexpr int kC3dCarParts = 11;

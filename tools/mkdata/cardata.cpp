@@ -16,6 +16,10 @@ constexpr std::int32_t kOne = QV_FIXED_ONE;
 constexpr std::uint8_t kShellColour[4] = {200, 210, 230, 255};
 constexpr std::uint8_t kLitWhite[4] = {255, 255, 255, 255};
 
+// The beginning of each car type's file names in the car folder.
+constexpr std::array<const char*, kDemoCarTypes> kCarCodes = {"KES", "LUM", "BRE", "TRI", "TR3", "MK2", "SOR",
+                                                              "KV",  "VLC", "KAI", "TUN", "VOL", "M4R", "ZEP"};
+
 constexpr std::array<const char*, kDemoCarTypes> kBodyTextures = {
     "KESBODY", "LUMBODY", "BREBODY", "TRIDBOD", "TR3BODY", "VESBODY", "SORBODY",
     "KVBOD",   "VLCBODY", "CVNBODY", "TUNBOD",  "VOLBODY", "M4RBODY", "ZEPBOD",
@@ -108,6 +112,19 @@ bool WriteCarExtras(const std::filesystem::path& carFolder, const std::string& c
            WriteFileInFolders(carFolder / (code + "NIGHT.TXT"), regionBytes);
 }
 
+bool WriteCarModels(const std::filesystem::path& carFolder, int carType)
+{
+    const std::string code = kCarCodes[static_cast<std::size_t>(carType) % kCarCodes.size()];
+    C3dModelSpec car = MakeCarC3d(carType);
+    for (const char* variant : {"DAY.c3d", "DAYmed.c3d", "NIGHT.c3d"}) {
+        // The body texture carries the name the car's dirt set-up looks for.
+        car.textures[kC3dCarBody].name = CarBodyTextureName(carType, variant[0] == 'N');
+        if (!WriteFileInFolders(carFolder / (code + variant), WriteC3d(car)))
+            return false;
+    }
+    return WriteCarExtras(carFolder, code);
+}
+
 bool WriteCarFolderFiles(const std::filesystem::path& carFolder)
 {
     if (!WriteFileInFolders(carFolder / "ref_map.bmp", MakeC3dBmp(32, 32, 150, 250)))
@@ -148,6 +165,15 @@ bool WriteCarImages(const std::string& dataFolder)
                 return false;
     return WriteFileInFolders(images / "headglow.bmp", MakeGlowPicture(Rgb{255, 244, 214}).Bmp()) &&
            WriteFileInFolders(images / "bglow2.bmp", MakeGlowPicture(Rgb{255, 40, 24}).Bmp());
+}
+
+bool WriteDemoCars(const std::filesystem::path& dataFolder)
+{
+    const std::filesystem::path folder = dataFolder / "objects" / "cars";
+    for (int type = 0; type < kDemoCarTypes; ++type)
+        if (!WriteCarModels(folder, type))
+            return false;
+    return WriteCarFolderFiles(folder) && WriteCarImages(dataFolder.string());
 }
 
 }  // namespace mkdata

@@ -378,13 +378,11 @@ Image MakeCard(Rgb ground, const std::string& caption)
     return card;
 }
 
-// The cars' files by car id, and their paint.
+// The cars' files by car id; each wears its car type's paint.
 constexpr const char* kCarStems[] = {"KESTRA", "SOLTA", "BREKA", "TRIDENT", "TR300", "MK2", "SORAKAMI",
                                      "PICO", "VELOCISS", "CORVINA", "VESPER", "VOLANE", "M4R", "ZEPHRA"};
-constexpr Rgb kCarPaints[] = {{200, 30, 30},  {30, 80, 200},  {240, 200, 30}, {30, 160, 70},  {240, 240, 240},
-                              {140, 30, 160}, {240, 120, 20}, {30, 30, 30},   {120, 200, 240}, {200, 60, 120},
-                              {100, 100, 110}, {20, 120, 120}, {250, 80, 60},  {60, 200, 160}};
 constexpr int kCars = static_cast<int>(std::size(kCarStems));
+static_assert(std::size(kCarBodyPaints) == kCars);
 
 // The staging menu's car badges, 45 by 23, at the places its table gives each car (some cars
 // share a badge).
@@ -417,7 +415,7 @@ Image MakeCarCard(int car)
     card.Paint([&](int x, int y) -> BYTE {
         if (x < 3 || x >= 179 || y < 3 || y >= 96)
             return 0;
-        return y < 70 ? Ink(kCarPaints[car], 0.25 + 0.004 * y) : Ink(Rgb{90, 96, 110}, 0.6 + 0.012 * (y - 70));
+        return y < 70 ? Ink(kCarBodyPaints[car], 0.25 + 0.004 * y) : Ink(Rgb{90, 96, 110}, 0.6 + 0.012 * (y - 70));
     });
     return card;
 }
@@ -785,7 +783,7 @@ void WriteFrontendCars(Writer& out)
     constexpr Rgb kGlass = {150, 200, 240};
     constexpr Rgb kTyre = {30, 30, 34};
     for (int car = 0; car < kCars; ++car) {
-        const Rgb paint = kCarPaints[car];
+        const Rgb paint = kCarBodyPaints[car];
         const C3dModelSpec model = MakeMenuObject(kCarStems[car], {{0, 0, 0, 1.3, 0.26, 0.6, paint},
                                                                   {-0.15, 0.42, 0, 0.65, 0.18, 0.5, kGlass},
                                                                   {0.8, -0.26, 0.6, 0.26, 0.26, 0.1, kTyre},

@@ -19,7 +19,6 @@ constexpr double kShadeSpan = 0.4;
 constexpr Rgb kZenith = {48, 118, 255};
 constexpr Rgb kHaze = {196, 222, 255};
 constexpr Rgb kTrees = {58, 100, 52};
-constexpr Rgb kCarRed = {232, 28, 24};
 constexpr Rgb kWhite = {240, 240, 236};
 
 std::uint8_t Channel(double value)
@@ -284,7 +283,8 @@ Picture MakeCarPicture(CarPaint paint)
     case CarPaint::Grille:
         SetRamp(picture, 0, Rgb{36, 36, 40});
         SetRamp(picture, 1, Rgb{84, 84, 90});
-        SetRamp(picture, 2, kCarRed);
+        // Every car's model shares the grille by its name: its rim keeps the first car's red.
+        SetRamp(picture, 2, kCarBodyPaints[0]);
         Fill(picture, [](int x, int y) {
             if (std::min({x, y, kSize - 1 - x, kSize - 1 - y}) < 3)
                 return Shade(2, 0.8);
@@ -308,7 +308,7 @@ bool Inside(const TexelRect& r, int x, int y)
 
 // The body picture's ramps. Ramp 0 stays black and unused: an 8-bit body texture keeps its
 // first indices clear of dirt.
-enum BodyRamp { kBodyRed = 1, kBodyWhite, kBodyDark, kBodyLamp, kBodyPlate };
+enum BodyRamp { kBodyPaint = 1, kBodyBand, kBodyDark, kBodyLamp, kBodyPlate };
 
 std::uint8_t BodyIndex(int x, int y)
 {
@@ -321,24 +321,25 @@ std::uint8_t BodyIndex(int x, int y)
             return Shade(kBodyLamp, 1.0 - (y - 214) / 40.0);
         if (y >= 224 && y < 246 && across >= 100)
             return Shade(kBodyPlate, 0.5);
-        return Shade(kBodyRed, 1.0 - (y - kTail.top) / 90.0);
+        return Shade(kBodyPaint, 1.0 - (y - kTail.top) / 90.0);
     }
-    // A white band along the middle of the sides and over the roof, a darker sill under them.
+    // A band along the middle of the sides and over the roof, a darker sill under them.
     const bool side = Inside(kLeftSide, x, y) || Inside(kRightSide, x, y);
     if ((side && y >= 36 && y < 42) || (Inside(kRoof, x, y) && y >= 77 && y < 83))
-        return Shade(kBodyWhite, 0.8);
+        return Shade(kBodyBand, 0.8);
     if (side && y >= 55)
-        return Shade(kBodyRed, 0.1);
-    return Shade(kBodyRed, 0.9 - (y % 64) / 100.0);
+        return Shade(kBodyPaint, 0.1);
+    return Shade(kBodyPaint, 0.9 - (y % 64) / 100.0);
 }
 
 }  // namespace
 
-Picture MakeCarBodyPicture()
+Picture MakeCarBodyPicture(Rgb paint)
 {
+    constexpr int kPale = 600;
     Picture picture = Blank(car_body::kSide, car_body::kSide);
-    SetRamp(picture, kBodyRed, kCarRed);
-    SetRamp(picture, kBodyWhite, kWhite);
+    SetRamp(picture, kBodyPaint, paint);
+    SetRamp(picture, kBodyBand, paint.r + paint.g + paint.b > kPale ? Rgb{40, 40, 46} : kWhite);
     SetRamp(picture, kBodyDark, Rgb{46, 46, 50});
     SetRamp(picture, kBodyLamp, Rgb{255, 86, 50});
     SetRamp(picture, kBodyPlate, Rgb{60, 14, 12});

@@ -82,9 +82,15 @@ constexpr TexelRect kFloorPan = {0, 100, 256, 160};
 constexpr TexelRect kTail = {0, 200, 256, 256};
 }  // namespace car_body
 
-// Red paint with a white band along the sides and over the roof, a dark floor pan, and a tail
-// with a lamp cluster at each end.
-Picture MakeCarBodyPicture();
+// Each car type's paint, by car type: the menus' showroom and turning car and the stage car's
+// body wear the same colour, so the car chosen is the car driven.
+constexpr Rgb kCarBodyPaints[] = {{232, 28, 24},  {30, 80, 200},   {240, 200, 30}, {30, 160, 70},  {240, 240, 240},
+                                  {140, 30, 160}, {240, 120, 20},  {30, 30, 30},   {120, 200, 240}, {200, 60, 120},
+                                  {100, 100, 110}, {20, 120, 120}, {250, 80, 60},  {60, 200, 160}};
+
+// The paint with a band along the sides and over the roof (white, or dark on a pale paint), a
+// dark floor pan, and a tail with a lamp cluster at each end.
+Picture MakeCarBodyPicture(Rgb paint);
 
 // A tyre seen from the side, clean, muddy or dusty; low-profile tyres have larger hubs, and the
 // blurred pictures show the wheel spinning.

@@ -86,9 +86,6 @@ constexpr SurfaceLook kSurfaceLooks[] = {
     {DRY_MUD1, {{124, 94, 62}, {98, 72, 46}, {112, 104, 62}, {72, 128, 46}, {84, 72, 42}, {0, 0, 0}, false}},
 };
 
-constexpr std::array<const char*, 14> kCarCodes = {"KES", "LUM", "BRE", "TRI", "TR3", "MK2", "SOR",
-                                                   "KV",  "VLC", "KAI", "TUN", "VOL", "M4R", "ZEP"};
-
 template <typename T>
 std::vector<std::uint8_t> RecordBytes(std::span<const T> records)
 {
@@ -516,24 +513,6 @@ CAR_START_SET MakeStartSet(const DemoStageShape& shape, const std::vector<CATS_E
     return set;
 }
 
-bool WriteCars(const std::filesystem::path& dataFolder)
-{
-    const std::filesystem::path folder = dataFolder / "objects" / "cars";
-    for (std::size_t type = 0; type < kCarCodes.size(); ++type) {
-        const std::string code = kCarCodes[type];
-        for (const char* variant : {"DAY.c3d", "DAYmed.c3d", "NIGHT.c3d"}) {
-            // The body texture carries the name the car's dirt set-up looks for.
-            C3dModelSpec car = MakeCarC3d(static_cast<int>(type));
-            car.textures[kC3dCarBody].name = CarBodyTextureName(static_cast<int>(type), variant[0] == 'N');
-            if (!Write(folder / (code + variant), WriteC3d(car)))
-                return false;
-        }
-        if (!WriteCarExtras(folder, code))
-            return false;
-    }
-    return WriteCarFolderFiles(folder) && WriteCarImages(dataFolder.string());
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> MakeSurfaceFile(std::span<const std::uint8_t> surfaces)
@@ -761,7 +740,7 @@ bool WriteDemoStages(const std::string& dataFolder)
         if (!WriteDemoStage(dataFolder, shape))
             return false;
     }
-    return WriteCars(dataFolder);
+    return WriteDemoCars(dataFolder);
 }
 
 std::vector<std::uint8_t> MakeSchoolReferenceFile(const DemoStageShape& shape, std::int32_t time, std::int32_t speed)

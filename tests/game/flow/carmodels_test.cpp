@@ -1,6 +1,6 @@
-// Loading the demo car's model files into a real 16-bit device: the reflection shell and its
-// map, the texture range, the interior models and the dirt set-up, and what the model loader
-// hears of the medium-detail models.
+// Loading the demo car's model files into a real 16-bit device: every car type's own model in its
+// own paint, the reflection shell and its map, the texture range, the interior models and the
+// dirt set-up, and what the model loader hears of the medium-detail models.
 #include "game/flow/demo_car.h"
 
 #include "common/gamedata.h"
@@ -19,11 +19,15 @@
 #include "game/fx/effectimages.h"
 #include "game/fx/muddyup.h"
 #include "mkdata/cardata.h"
+#include "mkdata/paint.h"
 #include "mkdata/qvpr.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,6 +39,48 @@ using CarModels = DemoCarTest;
 QV_ACTOR* Shell()
 {
     return ActorOfRef(gaCarDynamics[0].uShellActor);
+}
+
+// The mean colour of the body texture's plain strip along its top, as the loaded car holds it.
+mkdata::Rgb PlainPaintOf(const QV_SURFACE& surface)
+{
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    if (surface.lpSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK)
+        return {};
+    const auto* texels = static_cast<const std::uint8_t*>(desc.lpSurface);
+    const int rows = static_cast<int>(desc.dwHeight) * mkdata::car_body::kPlain.bottom / mkdata::car_body::kSide;
+    int sum[3] = {};
+    for (int y = 0; y < rows; ++y)
+        for (DWORD x = 0; x < desc.dwWidth; ++x) {
+            const PALETTEENTRY& c = surface.Palette[texels[y * desc.lPitch + x]];
+            sum[0] += c.peRed;
+            sum[1] += c.peGreen;
+            sum[2] += c.peBlue;
+        }
+    surface.lpSurface->Unlock(desc.lpSurface);
+    const int count = std::max(1, rows * static_cast<int>(desc.dwWidth));
+    return {static_cast<std::uint8_t>(sum[0] / count), static_cast<std::uint8_t>(sum[1] / count),
+            static_cast<std::uint8_t>(sum[2] / count)};
+}
+
+// The car type whose paint lies nearest to the colour.
+int NearestPaint(mkdata::Rgb colour)
+{
+    int nearest = -1;
+    int best = 0;
+    for (int type = 0; type < static_cast<int>(std::size(mkdata::kCarBodyPaints)); ++type) {
+        const mkdata::Rgb& paint = mkdata::kCarBodyPaints[type];
+        const int dr = colour.r - paint.r;
+        const int dg = colour.g - paint.g;
+        const int db = colour.b - paint.b;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (nearest < 0 || distance < best) {
+            nearest = type;
+            best = distance;
+        }
+    }
+    return nearest;
 }
 
 TEST_F(CarModels, ADayCarGetsItsReflectionShellWithTheMapOverItsCurrentDetail)
@@ -57,6 +103,37 @@ TEST_F(CarModels, ADayCarGetsItsReflectionShellWithTheMapOverItsCurrentDetail)
     EXPECT_GE(group->nTexture, dirt.nEndTexture) << "the map is made after the model, outside its range";
 }
 
+// Each car type's files as the demo writes them, loaded alone on a fresh device (the card's memory
+// holds the textures of a few cars at once, as a stage needs).
+class CarTypeModels : public DemoCarTest, public testing::WithParamInterface<int> {};
+
+TEST_P(CarTypeModels, LoadsItsOwnModelInItsOwnPaint)
+{
+    const int type = GetParam();
+    const std::filesystem::path cars = std::filesystem::path(home.Make("d/game/objects/cars/x")).parent_path();
+    ASSERT_TRUE(mkdata::WriteCarModels(cars, type));
+    ASSERT_TRUE(mkdata::WriteCarFolderFiles(cars));
+    ASSERT_TRUE(mkdata::WriteCarImages(cars.parent_path().parent_path().string()));
+    m_gameData.aPlayers[0].uCarType = static_cast<BYTE>(type);
+    ASSERT_EQ(LoadCars(1), 1);
+    const CAR_SLOT& slot = gaCarSlots[0];
+    EXPECT_EQ(slot.uCarType, type);
+    for (const QV_ACTOR* wheel : slot.apWheel)
+        EXPECT_NE(wheel, nullptr);
+    EXPECT_NE(Shell(), nullptr);
+    EXPECT_NE(gapInteriorActor[0][INTERIOR_DASHBOARD], nullptr);
+
+    const MUDDY_CAR& dirt = gCarDirtState[0];
+    ASSERT_EQ(dirt.boBodySurfaceFound, 1);
+    EXPECT_EQ(std::string(dirt.pBodyTexture->Name), mkdata::CarBodyTextureName(type, false));
+    EXPECT_EQ(dirt.aScrapeRegion[REGION_LEFT_SIDE].nLeft, 130) << "its own region file";
+    const mkdata::Rgb paint = PlainPaintOf(*dirt.pBodySurface);
+    EXPECT_EQ(NearestPaint(paint), type) << "body colour " << int(paint.r) << "," << int(paint.g) << ","
+                                         << int(paint.b);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCarType, CarTypeModels, testing::Range(0, mkdata::kDemoCarTypes));
+
 TEST_F(CarModels, NoShellWithMediumDetailOrWithoutItsFile)
 {
     WriteKestra(false);
@@ -73,7 +150,6 @@ TEST_F(CarModels, NoShellWithMediumDetailOrWithoutItsFile)
 
     ClearAllCarRecords();
     m_gameData.Options.Graphics.uCarResolution = 0;
-    home.Write("d/game/objects/cars/KESDAYmed.C3D", home.Read("d/game/objects/cars/KESDAY.C3D"));
     ASSERT_EQ(LoadCars(1), 1);
     EXPECT_EQ(Shell(), nullptr) << "medium detail";
     EXPECT_EQ(QvGetProgramC3dServices()->MediumDetailCar(), 1) << "the model loader hears the car loader's answer";

@@ -60,15 +60,12 @@ protected:
         DeviceTest::TearDown();
     }
 
-    // The Kestra's day model with its shell, region file, map and interiors, as the demo has them.
+    // The Kestra's models with their shell, region files, map and interiors, as the demo has them.
     void WriteKestra(bool shell = true, bool map = true)
     {
         const std::string folder = home.Make("d/game/objects/cars/x");
         const std::filesystem::path cars = std::filesystem::path(folder).parent_path();
-        C3dModelSpec car = MakeCarC3d();
-        car.textures[kC3dCarBody].name = mkdata::CarBodyTextureName(0, false);
-        ASSERT_TRUE(mkdata::WriteBytes((cars / "KESDAY.C3D").string(), WriteC3d(car)));
-        ASSERT_TRUE(mkdata::WriteCarExtras(cars, "KES"));
+        ASSERT_TRUE(mkdata::WriteCarModels(cars, 0));
         ASSERT_TRUE(mkdata::WriteCarFolderFiles(cars));
         ASSERT_TRUE(mkdata::WriteCarImages(cars.parent_path().parent_path().string()));
         if (!shell)
