@@ -120,8 +120,9 @@ TEST(C3dWriter, EveryCarTypeSetsItsOwnCabinOnTheSameBodyAndWheels)
         const C3dShapeSpec* body = nullptr;
         for (std::size_t i = 0; i < car.shapes.size(); ++i) {
             const C3dShapeSpec& shape = car.shapes[i];
-            if (shape.name.starts_with("PART00") || shape.name.starts_with("WHEEL"))
+            if (shape.name.starts_with("PART00") || shape.name.starts_with("WHEEL")) {
                 EXPECT_TRUE(SameCorners(shape, first.shapes[i])) << shape.name;
+            }
             if (shape.name == "PART00D")
                 body = &shape;
         }
