@@ -34,7 +34,8 @@ cp -r HOST LATE
 # the time trial's set-up, its start item, and the name entry's Return, which leads on to the
 # connection menu of a network game.
 to_connection_menu() { t=2600; key 39; key 39 400; key 13 1300; key 13 1300; key 13 1500; }
-# Every machine's set-up and repair screen comes before the stage; each leaves it once all are on it.
+# Every machine's set-up and repair screen comes before the stage; each leaves it once all are
+# on it.
 leave_service() { echo "$t wait $home/service"; continue_service 1000; }
 {
     to_connection_menu

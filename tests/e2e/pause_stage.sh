@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Escape during a time trial: the stage freezes under the pause menu and its clock stops; the
 # developer's numeric-keypad / with V shows the frozen stage through a free camera beside the car,
-# and * brings the menu back; Escape again resumes and the clock goes on from where it stopped. The menu's restart, confirmed,
-# starts the stage again from its count-down; its quit, confirmed, leaves the stage, and the
-# front end's main menu comes back. Virtual keys: 27 Escape, 38 up arrow (accelerate, and up in the
-# menus), 13 Return, 111 numeric-keypad /, 86 V, 106 numeric-keypad *.
+# and * brings the menu back; Escape again resumes and the clock goes on from where it stopped. The
+# menu's restart, confirmed, starts the stage again from its count-down; its quit, confirmed,
+# leaves the stage, and the front end's main menu comes back. Virtual keys: 27 Escape, 38 up arrow
+# (accelerate, and up in the menus), 13 Return, 111 numeric-keypad /, 86 V, 106 numeric-keypad *.
 set -euo pipefail
 game=$1
 mkdata=$2

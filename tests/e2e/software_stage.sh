@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# A time trial of the first stage, named on the command line, on the software hardware class (registry "Hardware" 6): the
-# stage runs on an 8-bit display whose palette is the stage palette, the first 64 colours from
-# the car's palette and the rest from the country's. Every pixel of the dumped race frames must
-# be a colour of that palette, and the frames must change as the car moves.
+# A time trial of the first stage, named on the command line, on the software hardware class
+# (registry "Hardware" 6): the stage runs on an 8-bit display whose palette is the stage palette,
+# the first 64 colours from the car's palette and the rest from the country's. Every pixel of the
+# dumped race frames must be a colour of that palette, and the frames must change as the car moves.
 source "$(dirname "$0")/lib/scratch.bash"
 
 "$mkdata" "$home/demo" >/dev/null

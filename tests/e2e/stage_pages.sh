@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The first stage of a championship at the lowest skill, on the generated stage named on the
 # command line, as a settings file written by mkdata sets it up. The welcome screen shows the
-# country's flag with its caption before the stage loads; the car is driven to the finish, and
-# over the replay of the stage the end-of-stage pages follow one Return at a time: the stage
-# results with the player's time among the rivals who start, each named with the car's badge and
-# placed by the finish time the field gave them, the new stage record with its competition code, the rally
+# country's flag with its caption before the stage loads; the car is driven to the finish, and over
+# the replay of the stage the end-of-stage pages follow one Return at a time: the stage results
+# with the player's time among the rivals who start, each named with the car's badge and placed by
+# the finish time the field gave them, the new stage record with its competition code, the rally
 # standings, and the save prompt, which saves the game into the first slot. The menu's quit,
 # confirmed, ends the game; back on the main menu its quit item saves the settings; the record is
 # then in the settings file and the slot holds the game.
