@@ -88,6 +88,32 @@ def read_text(path, x0, y0, x1, y1, ink=white):
     return text
 
 
+def shows_text(path, x0, y0, x1, y1, text, ink=white):
+    """Whether the region shows the line of GLYPHS given, each glyph's cells inked and blank as its
+    pattern has them, a glyph following the one before within six cells. Ink around the glyphs
+    (a bright scene behind the text) does not count against it, where it would garble read_text."""
+    width, height, pixel = load(path)
+    left, right = int(x0 * width), int(x1 * width)
+    top, bottom = int(y0 * height), int(y1 * height)
+    patterns = [_trimmed(GLYPHS[character]) for character in text]
+
+    def fits(pattern, x, y, scale):
+        return x + len(pattern[0]) * scale <= right and all(
+            ink(*pixel(x + c * scale, y + r * scale)) == bool(bit)
+            for r, row in enumerate(pattern) for c, bit in enumerate(row))
+
+    def rest_fits(x, y, scale):
+        for pattern in patterns[1:]:
+            x = next((n for n in range(x, x + 6 * scale) if fits(pattern, n, y, scale)), None)
+            if x is None:
+                return False
+            x += len(pattern[0]) * scale
+        return True
+
+    return any(fits(patterns[0], x, y, scale) and rest_fits(x + len(patterns[0][0]) * scale, y, scale)
+               for scale in (1, 2, 3) for y in range(top, bottom - 7 * scale + 1) for x in range(left, right))
+
+
 def hundredths(text):
     """'mm:ss.hh' as hundredths of a second, or None."""
     try:

@@ -9,8 +9,9 @@
 #
 # Each program runs its virtual clock as fast as it can while the network's answers take real
 # time, so the scripts hold at `wait` lines until this test makes the file named: it does so when
-# the logs show a step done (the session created, the others joined, the stages loaded, the
-# results built), and the programs act in step whatever their speeds.
+# the logs or the dumped frames show a step done (the session created, the others joined, JOIN's
+# line sent, the service screens open, the stages loaded, the results built), and the programs
+# act in step whatever their speeds.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/scratch.bash"
 source "$here/stage_run.bash"
@@ -34,13 +35,23 @@ cp -r HOST LATE
 # the time trial's set-up, its start item, and the name entry's Return, which leads on to the
 # connection menu of a network game.
 to_connection_menu() { t=2600; key 39; key 39 400; key 13 1300; key 13 1300; key 13 1500; }
+# The results and the menu after them are dumped four times each, 300 ms apart: the replay behind
+# them moves, so a name tag or the low sun's flare that crosses the text in one frame leaves it in
+# another.
+look_at_results() {
+    echo "$t key 38 up"
+    for f in 0 1 2 3; do echo "$((t + 1000 + 300 * f)) dump results$f.bmp"; done
+    t=$((t + 2000)); key 13 2000
+    for f in 0 1 2 3; do echo "$((t + 300 * f)) dump menu$f.bmp"; done
+    echo "$((t + 2000)) quit"
+}
 # Every machine's set-up and repair screen comes before the stage; each leaves it once all are
 # on it.
 leave_service() { echo "$t wait $home/service"; continue_service 1000; }
 {
     to_connection_menu
     key 13 2000
-    echo "$t wait $home/joined"; t=$((t + 1500))
+    echo "$t wait $home/said"; t=$((t + 1500))
     key 39; key 39; key 39 3000
     echo "$t dump staging.bmp"
     key 38 500; key 13 500
@@ -48,21 +59,21 @@ leave_service() { echo "$t wait $home/service"; continue_service 1000; }
     echo "$t wait $home/racing"
     echo "$t key 38 down"
     echo "$t wait $home/results-HOST"
-    echo "$t key 38 up"; t=$((t + 1000)); echo "$t dump results.bmp"; key 13 2000; echo "$t dump menu.bmp"
-    echo "$((t + 1000)) quit"
+    look_at_results
 } >HOST.txt
 joiner() {
     to_connection_menu
     key 13 2500; key 13 2000
     echo "$t wait $home/joined"; t=$((t + 1000))
-    [ "$1" = JOIN ] && { key 9 300; type_keys "HI 123"; key 13 300; key 9 300; }
+    [ "$1" = JOIN ] && { key 9 300; type_keys "HI 123"; key 13 300; key 9 300; echo "$t dump said.bmp"; }
     leave_service
     echo "$t wait $home/racing"
     echo "$t key 38 down"
     echo "$((t + 10000)) dump race.bmp"; t=$((t + 10000))
+    # LATE stops short of the finish and holds there until it is killed, however fast it runs.
+    [ "$1" = LATE ] && { echo "$t key 38 up"; echo "$t wait $home/never"; }
     echo "$t wait $home/results-$1"
-    echo "$t key 38 up"; t=$((t + 1000)); echo "$t dump results.bmp"; key 13 2000; echo "$t dump menu.bmp"
-    echo "$((t + 1000)) quit"
+    look_at_results
 }
 joiner JOIN >JOIN.txt
 joiner LATE >LATE.txt
@@ -98,6 +109,11 @@ start JOIN 0 "$query_port"
 start LATE 0 "$query_port"
 await "both joined" both_logged JOIN LATE 'JOINED SESSION'
 touch joined
+# The host moves on once JOIN's line is sent and has had a moment to arrive, so that a slower JOIN
+# is not still typing when the race takes it to its service screen.
+await "JOIN said hello" test -f JOIN.run/said.bmp
+sleep 1
+touch said
 await "every service screen opened" both_logged HOST JOIN 'ENTERING SETUP REPAIR'
 await "every service screen opened" logged LATE 'ENTERING SETUP REPAIR'
 touch service
@@ -124,11 +140,11 @@ for name in HOST JOIN; do
 done
 logged JOIN 'JOINED SESSION' || fail "JOIN did not join"
 
-PYTHONPATH=$here python3 - HOST.run JOIN.run <<'PY'
-import sys
-from frames import hundredths, read_text
+PYTHONPATH=$here python3 - HOST.run JOIN.run HOST/c/error.txt JOIN/c/error.txt <<'PY'
+import re, sys
+from frames import hundredths, read_text, shows_text
 
-host, join = sys.argv[1:]
+host, join, *logs = sys.argv[1:]
 bright = lambda r, g, b: r > 200 and g > 150
 
 # The host's staging menu lists the three players and shows JOIN's line in the chat box.
@@ -139,26 +155,38 @@ said = read_text(f"{host}/staging.bmp", 0.12, 0.77, 0.5, 0.815)
 if said != "JOIN:HI123":
     sys.exit(f"the host's chat box shows {said!r}, not JOIN's line")
 
-# Both machines' results hold the same two players and stage times, in order, and not LATE's.
-tables = []
-for name in (host, join):
-    rows = [(read_text(f"{name}/results.bmp", 0.1, 0.29 + 0.075 * i, 0.4, 0.36 + 0.075 * i).split("?")[0],
-             hundredths(read_text(f"{name}/results.bmp", 0.6, 0.29 + 0.075 * i, 0.9, 0.36 + 0.075 * i)))
-            for i in range(3)]
-    if sorted(row[0] for row in rows[:2]) != ["HOST", "JOIN"] or rows[2] != ("", None):
-        sys.exit(f"{name}'s network results show {rows}")
-    if None in (rows[0][1], rows[1][1]) or not 500 < rows[0][1] <= rows[1][1]:
-        sys.exit(f"{name}'s network results are not two times in order: {rows}")
-    tables.append(rows[:2])
+def clearest(name, page, read, good):
+    """What the first of the page's four frames that reads as it should shows, else the first."""
+    shown = [read(f"{name}/{page}{f}.bmp") for f in range(4)]
+    return next((s for s in shown if good(s)), shown[0])
+
+# Both machines built the same table of the two players left, in order of their stage times, and
+# show it: each row's name and time, and no LATE, in one of the four frames (the replay behind the
+# page may cross the text in another).
+def logged_table(log):
+    line = next(line for line in open(log, encoding="latin-1") if line.startswith("Network stage results of"))
+    return re.findall(r"[:,] ([^ ,]+) (\d\d:\d\d\.\d\d)", line)
+tables = [logged_table(log) for log in logs]
 if tables[0] != tables[1]:
     sys.exit(f"the two machines' results differ: {tables}")
+rows = tables[0]
+if sorted(name for name, _ in rows) != ["HOST", "JOIN"] or not 500 < hundredths(rows[0][1]) <= hundredths(rows[1][1]):
+    sys.exit(f"the network results are not the two players' times in order: {rows}")
+def shows_table(path):
+    shown = all(shows_text(path, 0.1, y, 0.4, y + 0.07, name) and shows_text(path, 0.6, y, 0.9, y + 0.07, time)
+                for (name, time), y in zip(rows, (0.29, 0.365)))
+    return shown and not shows_text(path, 0.1, 0.44, 0.4, 0.51, "LATE")
+for name in (host, join):
+    if not any(shows_table(f"{name}/results{f}.bmp") for f in range(4)):
+        sys.exit(f"{name}'s results page does not show {rows}")
 
 # The end-of-stage network menus: the chat window kept JOIN's line; the host offers to go on or
 # quit, the guest only to quit.
 for name, buttons in ((host, "CONTINUEQUIT"), (join, "QUIT")):
-    shown = read_text(f"{name}/menu.bmp", 0.0, 0.94, 1.0, 0.995, bright)
+    shown = clearest(name, "menu", lambda path: read_text(path, 0.0, 0.94, 1.0, 0.995, bright), buttons.__eq__)
     if shown != buttons:
         sys.exit(f"{name}'s network menu shows {shown!r}")
-    if read_text(f"{name}/menu.bmp", 0.03, 0.55, 0.5, 0.6, bright) != "JOIN:HI123":
-        sys.exit(f"{name}'s network menu does not show the chat")
+    said = clearest(name, "menu", lambda path: read_text(path, 0.03, 0.55, 0.5, 0.6, bright), "JOIN:HI123".__eq__)
+    if said != "JOIN:HI123":
+        sys.exit(f"{name}'s network menu does not show the chat: {said!r}")
 PY

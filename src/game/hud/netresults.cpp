@@ -12,6 +12,7 @@
 #include "game/hud/endpages.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -120,6 +121,18 @@ void DrawRows(const NET_TABLE& table, bool withWins)
     }
 }
 
+// One log line of the table in its order, each player's name with the stage time.
+void LogStageTable(const NET_TABLE& table)
+{
+    std::string line = QvFormatString("Network stage results of %d players", table.nEntries);
+    for (int i = 0; i < table.nEntries; ++i) {
+        char time[16];
+        FormatResultTime(time, sizeof time, table.aEntry[i].uTime);
+        line += QvFormatString("%s %s %s", i == 0 ? ":" : ",", table.aEntry[i].pName, time);
+    }
+    QvLog(line.c_str());
+}
+
 void DrawStageTable(const NET_TABLE& table, bool withWins)
 {
     DrawPageTitle(QvGetText(kTextStageResults));
@@ -141,7 +154,7 @@ void BuildNetworkStageTable()
         guNetLocalRallyTotal = 0;
     guNetLocalRallyTotal += static_cast<std::uint32_t>(gnStoredStageTime[0]);
     Order(gNetStageTable, Value::StageTime, false);
-    QvLog(QvFormatString("Network stage results of %d players", gNetStageTable.nEntries));
+    LogStageTable(gNetStageTable);
     // The stage's winner has one more stage win; every entry shows its player's count after it.
     ++PlayerOf(gNetStageTable.aEntry[0].nWho).uNetResult;
     for (int i = 0; i < gNetStageTable.nEntries; ++i)
