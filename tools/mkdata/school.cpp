@@ -6,9 +6,11 @@
 #include "mkdata/language.h"
 #include "mkdata/pal.h"
 #include "mkdata/qvpr.h"
+#include "mkdata/recordedrun.h"
 #include "mkdata/stage.h"
 #include "mkdata/wav.h"
 
+#include "engine/3d/ff.h"
 #include "game/flow/school.h"
 #include "game/flow/schoolmenu.h"
 
@@ -25,6 +27,11 @@ namespace {
 using Path = std::filesystem::path;
 constexpr int kRate = 11025;
 constexpr const char* kLevelFolders[kSchoolLevels] = {"easy", "medium", "hard"};
+// The school lends its yellow car for every lesson and pan.
+constexpr int kSchoolCarType = 2;
+// The pans run from the far end of a lesson's road back towards its lines without reaching them,
+// so that the lesson records no line crossed before it starts.
+constexpr RunLeg kPanRun[] = {{25, true, false, 0}, {15, false, true, 0}};
 // Palette indices of the school's screens.
 constexpr std::uint8_t kBack = 1, kPanel = 2, kLogo = 3, kPass = 4, kFail = 5, kTick = 6, kFan = 7, kInk = 8;
 
@@ -199,13 +206,28 @@ bool WriteLessons(const Path& school)
     return ok;
 }
 
+// The first two tasks of every level open and close with the skid folder's pans; the later tasks
+// have no opening pan and close with their level's.
+bool WritePans(const Path& school)
+{
+    QvBuildTrigTables();
+    const DemoStageShape lesson = LessonShape();
+    const CAR_START_SET end = DemoEndSet(lesson);
+    const std::vector<std::uint8_t> pan =
+        MakeRecordedRun(DemoHeightBytes(lesson), kSchoolCarType, end.avPosition[0], end.aAngles[0], kPanRun);
+    bool ok = Put(school / "pans" / "skid" / "intro.rsp", pan) && Put(school / "pans" / "skid" / "exit.rsp", pan);
+    for (const char* folder : kLevelFolders)
+        ok = ok && Put(school / "pans" / folder / "exit.rsp", pan);
+    return ok;
+}
+
 }  // namespace
 
 bool WriteRallySchool(const std::string& dataFolder)
 {
     const Path school = Path(dataFolder) / "rallschl";
     const bool ok = WriteScreens(school) && WriteMovies(school) && WriteSpeech(school / "sounds" / "english") &&
-                    WriteLessons(school) &&
+                    WriteLessons(school) && WritePans(school) &&
                     Put(school / "images" / "keys" / "controls.bmp", SchoolPicture(256, 256, kPanel, kInk));
     if (!ok)
         std::fprintf(stderr, "mkdata: the rally school was not written whole\n");

@@ -729,6 +729,11 @@ CAR_START_SET DemoStartSet(const DemoStageShape& shape)
     return MakeStartSet(shape, MakeDemoMarkers(shape), false);
 }
 
+CAR_START_SET DemoEndSet(const DemoStageShape& shape)
+{
+    return MakeStartSet(shape, MakeDemoMarkers(shape), true);
+}
+
 std::span<const DemoStageShape> DemoStageShapes()
 {
     return kShapes;

@@ -124,6 +124,8 @@ std::span<const DemoStageShape> DemoStageShapes();
 std::vector<std::uint8_t> DemoHeightBytes(const DemoStageShape& shape);
 // The two cars side by side on the road, six units behind its first marker.
 CAR_START_SET DemoStartSet(const DemoStageShape& shape);
+// The two cars side by side six units beyond the road's last marker, facing back along it.
+CAR_START_SET DemoEndSet(const DemoStageShape& shape);
 
 
 }  // namespace mkdata
