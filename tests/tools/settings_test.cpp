@@ -40,7 +40,7 @@ TEST(SettingsWriter, TestSettingsChangeTheDefaultsTheyName)
 {
     static GAME_INFO info;
     ASSERT_TRUE(MakeTestSettings({"screen=3", "car=8", "view=4", "display=1", "record=10,20,30,40,50,60,70,800",
-                                  "players=4", "name=HOSTESS"},
+                                  "players=4", "name=HOSTESS", "school=2,3"},
                                  &info));
     EXPECT_EQ(info.uMagic, GAME_INFO_MAGIC);
     EXPECT_EQ(info.Options.Graphics.uScreenSize, 3);
@@ -52,8 +52,10 @@ TEST(SettingsWriter, TestSettingsChangeTheDefaultsTheyName)
     EXPECT_EQ(info.uArrangement & ARRANGEMENT_PLAYERS_MASK, 4);
     EXPECT_STREQ(info.aPlayers[0].szName, "HOSTESS");
     EXPECT_STREQ(info.aPlayers[0].szShortName, "HOS");
+    EXPECT_EQ(info.GameData.uSchoolState, 2 << 3 | 3 << 5) << "the menus on the hard level's fourth task";
+    EXPECT_EQ(info.GameData.uSchoolProgress, 2 | 3 << 2) << "opened up to it";
     for (const char* bad : {"screen=4", "car=x", "record=1,2,3", "record=1,2,3,4,5,6,7,8,9", "speed=2", "players=6",
-                            "name=TWELVELETTER"})
+                            "name=TWELVELETTER", "school=0,3", "school=3,0", "school=1"})
         EXPECT_FALSE(MakeTestSettings({bad}, &info)) << bad;
 }
 

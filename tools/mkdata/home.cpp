@@ -68,11 +68,14 @@ bool WriteDemoHome(const std::string& folder)
         return false;
     }
     const std::string dataFolder = (home / kDemoDataFolder).string();
+    // Recording a run draws from the game's random numbers (the engine's start), so the school's
+    // pans are recorded after the championship's runs, which keep the draws they were made with.
     if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteOsdImages(dataFolder) ||
         !WriteShadowImages(dataFolder) || !WriteEffectImages(dataFolder) || !WriteLoadingScreens(dataFolder) ||
         !WriteWelcomeScreens(dataFolder) || !WriteResultPages(dataFolder) || !WriteResultSounds(dataFolder) ||
-        !WriteDemoSounds(folder, dataFolder) || !WriteStageSounds(dataFolder) || !WriteRallySchool(dataFolder) ||
-        !WriteSetupRepairScreen(folder, dataFolder) || !WriteChampionshipRuns(dataFolder))
+        !WriteDemoSounds(folder, dataFolder) || !WriteStageSounds(dataFolder) ||
+        !WriteSetupRepairScreen(folder, dataFolder) || !WriteChampionshipRuns(dataFolder) ||
+        !WriteRallySchool(dataFolder))
         return false;
     return WriteRegistry(home);
 }

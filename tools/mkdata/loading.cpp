@@ -43,6 +43,19 @@ bool WriteCountryFiles(const std::filesystem::path& country)
     return written;
 }
 
+// The rally school's lessons share one loading picture, palette and title font; the fonts go in the
+// folder of the school's own fonts.
+bool WriteSchoolFiles(const std::filesystem::path& school)
+{
+    const std::array<PALETTEENTRY, 256> palette = LoadingPalette();
+    bool written = WriteFileInFolders(school / "tracks" / "loading.pal", MakePal(palette)) &&
+                   WriteFileInFolders(school / "images" / "loading" / "r_school.bmp", MakeLoadingPicture(640, 480));
+    for (const Resolution& resolution : kResolutions)
+        written = written && WriteFileInFolders(school / "FONTS" / "loading" / resolution.folder / "font.fon",
+                                                MakeDemoFont(resolution.titleScale, kLoadingInk, palette[kLoadingInk]));
+    return written;
+}
+
 }  // namespace
 
 std::array<PALETTEENTRY, 256> LoadingPalette()
@@ -88,7 +101,7 @@ bool WriteLoadingScreens(const std::string& dataFolder)
         written = written && WriteFileInFolders(base.string() + ".LOA", wide) &&
                   WriteFileInFolders(base.string() + ".LOL", narrow) && WriteCountryFiles(data / shape.country);
     }
-    return written;
+    return written && WriteSchoolFiles(data / "rallschl");
 }
 
 }  // namespace mkdata

@@ -1,6 +1,6 @@
 // The loading screen's files in the demo data folder: each demo stage's loading picture for wide
-// and narrow screens, the progress bar and its line, and per country the loading palette and the
-// title and data fonts of every resolution.
+// and narrow screens, the progress bar and its line, per country the loading palette and the
+// title and data fonts of every resolution, and the rally school's picture, palette and fonts.
 #pragma once
 
 #include "host/win32/windef.h"

@@ -6,8 +6,13 @@
 #include "mkdata/language.h"
 #include "mkdata/pal.h"
 #include "mkdata/qvpr.h"
+#include "mkdata/recordedrun.h"
 #include "mkdata/stage.h"
 #include "mkdata/wav.h"
+
+#include "engine/3d/ff.h"
+#include "game/flow/school.h"
+#include "game/flow/schoolmenu.h"
 
 #include <array>
 #include <cstdio>
@@ -21,7 +26,12 @@ namespace {
 
 using Path = std::filesystem::path;
 constexpr int kRate = 11025;
-constexpr int kEasyTasks = 3;
+constexpr const char* kLevelFolders[kSchoolLevels] = {"easy", "medium", "hard"};
+// The school lends its yellow car for every lesson and pan.
+constexpr int kSchoolCarType = 2;
+// The pans run from the far end of a lesson's road back towards its lines without reaching them,
+// so that the lesson records no line crossed before it starts.
+constexpr RunLeg kPanRun[] = {{25, true, false, 0}, {15, false, true, 0}};
 // Palette indices of the school's screens.
 constexpr std::uint8_t kBack = 1, kPanel = 2, kLogo = 3, kPass = 4, kFail = 5, kTick = 6, kFan = 7, kInk = 8;
 
@@ -104,8 +114,11 @@ bool WriteScreens(const Path& school)
     int tone = 0;
     for (const char* name : {"WHEEL", "UPDOWN", "TOGGLE", "SELECT", "BACK"})
         ok = ok && Put(school / "sounds" / "menu" / (std::string(name) + ".wav"), Speech(400 + 60 * tone++, 0.1));
-    for (int task = 1; ok && task <= kEasyTasks; ++task)
-        ok = Put(school / "avi" / "easy" / "english" / (std::to_string(task) + ".wav"), Speech(300, 0.6));
+    for (int level = 0; level < kSchoolLevels; ++level) {
+        for (int task = 1; ok && task <= GetSchoolTaskCount(level); ++task)
+            ok = Put(school / "avi" / kLevelFolders[level] / "english" / (std::to_string(task) + ".wav"),
+                     Speech(300 + 40 * level, 0.6));
+    }
     std::vector<std::string> texts = GameTexts();
     const std::string text = MakeLanguageText(texts);
     return ok && Put(school / "language" / "english.txt", {text.begin(), text.end()});
@@ -116,13 +129,19 @@ bool WriteMovies(const Path& school)
     AviSpec zoom;
     zoom.frames = 20;
     std::error_code error;
-    std::filesystem::create_directories(school / "avi" / "easy", error);
+    std::filesystem::create_directories(school / "avi", error);
     bool ok = !error && WriteAviFile((school / "avi" / "zoom.avi").string(), zoom);
-    for (int task = 1; ok && task <= kEasyTasks; ++task) {
-        AviSpec lesson;
-        lesson.frames = 15;
-        lesson.ground[0] = static_cast<std::uint8_t>(60 * task);
-        ok = WriteAviFile((school / "avi" / "easy" / (std::to_string(task) + ".avi")).string(), lesson);
+    for (int level = 0; level < kSchoolLevels; ++level) {
+        std::filesystem::create_directories(school / "avi" / kLevelFolders[level], error);
+        ok = ok && !error;
+        for (int task = 1; ok && task <= GetSchoolTaskCount(level); ++task) {
+            AviSpec lesson;
+            lesson.frames = 15;
+            lesson.ground[0] = static_cast<std::uint8_t>(15 + 45 * task);
+            lesson.ground[1] = static_cast<std::uint8_t>(90 + 40 * level);
+            ok = WriteAviFile((school / "avi" / kLevelFolders[level] / (std::to_string(task) + ".avi")).string(),
+                              lesson);
+        }
     }
     return ok;
 }
@@ -163,16 +182,42 @@ bool WriteSpeech(const Path& sounds)
     return ok;
 }
 
+// Every lesson is a short straight road with three school lines across it.
+DemoStageShape LessonShape()
+{
+    DemoStageShape shape{"", 0, 120 << 16, 0, 200 << 16, 0};
+    shape.schoolLines = 3;
+    return shape;
+}
+
 bool WriteLessons(const Path& school)
 {
     bool ok = true;
-    for (int task = 1; ok && task <= kEasyTasks; ++task) {
-        const std::string base = "rallschl/tracks/easy/task" + std::to_string(task) + "/task" + std::to_string(task);
-        DemoStageShape shape{"", 0, 120 << 16, 0, 200 << 16, 0};
-        shape.base = base.c_str();
-        shape.schoolLines = 3;
-        ok = WriteDemoStage(school.parent_path().string(), shape);
+    for (int level = 0; level < kSchoolLevels; ++level) {
+        for (int task = 0; ok && task < GetSchoolTaskCount(level); ++task) {
+            const std::string name = "task" + std::to_string(task + 1);
+            const std::string base = std::string("rallschl/tracks/") + kLevelFolders[level] + "/" + name + "/" + name;
+            DemoStageShape shape = LessonShape();
+            shape.base = base.c_str();
+            shape.schoolStop = IsFirstEasyTask(level, task);
+            ok = WriteDemoStage(school.parent_path().string(), shape);
+        }
     }
+    return ok;
+}
+
+// The first two tasks of every level open and close with the skid folder's pans; the later tasks
+// have no opening pan and close with their level's.
+bool WritePans(const Path& school)
+{
+    QvBuildTrigTables();
+    const DemoStageShape lesson = LessonShape();
+    const CAR_START_SET end = DemoEndSet(lesson);
+    const std::vector<std::uint8_t> pan =
+        MakeRecordedRun(DemoHeightBytes(lesson), kSchoolCarType, end.avPosition[0], end.aAngles[0], kPanRun);
+    bool ok = Put(school / "pans" / "skid" / "intro.rsp", pan) && Put(school / "pans" / "skid" / "exit.rsp", pan);
+    for (const char* folder : kLevelFolders)
+        ok = ok && Put(school / "pans" / folder / "exit.rsp", pan);
     return ok;
 }
 
@@ -182,7 +227,7 @@ bool WriteRallySchool(const std::string& dataFolder)
 {
     const Path school = Path(dataFolder) / "rallschl";
     const bool ok = WriteScreens(school) && WriteMovies(school) && WriteSpeech(school / "sounds" / "english") &&
-                    WriteLessons(school) &&
+                    WriteLessons(school) && WritePans(school) &&
                     Put(school / "images" / "keys" / "controls.bmp", SchoolPicture(256, 256, kPanel, kInk));
     if (!ok)
         std::fprintf(stderr, "mkdata: the rally school was not written whole\n");

@@ -1,6 +1,6 @@
-// The rally school's data: the easy level's lesson stages with their reference runs, the
-// instructor's speech (tones of our own), the school's screens (pictures, fonts, palettes, menu
-// sounds, the introductions) and its movies.
+// The rally school's data: every level's lesson stages with their reference runs, the
+// instructor's pans and speech (tones of our own), the school's screens (pictures, fonts,
+// palettes, menu sounds, the introductions) and its movies.
 #pragma once
 
 #include <string>

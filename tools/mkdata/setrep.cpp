@@ -219,7 +219,11 @@ bool WritePictures(const std::filesystem::path& folder)
             ok = WriteFileInFolders(folder / code / "plaque" / name, PlaqueFrame(frame));
         }
     }
-    return ok;
+    // Every lesson of the rally school shows one picture, a straight road, under the last
+    // country's plaque.
+    constexpr int kStraightRoad = 3;
+    return ok && WriteFileInFolders(folder / "school" / "expert.bmp",
+                                    StagePicture(static_cast<int>(std::size(kCountryFolders)) - 1, kStraightRoad));
 }
 
 bool WriteSounds(const std::filesystem::path& folder)

@@ -64,6 +64,17 @@ bool ReadNumbers(const std::string& text, char separator, std::initializer_list<
     return true;
 }
 
+// A rally-school lesson as "<level>,<task>" (level 0 to 2, task 0 to level + 2), packed as the
+// school's progress byte holds them: the level in bits 0-1, the task from bit 2.
+bool ReadSchoolLesson(const std::string& text, long* lesson)
+{
+    long numbers[2] = {};
+    if (!ReadNumbers(text, ',', {{0, 2}, {0, 4}}, numbers) || numbers[1] > numbers[0] + 2)
+        return false;
+    *lesson = numbers[0] | numbers[1] << 2;
+    return true;
+}
+
 // The damage level that each repair group's condition carries over, as the damage store keeps it.
 constexpr int kRepairGroupLevels[kRepairGroups] = {4, 5, 6, 7, 8};
 constexpr int kStagesOfRally = 6;
@@ -135,8 +146,12 @@ bool MakeTestSettings(const std::vector<std::string>& options, GAME_INFO* info)
         else if (name == "name" && (ok = !value.empty() && value.size() < kPlayerNameSize)) {
             CopyBoundedName(info->aPlayers[0].szName, kPlayerNameSize, value.c_str());
             CopyBoundedName(info->aPlayers[0].szShortName, sizeof info->aPlayers[0].szShortName, value.c_str());
-        } else if (name == "record")
+        } else if (name == "record") {
             ok = ReadRecord(value, &info->Records.aStage[0][0]);
+        } else if (name == "school" && (ok = ReadSchoolLesson(value, &number))) {
+            info->GameData.uSchoolState = static_cast<BYTE>(number << 3);
+            info->GameData.uSchoolProgress = static_cast<BYTE>(number);
+        }
         if (!ok) {
             std::fprintf(stderr, "mkdata: bad settings option %s\n", option.c_str());
             return false;

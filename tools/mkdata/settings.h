@@ -21,8 +21,9 @@ bool WriteSettingsFile(const char* path, const GAME_INFO& info);
 // 0 near chase, 1 far chase, 2 driver's eye, 3 bonnet, 4 cockpit), display (the display detail 0 to 2)
 // stage (the stage chosen last, named as its folder is: "IN3"), night (1: the night bonus on),
 // players (the players' arrangement 0 to 5: 4 hosts a network game, 5 joins one), name (player
-// one's name, at most 11 characters) and record (seven split times and the stage time in hundredths, comma-separated: the stored
-// record of the first country's first stage). False with a message on a bad option.
+// one's name, at most 11 characters), record (seven split times and the stage time in hundredths, comma-separated: the stored
+// record of the first country's first stage) and school (a rally-school lesson "<level>,<task>", counted from 0: every lesson
+// up to it opened and the school's menus on it). False with a message on a bad option.
 bool MakeTestSettings(const std::vector<std::string>& options, GAME_INFO* info);
 
 // A championship saved after a stage, as the save prompt writes its slot, for one player named

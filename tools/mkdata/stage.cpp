@@ -729,6 +729,11 @@ CAR_START_SET DemoStartSet(const DemoStageShape& shape)
     return MakeStartSet(shape, MakeDemoMarkers(shape), false);
 }
 
+CAR_START_SET DemoEndSet(const DemoStageShape& shape)
+{
+    return MakeStartSet(shape, MakeDemoMarkers(shape), true);
+}
+
 std::span<const DemoStageShape> DemoStageShapes()
 {
     return kShapes;
@@ -748,7 +753,7 @@ std::vector<std::uint8_t> MakeSchoolReferenceFile(const DemoStageShape& shape, s
     std::vector<std::uint8_t> bytes(4 + sizeof(RALLY_SCHOOL_LINE) * static_cast<std::size_t>(shape.schoolLines));
     std::memcpy(bytes.data(), &time, 4);
     for (int k = 0; k < shape.schoolLines; ++k) {
-        const bool stop = k == 0;
+        const bool stop = shape.schoolStop && k == 0;
         const std::int32_t z = stop ? kSchoolFirstLineZ + shape.schoolLines * kSchoolLineSpacing
                                     : kSchoolFirstLineZ + k * kSchoolLineSpacing;
         const std::int32_t x = ToFixed(RoadX(shape, ToDouble(z)));

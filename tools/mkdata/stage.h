@@ -79,6 +79,9 @@ struct DemoStageShape {
     int schoolLines = 0;
     // Nothing a car could knock over: the podium stage, whose recorded runs snapshot no objects.
     bool fixedScenery = false;
+    // The first lesson is marked by where the car stops: its reference run's first record is the
+    // stopping point a little past the last line instead of the first line.
+    bool schoolStop = false;
 };
 
 // The stage indexes of a rally's super-special stage and of its podium stage.
@@ -91,7 +94,8 @@ std::uint8_t DemoRoadSurface(const DemoStageShape& shape, double z);
 constexpr std::int32_t kSchoolFirstLineZ = 25 << 16;
 constexpr std::int32_t kSchoolLineSpacing = 15 << 16;
 // The reference run of a school stage: its time and, per line crossed, the reference driver's
-// place and speed there; the stopping point (record 0) a little past the last line.
+// place and speed there; record 0 is the stopping point a little past the last line when the
+// shape asks for one.
 std::vector<std::uint8_t> MakeSchoolReferenceFile(const DemoStageShape& shape, std::int32_t time,
                                                   std::int32_t speed);
 
@@ -120,6 +124,8 @@ std::span<const DemoStageShape> DemoStageShapes();
 std::vector<std::uint8_t> DemoHeightBytes(const DemoStageShape& shape);
 // The two cars side by side on the road, six units behind its first marker.
 CAR_START_SET DemoStartSet(const DemoStageShape& shape);
+// The two cars side by side six units beyond the road's last marker, facing back along it.
+CAR_START_SET DemoEndSet(const DemoStageShape& shape);
 
 
 }  // namespace mkdata

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The rally school's hard level, opened by the settings: its fourth task, whose movie and
+# introduction come from the hard level's folders, passes the set-up and repair screen before its
+# lesson stage loads; the lesson is driven over its lines, closes with the level's exit pan, and
+# its marks grade the car's set-up.
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/scratch.bash"
+source "$here/stage_run.bash"
+
+"$mkdata" "$home/demo" >/dev/null
+"$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg school=2,3
+
+# Virtual-key codes: 39 right, 13 Return, 38 accelerate.
+{
+    press 2600 39; press 3000 39; press 3400 39; press 3800 13 # the main menu's rally-school item
+    press 5200 13                                              # the hard level, current from the settings
+    press 5600 13                                              # its fourth task
+    press 8500 39; press 8800 13                               # the service screen's continue item
+    echo "12200 key 38 down"; echo "16500 key 38 up"
+    echo "20300 dump marks.bmp"
+    echo "20500 quit"
+} >script.txt
+run_game "$game"
+
+grep -aq 'ENTERING SETUP REPAIR' "$log" || fail "the set-up and repair screen did not come before the lesson"
+grep -aq 'RS               level:2, task 3' "$log" || fail "the hard level's fourth lesson did not start"
+# The stage's second scenery model is optional, and no demo stage has one.
+missing=$(grep -aiE "(error opening file|can't find|cannot open movie).*(rallschl|setrep)" "$log" | grep -aiv '\.sht' || true)
+[ -z "$missing" ] || fail "files of the lesson are missing: $missing"
+grep -aq 'time of run is' "$log" || fail "the lesson's lines were not all crossed"
+grep -aq 'rally exit pan initialised' "$log" || fail "the hard level's exit pan did not play"
+
+PYTHONPATH=$here python3 - <<'PY'
+import sys
+from frames import read_text
+
+# The seventh line of the marks, which only the set-up tasks have.
+if not read_text("marks.bmp", 0.28, 0.62, 0.5, 0.66).startswith("CARSET"):
+    sys.exit("the marks do not grade the car's set-up")
+PY

@@ -1,0 +1,96 @@
+// The rally school's demo data: every lesson of every level finds what it opens in a written demo
+// home, where the game's own path builders and loaders look for it.
+#include "common/engine_services.h"
+#include "common/gamedata.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/file.h"
+#include "engine/sys/heap.h"
+#include "engine/sys/qsnd.h"
+#include "game/flow/replay.h"
+#include "game/flow/school.h"
+#include "game/flow/schoollines.h"
+#include "game/flow/schoolmenu.h"
+#include "game/flow/stagefiles.h"
+#include "game/flow/stagefolders.h"
+#include "support/demo_home.h"
+#include "support/report_capture.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The task movies and their introductions, as the school's front end names them.
+constexpr const char* kMovieFolders[kSchoolLevels] = {"AVI\\EASY\\", "AVI\\MEDIUM\\", "AVI\\HARD\\"};
+constexpr const char* kSchoolFolder = "d:\\game\\rallschl\\";
+
+class SchoolData : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(WriteTestDemoHome(home.path()));
+        kept = gpGame_Data;
+        gpGame_Data = &data;
+        gboInRallySchool = TRUE;
+    }
+    void TearDown() override
+    {
+        gboInRallySchool = FALSE;
+        gpGame_Data = kept;
+    }
+
+    // The lesson's stage path as the stage loader builds it, with the data folder before it.
+    std::string StageBase(int level, int task)
+    {
+        data.uSchoolState = static_cast<BYTE>(level << 3 | task << 5);
+        char base[kStageFolderSize] = {};
+        GetStageFolderName(base, sizeof base);
+        return std::string("d:\\game\\") + base;
+    }
+
+    TempHome home;
+    GAME_DATA data{};
+    GAME_DATA* kept = nullptr;
+};
+
+TEST_F(SchoolData, EveryLessonOfEveryLevelHasItsStageRunPansSpeechAndMovie)
+{
+    for (int level = 0; level < kSchoolLevels; ++level) {
+        for (int task = 0; task < GetSchoolTaskCount(level); ++task) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", task " + std::to_string(task));
+            QvInitialiseHeap(1 << 21);
+            InitReplays();
+            QvInitQSound();
+            const std::string base = StageBase(level, task);
+            EXPECT_GT(QvGetFileSize((base + ".c3d").c_str(), QV_PATH_FULL), 0u);
+            std::string lines = base + ".dat";
+            LoadWallLines(lines.data());
+            EXPECT_GT(GetNumSchoolLines(), 0) << "a lesson is measured at its school lines";
+            EXPECT_EQ(LoadRallySchoolReference((base + ".rsf").c_str()), 1);
+
+            gSchoolRun = {};
+            gSchoolRun.nLevel = static_cast<std::int8_t>(level);
+            gSchoolRun.nTask = static_cast<std::int8_t>(task);
+            gSchoolRun.boLooping = IsSchoolLoopingTask(level, task);
+            QvSetCDPath("d:\\game\\");
+            {
+                ReportCapture reports;
+                LoadSchoolPans();
+                EXPECT_EQ(reports.Count(), 0) << reports.Text();
+            }
+            EXPECT_EQ(gSchoolRun.pIntroPan != nullptr, task < 2) << "the first two tasks open with a pan";
+            EXPECT_NE(gpreplSchoolExitPan, nullptr);
+
+            const std::string movie = std::string(kSchoolFolder) + kMovieFolders[level] + std::to_string(task + 1);
+            EXPECT_GT(QvGetFileSize((movie + ".avi").c_str(), QV_PATH_FULL), 0u);
+            const std::string introduction = std::string(kSchoolFolder) + kMovieFolders[level] + "ENGLISH\\" +
+                                             std::to_string(task + 1) + ".wav";
+            EXPECT_GT(QvGetFileSize(introduction.c_str(), QV_PATH_FULL), 0u);
+            QvCallAllDestructors();
+        }
+    }
+}
+
+}  // namespace
