@@ -3,6 +3,7 @@
 #include "mkdata/bmp.h"
 #include "mkdata/fon.h"
 #include "mkdata/language.h"
+#include "mkdata/loading.h"
 #include "mkdata/pal.h"
 #include "mkdata/qvpr.h"
 
@@ -95,9 +96,14 @@ bool WriteFrontendScreen(const std::string& home)
     const std::filesystem::path root = home;
     const std::vector<std::uint8_t> pal = MakePal(FrontendPalette());
     const std::vector<std::uint8_t> picture = MakeStartupPicture();
+    // The insert-disc prompt draws a loading picture in the loading palette ("loadpal.pal").
+    const std::array<PALETTEENTRY, 256> loading = LoadingPalette();
     bool written = WriteFileInFolders(root / kHardDiskIni / "legal.pal", pal) &&
                    WriteFileInFolders(root / kHardDiskIni / "loading.pal", pal) &&
-                   WriteFileInFolders(root / kHardDiskIni / "loading.bmp", picture);
+                   WriteFileInFolders(root / kHardDiskIni / "loading.bmp", picture) &&
+                   WriteFileInFolders(root / kHardDiskIni / "Loaded.bmp", MakeLoadingPicture(640, 480)) &&
+                   WriteFileInFolders(root / kHardDiskIni / "cdfont.fon",
+                                      MakeDemoFont(2, kLoadingInk, loading[kLoadingInk]));
     for (const char* language : kPictureLanguages) {
         written = written && WriteFileInFolders(root / kHardDiskIni / language / "legal.bmp", picture);
     }
