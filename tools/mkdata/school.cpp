@@ -87,12 +87,16 @@ bool WriteScreens(const Path& school)
     struct SchoolFont {
         const char* name;
         PALETTEENTRY colour;
+        int scaleX;
     };
-    constexpr SchoolFont kFonts[] = {{"BLAKTIP", {255, 255, 255, 0}}, {"GREYTIP", {110, 110, 110, 0}},
-                                     {"REDTIP", {230, 40, 40, 0}},    {"CO_BOLD", {255, 255, 255, 0}},
-                                     {"FATWRIT", {255, 255, 255, 0}}, {"COM_FONT", {255, 255, 255, 0}}};
+    // The marks screen sets the pass mark right-aligned on the line of the task's name, both in
+    // CO_BOLD, so its letters are narrow enough for the two to stand apart.
+    constexpr SchoolFont kFonts[] = {{"BLAKTIP", {255, 255, 255, 0}, 2}, {"GREYTIP", {110, 110, 110, 0}, 2},
+                                     {"REDTIP", {230, 40, 40, 0}, 2},    {"CO_BOLD", {255, 255, 255, 0}, 1},
+                                     {"FATWRIT", {255, 255, 255, 0}, 2}, {"COM_FONT", {255, 255, 255, 0}, 2}};
     for (const SchoolFont& font : kFonts)
-        ok = ok && Put(school / "FONTS" / (std::string(font.name) + ".FON"), MakeDemoFont(2, 255, font.colour));
+        ok = ok && Put(school / "FONTS" / (std::string(font.name) + ".FON"),
+                       MakeDemoFont(font.scaleX, 2, 255, font.colour));
     const Path images = school / "images";
     ok = ok && Put(images / "RESULTS" / "PASSFAIL" / "PASS.BMP", SchoolPicture(160, 60, kPass, kInk)) &&
          Put(images / "RESULTS" / "PASSFAIL" / "FAIL.BMP", SchoolPicture(160, 60, kFail, kInk)) &&
