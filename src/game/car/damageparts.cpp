@@ -171,6 +171,28 @@ bool HasVertices(const QV_MATERIAL_GROUP* pFirst)
     return false;
 }
 
+int VertexCount(const QV_MATERIAL_GROUP* pFirst)
+{
+    int count = 0;
+    for (const QV_MATERIAL_GROUP* group = pFirst; group != nullptr; group = group->pNext)
+        count += group->uNumVertices;
+    return count;
+}
+
+// The damage walks step through a part's three shapes together, group by group and vertex by
+// vertex, so the shapes must be laid out alike.
+bool LevelsAlike(const QV_MODEL& model)
+{
+    const QV_MATERIAL_GROUP* a = model.Detail[0].pFirstGroup;
+    const QV_MATERIAL_GROUP* b = model.Detail[1].pFirstGroup;
+    const QV_MATERIAL_GROUP* c = model.Detail[2].pFirstGroup;
+    for (; a != nullptr && b != nullptr && c != nullptr; a = a->pNext, b = b->pNext, c = c->pNext) {
+        if (a->uNumVertices != b->uNumVertices || a->uNumVertices != c->uNumVertices)
+            return false;
+    }
+    return a == nullptr && b == nullptr && c == nullptr;
+}
+
 void ScanPart(DAMAGE* pDamage, const QV_ACTOR* child, int nPart)
 {
     const auto* model = static_cast<const QV_MODEL*>(child->pModel);
@@ -208,19 +230,30 @@ void ScanParts(DAMAGE* pDamage, const CAR_DYNAMICS* pDynamics)
         return;
     for (const QV_ACTOR* child = body->pChild; child != nullptr; child = child->pNext) {
         std::uint32_t attribute = child->uId & kAttributeMask;
-        int part = static_cast<int>(attribute) - static_cast<int>(kFirstPartAttribute);
-        if (attribute == kShellAttribute) {
-            pDamage->nShellPart = pDamage->nNoOfParts;
-            part = pDamage->nNoOfParts;
-        }
+        const bool shell = attribute == kShellAttribute;
+        const int part =
+            shell ? pDamage->nNoOfParts : static_cast<int>(attribute) - static_cast<int>(kFirstPartAttribute);
         if (!CountsAsPart(child))
             continue;
         if (part >= kDamageParts) {
             QvTryBoolFailed(QvFormatString("Car part %d beyond the damage tables refused", part), __LINE__, kSource);
             continue;
         }
-        if (!HasVertices(static_cast<const QV_MODEL*>(child->pModel)->Detail[0].pFirstGroup))
+        const auto* model = static_cast<const QV_MODEL*>(child->pModel);
+        if (!HasVertices(model->Detail[0].pFirstGroup))
             continue;
+        if (!LevelsAlike(*model)) {
+            QvTryBoolFailed(QvFormatString("Car part %d refused: its three shapes differ in their vertices", part),
+                            __LINE__, kSource);
+            continue;
+        }
+        if (shell && VertexCount(model->Detail[0].pFirstGroup) > kShellVertices) {
+            QvTryBoolFailed("Reflection shell with more vertices than the damage record holds refused", __LINE__,
+                            kSource);
+            continue;
+        }
+        if (shell)
+            pDamage->nShellPart = part;
         ScanPart(pDamage, child, part);
     }
 }

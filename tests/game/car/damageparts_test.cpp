@@ -141,6 +141,27 @@ TEST_F(DamagePartsTest, PartsBeyondTheTablesOrWithoutVerticesAreLeftOut)
     EXPECT_EQ(gaDamage[0].pWorking[1], kNoRef);
 }
 
+// The damage walks step through a part's three shapes together and the shell's vertices fill a
+// table of a hundred: a part whose shapes differ, or a larger shell, is refused whole.
+TEST_F(DamagePartsTest, PartsWhoseShapesDifferAndShellsTooLargeAreRefused)
+{
+    AddPart(6, {1, 2}, {1}, {1, 2});
+    const std::vector<float> many(101, 1.0f);
+    AddPart(111, many, many, many);
+    AddPart(7, {1}, {1}, {1});
+    testing::internal::CaptureStderr();
+    InitialiseDamage();
+    std::string reports = testing::internal::GetCapturedStderr();
+    EXPECT_NE(reports.find("Car part 0 refused: its three shapes differ in their vertices"), std::string::npos);
+    EXPECT_NE(reports.find("Reflection shell with more vertices than the damage record holds refused"),
+              std::string::npos);
+    const DAMAGE& damage = gaDamage[0];
+    EXPECT_EQ(damage.nNoOfParts, 1);
+    EXPECT_EQ(damage.nShellPart, -1);
+    EXPECT_EQ(damage.pWorking[0], kNoRef);
+    EXPECT_NE(damage.pWorking[1], kNoRef);
+}
+
 TEST_F(DamagePartsTest, NoPartsIsReportedAndShareIsZero)
 {
     testing::internal::CaptureStderr();
