@@ -561,7 +561,7 @@ bool MoveDrifting(EFFECT_PARTICLE& p)
 }  // namespace
 
 EFFECT_CAR gaEffectCar[kMaxCars] = {};
-std::int32_t gnEmissionTick = 0;
+std::int32_t ganEmissionTick[kMaxCars] = {};
 std::uint32_t guEffectTint = 0;
 std::int32_t gboEffectsOn = 0;
 std::int32_t gboFixedMudBrightness = 0;
@@ -642,7 +642,7 @@ void EmitCarEffects(int car)
         EmitDryMud(car, wheel);
         EmitVegetation(car, wheel);
     }
-    ++gnEmissionTick;
+    ++ganEmissionTick[car];
     EmitWaterSpray(car);
     if (!IsNight())
         LayTyreMarks(car);

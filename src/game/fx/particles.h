@@ -116,8 +116,9 @@ struct EFFECT_CAR {
 };
 
 extern EFFECT_CAR gaEffectCar[kMaxCars];
-// Counts the emission passes; tyre marks are stamped with it.
-extern std::int32_t gnEmissionTick;
+// Counts each car's emission passes; its tyre marks are stamped with it, so that marks laid on
+// following ticks join however many cars emit in a tick.
+extern std::int32_t ganEmissionTick[kMaxCars];
 // The models' tint as the display last left it (red, green, blue in the low bytes): the light the
 // tick gives new particles and marks. The display writes it inside the no-interrupt section.
 extern std::uint32_t guEffectTint;

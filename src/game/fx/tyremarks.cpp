@@ -117,7 +117,7 @@ void LayMark(int car, int wheel, int intensity)
     mark.nAge = 0;
     mark.uIntensity = static_cast<std::uint8_t>(intensity);
     mark.boLive = 1;
-    mark.nStamp = gnEmissionTick;
+    mark.nStamp = ganEmissionTick[car];
     const TYRE_MARK_SURFACE surface = TyreMarkSurface(state.nLastSurface);
     const std::uint32_t tint = guEffectTint;
     for (int c = 0; c < 3; ++c)

@@ -1,5 +1,5 @@
-// Tyre marks: the surfaces that take them, what a wheel must do before it leaves one, and how a
-// mark fades at the end of its life.
+// Tyre marks: the surfaces that take them, what a wheel must do before it leaves one, how a car's
+// marks join from tick to tick, and how a mark fades at the end of its life.
 #include "game/fx/tyremarks.h"
 
 #include "game/car/surfaces.h"
@@ -112,6 +112,21 @@ TEST_F(TyreMarks, LeavingTheTarmacStopsTheMarksAtOnce)
     Surface(DRY_TARMAC);
     EXPECT_EQ(Pass(), 2) << "the last tick's surface must take marks too";
     EXPECT_EQ(Pass(), 3);
+}
+
+// In split screen both cars emit every tick; a car's marks of following ticks must still join.
+TEST_F(TyreMarks, MarksOfFollowingTicksJoinWhileTheOtherCarEmitsToo)
+{
+    Slide(2 * kOne);
+    for (int pass = 0; pass < 14; ++pass) {
+        Pass();
+        EmitCarEffects(1);
+    }
+    const TYRE_MARK_RING& ring = gaTyreMarks[0][0];
+    const TYRE_MARK& newer = ring.aMark[ring.nNewest];
+    const TYRE_MARK& older = ring.aMark[(ring.nNewest + kTyreMarks - 1) % kTyreMarks];
+    ASSERT_TRUE(newer.boLive && older.boLive);
+    EXPECT_EQ(newer.nStamp, older.nStamp + 1);
 }
 
 TEST_F(TyreMarks, AMarkFadesOverTenTicksAfterItsLifeAndNeverBelowNothing)
