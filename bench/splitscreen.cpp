@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 namespace {
 
 constexpr int kScreen800x600 = 3;
@@ -17,6 +19,7 @@ void BM_RenderSplitScreenEffectsFrame(benchmark::State& state)
     static generated_stage::Stage stage;
     static EffectsScene scene;
     static const bool open = [] {
+        setenv("QV_HEADLESS", "1", 0);  // a memory framebuffer, as the other render benchmarks draw into
         stage.screenOption = kScreen800x600;
         if (!stage.Open())
             return false;
