@@ -66,18 +66,9 @@ run undamaged 'd:\game\AU\2\AU2.c3d' course.txt
 rm settings.cfg
 run open 'd:\game\AU\1\AU1.c3d' open.txt
 
-python3 - <<'PY'
-import glob, hashlib, re, struct, sys
-
-def load(path):
-    data = open(path, "rb").read()
-    offset, = struct.unpack_from("<I", data, 10)
-    width, height = struct.unpack_from("<ii", data, 18)
-    stride = (width * 3 + 3) & ~3
-    def pixel(x, y):  # y from the top; the rows are stored bottom-up
-        at = offset + stride * (abs(height) - 1 - y) + 3 * x
-        return data[at + 2], data[at + 1], data[at]
-    return width, abs(height), pixel
+PYTHONPATH=$(dirname "$0") python3 - <<'PY'
+import glob, hashlib, re, sys
+from frames import load
 
 def frames(folder, prefix):
     paths = glob.glob(f"{folder}/{prefix}*.bmp")

@@ -59,18 +59,9 @@ grep -aq 'Loading 32 Water Splash Images' rain.log || fail "the wet stage loaded
 grep -aq 'Weather : 4 Severity : 2' snow.log || fail "the second Swedish stage was not snowy"
 grep -aq 'Fixed Mud Brightness : 50' night.log || fail "the night bonus did not make the stage dark"
 
-python3 - <<'PY'
-import struct, sys
-
-def load(path):
-    data = open(path, "rb").read()
-    offset, = struct.unpack_from("<I", data, 10)
-    width, height = struct.unpack_from("<ii", data, 18)
-    stride = (width * 3 + 3) & ~3
-    def pixel(x, y):  # y from the top; the rows are stored bottom-up
-        at = offset + stride * (abs(height) - 1 - y) + 3 * x
-        return data[at + 2], data[at + 1], data[at]
-    return width, abs(height), pixel
+PYTHONPATH=$(dirname "$0") python3 - <<'PY'
+import sys
+from frames import load
 
 def region(frame, x0, y0, x1, y1):
     width, height, pixel = frame
