@@ -35,16 +35,29 @@ bool IsSinkingSurface(std::int16_t nSurface)
     }
 }
 
+// One more step of the point on the sea; on the step the limit is reached the car asks to be
+// put back on the road.
+void CountSeaStep(CAR_DYNAMICS* pDynamics, int i)
+{
+    pDynamics->anSeaCounter[i] += kOne;
+    if (pDynamics->anSeaCounter[i] >= SeaLimit())
+        pDynamics->boRecoveryRequest = 1;
+}
+
 // The ground under one point; the adjustments run only on a fresh answer, since a point off
-// the height data keeps its previous, already adjusted, height, normal and surface.
+// the height data keeps its previous, already adjusted, height, normal and surface. A point
+// that left the data over the sea still counts its steps there, so that the car is put back.
 void UpdatePointGroundHeight(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, int i)
 {
     int found = 0;
     std::int32_t height =
         HeightData_GroundUnder(&pDynamics->avCorner[i], &pDynamics->avCornerNormal[i], &pMechanics->anSurface[i],
                                &pMechanics->anCachedTriangle[i], pDynamics->anGroundHeight[i], &found);
-    if (!found)
+    if (!found) {
+        if (pMechanics->anSurface[i] == SEA)
+            CountSeaStep(pDynamics, i);
         return;
+    }
 
     if (pDynamics->aboInSoftObject[i])
         height += QvFixedMul(std::min(kOne, QvFixedMul(pDynamics->anSoftDepth[i], 2 * kOne)), kSoftLift);
@@ -63,9 +76,7 @@ void UpdatePointGroundHeight(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics,
     case SEA:
         height -= kSink;
         height -= QvFixedMul(kSeaSinkPerStep, pDynamics->anSeaCounter[i]);
-        pDynamics->anSeaCounter[i] += kOne;
-        if (pDynamics->anSeaCounter[i] >= SeaLimit())
-            pDynamics->boRecoveryRequest = 1;
+        CountSeaStep(pDynamics, i);
         break;
     default:
         break;

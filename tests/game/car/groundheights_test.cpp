@@ -148,6 +148,39 @@ TEST_F(GroundHeightsTest, OffTheDataKeepsThePreviousAnswerWithoutSinkingAgain)
     }
 }
 
+// A wheel that leaves the height data over the sea keeps its height but goes on counting its steps
+// there, so the car is still put back on the two hundred and first.
+TEST_F(GroundHeightsTest, OffTheDataOverTheSeaTheCarIsStillPutBack)
+{
+    LoadSurface(SEA);
+    for (int step = 1; step <= 5; ++step)
+        UpdateWheelGroundHeights(m_dyn, m_mech);
+    const std::int32_t before = m_dyn->anGroundHeight[0];
+    for (int i = 0; i < kCarCorners; ++i)
+        m_dyn->avCorner[i].x = -50 * kOne;
+    for (int step = 6; step <= 200; ++step) {
+        UpdateWheelGroundHeights(m_dyn, m_mech);
+        ASSERT_EQ(m_dyn->boRecoveryRequest, 0) << step;
+    }
+    EXPECT_EQ(m_dyn->anGroundHeight[0], before) << "the kept height does not sink again";
+    EXPECT_EQ(m_dyn->anSeaCounter[0], 200 * kOne);
+    EXPECT_EQ(m_dyn->anSeaCounter[4], 0) << "the upper corners are not looked up upright";
+    UpdateWheelGroundHeights(m_dyn, m_mech);
+    EXPECT_EQ(m_dyn->boRecoveryRequest, 1);
+}
+
+TEST_F(GroundHeightsTest, OffTheDataOverOtherGroundNothingIsCounted)
+{
+    LoadSurface(STREAM);
+    UpdateCornerGroundHeights(m_dyn, m_mech);
+    for (int i = 0; i < kCarCorners; ++i)
+        m_dyn->avCorner[i].x = -50 * kOne;
+    for (int step = 0; step < 300; ++step)
+        UpdateCornerGroundHeights(m_dyn, m_mech);
+    EXPECT_EQ(m_dyn->anSeaCounter[0], 0);
+    EXPECT_EQ(m_dyn->boRecoveryRequest, 0);
+}
+
 TEST_F(GroundHeightsTest, CameraHeightSinksOnlyOnAFreshAnswer)
 {
     LoadSurface(STREAM);
