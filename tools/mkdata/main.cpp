@@ -1,10 +1,11 @@
 // mkdata: writes the demo home, the game's registry file and data folders, into one folder; or,
-// for the whole-program tests, a settings file or a save slot.
+// for the whole-program tests, a settings file, a save slot or a stage that ends at sea.
 #include "engine/sys/heap.h"
 #include "mkdata/home.h"
 #include "mkdata/menus.h"
 #include "mkdata/qvpr.h"
 #include "mkdata/saveslot.h"
+#include "mkdata/seaedge.h"
 #include "mkdata/settings.h"
 #include "mkdata/stagepal.h"
 #include "mkdata/startup.h"
@@ -45,9 +46,17 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--sea-edge") == 0) {
+        if (!mkdata::WriteSeaEdgeStage(argv[2])) {
+            std::fprintf(stderr, "mkdata: can't write the stage %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: mkdata <folder>\n       mkdata --settings <file> [name=value...]\n"
-                             "       mkdata --saveslot <file> [name=value...]\n");
+                             "       mkdata --saveslot <file> [name=value...]\n"
+                             "       mkdata --sea-edge <stage path without extension>\n");
         return 2;
     }
     // Recording the demo's runs steps the game's own car physics, which hands its stage data back
