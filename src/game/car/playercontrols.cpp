@@ -63,6 +63,8 @@ int gnCachedType = CONTROLLER_NONE;
 int gnCachedPlayer = -1;
 BOOL gboPauseLatch = FALSE;
 PLAYER_READ_STATE gaPlayerRead[kPlayers];
+// A control block naming a controller that does not exist is reported once a stage per player.
+BOOL gaboControllerReported[kPlayers] = {};
 
 bool Bonus(BONUS_BIT bonus)
 {
@@ -73,7 +75,15 @@ bool Bonus(BONUS_BIT bonus)
 // player's own keyboard.
 int ControllerOf(const PLAYER_CONTROLS& controls, int player)
 {
-    return controls.uControllerNumber < MAX_CONTROLLERS ? controls.uControllerNumber : player;
+    if (controls.uControllerNumber < MAX_CONTROLLERS)
+        return controls.uControllerNumber;
+    if (!gaboControllerReported[player]) {
+        QvTryBoolFailed(QvFormatString("Player %d names controller %d, there are %d: the keyboard drives instead",
+                                       player + 1, controls.uControllerNumber, MAX_CONTROLLERS),
+                        __LINE__, kSource);
+        gaboControllerReported[player] = TRUE;
+    }
+    return player;
 }
 
 void LoadMasks(const PLAYER_CONTROLS& controls, int type, int player)
@@ -202,6 +212,7 @@ void PlayerControls_Reset()
 {
     gMasks = ACTION_MASKS{};
     gnCachedType = CONTROLLER_NONE;
+    std::fill(std::begin(gaboControllerReported), std::end(gaboControllerReported), FALSE);
 }
 
 void PlayerControls_Read(CAR_MECHANICS* mechanics, int controlPlayer, int car)

@@ -6,6 +6,7 @@
 #include "game/flow/gamecam.h"
 #include "host/win32/keyboard.h"
 #include "host/winmm/joystick.h"
+#include "support/report_capture.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -175,12 +177,35 @@ TEST_F(PlayerControls, APadPlayerAlsoDrivesWithHisKeyboard)
     EXPECT_EQ(Mech().nBrakeIn, F);
 }
 
+// The last controller, 17, is read; from 18 on the player's keyboard drives, reported once a
+// stage however often it is read.
 TEST_F(PlayerControls, AStoredControllerBeyondTheRecordsFallsBackToTheKeyboard)
 {
-    Controls(0).uControllerNumber = 40;
-    QvGetController(0)->uButtons = 0x4;
+    struct Case {
+        WORD number;
+        int reports;
+    };
+    for (const Case c : {Case{17, 0}, Case{18, 1}, Case{40, 1}}) {
+        PlayerControls_Reset();
+        Controls(0).uControllerNumber = c.number;
+        QvGetController(0)->uButtons = 0x4;
+        if (c.number < MAX_CONTROLLERS) {
+            QvSetControllerType(c.number, CONTROLLER_ANALOG);
+            QvGetController(c.number)->uButtons = 0x8;
+        }
+        ReportCapture output;
+        for (int tick = 0; tick < 3; ++tick)
+            PlayerControls_Read(&Mech(), 0, 0);
+        EXPECT_EQ(output.Occurrences("names controller"), c.reports) << c.number << output.Text();
+        EXPECT_EQ(Mech().nBrakeIn, c.reports == 0 ? F : 0) << c.number;
+        EXPECT_EQ(Mech().nAccelIn, F) << c.number << ": the keyboard drives";
+        if (c.reports != 0)
+            EXPECT_TRUE(output.Has("Player 1 names controller " + std::to_string(c.number) + ", there are 18"));
+    }
+    PlayerControls_Reset();
+    ReportCapture output;
     PlayerControls_Read(&Mech(), 0, 0);
-    EXPECT_EQ(Mech().nAccelIn, F);
+    EXPECT_EQ(output.Occurrences("names controller"), 1) << "a new stage reports it again";
 }
 
 TEST_F(PlayerControls, AnalogueStickGivesAxisInputsInStepsOf1024)
