@@ -11,6 +11,7 @@
 #include "engine/sys/language.h"
 #include "engine/sys/main.h"
 #include "engine/sys/menu.h"
+#include "engine/sys/pal.h"
 #include "engine/sys/qsnd.h"
 #include "engine/sys/surf.h"
 #include "engine/sys/text.h"
@@ -35,6 +36,7 @@
 namespace {
 
 enum PauseSample { kForward, kBackward, kLeftRight, kUpDown, kPauseSamples };
+constexpr const char* kSource = "Pause";
 constexpr const char* kSampleFiles[kPauseSamples] = {"FORWARD.WAV", "BACKWARD.WAV", "LEFTRIGH.WAV", "UPDOWN.WAV"};
 constexpr int kSampleRate = 22050;
 constexpr int kSampleBits = 16;
@@ -533,6 +535,11 @@ int PauseResumed()
     return 1;
 }
 
+int PauseClosed()
+{
+    return gboClosed.exchange(0);
+}
+
 int PauseQuitChosen()
 {
     return gboQuitChosen;
@@ -643,6 +650,24 @@ void PauseSnd_PlayVolumeTest(QV_MENU* menu, QV_MENU_ITEM* item, BYTE play)
         QvStopQChannel(channel);
     QvSetQChannelVolume(channel, level * kVolumeTestStep);
     QvPlayQSample(sample, channel, 0);
+}
+
+int FillPauseRect(QV_SURFACE* surface, std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
+                  BYTE red, BYTE green, BYTE blue)
+{
+    QV_SURFACE* target = surface != nullptr ? surface : d2d != nullptr ? &d2d->BackSurface : nullptr;
+    if (target == nullptr || target->lpSurface == nullptr) {
+        QvTryBoolFailed("FillPauseRect(): no surface to fill", __LINE__, kSource);
+        return 1;
+    }
+    DDBLTFX fill{};
+    fill.dwSize = sizeof fill;
+    fill.dwFillColor = QvFindNearestColour(red, green, blue);
+    RECT rect = {x, y, x + width, y + height};
+    if (const HRESULT result = target->lpSurface->Blt(&rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fill);
+        result != DD_OK)
+        QvTryDDFailed(result, __LINE__, kSource);
+    return 1;
 }
 
 QV_MENU* CurrentPauseMenu()

@@ -5,8 +5,11 @@
 
 #include "host/win32/windef.h"
 
+#include <cstdint>
+
 struct QV_MENU;
 struct QV_MENU_ITEM;
+struct QV_SURFACE;
 
 // 1 when a pause was asked for (Escape or the lost focus): the stage's sounds fall silent and
 // the menus are built; the stage states then go to the pause state.
@@ -18,6 +21,8 @@ void DoPauseMode(int controller);
 int IsPauseInputArmed();
 int PauseBegan();
 int PauseResumed();
+// 1 once after the pause menu closed, however it was left.
+int PauseClosed();
 int PauseQuitChosen();
 int PauseRestartChosen();
 int PauseSchoolAbortChosen();
@@ -32,6 +37,11 @@ void PauseSnd_PlayBack(QV_MENU* menu, QV_MENU_ITEM* item, BYTE play);
 void PauseSnd_PlayLeftRight(QV_MENU* menu, QV_MENU_ITEM* item, BYTE play);
 void PauseSnd_PlayUpDown(QV_MENU* menu, QV_MENU_ITEM* item, BYTE play);
 void PauseSnd_PlayVolumeTest(QV_MENU* menu, QV_MENU_ITEM* item, BYTE play);
+
+// Fills the rectangle of the surface (the back surface when none) with the palette colour nearest
+// to the colour; a failed fill is reported. Returns 1.
+int FillPauseRect(QV_SURFACE* surface, std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
+                  BYTE red, BYTE green, BYTE blue);
 
 // The menu the pause shows now; the outside menu once the pause has been left through it.
 QV_MENU* CurrentPauseMenu();

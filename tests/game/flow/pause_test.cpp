@@ -4,7 +4,9 @@
 #include "engine/sys/menu.h"
 #include "game/car/gamebits.h"
 
+#include "engine/sys/display_fixture.h"
 #include "game/hud/results_fixture.h"
+#include "support/report_capture.h"
 
 #include <string>
 #include <vector>
@@ -115,6 +117,30 @@ TEST_F(PauseTest, EscapeAgainAfterLettingGoResumes)
     EXPECT_FALSE(IsPauseInputArmed()) << "a new pause may start";
 }
 
+// Closed is told once after any way out of the menu, beside the resumed report.
+TEST_F(PauseTest, ClosedIsToldOnceAfterTheMenuIsLeft)
+{
+    Pause();
+    EXPECT_FALSE(PauseClosed());
+    PausePollInput();
+    Press(VK_RETURN);
+    EXPECT_TRUE(PauseClosed());
+    EXPECT_FALSE(PauseClosed()) << "once";
+    EXPECT_TRUE(PauseResumed()) << "the resumed report is its own";
+
+    Pause();
+    PausePollInput();
+    Press(VK_UP);
+    Press(VK_RETURN);
+    Press(VK_UP);
+    Press(VK_RETURN);
+    EXPECT_TRUE(PauseClosed()) << "quitting closes the menu too";
+    DoPauseMode(0);
+    PauseResume();
+    ResetPauseState();
+    EXPECT_FALSE(PauseClosed()) << "a reset forgets it";
+}
+
 TEST_F(PauseTest, ContinueRestartAndQuitAreChosenFromTheMenu)
 {
     Pause();
@@ -202,6 +228,34 @@ TEST_F(PauseTest, LosingTheFocusPausesAndResumingClearsIt)
     Press(VK_RETURN);
     EXPECT_EQ(gboDeactivatePause, 0);
     EXPECT_EQ(StartPauseMenu(), 0);
+}
+
+class PauseRectTest : public DisplayTest {};
+
+// The rectangle takes the palette colour nearest to the one asked for, on the back surface when
+// no surface is given; a fill the surface refuses (an empty rectangle) is reported and still
+// answers 1.
+TEST_F(PauseRectTest, FillsWithTheNearestPaletteColour)
+{
+    Open(8);
+    for (int i = 0; i < 256; ++i)
+        d2d->PrimarySurface.Palette[i] = {static_cast<BYTE>(i), static_cast<BYTE>(255 - i), 7, 0};
+    EXPECT_EQ(FillPauseRect(nullptr, 10, 20, 30, 5, 199, 56, 9), 1);
+    const auto pixels = Pixels(&d2d->BackSurface, 9, 19, 32, 7);
+    for (int row = 0; row < 7; ++row) {
+        for (int column = 0; column < 32; ++column) {
+            const bool inside = row >= 1 && row <= 5 && column >= 1 && column <= 30;
+            EXPECT_EQ(pixels[row][column], inside ? 199u : 0u) << row << " " << column;
+        }
+    }
+    EXPECT_EQ(FillPauseRect(&d2d->PrimarySurface, 0, 0, 2, 2, 50, 205, 7), 1);
+    EXPECT_EQ(Pixels(&d2d->PrimarySurface, 0, 0, 1, 1)[0][0], 50u);
+    EXPECT_EQ(Pixels(&d2d->BackSurface, 0, 0, 1, 1)[0][0], 0u) << "the surface given is filled, not the back";
+
+    ReportCapture output;
+    EXPECT_EQ(FillPauseRect(nullptr, 10, 20, 0, 5, 255, 0, 7), 1);
+    EXPECT_TRUE(output.Has("TRYDD failed")) << output.Text();
+    EXPECT_TRUE(output.Has("Pause")) << output.Text();
 }
 
 }  // namespace
