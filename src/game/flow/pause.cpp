@@ -232,10 +232,14 @@ void DrawInfoLevelItem(QV_MENU* menu, QV_MENU_ITEM* item, BYTE current)
 void DrawSplitLayoutItem(QV_MENU* menu, QV_MENU_ITEM* item, BYTE current)
 {
     const BOOL aboveAndBelow = item->nValue == 1;
+    // The stage is frozen, so the cameras are aimed and shown in the new layout at once rather
+    // than on the first tick after the pause.
     if (gboSplitScreenHorizontal != aboveAndBelow) {
         gboSplitScreenHorizontal = aboveAndBelow;
-        SnapCamera(0);
-        SnapCamera(1);
+        for (int player = 0; player < 2; ++player) {
+            SnapCamera(player);
+            UpdateReplayCamera(player);
+        }
     }
     char line[128];
     std::snprintf(line, sizeof line, "%s - %s", ItemText(item),

@@ -1,11 +1,14 @@
 #include "game/flow/gamecam.h"
 
 #include "engine/3d/actor.h"
+#include "engine/sys/menu.h"
 #include "game/car/damageparts.h"
 #include "game/car/heightstage.h"
 #include "game/flow/carcams.h"
 #include "game/flow/cockpit.h"
+#include "game/flow/pause.h"
 #include "game/flow/race.h"
+#include "game/flow/stagestart.h"
 #include "game/flow/trackcams.h"
 #include "game/fx/surfacenoise.h"
 #include "mkdata/hpc.h"
@@ -372,6 +375,41 @@ TEST_F(GameCameras, AChaseViewLevelsOutOnceTheCarsRollHasBegun)
     EXPECT_NEAR(gDisplayedCamera[0].mMatrix.m[1][1], kOne, 4) << "the view stays level";
 }
 
+// The pause menu's split-screen layout switch, while the stage stands still, shows both players'
+// cameras placed for where their cars are at once, with nothing left to blend from.
+TEST_F(GameCameras, ThePauseLayoutSwitchShowsTheCamerasAtOnce)
+{
+    const BOOL savedLayout = gboSplitScreenHorizontal;
+    gboSplitScreenHorizontal = FALSE;
+    m_gameData.uMode = GAME_MODE_SINGLE_RALLY | 1 << MODE_ARRANGEMENT_SHIFT;
+    gnNumViewports = 2;
+    InitCameras();
+    ASSERT_LT(Value(gDisplayedCamera[1].mMatrix.m[3][2]), 200.0) << "behind the car at 200";
+    for (int k = 0; k < 2; ++k) {
+        gaCarDynamics[k].mCar = Pose(kCar, {100 * kOne, 5 * kOne, 230 * kOne});
+        gaCarDynamics[k].vPosition = {100 * kOne, 5 * kOne, 230 * kOne};
+    }
+    ResetPauseState();
+    DoPauseMode(0);
+    ASSERT_EQ(StartPauseMenu(), 1);
+    QV_MENU* view = CurrentPauseMenu()->aItems[1].pSubmenu;
+    QV_MENU_ITEM* layout = QvGetMenuItem(view, 4);
+    ASSERT_NE(layout, nullptr);
+    layout->nValue = 1;
+    layout->pDraw(view, layout, 1);
+    EXPECT_TRUE(gboSplitScreenHorizontal);
+    for (int player = 0; player < 2; ++player) {
+        const CAMERA_VIEW& current = gCameraViews[2 * player + (gboCameraSwap[player] ? 0 : 1)];
+        EXPECT_GT(Value(gDisplayedCamera[player].mMatrix.m[3][2]), 215.0) << player << ": behind the car at 230";
+        EXPECT_EQ(gDisplayedCamera[player].mMatrix.m[3][2], current.mMatrix.m[3][2]) << player;
+        EXPECT_EQ(gPreviousCamera[player].mMatrix.m[3][2], gDisplayedCamera[player].mMatrix.m[3][2]) << player;
+    }
+    PauseResume();
+    PauseResumed();
+    ResetPauseState();
+    gboSplitScreenHorizontal = savedLayout;
+}
+
 // Flat ground over the stage fixture's car, at a height the test chooses.
 class GroundLift : public GameCameras {
 protected:
@@ -472,6 +510,7 @@ TEST_F(GameCameras, TheSecondPlayersDirectorWatchesTheSecondCar)
 {
     gnNumViewports = 2;
     InitCameras();
+    ASSERT_LT(Value(gDisplayedCamera[1].mMatrix.m[3][2]), 200.0) << "behind the car at 200";
     gaCarDynamics[1].vPosition = {-300 * kOne, 5 * kOne, 0};
     gaCarDynamics[1].mCar.m[3][0] = -300 * kOne;
     gaCarDynamics[1].mCar.m[3][2] = 0;
