@@ -143,6 +143,13 @@ void DrawRunCaption()
         Print(kCaption, next, name, kTitleFont, kWhite, kLeftHungFromTop);
 }
 
+// A player's place in the total-time order counted from 0; a player's row that is not placed
+// stands behind every place.
+unsigned PlayerPlaceFromZero(int player)
+{
+    return static_cast<unsigned>(DriverPositionByTotal(gnPlayerDriverRow[player]) - 1);
+}
+
 }  // namespace
 
 REPLAY_HEADER* gapreplPodium[kPodiumRuns] = {};
@@ -189,6 +196,21 @@ int IsPodiumReplayOver()
 {
     const REPLAY_HEADER* winner = gapreplPodium[0];
     return winner == nullptr || (!winner->boPlaying && gaboFinaleReplayStarted[0]) ? 1 : 0;
+}
+
+int PodiumBothInTopThree()
+{
+    return PlayerPlaceFromZero(0) < kPodiumPlaces && PlayerPlaceFromZero(1) < kPodiumPlaces ? 1 : 0;
+}
+
+int PodiumPlayer1AheadOfPlayer2()
+{
+    return PlayerPlaceFromZero(0) < PlayerPlaceFromZero(1) ? 1 : 0;
+}
+
+int PodiumPlayer1OutOfTopThree()
+{
+    return PlayerPlaceFromZero(0) >= kPodiumPlaces ? 1 : 0;
 }
 
 void PodiumPullBodies()

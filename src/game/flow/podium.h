@@ -22,6 +22,11 @@ void InitPodiumActors();
 // ".REP"; the extension position is where the base path's own extension starts.
 void LoadPodiumReplays(const char* basePath, int extensionPosition);
 int IsPodiumReplayOver();
+// The two players' places in the rally's total-time order; a player not placed counts as out of
+// the top three and behind a placed one.
+int PodiumBothInTopThree();
+int PodiumPlayer1AheadOfPlayer2();
+int PodiumPlayer1OutOfTopThree();
 void DrawPodium();
 void PodiumPullBodies();
 // The driver in a place (0 first) of the finale: from the championship table after the last

@@ -10,6 +10,7 @@
 #include "game/flow/mechanics.h"
 #include "game/flow/race.h"
 #include "game/flow/replay.h"
+#include "game/hud/catseyes.h"
 #include "game/hud/rivals.h"
 #include "game/hud/standings.h"
 
@@ -110,6 +111,32 @@ TEST_F(PodiumTest, ThePlacesComeFromTheChampionshipAfterTheLastRally)
     int car = 0;
     bool player = false;
     EXPECT_FALSE(PodiumDriver(2, &name, &car, &player)) << "nobody in third place";
+}
+
+// The players' places in the total-time order, the slowest totals last; a player's row that is not
+// placed is out of the top three and behind the other player.
+TEST_F(PodiumTest, ThePlayersPlacesAnswerThePodiumQuestions)
+{
+    const std::int32_t savedRows[2] = {gnPlayerDriverRow[0], gnPlayerDriverRow[1]};
+    for (int slot = 0; slot < kResultRows; ++slot)
+        gpGame_Data->aEntrants[slot].uTotal = 1000 + 10 * (kResultRows - slot);
+    struct Case {
+        int place1, place2;  // 0 for a row not placed
+        int both, ahead, out;
+    };
+    const Case kCases[] = {
+        {1, 3, 1, 1, 0}, {3, 1, 1, 0, 0}, {2, 4, 0, 1, 0}, {4, 2, 0, 0, 1},
+        {16, 1, 0, 0, 1}, {0, 1, 0, 0, 1}, {1, 0, 0, 1, 0}, {0, 0, 0, 0, 1},
+    };
+    for (const Case& c : kCases) {
+        gnPlayerDriverRow[0] = c.place1 == 0 ? -1 : kResultRows - c.place1;
+        gnPlayerDriverRow[1] = c.place2 == 0 ? kResultRows : kResultRows - c.place2;
+        EXPECT_EQ(PodiumBothInTopThree(), c.both) << c.place1 << " " << c.place2;
+        EXPECT_EQ(PodiumPlayer1AheadOfPlayer2(), c.ahead) << c.place1 << " " << c.place2;
+        EXPECT_EQ(PodiumPlayer1OutOfTopThree(), c.out) << c.place1 << " " << c.place2;
+    }
+    gnPlayerDriverRow[0] = savedRows[0];
+    gnPlayerDriverRow[1] = savedRows[1];
 }
 
 // Once the last run is over the winner's car stands: nothing drives it or turns its wheels, the
