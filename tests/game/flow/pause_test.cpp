@@ -130,11 +130,8 @@ TEST_F(PauseTest, ClosedIsToldOnceAfterTheMenuIsLeft)
 
     Pause();
     PausePollInput();
-    Press(VK_UP);
-    Press(VK_RETURN);
-    Press(VK_UP);
-    Press(VK_RETURN);
-    EXPECT_TRUE(PauseClosed()) << "quitting closes the menu too";
+    Press(VK_ESCAPE);
+    EXPECT_TRUE(PauseClosed()) << "Escape closes it too";
     DoPauseMode(0);
     PauseResume();
     ResetPauseState();
