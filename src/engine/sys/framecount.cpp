@@ -18,9 +18,11 @@ bool gStarted = false;
 std::int64_t gStartMilliseconds = 0;
 int gFrameCount = 0;
 float gFramesPerSecond = 0.0f;
-// Triangles drawn a frame, to come from the device's statistics; the software device keeps none
-// yet, so the overlay shows 0.
 float gPolygonsPerFrame = 0.0f;
+float gVerticesPerFrame = 0.0f;
+// The device's totals at the last computation.
+DWORD gLastTrianglesDrawn = 0;
+DWORD gLastVerticesProcessed = 0;
 
 constexpr DWORD kOverlayWhite = 0xFFFFFF;
 constexpr int kOverlayX = 10;
@@ -30,6 +32,27 @@ constexpr const char* kFpsImage = "images\\fps2.bmp";
 std::int64_t RuntimeMilliseconds()
 {
     return HostClockNanoseconds() / kNanosecondsPerMillisecond;
+}
+
+// What the device drew since the last computation; a device made since then (each stage makes
+// its own) counts from nothing.
+DWORD DrawnSince(DWORD now, DWORD last)
+{
+    return now >= last ? now - last : now;
+}
+
+void CountDeviceWork(int frames)
+{
+    D3DSTATS stats{};
+    stats.dwSize = sizeof stats;
+    if (d3d->lpD3DDevice2 == nullptr || d3d->lpD3DDevice2->GetStats(&stats) != D3D_OK)
+        return;
+    gPolygonsPerFrame =
+        static_cast<float>(DrawnSince(stats.dwTrianglesDrawn, gLastTrianglesDrawn)) / static_cast<float>(frames);
+    gVerticesPerFrame = static_cast<float>(DrawnSince(stats.dwVerticesProcessed, gLastVerticesProcessed)) /
+                        static_cast<float>(frames);
+    gLastTrianglesDrawn = stats.dwTrianglesDrawn;
+    gLastVerticesProcessed = stats.dwVerticesProcessed;
 }
 
 }  // namespace
@@ -48,12 +71,23 @@ void QvCountFrame()
     if (elapsed > 0)
         gFramesPerSecond = static_cast<float>(gFrameCount) / (static_cast<float>(elapsed) / 1000.0f);
     gStartMilliseconds = now;
+    CountDeviceWork(gFrameCount);
     gFrameCount = 0;
 }
 
 float QvGetFps()
 {
     return gFramesPerSecond;
+}
+
+float QvGetPolygonsPerFrame()
+{
+    return gPolygonsPerFrame;
+}
+
+float QvGetVerticesPerFrame()
+{
+    return gVerticesPerFrame;
 }
 
 void QvDrawFpsOverlay()

@@ -1,5 +1,6 @@
-// The frame counter: frames per second over every 51 displayed frames, and the developer
-// overlay that shows it with the renderer's clip distances.
+// The frame counter: frames per second, and the triangles and vertices the 3D device drew a
+// frame, over every 51 displayed frames; and the developer overlay that shows them with the
+// renderer's clip distances.
 #pragma once
 
 struct QV_TEXTURE;
@@ -7,6 +8,8 @@ struct QV_TEXTURE;
 // Once per displayed frame.
 void QvCountFrame();
 float QvGetFps();
+float QvGetPolygonsPerFrame();
+float QvGetVerticesPerFrame();
 // Four lines of large white debug text in the top left corner of the back surface.
 void QvDrawFpsOverlay();
 // The texture of "images\fps2.bmp" on the CD path, or null.

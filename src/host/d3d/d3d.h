@@ -166,6 +166,17 @@ static_assert(sizeof(D3DDEVICEDESC) == 252);
 static_assert(offsetof(D3DDEVICEDESC, dpcTriCaps) == 100);
 static_assert(offsetof(D3DDEVICEDESC, dwDeviceZBufferBitDepth) == 160);
 
+// What the device has drawn since it was made. This device counts the triangles and lines of
+// each primitive drawn and the vertices it was given; points and spans stay 0.
+struct D3DSTATS {
+    DWORD dwSize;
+    DWORD dwTrianglesDrawn;
+    DWORD dwLinesDrawn;
+    DWORD dwPointsDrawn;
+    DWORD dwSpansDrawn;
+    DWORD dwVerticesProcessed;
+};
+
 struct D3DMATERIAL {
     DWORD dwSize;
     D3DCOLORVALUE diffuse;
@@ -394,6 +405,8 @@ public:
     HRESULT CreateExecuteBuffer(D3DEXECUTEBUFFERDESC* desc, IDirect3DExecuteBuffer** buffer, void* outer);
     HRESULT BeginScene();
     HRESULT EndScene();
+    // dwSize must be sizeof(D3DSTATS).
+    HRESULT GetStats(D3DSTATS* stats);
 
 protected:
     IDirect3DDevice(bool hardware, IDirectDrawSurface* target);
@@ -402,6 +415,7 @@ protected:
     bool hardware_;
     IDirectDrawSurface* target_;
     bool inScene_ = false;
+    D3DSTATS stats_{sizeof(D3DSTATS), 0, 0, 0, 0, 0};
 
 private:
     ULONG refCount_ = 1;
@@ -433,6 +447,7 @@ private:
     HRESULT ClearRects(const D3DVIEWPORT2& viewport, DWORD count, const D3DRECT* rects, DWORD flags,
                        D3DCOLOR colour);
     void ForgetViewport(IDirect3DViewport2* viewport);
+    void CountPrimitive(D3DPRIMITIVETYPE type, DWORD vertexCount, DWORD drawnCount);
 
     std::vector<IDirect3DViewport2*> viewports_;
     IDirect3DViewport2* current_ = nullptr;

@@ -203,6 +203,15 @@ HRESULT IDirect3DDevice::QueryInterface(REFIID iid, LPVOID* object)
     return E_NOINTERFACE;
 }
 
+HRESULT IDirect3DDevice::GetStats(D3DSTATS* stats)
+{
+    if (stats == nullptr || stats->dwSize != sizeof(D3DSTATS)) {
+        return DDERR_INVALIDPARAMS;
+    }
+    *stats = stats_;
+    return D3D_OK;
+}
+
 HRESULT IDirect3DDevice::GetCaps(D3DDEVICEDESC* hardware, D3DDEVICEDESC* emulation)
 {
     for (const D3DDEVICEDESC* desc : {hardware, emulation}) {
@@ -348,7 +357,11 @@ HRESULT IDirect3DDevice2::SetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m
 HRESULT IDirect3DDevice2::DrawPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType, LPVOID vertices,
                                        DWORD count, DWORD flags)
 {
-    return Draw(type, vertexType, vertices, count, nullptr, 0, flags);
+    const HRESULT result = Draw(type, vertexType, vertices, count, nullptr, 0, flags);
+    if (result == D3D_OK) {
+        CountPrimitive(type, count, count);
+    }
+    return result;
 }
 
 HRESULT IDirect3DDevice2::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType, LPVOID vertices,
@@ -357,7 +370,29 @@ HRESULT IDirect3DDevice2::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXT
     if (indices == nullptr) {
         return DDERR_INVALIDPARAMS;
     }
-    return Draw(type, vertexType, vertices, vertexCount, indices, indexCount, flags);
+    const HRESULT result = Draw(type, vertexType, vertices, vertexCount, indices, indexCount, flags);
+    if (result == D3D_OK) {
+        CountPrimitive(type, vertexCount, indexCount);
+    }
+    return result;
+}
+
+// drawnCount is the number of vertices the primitive runs through: the vertices themselves, or
+// the indices of an indexed primitive.
+void IDirect3DDevice2::CountPrimitive(D3DPRIMITIVETYPE type, DWORD vertexCount, DWORD drawnCount)
+{
+    stats_.dwVerticesProcessed += vertexCount;
+    switch (type) {
+    case D3DPT_TRIANGLELIST:
+        stats_.dwTrianglesDrawn += drawnCount / 3;
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        stats_.dwTrianglesDrawn += drawnCount > 2 ? drawnCount - 2 : 0;
+        break;
+    case D3DPT_LINELIST:
+        stats_.dwLinesDrawn += drawnCount / 2;
+        break;
+    }
 }
 
 HRESULT IDirect3DDevice2::Draw(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType, const void* vertices,

@@ -40,6 +40,42 @@ TEST(FrameCounter, ComputesOnceEveryFiftyOneFrames)
     EXPECT_FLOAT_EQ(QvGetFps(), 51.0f) << "no time passed: the last figure stands";
 }
 
+class FrameCounterDevice : public DeviceTest {
+protected:
+    // One displayed frame in which the device draws the triangles of a list.
+    static void Frame(DWORD triangles)
+    {
+        std::vector<D3DTLVERTEX> vertices(3 * triangles, D3DTLVERTEX{});
+        for (std::size_t i = 0; i < vertices.size(); ++i)
+            vertices[i] = {static_cast<float>(i % 3 == 1 ? 8 : 0), static_cast<float>(i % 3 == 2 ? 8 : 0), 0.5f,
+                           1.0f, 0xFFFFFFFF, 0, 0, 0};
+        ASSERT_EQ(d3d->lpD3DDevice2->BeginScene(), D3D_OK);
+        ASSERT_EQ(d3d->lpD3DDevice2->DrawPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, vertices.data(),
+                                                   static_cast<DWORD>(vertices.size()), 0),
+                  D3D_OK);
+        ASSERT_EQ(d3d->lpD3DDevice2->EndScene(), D3D_OK);
+        QvCountFrame();
+    }
+};
+
+// The triangles and vertices the device drew over the 51 frames of a computation, a frame; the
+// figures stand between computations.
+TEST_F(FrameCounterDevice, TakesTheTrianglesAFrameFromTheDevicesStatistics)
+{
+    OpenDisplay(16, true, true, 0);
+    QvInit3D();
+    for (int frame = 0; frame < 51; ++frame)
+        Frame(frame < 25 ? 3 : 1);
+    EXPECT_FLOAT_EQ(QvGetPolygonsPerFrame(), 101.0f / 51.0f);
+    EXPECT_FLOAT_EQ(QvGetVerticesPerFrame(), 303.0f / 51.0f);
+    for (int frame = 0; frame < 50; ++frame)
+        Frame(2);
+    EXPECT_FLOAT_EQ(QvGetPolygonsPerFrame(), 101.0f / 51.0f) << "no computation yet";
+    Frame(2);
+    EXPECT_FLOAT_EQ(QvGetPolygonsPerFrame(), 2.0f) << "only what was drawn since the last computation";
+    EXPECT_FLOAT_EQ(QvGetVerticesPerFrame(), 6.0f);
+}
+
 class FpsOverlay : public DisplayTest {
 protected:
     void TearDown() override

@@ -384,6 +384,55 @@ TEST_F(Direct3DTest, DrawingNeedsAScene)
     EXPECT_EQ(device_->EndScene(), D3D_OK);
 }
 
+// The statistics count what was drawn: a list's triangles by threes, a strip's after its first
+// two vertices, lines by pairs, every vertex given; a refused draw counts nothing.
+TEST_F(Direct3DTest, StatisticsCountTheTrianglesLinesAndVerticesDrawn)
+{
+    Open3D(16, IID_IDirect3DHALDevice);
+    D3DSTATS stats{};
+    EXPECT_EQ(device_->GetStats(&stats), DDERR_INVALIDPARAMS) << "a record of another size";
+    stats.dwSize = sizeof stats;
+    ASSERT_EQ(device_->GetStats(&stats), D3D_OK);
+    EXPECT_EQ(stats.dwTrianglesDrawn, 0u);
+    EXPECT_EQ(stats.dwVerticesProcessed, 0u);
+
+    D3DTLVERTEX vertices[6] = {Tl(0, 0), Tl(4, 0), Tl(0, 4), Tl(4, 4), Tl(8, 0), Tl(8, 4)};
+    WORD indices[9] = {0, 1, 2, 2, 1, 3, 1, 4, 3};
+    EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, vertices, 6, 0), D3DERR_SCENE_NOT_IN_SCENE);
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    struct Case {
+        D3DPRIMITIVETYPE type;
+        DWORD vertexCount;
+        DWORD indexCount;  // 0: not indexed
+        DWORD triangles, lines;
+    };
+    const Case kCases[] = {
+        {D3DPT_TRIANGLELIST, 6, 0, 2, 0}, {D3DPT_TRIANGLESTRIP, 6, 0, 4, 0}, {D3DPT_TRIANGLESTRIP, 2, 0, 0, 0},
+        {D3DPT_LINELIST, 5, 0, 0, 2},     {D3DPT_TRIANGLELIST, 5, 9, 3, 0},  {D3DPT_TRIANGLESTRIP, 6, 3, 1, 0},
+    };
+    D3DSTATS before = stats;
+    for (const Case& c : kCases) {
+        const HRESULT result =
+            c.indexCount == 0
+                ? device_->DrawPrimitive(c.type, D3DVT_TLVERTEX, vertices, c.vertexCount, 0)
+                : device_->DrawIndexedPrimitive(c.type, D3DVT_TLVERTEX, vertices, c.vertexCount, indices,
+                                                c.indexCount, 0);
+        ASSERT_EQ(result, D3D_OK) << c.type << " " << c.vertexCount;
+        ASSERT_EQ(device_->GetStats(&stats), D3D_OK);
+        EXPECT_EQ(stats.dwTrianglesDrawn - before.dwTrianglesDrawn, c.triangles) << c.type << " " << c.vertexCount;
+        EXPECT_EQ(stats.dwLinesDrawn - before.dwLinesDrawn, c.lines) << c.type << " " << c.vertexCount;
+        EXPECT_EQ(stats.dwVerticesProcessed - before.dwVerticesProcessed, c.vertexCount) << c.type;
+        before = stats;
+    }
+    EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DVT_TLVERTEX, vertices, 6, nullptr, 3, 0),
+              DDERR_INVALIDPARAMS);
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    ASSERT_EQ(device_->GetStats(&stats), D3D_OK);
+    EXPECT_EQ(stats.dwTrianglesDrawn, 10u);
+    EXPECT_EQ(stats.dwVerticesProcessed, 30u);
+    EXPECT_EQ(stats.dwSize, sizeof stats);
+}
+
 TEST_F(Direct3DTest, ExecuteBuffersHoldTheirBytesAndCheckTheirDescription)
 {
     Open3D(16, IID_IDirect3DHALDevice);
