@@ -6,6 +6,7 @@
 #include "engine/3d/3dinit.h"
 #include "engine/3d/mats.h"
 #include "engine/3d/rendr.h"
+#include "engine/sys/display.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/surf.h"
 
@@ -30,8 +31,7 @@ public:
         // Before the first display set-up there is no screen.
         const DWORD width = d2d ? d2d->Width : 0;
         const DWORD height = d2d ? d2d->Height : 0;
-        // Until the display set-up reports its resolution option, the 320 x 240 mode stands for option 0.
-        facts_.displayModeIndex = width <= 320 ? 0 : 1;
+        facts_.displayModeIndex = QvGetDisplayModeIndex();
         facts_.screenWidth = static_cast<int>(width);
         facts_.screenHeight = static_cast<int>(height);
         return facts_;

@@ -3,6 +3,7 @@
 #include "engine/3d/3dcap.h"
 #include "engine/3d/3dinit.h"
 #include "engine/3d/animtex.h"
+#include "engine/3d/renderdevice.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
@@ -80,6 +81,7 @@ TEST_F(DisplaySetUpTest, TheOptionPicksTheModeSlotAndMinusOneTheHighest)
         EXPECT_EQ(Mode(), c.mode) << c.option;
         EXPECT_EQ(d2d->Depth, c.depth) << c.option;
         EXPECT_EQ(QvGetDisplayModeIndex(), c.index) << c.option;
+        EXPECT_EQ(QvGetRenderDevice()->Facts().displayModeIndex, c.index) << c.option << ": the renderer's option";
         EXPECT_EQ(d2d->BackSurface.Rect.width, static_cast<std::int16_t>(c.mode.first)) << c.option;
         EXPECT_NE(d2d->BackSurface.lpSurface, nullptr) << c.option;
         QvReleaseDirectDrawOnReset();
