@@ -196,11 +196,10 @@ TEST_F(PlayerControls, AStoredControllerBeyondTheRecordsFallsBackToTheKeyboard)
         ReportCapture output;
         for (int tick = 0; tick < 3; ++tick)
             PlayerControls_Read(&Mech(), 0, 0);
-        EXPECT_EQ(output.Occurrences("names controller"), c.reports) << c.number << output.Text();
+        const std::string report = "Player 1 names controller " + std::to_string(c.number) + ", there are 18";
+        EXPECT_EQ(output.Occurrences(report), c.reports) << output.Text();
         EXPECT_EQ(Mech().nBrakeIn, c.reports == 0 ? F : 0) << c.number;
         EXPECT_EQ(Mech().nAccelIn, F) << c.number << ": the keyboard drives";
-        if (c.reports != 0)
-            EXPECT_TRUE(output.Has("Player 1 names controller " + std::to_string(c.number) + ", there are 18"));
     }
     PlayerControls_Reset();
     ReportCapture output;
