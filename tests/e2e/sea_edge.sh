@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A time trial driven headless on a stage whose height data ends in the sea a little way ahead of
 # the start: with the accelerator held the car drives onto the sea and on past the end of the
-# data. A wheel that has left the data over the sea still counts its steps on the sea, so about
-# eight seconds after the car reached the sea the picture must fade to black while the car is put
-# back on the road, and come back with the car in view and the stage still running.
+# data. A wheel that has left the data over the sea still counts its steps on the sea (twice a
+# tick, so about four seconds after the car reached the sea) until the picture fades to black
+# while the car is put back on the road; it must come back with the car in view.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/scratch.bash"
 source "$here/stage_run.bash"
@@ -13,8 +13,8 @@ source "$here/stage_run.bash"
 
 {
     echo "8480 key 38 down"
-    for t in $(seq 9000 250 24000); do echo "$t dump frame$t.bmp"; done
-    echo "24200 quit"
+    for t in $(seq 9000 250 20000); do echo "$t dump frame$t.bmp"; done
+    echo "20200 quit"
 } >script.txt
 run_stage "$game"
 
