@@ -83,6 +83,14 @@ TEST_F(MovingSceneryTest, TheLoaderKeepsOnlyWholeRecordsOfAKnownKindAndAPositive
     const MOVING_SCENERY circle = Record(MOVING_SCENERY_CIRCLE_DOWN, 0, 0);
     const MOVING_SCENERY odd = Record(7, 0, 0);
     const MOVING_SCENERY timeless = Record(MOVING_SCENERY_SLIDE_BACK, 0, 0, 0);
+    // Records like those fuzzing found: periods whose ticks overflow 32 bits (a spin
+    // the other way included) and a slide whose end lies past the largest 16.16 position.
+    const MOVING_SCENERY endless = Record(MOVING_SCENERY_CIRCLE_UP, 0, 0, 0x7fff0000);
+    MOVING_SCENERY spinning = circle;
+    spinning.nSpinY = -0x7fffffff - 1;
+    const MOVING_SCENERY far = Record(MOVING_SCENERY_SLIDE_ONCE, 0x7fff0000, 0, 2, 0x00100000);
+    MOVING_SCENERY longest = Record(MOVING_SCENERY_CIRCLE_UP, 0, 0, 0x7fffffff / 50);
+    longest.nSpinX = -0x7fffffff / 50;
     std::vector<MOVING_SCENERY> many(kMaxMovingScenery + 3, circle);
     std::vector<std::uint8_t> cut = mkdata::MakeMovingSceneryFile(std::vector<MOVING_SCENERY>{circle, circle});
     cut.resize(100);
@@ -93,6 +101,11 @@ TEST_F(MovingSceneryTest, TheLoaderKeepsOnlyWholeRecordsOfAKnownKindAndAPositive
         {"an unknown kind and no period", mkdata::MakeMovingSceneryFile(std::vector<MOVING_SCENERY>{odd, timeless}), 0,
          2},
         {"more than the table holds", mkdata::MakeMovingSceneryFile(many), kMaxMovingScenery, 1},
+        {"periods too long to count in ticks", mkdata::MakeMovingSceneryFile(std::vector<MOVING_SCENERY>{endless, spinning}),
+         0, 2},
+        {"a slide beyond the world", mkdata::MakeMovingSceneryFile(std::vector<MOVING_SCENERY>{far}), 0, 1},
+        {"the longest periods at fifty ticks a second", mkdata::MakeMovingSceneryFile(std::vector<MOVING_SCENERY>{longest}),
+         1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
