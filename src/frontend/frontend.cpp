@@ -32,6 +32,7 @@
 #include "game/car/gamebits.h"
 #include "game/flow/gmhndlr.h"
 #include "game/flow/stagefolders.h"
+#include "game/flow/stagestart.h"
 #include "host/win32/keyboard.h"
 #include "host/win32/window.h"
 
@@ -383,7 +384,8 @@ int FrontendFrame()
             NoteGameReturned();
         return 0;
     }
-    if (gboInRallySchool) {
+    // A lesson whose reference run was refused is driven as an ordinary stage, still within the school.
+    if (gboInRallySchool || gboSchoolLessonRefused) {
         if (gboFirstGameFrame) {
             QvLog("_IN_RALLY_SCHOOL: gpQv_Shared_Data, gpGame_Data");
             CopyFrontendDataToGameData(pGameInfo, gpGame_Data);
@@ -393,7 +395,7 @@ int FrontendFrame()
             QvLog("********************************************\n\n");
         }
         GameHandler_Frame();
-        if (!gboInRallySchool)
+        if (!gboInRallySchool && !gboSchoolLessonRefused)
             NoteGameReturned();
         return 0;
     }

@@ -8,6 +8,7 @@
 #include "game/flow/replay.h"
 #include "host/dplay/dpnet.h"
 #include "host/win32/registry.h"
+#include "mkdata/avi.h"
 #include "mkdata/bmp.h"
 #include "mkdata/c3d.h"
 #include "mkdata/fon.h"
@@ -176,6 +177,32 @@ void StageFiles()
 
     const std::string names[] = {"water", "flag"};
     Seed("anm_fuzz", "two", mkdata::MakeAnimationFile(names));
+
+    const std::uint8_t colour[3] = {250, 240, 200};
+    Seed("shp_fuzz", "evening", mkdata::MakeSunFile(colour, 0.8, 2.4));
+
+    mkdata::DemoStageShape course{"NZ", 0, 120 * kOne, 0, 200 * kOne, 0};
+    course.obstacleCourse = true;
+    Seed("moj_fuzz", "course", Prefixed({40}, mkdata::MakeMovingSceneryFile(mkdata::MakeCourseScenery(course))));
+    Seed("moj_fuzz", "course-fast", Prefixed({41}, mkdata::MakeMovingSceneryFile(mkdata::MakeCourseScenery(course))));
+
+    mkdata::DemoStageShape lesson{"", 0, 120 * kOne, 0, 200 * kOne, 0};
+    lesson.schoolLines = 3;
+    Seed("rsf_fuzz", "single-pass", Prefixed({0x28}, mkdata::MakeSchoolReferenceFile(lesson, 900, 20 * kOne)));
+    lesson.schoolStop = true;
+    Seed("rsf_fuzz", "stop-point", Prefixed({0x20}, mkdata::MakeSchoolReferenceFile(lesson, 900, 20 * kOne)));
+}
+
+// Movies are written by FFmpeg's libraries straight into their file.
+void Movies()
+{
+    const std::filesystem::path folder = gFolder / "avi_fuzz";
+    std::filesystem::create_directories(folder);
+    mkdata::AviSpec spec;
+    spec.frames = 4;
+    gWritten = mkdata::WriteAviFile((folder / "tone").string(), spec) && gWritten;
+    spec.sound = false;
+    gWritten = mkdata::WriteAviFile((folder / "silent").string(), spec) && gWritten;
 }
 
 void Records()
@@ -242,5 +269,6 @@ int main(int argc, char** argv)
     StageFiles();
     Records();
     NetworkRecords();
+    Movies();
     return gWritten ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 MOVING_SCENERY gaMovingScenery[kMaxMovingScenery];
 MOVING_SCENERY_STATE gaMovingSceneryState[kMaxMovingScenery];
@@ -102,6 +103,18 @@ QV_VECTOR MainPosition(MOVING_SCENERY& record, MOVING_SCENERY_STATE& state)
     }
 }
 
+// A period in seconds is counted in ticks, at up to 50 a second, in 32 bits.
+bool InTicks(std::int32_t seconds)
+{
+    return std::abs(std::int64_t{seconds}) * kTicksPerSecondFast <= std::numeric_limits<std::int32_t>::max();
+}
+
+// The far end of a path, a distance away in any direction, is still a 16.16 position.
+bool Reachable(std::int32_t from, std::int32_t distance)
+{
+    return std::abs(std::int64_t{from}) + std::abs(std::int64_t{distance}) <= std::numeric_limits<std::int32_t>::max();
+}
+
 bool Acceptable(const MOVING_SCENERY& record)
 {
     if (record.nKind < MOVING_SCENERY_CIRCLE_UP || record.nKind > MOVING_SCENERY_SLIDE_BACK) {
@@ -111,6 +124,19 @@ bool Acceptable(const MOVING_SCENERY& record)
     }
     if (record.nPeriod <= 0) {
         QvTryBoolFailed(QvFormatString("Moving scenery with a period of %d seconds left still", record.nPeriod),
+                        __LINE__, kSource);
+        return false;
+    }
+    if (!InTicks(record.nPeriod) || !InTicks(record.nSpinX) || !InTicks(record.nSpinY) || !InTicks(record.nSpinX2)) {
+        QvTryBoolFailed(QvFormatString("Moving scenery with periods of %d, %d, %d and %d seconds, too long to count in "
+                                       "ticks, left still",
+                                       record.nPeriod, record.nSpinX, record.nSpinY, record.nSpinX2),
+                        __LINE__, kSource);
+        return false;
+    }
+    if (!Reachable(record.nX, record.nDistance) || !Reachable(record.nZ, record.nDistance)) {
+        QvTryBoolFailed(QvFormatString("Moving scenery going %d from (%d, %d) beyond the world, left still",
+                                       record.nDistance, record.nX, record.nZ),
                         __LINE__, kSource);
         return false;
     }

@@ -466,6 +466,12 @@ GAME_STATE LeaveGameState()
     bool quit;
     if (gboStageLoadFailed) {
         quit = true;
+    } else if (gboSchoolLessonRefused) {
+        quit = PauseQuitChosen();
+        if (!quit) {
+            ReturnToSchoolMenus();
+            return GAME_STATE_WELCOME;
+        }
     } else if (gboInRallySchool) {
         quit = PauseQuitChosen();
     } else if (gboRestartRequested) {
@@ -597,7 +603,15 @@ void ReturnToFrontEnd()
 {
     gboGoIntoGame = FALSE;
     gboInRallySchool = FALSE;
+    gboSchoolLessonRefused = FALSE;
     gboInFrontend = TRUE;
+}
+
+void ReturnToSchoolMenus()
+{
+    gboSchoolLessonRefused = FALSE;
+    gboInRallySchool = TRUE;
+    gpGame_Data->uSchoolState = static_cast<BYTE>(gpGame_Data->uSchoolState & ~0x07) | SCHOOL_SCREEN_MENUS;
 }
 
 void NetPause_KeepAlive()

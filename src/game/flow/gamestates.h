@@ -24,6 +24,8 @@ int StepOntoNextChampionshipCountry();
 int SelectTimeTrialStage();
 void SwapTwoPlayerAlternateCars();
 void ReturnToFrontEnd();
+// From a lesson's stage back to the school's level and task menus.
+void ReturnToSchoolMenus();
 
 void NetPause_KeepAlive();
 void NetPause_ShiftPoses();

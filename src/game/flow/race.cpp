@@ -857,7 +857,8 @@ GAME_STATE RallySchoolState()
 
 GAME_STATE EndStageState()
 {
-    if (gboInRallySchool)
+    // A lesson driven without its reference run has no results: it was never a timed stage.
+    if (gboInRallySchool || gboSchoolLessonRefused)
         return LeaveEndStage();
     if (boThisIsPodiumStage) {
         gboFinaleDue = FALSE;

@@ -9,8 +9,10 @@
 #include "game/flow/school.h"
 #include "game/flow/schoollines.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -78,6 +80,42 @@ int TaskRow()
     return row >= 0 && row < kTaskRows ? row : 0;
 }
 
+// The records' numbers come from the reference file and may be any 32-bit values: differences and
+// sums are taken in 64 bits and held within +-(2^31 - 1), where every penalty is already the
+// worst, so that magnitudes stay representable too.
+constexpr std::int64_t kHeldLimit = std::numeric_limits<std::int32_t>::max();
+
+std::int32_t Held(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp(value, -kHeldLimit, kHeldLimit));
+}
+
+std::int32_t Difference(std::int32_t a, std::int32_t b)
+{
+    return Held(std::int64_t{a} - b);
+}
+
+std::int32_t Magnitude(std::int32_t value)
+{
+    return Held(std::abs(std::int64_t{value}));
+}
+
+void Add(std::int32_t& sum, std::int64_t value)
+{
+    sum = Held(sum + value);
+}
+
+// Points further apart than a 16.16 vector can say are as far apart as can be.
+std::int32_t Distance(const QV_VECTOR& a, const QV_VECTOR& b)
+{
+    const std::int64_t apart[3] = {std::int64_t{a.x} - b.x, std::int64_t{a.y} - b.y, std::int64_t{a.z} - b.z};
+    if (std::any_of(std::begin(apart), std::end(apart), [](std::int64_t v) { return Held(v) != v; }))
+        return static_cast<std::int32_t>(kHeldLimit);
+    const QV_VECTOR v = {static_cast<std::int32_t>(apart[0]), static_cast<std::int32_t>(apart[1]),
+                         static_cast<std::int32_t>(apart[2])};
+    return Held(QvVecLength(&v));
+}
+
 std::int32_t* Field(SCHOOL_MARKS* marks, int column)
 {
     std::int32_t* fields[kColumns] = {&marks->nPosition, &marks->nDirection, &marks->nSliding,
@@ -95,7 +133,7 @@ std::int32_t DamageSum()
 {
     std::int32_t sum = 0;
     for (std::int32_t part : gaDamage[0].PartDamage)
-        sum += part;
+        Add(sum, part);
     return sum;
 }
 
@@ -107,18 +145,14 @@ std::int32_t Positive(std::int32_t v)
 // The stop-point task is marked on where and how fast the pupil stopped against the reference.
 void MarkStopPoint(SCHOOL_MARKS& m)
 {
-    const RALLY_SCHOOL_LINE* record = SchoolRecordAt(0);
-    const RALLY_SCHOOL_LINE* reference = SchoolReferenceAt(0);
-    const QV_VECTOR apart = {record->vPosition.x - reference->vPosition.x, record->vPosition.y - reference->vPosition.y,
-                             record->vPosition.z - reference->vPosition.z};
-    m.nPosition = static_cast<std::int32_t>(QvVecLength(&apart));
+    m.nPosition = Distance(SchoolRecordAt(0)->vPosition, SchoolReferenceAt(0)->vPosition);
     const int last = gSchoolLines.nLastCrossedId;
     const RALLY_SCHOOL_LINE* lastRecord = SchoolRecordAt(last);
     const RALLY_SCHOOL_LINE* lastReference = SchoolReferenceAt(last);
     const std::int32_t playerSpeed = lastRecord != nullptr ? lastRecord->nSpeed : 0;
     const std::int32_t referenceSpeed = lastReference != nullptr ? lastReference->nSpeed : 0;
-    const std::int32_t time = Positive(gSchoolRecording.nTime - gSchoolReference.nTime) / 50;
-    const std::int32_t speed = Positive(playerSpeed - referenceSpeed) / 10000;
+    const std::int32_t time = Positive(Difference(gSchoolRecording.nTime, gSchoolReference.nTime)) / 50;
+    const std::int32_t speed = Positive(Difference(playerSpeed, referenceSpeed)) / 10000;
     QvLog(QvFormatString("timediff: %d, speeddiff: %d, line index %d", time, speed, last));
     QvLog(QvFormatString("current time: %d, ref: %d", gSchoolRecording.nTime, gSchoolReference.nTime));
     QvLog(QvFormatString("player speed: %d, ref: %d", playerSpeed, referenceSpeed));
@@ -137,7 +171,7 @@ void AddFewLinesPenalty(SCHOOL_MARKS& m, int reached, int missed)
     if (missed <= 0)
         return;
     for (std::int32_t* field : {&m.nPosition, &m.nDirection, &m.nSliding, &m.nSpeed, &m.nBrakes})
-        *field += QvRand() % missed;
+        Add(*field, QvRand() % missed);
     LogMarks("\nposition %d\ndirection %d\nsliding %d\ncar symp %d\nspeed %d\nbrakes %d\ngears %d\ninstruction %d",
              m);
 }
@@ -176,27 +210,28 @@ std::int32_t* CompareSchoolLine(std::int32_t* out, int k)
     }
     SCHOOL_MARKS& m = gSchoolMarks;
     const bool looping = gSchoolRun.boLooping;
-    const std::int32_t cone = looping ? p->nConeDistance - r->nConeDistance : 0;
-    const QV_VECTOR apart = {p->vPosition.x - r->vPosition.x, p->vPosition.y - r->vPosition.y,
-                             p->vPosition.z - r->vPosition.z};
-    const auto distance = static_cast<std::int32_t>(QvVecLength(&apart));
-    m.nPosition += looping ? cone : distance;
+    const std::int32_t cone = looping ? Difference(p->nConeDistance, r->nConeDistance) : 0;
+    const std::int32_t distance = Distance(p->vPosition, r->vPosition);
+    Add(m.nPosition, looping ? cone : distance);
     const int a = p->nDirection;
     int b = r->nDirection;
     if ((a < kDirectionFoldLow && b > kDirectionFoldHigh) || (a > kDirectionFoldHigh && b < kDirectionFoldLow))
         b = kHalfTurn - b;
-    m.nDirection += std::abs(a - b);
-    m.nSpeed += p->nSpeed - r->nSpeed;
-    const std::int32_t sliding = std::abs(p->nSliding) - std::abs(r->nSliding);
-    m.nSliding += std::abs(sliding);
-    m.nBrakes += std::abs(p->nBrake - r->nBrake);
-    m.nBrakes += std::abs(p->nHandbrake - r->nHandbrake);
-    out[LINE_SPEED] = p->nSpeed - r->nSpeed;
+    Add(m.nDirection, std::abs(a - b));
+    const std::int32_t speed = Difference(p->nSpeed, r->nSpeed);
+    Add(m.nSpeed, speed);
+    const std::int32_t sliding = Difference(Magnitude(p->nSliding), Magnitude(r->nSliding));
+    Add(m.nSliding, Magnitude(sliding));
+    const std::int32_t brake = Difference(p->nBrake, r->nBrake);
+    const std::int32_t handbrake = Difference(p->nHandbrake, r->nHandbrake);
+    Add(m.nBrakes, Magnitude(brake));
+    Add(m.nBrakes, Magnitude(handbrake));
+    out[LINE_SPEED] = speed;
     out[LINE_DIRECTION] = a - b;
     out[LINE_SLIDING] = sliding;
     out[LINE_POSITION] = distance;
-    out[LINE_BRAKE] = p->nBrake - r->nBrake;
-    out[LINE_HANDBRAKE] = p->nHandbrake - r->nHandbrake;
+    out[LINE_BRAKE] = brake;
+    out[LINE_HANDBRAKE] = handbrake;
     out[LINE_CONE] = cone;
     return out;
 }
@@ -224,14 +259,14 @@ void ComputeSchoolMarks()
         ScaleSchoolMarks(&m);
         if (gSchoolRun.boLooping) {
             const std::int32_t cones = SchoolConeScore();
-            m.nPosition += cones;
+            Add(m.nPosition, cones);
             if (cones > 2)
-                m.nDirection += 1;
-            m.nSympathy += cones;
+                Add(m.nDirection, 1);
+            Add(m.nSympathy, cones);
         }
         if (gSchoolLines.boStrayPenalty) {
             for (std::int32_t* field : {&m.nPosition, &m.nDirection, &m.nSpeed, &m.nSympathy, &m.nSliding, &m.nBrakes})
-                *field += 2;
+                Add(*field, 2);
             gSchoolLines.boStrayPenalty = FALSE;
         }
         AddFewLinesPenalty(m, reached, missed);
@@ -257,7 +292,7 @@ void ScaleSchoolMarks(SCHOOL_MARKS* marks)
     const Row& divisors = kDivisors[row];
     for (int column = 0; column < kColumns; ++column) {
         std::int32_t* field = Field(marks, column);
-        *field = Positive(std::abs(*field) - offsets[column]);
+        *field = Positive(Difference(Magnitude(*field), offsets[column]));
     }
     QvLog(QvFormatString("position: %d", divisors[P]));
     QvLog(QvFormatString("direction: %d", divisors[D]));

@@ -72,10 +72,14 @@
 #include "game/hud/endstage.h"
 #include "game/hud/osd.h"
 #include "game/hud/standings.h"
+#include "host/win32/output.h"
+#include "host/win32/path.h"
+#include "host/win32/window.h"
 
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -91,6 +95,7 @@ constexpr BYTE kPaletteReadOnly = 0x40;
 constexpr BYTE kPaletteReadOnlyKept = 0x44;
 constexpr int kStageFonts = 13;
 constexpr const char* kLoadPaletteFile = "ini\\loadpal.pal";
+constexpr int kStageNotLoadedExitCode = 1;
 
 // The palette the software class's display is set up with before the stage palette exists.
 PALETTEENTRY gaLoadPalette[kPaletteEntries] = {};
@@ -215,10 +220,49 @@ const char* CountryPaletteFile()
     return kCountryPalettes[country < static_cast<int>(kCountryPalettes.size()) ? country : 0];
 }
 
-void AbandonStage(const char* message)
+// A stage that cannot be loaded means the game's data is incomplete: the player is told on the
+// terminal what is missing, and the program ends through its normal shut-down with a failure, as
+// it does for a missing front-end file. Going back to the menus would only lead to the same stage
+// again; nothing is saved on the way out, so the settings and save slots stay as they were. What
+// the load made so far is released with the stage's display, as a complete load's would be.
+void AbandonStage(const std::string& report, const std::string& line)
 {
-    QvTryBoolFailed(message, __LINE__, kSource);
+    QvTryBoolFailed(report.c_str(), __LINE__, kSource);
+    QvAddDestructor(ObjectsDestructor, "ObjectsDestructor");
     gboStageLoadFailed = TRUE;
+    HostWarn("Game: " + line);
+    PostQuitMessage(kStageNotLoadedExitCode);
+}
+
+std::string StageFileLine(const char* what, const char* file)
+{
+    return QvFormatString("the stage's %s %s (%s) could not be loaded; scripts/run writes the demo data", what, file,
+                          HostMapPath(file).c_str());
+}
+
+// A lesson without its reference run is driven as an ordinary stage, without the school's
+// state machine: it starts from the count-down that starts the stage clock (the lesson's start
+// was set up for the school, whose state machine starts the clock), and leaving it goes back to
+// the school's menus.
+void RunLessonAsStage()
+{
+    gboInRallySchool = FALSE;
+    gboSchoolLessonRefused = TRUE;
+    InitPlayerStageState(0);
+}
+
+// Every car stands on the stage's start positions: without them no car can be set up.
+void AbandonCars(int extensionPosition)
+{
+    if (gpCarStartSet == nullptr && SetStageExtension(gszStageBasePath, extensionPosition, ".csp")) {
+        AbandonStage("The stage's cars could not be loaded: it has no start positions",
+                     StageFileLine("start positions", gszStageBasePath));
+        return;
+    }
+    AbandonStage("The stage's cars could not be loaded",
+                 QvFormatString("the cars of stage %s could not be loaded (the log names the file); scripts/run writes "
+                                "the demo data",
+                                gszStageBasePath));
 }
 
 // The stage's own display: 8-bit with the loading palette on the software class, else 16-bit;
@@ -255,6 +299,7 @@ BOOL gboSplitScreenHorizontal = FALSE;
 BOOL gboLowVideoMemory = FALSE;
 BOOL gboCleanCarStored = FALSE;
 BOOL gboStageLoadFailed = FALSE;
+BOOL gboSchoolLessonRefused = FALSE;
 char gszStageBasePath[kStageBasePathSize] = {};
 char gszStageFolder[kStageFolderSize] = {};
 QV_RECT gaViewportRects[kViewportRects] = {};
@@ -330,8 +375,10 @@ void LoadStageData(char* basePath, int extensionPosition)
             loader(basePath);
     };
     QvAddDestructor(StageData_Destructor, "Stage Data Destructor");
-    if (SetStageExtension(basePath, extensionPosition, ".c3d") && QvGetFileSize(basePath, QV_PATH_FULL) == 0)
-        AbandonStage(QvFormatString("Stage track could not be loaded: %s", basePath));
+    if (SetStageExtension(basePath, extensionPosition, ".c3d") && QvGetFileSize(basePath, QV_PATH_FULL) == 0) {
+        AbandonStage(QvFormatString("Stage track could not be loaded: %s", basePath), StageFileLine("track", basePath));
+        return;
+    }
     load(".c3d", gStageLoaders.pLoadTrackAndHeightData);
     QvSetAllTrackBlocksVisible(0);
     Step();
@@ -367,7 +414,7 @@ void LoadStageData(char* basePath, int extensionPosition)
             gboInRallySchool = TRUE;
         } else {
             QvLog("\nFailed to init rally school - NOT IN RALLY SCHOOL\n");
-            gboInRallySchool = FALSE;
+            RunLessonAsStage();
         }
     }
     InitGhost();
@@ -391,11 +438,12 @@ void DispInitStage()
     SetGameCDPath();
     QvSetDrawAllObjects(IsTwoPlayerGame());
     if (!SetUpStageDisplay()) {
-        AbandonStage("The stage's display could not be set up");
+        AbandonStage("The stage's display could not be set up", "the stage's display could not be set up");
         return;
     }
     if (!BuildStageBasePath()) {
-        AbandonStage("The stage's path could not be built");
+        AbandonStage("The stage's path could not be built",
+                     QvFormatString("the path of stage %s does not fit the game's path buffer", gszStageFolder));
         return;
     }
     Osd_SetTrackName(gszStageFolder);
@@ -450,7 +498,7 @@ void DispInitStage()
     LoadStageReplays(extensionPosition);
 
     if (!gStageLoaders.pLoadCars(1)) {
-        AbandonStage("The stage's cars could not be loaded");
+        AbandonCars(extensionPosition);
         return;
     }
     StoreCleanCarOnce();

@@ -16,6 +16,9 @@ extern BOOL gboCleanCarStored;
 // Set when the stage's track or cars could not be loaded: the stage states then leave the game
 // instead of waiting for a stage that will not come.
 extern BOOL gboStageLoadFailed;
+// Set when a lesson's reference run was refused: the lesson's stage runs as an ordinary stage,
+// and its end leads back to the school's menus.
+extern BOOL gboSchoolLessonRefused;
 extern char gszStageBasePath[kStageBasePathSize];
 extern char gszStageFolder[kStageFolderSize];
 extern QV_RECT gaViewportRects[kViewportRects];

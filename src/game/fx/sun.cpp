@@ -37,16 +37,17 @@ void SetSunLight(const void* image, std::uint32_t size)
     double downward = 0.0;
     std::memcpy(&azimuth, bytes + 28, sizeof azimuth);
     std::memcpy(&downward, bytes + 36, sizeof downward);
-    if (!std::isfinite(azimuth) || !std::isfinite(downward)) {
-        gStageSun.nFactor = kDefaultSun.nFactor;
-        gStageSun.vPosition = kDefaultSun.vPosition;
-        return;
-    }
     constexpr double kDegrees = 180.0 / std::numbers::pi;
     double az = azimuth * kDegrees;
     if (az < 0.0)
         az += 360.0;
     const double elevation = (std::numbers::pi - downward) * kDegrees;
+    // A finite angle can still overflow once in degrees; the sun built from it would be no number.
+    if (!std::isfinite(az) || !std::isfinite(elevation)) {
+        gStageSun.nFactor = kDefaultSun.nFactor;
+        gStageSun.vPosition = kDefaultSun.vPosition;
+        return;
+    }
     gStageSun.nFactor = ToFixed((1.0 - std::clamp((elevation - kLowSun) / kSunClimb, 0.0, 1.0)) * kLongestShadow);
     const double a = az / kDegrees;
     const double z = (90.0 - elevation) / kDegrees;

@@ -10,13 +10,21 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "host/win32/output.h"
+
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
 constexpr int kIoBufferSize = 4096;
 constexpr int kMaxSide = 4096;
+// The sound track is decoded whole when the movie opens, resampled to the mixer's rate: a stream
+// that claims a rate of a few samples a second would grow thousands of times over. What it may
+// take is bounded by a length no movie of the game comes near.
+constexpr int kMaxSoundSeconds = 600;
+constexpr std::size_t kMaxSoundValues = std::size_t{kMaxSoundSeconds} * kHostMovieSoundRate * 2;
 
 struct MemoryReader {
     const std::uint8_t* bytes;
@@ -105,6 +113,8 @@ AVCodecContext* OpenDecoder(const AVStream* stream)
     AVCodecContext* context = avcodec_alloc_context3(codec);
     if (context == nullptr)
         return nullptr;
+    // Nor may a picture be larger than the player shows.
+    context->max_pixels = std::int64_t{kMaxSide} * kMaxSide;
     if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0)
         avcodec_free_context(&context);
     return context;
@@ -127,14 +137,17 @@ public:
         return frame_ != nullptr;
     }
 
-    void Decode(const AVPacket* packet, std::vector<std::int16_t>* out)
+    // False when the sound would run past its bound.
+    bool Decode(const AVPacket* packet, std::vector<std::int16_t>* out)
     {
         if (avcodec_send_packet(context_, packet) < 0)
-            return;
+            return true;
         while (avcodec_receive_frame(context_, frame_) == 0) {
             const int room = swr_get_out_samples(resampler_, frame_->nb_samples);
             if (room <= 0)
                 continue;
+            if (2 * static_cast<std::size_t>(room) > kMaxSoundValues - out->size())
+                return false;
             const std::size_t start = out->size();
             out->resize(start + 2 * static_cast<std::size_t>(room));
             auto* target = reinterpret_cast<std::uint8_t*>(out->data() + start);
@@ -142,6 +155,7 @@ public:
                                          frame_->nb_samples);
             out->resize(start + 2 * static_cast<std::size_t>(std::max(made, 0)));
         }
+        return true;
     }
 
     ~SoundTrack()
@@ -160,6 +174,13 @@ private:
 std::int64_t Milliseconds(std::int64_t stamp, AVRational base)
 {
     return av_rescale_q(stamp, base, AVRational{1, 1000});
+}
+
+bool RefuseLongSound()
+{
+    OutputDebugString(
+        ("Movie refused: its sound track runs longer than " + std::to_string(kMaxSoundSeconds) + " seconds\n").c_str());
+    return false;
 }
 
 // Reads every packet: the pictures' packets are kept for decoding as they fall due, the sound is
@@ -183,14 +204,15 @@ bool ReadPackets(HostMovie& movie, int videoIndex, int audioIndex)
                                                               : static_cast<std::int64_t>(movie.pictures.size()) * frameMs;
             movie.pictures.push_back({av_packet_clone(packet), std::max<std::int64_t>(ms, 0)});
             movie.lengthMs = std::max(movie.lengthMs, ms + frameMs);
-        } else if (sound && packet->stream_index == audioIndex) {
-            track.Decode(packet, &movie.sound);
+        } else if (sound && packet->stream_index == audioIndex && !track.Decode(packet, &movie.sound)) {
+            av_packet_free(&packet);
+            return RefuseLongSound();
         }
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
-    if (sound)
-        track.Decode(nullptr, &movie.sound);
+    if (sound && !track.Decode(nullptr, &movie.sound))
+        return RefuseLongSound();
     const std::int64_t soundMs = static_cast<std::int64_t>(movie.sound.size() / 2) * 1000 / kHostMovieSoundRate;
     movie.lengthMs = std::max(movie.lengthMs, soundMs);
     std::stable_sort(movie.pictures.begin(), movie.pictures.end(),

@@ -6,6 +6,7 @@
 #include "game/flow/gamestates.h"
 #include "game/flow/race.h"
 #include "game/flow/loading.h"
+#include "game/flow/trackcams.h"
 
 #include "flow_fixture.h"
 #include "support/report_capture.h"
@@ -82,12 +83,15 @@ TEST_F(FlowTest, ACommandLineStageLoadsBesideTheNamedFile)
     EXPECT_TRUE(IsStageDataLoaded());
 }
 
-// The stage leaves the game with a report instead of waiting for ever.
+// The stage leaves the game with a report instead of waiting for ever, tells the player on
+// stderr what could not be loaded, and asks the program to end with a failure.
 struct FAILURE_CASE {
     const char* name;
     bool trackMissing;
     bool carsFail;
+    bool startPositions;
     const char* report;
+    const char* line;
 };
 
 class StageLoadFailure : public FlowTest, public testing::WithParamInterface<FAILURE_CASE> {};
@@ -99,10 +103,17 @@ TEST_P(StageLoadFailure, GoesBackToTheFrontEnd)
     if (c.trackMissing)
         gpGame_Data->uRallyStage = 1 << 4;
     gLoadCarsFails = c.carsFail;
+    static const CAR_START_SET kStarts{};
     ReportCapture report;
     InitStage();
+    gStageLoaders.pLoadCarStartPositions = c.startPositions ? +[](char*) { gpCarStartSet = &kStarts; }
+                                                            : +[](char*) { gpCarStartSet = nullptr; };
     DispInitStage();
     EXPECT_TRUE(report.Has(c.report)) << report.Text();
+    EXPECT_TRUE(report.Has(c.line)) << report.Text();
+    MSG quit{};
+    ASSERT_TRUE(PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(quit.wParam, 1u);
     EXPECT_FALSE(IsStageDataLoaded());
     EXPECT_EQ(RaceState(), GAME_STATE_LEAVE);
     EXPECT_EQ(LeaveGameState(), GAME_STATE_LEAVE) << "the game leaves once the stage's display is reset";
@@ -112,8 +123,12 @@ TEST_P(StageLoadFailure, GoesBackToTheFrontEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, StageLoadFailure,
-                         testing::Values(FAILURE_CASE{"TrackMissing", true, false, "Stage track could not be loaded"},
-                                         FAILURE_CASE{"CarsFail", false, true, "cars could not be loaded"}),
+                         testing::Values(FAILURE_CASE{"TrackMissing", true, false, true, "Stage track could not be loaded",
+                                                      "Game: the stage's track d:\\game\\NZ\\2\\NZ2.c3d ("},
+                                         FAILURE_CASE{"NoStartPositions", false, true, false, "it has no start positions",
+                                                      "Game: the stage's start positions d:\\game\\NZ\\1\\NZ1.csp ("},
+                                         FAILURE_CASE{"CarsFail", false, true, true, "cars could not be loaded",
+                                                      "Game: the cars of stage d:\\game\\NZ\\1\\NZ1"}),
                          [](const testing::TestParamInfo<FAILURE_CASE>& info) { return info.param.name; });
 
 TEST(StageExtension, IsWrittenOnlyInsideThePath)
