@@ -1,5 +1,7 @@
 #include "common/settingscheck.h"
 
+#include "game/flow/netmsg.h"
+
 #include <iterator>
 
 namespace {
@@ -73,7 +75,9 @@ const char* GameChoiceDamage(const GAME_INFO& info)
         return "game mode out of range";
     if ((info.uArrangement & ARRANGEMENT_PLAYERS_MASK) >= kArrangements)
         return "player arrangement out of range";
-    if (RallyOf(info.uRallyStage) >= kRallies || StageOf(info.uRallyStage) >= kStagesPerRally)
+    // A network game's set-up names the next rally's first stage with a stage index of its own.
+    const int stage = StageOf(info.uRallyStage);
+    if (RallyOf(info.uRallyStage) >= kRallies || (stage >= kStagesPerRally && stage != kNetNextRallyStage))
         return "rally or stage out of range";
     const BYTE school = info.GameData.uSchoolProgress;
     const int level = school & 3;

@@ -62,6 +62,7 @@ const Damage kDamages[] = {
     {"Arrangement", [](GAME_INFO& i) { i.uArrangement |= 6; }},
     {"Rally", [](GAME_INFO& i) { i.uRallyStage = 10; }},
     {"Stage", [](GAME_INFO& i) { i.uRallyStage = 7 << 4; }},
+    {"StageBetweenTheLastAndTheNetworkOnes", [](GAME_INFO& i) { i.uRallyStage = 14 << 4; }},
     {"PlayerCar", [](GAME_INFO& i) { i.aPlayers[1].uCarType |= 14; }},
     {"ChampionshipCar", [](GAME_INFO& i) { i.Records.aChampionship[0][0].uCarTieBreak = 14 << 4; }},
     {"ChampionshipUnusedBit", [](GAME_INFO& i) { i.Records.aChampionship[1][3].uGearboxCode |= 0x80; }},
@@ -133,6 +134,7 @@ TEST_F(SettingsCheck, EveryLegalOptionValueIsTaken)
         expectTaken("arrangement", v, [v](GAME_INFO& i) { i.uArrangement = static_cast<BYTE>(0x38 | v); });
     for (int v = 0; v < kRallies * kStagesPerRally; ++v)
         expectTaken("rally and stage", v, [v](GAME_INFO& i) { i.uRallyStage = static_cast<BYTE>(v % kRallies | v / kRallies << 4); });
+    expectTaken("a network game's next rally", 9, [](GAME_INFO& i) { i.uRallyStage = static_cast<BYTE>(9 | 15 << 4); });
     for (int v = 0; v < 14; ++v) {
         expectTaken("car", v, [v](GAME_INFO& i) {
             i.aPlayers[0].uCarType = static_cast<BYTE>(0xF0 | v);
