@@ -2,6 +2,7 @@
 
 #include "common/engine_services.h"
 #include "common/rand.h"
+#include "common/settingscheck.h"
 #include "engine/3d/3dbmp.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
@@ -13,10 +14,13 @@
 #include "engine/sys/qtime.h"
 #include "engine/sys/regsettings.h"
 #include "host/win32/computer.h"
+#include "host/win32/output.h"
+#include "host/win32/path.h"
 
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -190,11 +194,39 @@ void SetDefaultGameInfo(GAME_INFO& info)
     CopyFrontendDataToGameData(&info, gpGame_Data);
 }
 
+// What makes a loaded settings file unfit to be taken, or empty when it can be taken.
+std::string SettingsFileDamage(const void* block, DWORD size)
+{
+    if (size != kGameInfoSize)
+        return std::to_string(size) + " bytes, not " + std::to_string(kGameInfoSize);
+    const char* damage = SettingsImageDamage(*static_cast<const GAME_INFO*>(block));
+    return damage ? damage : "";
+}
+
+// A damaged file is moved aside, not written over by the next save: what the player had there
+// may still be worth having.
+void SetAsideDamagedSettings(const std::string& damage)
+{
+    const char* folder = QvGetHardDrivePath();
+    const std::string path = HostMapPath((std::string(folder ? folder : "") + SETTINGS_FILE_NAME).c_str());
+    const std::string aside = path + ".bad";
+    const bool kept = std::rename(path.c_str(), aside.c_str()) == 0;
+    const std::string line = "the settings file " + path + " is damaged (" + damage + "); " +
+                             (kept ? "it is kept as " + aside : "it could not be moved to " + aside) +
+                             " and the game starts from the defaults";
+    HostWarn("Quorvel Rally: " + line);
+    QvLog(line.c_str());
+}
+
 // Takes a loaded settings image; returns whether it was taken.
 bool TakeSettingsImage(const void* block, DWORD size)
 {
-    if (!block || size != kGameInfoSize)
+    if (!block)
         return false;
+    if (const std::string damage = SettingsFileDamage(block, size); !damage.empty()) {
+        SetAsideDamagedSettings(damage);
+        return false;
+    }
     std::memcpy(pGameInfo, block, kGameInfoSize);
     std::memset(&pGameInfo->NetPlayers, 0, sizeof pGameInfo->NetPlayers);
     ApplyPlayerKeyBindings();

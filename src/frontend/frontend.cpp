@@ -72,6 +72,8 @@ constexpr BYTE kDemoCondition = 100;
 char* gapLanguageBlocks[kLanguages] = {};
 // A settings file was read at the first start: its championship or rally is the game played.
 bool gboSettingsLoaded = false;
+// The game record holds the player's settings (from the file or the defaults), fit to be written.
+bool gboSettingsInPlay = false;
 DWORD gauLanguageSizes[kLanguages] = {};
 PALETTEENTRY gaWorkingPalette[kPaletteEntries] = {};
 // Read by the tick alone: the menu key of this tick and its shift state.
@@ -107,6 +109,7 @@ void TakeSettings()
 {
     InitialiseGameInfo(pGameInfo);
     gboSettingsLoaded = LoadConfigFile() != 0;
+    gboSettingsInPlay = true;
     pGameInfo->uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
     if (GameInfoLanguage() == kUnofferedLanguage)
         pGameInfo->Options.uLanguageSkill &= static_cast<BYTE>(~OPTIONS_LANGUAGE_MASK);
@@ -446,6 +449,12 @@ void LeaveFrontend()
     QvDumpDestructors();
     QvResetAll();
     gboFirstGameFrame = FALSE;
+}
+
+void SaveSettingsAtQuit()
+{
+    if (gboSettingsInPlay)
+        SaveConfigFile();
 }
 
 void FrontendDraw()

@@ -3,7 +3,7 @@
 // while a game runs hands every frame to the game handler. The tick runs 43 times a second on
 // the timer thread: it reads the controllers, feeds the current menu, runs the slides between
 // menus, starts the idle demo and decides when the front end gives way to the game. When a game
-// ends the front end starts again; the program ends only from the quit menu.
+// ends the front end starts again.
 #pragma once
 
 #include "engine/sys/menu.h"
@@ -50,6 +50,9 @@ extern std::atomic<DWORD> guIdleStartTime;
 int FrontendFrame();
 void FrontendTimerTick();
 void LeaveFrontend();
+// The program ends other than by the quit item (the window's close button, Ctrl+C, SIGTERM): the
+// settings are written as the quit item writes them, once the game record holds them.
+void SaveSettingsAtQuit();
 void FrontendDraw();
 
 // The menu flags with this tick's menu key added: Escape back, arrows, Return select.

@@ -285,6 +285,9 @@ void OptionsMenu_Draw(QV_MENU* menu)
 void OptionsMenu_Exit(QV_MENU* menu, BYTE leftByBack)
 {
     SwingList_Leave(&gOptionsList, menu);
+    // Back to the main menu: the choices made in the options are kept however the program ends.
+    if (leftByBack)
+        SaveConfigFile();
 }
 
 void OptionsMenu_Close(QV_MENU* menu)

@@ -336,10 +336,11 @@ void ReportMissingFrontendFile(const char* name, int pathKind)
     const char* folder = pathKind == QV_PATH_CD ? QvGetCDPath() : QvGetHardDrivePath();
     const char* setting = pathKind == QV_PATH_CD ? "CDPath" : "HDPath";
     const std::string tried = HostMapPath((std::string(folder != nullptr ? folder : "") + name).c_str());
-    std::printf("ERROR!!!  File not found.\n%s\n", name);
+    // One message on the terminal: the path tried tells the player where the file was looked for.
+    std::printf("ERROR!!!  File not found.\n%s\n", tried.c_str());
     std::fflush(stdout);
-    std::fprintf(stderr, "Quorvel Rally: the front-end file %s could not be read at %s (folder from the registry's %s)\n",
-                 name, tried.c_str(), setting);
-    QvTryBoolFailed(QvFormatString("Front-end file %s not found at %s", name, tried.c_str()), __LINE__, kSource);
+    QvTryBoolFailed(QvFormatString("Front-end file %s not found at %s (folder from the registry's %s)", name,
+                                   tried.c_str(), setting),
+                    __LINE__, kSource);
     PostQuitMessage(MISSING_FRONTEND_FILE_EXIT_CODE);
 }

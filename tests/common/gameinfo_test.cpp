@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -85,21 +87,63 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SettingsFileSize,
                                            SizeCase{"Empty", -static_cast<int>(sizeof(GAME_INFO)), false}),
                          [](const ::testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
-TEST_F(GameRecordTest, DamagedImageOfTheRightSizeIsTakenWithNetworkPlayersEmptied)
+TEST_F(GameRecordTest, LoadedImageHasItsNetworkPlayersEmptied)
 {
-    GAME_INFO image = MarkedImage();
-    image.uMagic = 0xDEADBEEF;
-    image.uKeyComplement = 0;
-    ASSERT_TRUE(WriteSettingsFile(SettingsPath().c_str(), image));
+    ASSERT_TRUE(WriteSettingsFile(SettingsPath().c_str(), MarkedImage()));
 
     InitialiseGameInfo(pGameInfo);
     LoadConfigFile();
 
-    EXPECT_EQ(pGameInfo->uMagic, 0xDEADBEEFu);
     EXPECT_EQ(pGameInfo->uEntrantCode, kMarkerEntrantCode);
     const BYTE* net = reinterpret_cast<const BYTE*>(&pGameInfo->NetPlayers);
     for (size_t i = 0; i < sizeof(NET_PLAYER_BLOCK); ++i)
         ASSERT_EQ(net[i], 0) << "network block byte " << i;
+}
+
+// A damaged file is kept beside as .bad, untouched, and the defaults stay in play with one line
+// on stderr saying so.
+TEST_F(GameRecordTest, DamagedImageIsKeptAsideAndTheDefaultsStay)
+{
+    struct Case {
+        const char* name;
+        void (*damage)(GAME_INFO&);
+        const char* reason;
+    };
+    const Case kCases[] = {
+        {"wrong magic", [](GAME_INFO& i) { i.uMagic = 0xDEADBEEF; }, "not a settings record"},
+        {"garbage name", [](GAME_INFO& i) { std::memset(i.aPlayers[0].szName, 0x01, kPlayerNameSize); },
+         "a player name is not text"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        GAME_INFO image = MarkedImage();
+        c.damage(image);
+        ASSERT_TRUE(WriteSettingsFile(SettingsPath().c_str(), image));
+        std::memset(&gGameInfo, 0, sizeof gGameInfo);
+        InitialiseGameInfo(pGameInfo);
+        const GAME_INFO defaults = *pGameInfo;
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadConfigFile(), 0);
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(std::memcmp(pGameInfo, &defaults, offsetof(GAME_INFO, Options.Graphics)), 0);
+        EXPECT_EQ(pGameInfo->uEntrantCode, 0);
+        EXPECT_EQ(pGameInfo->Options.Graphics.uHardwareClass, QvReadHardwareSetting());
+        EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
+        const std::string aside = SettingsPath().string() + ".bad";
+        ASSERT_TRUE(std::filesystem::exists(aside));
+        GAME_INFO kept;
+        std::FILE* file = std::fopen(aside.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fread(&kept, sizeof kept, 1, file), 1u);
+        std::fclose(file);
+        EXPECT_EQ(std::memcmp(&kept, &image, sizeof kept), 0);
+        const std::string line = "Quorvel Rally: the settings file " + SettingsPath().string() + " is damaged (" +
+                                 c.reason + "); it is kept as " + aside + " and the game starts from the defaults\n";
+        EXPECT_NE(stderrText.find(line), std::string::npos) << stderrText;
+        std::filesystem::remove(aside);
+    }
 }
 
 TEST_F(GameRecordTest, MissingFileKeepsDefaultsAndTakesHardwareClassFromRegistry)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A home the game cannot use, or no display to show the game on, ends the run before it starts,
 # with one line on stderr that says what is missing and how to make it, and exit code 1; a home
-# without its registry file is left as it was (not made, nothing written into it). --help prints
-# the usage and exits with 0.
+# without its registry file is left as it was (not made, nothing written into it); a damaged
+# registry file is kept beside as registry.ini.bad. --help prints the usage and exits with 0;
+# --version or any other option prints it on stderr and exits with 2.
 source "$(dirname "$0")/lib/scratch.bash"
 
 # Each case: a name, how its home is made, and the line expected (a grep pattern).
@@ -43,6 +44,30 @@ for entry in "${cases[@]}"; do
     }
 done
 
+# A registry file with a byte no writer puts there.
+mkdir "$home/damaged"
+printf 'CDPath = d:\\\nHD\001Path = c:\\qvrally\\\n' >"$home/damaged/registry.ini"
+cp "$home/damaged/registry.ini" damaged.ini
+status=0
+QV_HOME="$home/damaged" timeout 20 "$game" >out.txt 2>err.txt || status=$?
+[ "$status" -eq 1 ] || { echo "damaged registry: exit code $status, not 1"; cat err.txt; exit 1; }
+line="^Game: .*/damaged/registry.ini is damaged (a control character in line 2); it is kept as .*/damaged/registry.ini.bad$made\$"
+[ "$(wc -l <err.txt)" -eq 1 ] && grep -q "$line" err.txt || { echo "damaged registry: not the one line:"; cat err.txt; exit 1; }
+[ ! -e "$home/damaged/registry.ini" ] && cmp -s damaged.ini "$home/damaged/registry.ini.bad" || {
+    echo "damaged registry: not kept beside as registry.ini.bad"; exit 1
+}
+
 "$game" --help >out.txt 2>err.txt || { echo "--help exited with $?"; exit 1; }
-grep -q '^usage: Game \[STAGE\]' out.txt || { echo "--help printed no usage:"; cat out.txt; exit 1; }
+grep -q '^usage: Game \[STAGE | SLOT\]' out.txt || { echo "--help printed no usage:"; cat out.txt; exit 1; }
+grep -q "^  SLOT .*save slot" out.txt || { echo "--help does not name the save-slot argument"; exit 1; }
 [ ! -s err.txt ] || { echo "--help wrote to stderr"; exit 1; }
+
+for option in --version -v --fullscreen; do
+    status=0
+    "$game" "$option" >out.txt 2>err.txt || status=$?
+    [ "$status" -eq 2 ] || { echo "$option: exit code $status, not 2"; exit 1; }
+    [ "$(head -n 1 err.txt)" = "Game: unknown option $option" ] && grep -q '^usage: Game ' err.txt || {
+        echo "$option: no usage on stderr:"; cat err.txt; exit 1
+    }
+    [ ! -s out.txt ] || { echo "$option: wrote to stdout"; exit 1; }
+done

@@ -2,13 +2,19 @@
 
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/qsnd.h"
+#include "common/gameinfo.h"
+#include "frontend/frontend.h"
 #include "frontend/menusound.h"
+#include "frontend/menutree.h"
 #include "frontend_fixture.h"
 #include "host/d3d/d3d.h"
 #include "host/ddraw/ddcard.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <vector>
 
@@ -218,6 +224,39 @@ TEST_F(FrontendTest, ADamagedSoundLevelIsClamped)
     OpenPage(&SoundMenu);
     EXPECT_EQ(QvGetMenuItemValue(&SoundMenu, 35), 5);
     EXPECT_EQ(pGameInfo->Options.uMusicLevel, 5);
+}
+
+// Back from the options to the main menu the settings are written, with every way out after it
+// in mind; going on into a page writes nothing. The window's close button, Ctrl+C and SIGTERM
+// write them as the quit item does.
+TEST_F(FrontendTest, LeavingTheOptionsOrQuittingWritesTheSettings)
+{
+    StartFrontend();
+    const std::filesystem::path settings = std::filesystem::path(Home()) / "c/qvrally/save/zeVurud.cfg";
+    auto effectsLevel = [&] {
+        std::ifstream file(settings, std::ios::binary);
+        file.seekg(offsetof(GAME_INFO, Options.uEffectsLevel));
+        return file.get() & LEVEL_MASK;
+    };
+    std::filesystem::remove(settings);
+
+    pGameInfo->Options.uEffectsLevel = 1;
+    OptionsMenu_Initialise(&OptionsMenu, 0);
+    OptionsMenu_Exit(&OptionsMenu, 0);
+    EXPECT_FALSE(std::filesystem::exists(settings));
+    OptionsMenu_Exit(&OptionsMenu, 1);
+    ASSERT_TRUE(std::filesystem::exists(settings));
+    EXPECT_EQ(effectsLevel(), 1);
+
+    pGameInfo->Options.uEffectsLevel = 4;
+    SaveSettingsAtQuit();
+    EXPECT_EQ(effectsLevel(), 4);
+
+    pGameInfo->uFlags |= GAME_FLAG_DEMO;
+    pGameInfo->Options.uEffectsLevel = 2;
+    SaveSettingsAtQuit();
+    EXPECT_EQ(effectsLevel(), 4) << "the demo never writes the settings";
+    pGameInfo->uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "mkdata/language.h"
 #include "mkdata/pal.h"
 #include "mkdata/qvpr.h"
+#include "mkdata/settings.h"
 #include "mkdata/stage.h"
 #include "mkdata/tim.h"
 #include "mkdata/wav.h"
@@ -210,6 +211,11 @@ void Records()
     GAME_INFO info{};
     InitialiseGameInfo(&info);
     Seed("settings_fuzz", "defaults", BytesOf(info));
+    GAME_INFO played{};
+    if (MakeTestSettings({"mode=championship", "skill=2", "name=DRIVER", "car=13", "record=90,180,270,360,450,540,630,720",
+                          "school=2,4"},
+                         &played))
+        Seed("settings_fuzz", "played", BytesOf(played));
 
     REPLAY_HEADER header{};
     header.nMaxScenes = 1;
@@ -223,6 +229,8 @@ void Records()
 
     const std::string registry = "Language = 0\nHardware = 5\nCD Path = d:\\\n";
     Seed("registry_fuzz", "plain", Bytes(registry.begin(), registry.end()));
+    const std::string written = "; edited by hand\r\nCDPath = e:\\\r\n\r\nHDPath = c:\\qvrally\\\r\n";
+    Seed("registry_fuzz", "edited", Bytes(written.begin(), written.end()));
 
     for (const std::string line : {"d:\\mine\\hill.c3d", "-a b c d e f", ""})
         Seed("cmdline_fuzz", "line" + std::to_string(line.size()), Bytes(line.begin(), line.end()));

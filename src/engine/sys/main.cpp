@@ -92,10 +92,14 @@ bool RunLoopPass(MSG* message)
     return true;
 }
 
-void ShutDown()
+// A run ended by a quit message of code 0 (the window's close button, Ctrl+C, SIGTERM) keeps
+// the settings as the quit item does; the timer is stopped by then, so nothing changes them.
+void ShutDown(bool quitAsked)
 {
     QvReleaseDirectDrawOnReset();
     QvCallAllDestructors();
+    if (quitAsked)
+        SaveSettingsAtQuit();
     QvDumpTrace();
     QvLog("*****************************");
     QvLog("* Program finished normally *");
@@ -123,7 +127,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     MSG message{};
     while (!gfQuitProgram && RunLoopPass(&message)) {
     }
-    ShutDown();
+    ShutDown(message.message == WM_QUIT && message.wParam == 0);
     if (!windowCreated)
         return kNoWindowExitCode;
     // A quit message carries the exit code; a loop ended by the quit flag (the quit menu) ends

@@ -54,6 +54,8 @@ std::string HostPrepareHome()
     if (const std::string problem = FolderProblem(home); !problem.empty())
         return "the game's home " + home + " (QV_HOME) " + problem + "; " + kHowToMake;
     const std::string registry = home + "/" + kRegistryFileName;
+    if (const std::string damage = HostSetAsideDamagedRegistryFile(registry); !damage.empty())
+        return damage + "; " + kHowToMake;
     RegistryValues values;
     if (!HostReadRegistryFile(registry, values))
         return "the game's home " + home + " (QV_HOME) has no readable " + kRegistryFileName + "; " + kHowToMake;

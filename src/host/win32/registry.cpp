@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -112,7 +113,58 @@ RegistryValue* FindValue(RegistryValues& values, std::string_view name)
     return nullptr;
 }
 
+// One line of the file (its line feed taken off): blank, a comment, or "name = value".
+std::string LineDamage(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < ' ' && c != '\t') || byte == 0x7F)
+            return "a control character";
+    }
+    const std::string_view text = Trim(line);
+    if (text.empty() || text.front() == ';' || text.front() == '#')
+        return {};
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos || Trim(text.substr(0, equals)).empty())
+        return "a line that is not name = value";
+    return {};
+}
+
 }  // namespace
+
+std::string HostRegistryTextDamage(std::string_view text)
+{
+    int number = 1;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        if (const std::string damage = LineDamage(text.substr(0, end)); !damage.empty())
+            return damage + " in line " + std::to_string(number);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++number;
+    }
+    return {};
+}
+
+std::string HostSetAsideDamagedRegistryFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return {};
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
+    std::fclose(file);
+    const std::string damage = HostRegistryTextDamage(text);
+    if (damage.empty())
+        return {};
+    const std::string aside = path + ".bad";
+    const bool kept = std::rename(path.c_str(), aside.c_str()) == 0;
+    return path + " is damaged (" + damage + "); " +
+           (kept ? "it is kept as " + aside : "it could not be moved to " + aside);
+}
 
 std::string HostRegistryFilePath()
 {

@@ -9,6 +9,7 @@
 #include "host/win32/windef.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct HKEY__;
@@ -57,5 +58,11 @@ using RegistryValues = std::vector<RegistryValue>;
 constexpr const char* kRegistryFileName = "registry.ini";
 
 std::string HostRegistryFilePath();
+// Why the text cannot be a registry file (every line blank, a comment or "name = value", and
+// text only), or empty when it can.
+std::string HostRegistryTextDamage(std::string_view text);
+// Moves a damaged registry file aside as <path>.bad and says so in one sentence; empty when the
+// file is missing or sound.
+std::string HostSetAsideDamagedRegistryFile(const std::string& path);
 bool HostReadRegistryFile(const std::string& path, RegistryValues& values);
 bool HostWriteRegistryFile(const std::string& path, const RegistryValues& values);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -121,6 +122,47 @@ TEST_F(Registry, CreateKeyMakesTheFileOnlyForTheGameKey)
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
     RegCloseKey(key);
+}
+
+// Every file the game, its data writer or a hand in an editor makes is taken; a file with a
+// byte or a line none of them writes is damaged.
+TEST(RegistryFileCheck, TextFilesOfNameValueLinesOnly)
+{
+    struct Case {
+        const char* text;
+        std::size_t size;
+        const char* damage;
+    };
+    const auto text = [](const char* t, const char* damage = "") { return Case{t, std::strlen(t), damage}; };
+    const Case kCases[] = {
+        text(""),
+        text("CDPath = d:\\\nHDPath = c:\\qvrally\\\nLanguage = ENGLISH\nHardware = 0\nInitialised = 1\n"),
+        text("; edited by hand\r\n\r\n  # a note\r\nCDPath=e:\\\r\n\tHDPath =\t/home/jos\xC3\xA9/\r\nLanguage ="),
+        text("CDPath = d:\\\nno value here\n", "a line that is not name = value in line 2"),
+        text(" = value\n", "a line that is not name = value in line 1"),
+        text("CDPath = d:\\\x7F\n", "a control character in line 1"),
+        text("CDPath = d:\\\rHDPath = c:\\\n", "a control character in line 1"),
+        Case{"CDPath = d:\\\n\0\n", 15, "a control character in line 2"},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(HostRegistryTextDamage(std::string_view(c.text, c.size)), c.damage) << c.text;
+}
+
+TEST(RegistryFileCheck, ADamagedFileIsKeptBesideAndASoundOneLeftAlone)
+{
+    TempHome home;
+    const std::string path = home.Make(kRegistryFileName);
+    home.Write(kRegistryFileName, "CDPath = d:\\\n");
+    EXPECT_EQ(HostSetAsideDamagedRegistryFile(path), "");
+    EXPECT_EQ(home.Read(kRegistryFileName), "CDPath = d:\\\n");
+
+    const std::string damaged("CDPath = d:\\\n\x01\x02garbage", 22);
+    home.Write(kRegistryFileName, damaged);
+    EXPECT_EQ(HostSetAsideDamagedRegistryFile(path),
+              path + " is damaged (a control character in line 2); it is kept as " + path + ".bad");
+    EXPECT_FALSE(home.Exists(kRegistryFileName));
+    EXPECT_EQ(home.Read(std::string(kRegistryFileName) + ".bad"), damaged);
+    EXPECT_EQ(HostSetAsideDamagedRegistryFile(path), "") << "no file is no damage";
 }
 
 }  // namespace
