@@ -37,11 +37,12 @@ constexpr std::int32_t kHiddenIntensityCeiling = 5 * kOne;
 constexpr int kMarkerSize = 2;
 
 // Polygon blit flags: the quarter of a sprite each blit draws (its image holds one quarter),
-// added light, and the test against the depth the scene wrote.
+// added light, and the test against the depth the scene wrote. The whole sky layer goes into the
+// back queue, drawn over the scene but under every text and gauge of the display.
 constexpr std::int32_t kPlainQuarter = 0x08;
 constexpr std::int32_t kQuarterFlags[4] = {kPlainQuarter, QV_BLIT_MIRROR_U, QV_BLIT_MIRROR_V, QV_BLIT_MIRROR_BOTH};
 constexpr std::int32_t kBehindScene = QV_BLIT_ZTEST;
-constexpr std::int32_t kLight = QV_BLIT_ZTEST | QV_BLIT_ADDITIVE;
+constexpr std::int32_t kLight = QV_BLIT_ADDITIVE;
 constexpr std::int32_t kGlare = QV_BLIT_ADDITIVE | kPlainQuarter;
 
 constexpr std::int32_t kStarReach = 70 * kOne;
@@ -213,7 +214,7 @@ void DrawFlareChain(const QV_RECT& rect, int centreX, int centreY)
                                    static_cast<std::int16_t>(QvFixedMul(kMarkerSize * kOne, gSky.nScaleY) >> 16)};
             Blit(image, texel, dot, colour, BLIT_TO_BACK, kBehindScene | kPlainQuarter);
         }
-        DrawQuarters(image, x, y, element.nScale, colour, BLIT_TO_FRONT, kLight);
+        DrawQuarters(image, x, y, element.nScale, colour, BLIT_TO_BACK, kLight);
     }
 }
 
@@ -221,7 +222,7 @@ void DrawGlare(const QV_RECT& rect)
 {
     const QV_BLIT_RECT texel{kMarkerTexelX, kMarkerTexelY, 1, 1};
     const QV_BLIT_RECT whole{rect.x, rect.y, rect.width, rect.height};
-    Blit(gSky.apFlare[0], texel, whole, gSky.auGlareColour, BLIT_TO_FRONT, kGlare);
+    Blit(gSky.apFlare[0], texel, whole, gSky.auGlareColour, BLIT_TO_BACK, kGlare);
 }
 
 bool InsideConstellation(std::int16_t azimuth, std::int32_t elevation)
