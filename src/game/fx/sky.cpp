@@ -317,7 +317,7 @@ void SetStageSkyColour(const std::uint8_t* colour)
 void DarkenSky(std::int32_t share)
 {
     for (int c = 0; c < 3; ++c)
-        gSky.auSkyColour[c] = static_cast<std::uint8_t>(QvFixedMul(gSky.auStageSky[c] * kOne, share) >> 16);
+        gSky.auSkyColour[c] = static_cast<std::uint8_t>((gSky.auStageSky[c] * std::int64_t{share} + kOne / 2) >> 16);
 }
 
 void LoadSunFlareTextures()

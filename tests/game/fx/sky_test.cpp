@@ -46,7 +46,7 @@ TEST(SunFlare, LookingIntoTheSunLeavesAFifthOfTheSkyColour)
     EXPECT_EQ(std::memcmp(gSky.auSkyColour, fog, 3), 0) << "undarkened until the flare shows";
     DarkenSky(FlareStrength(0, kOne).sky);
     EXPECT_EQ(gSky.auSkyColour[0], 20);
-    EXPECT_EQ(gSky.auSkyColour[1], 14);
+    EXPECT_EQ(gSky.auSkyColour[1], 15);
     EXPECT_EQ(gSky.auSkyColour[2], 8);
     DarkenSky(FlareStrength(20, kOne).sky);
     EXPECT_EQ(std::memcmp(gSky.auSkyColour, fog, 3), 0) << "the sky comes back as the sun leaves the centre";
