@@ -566,6 +566,13 @@ mkdata::Picture TreadPictureOf(const TREAD_LAYOUT& layout)
 
 }  // namespace
 
+C3dRoof CarRoofOf(int carType)
+{
+    constexpr int kRoofPart = 3;
+    const CarPartPlace roof = CarPartOf(kRoofPart, kCarCabins[static_cast<std::size_t>(carType) % std::size(kCarCabins)]);
+    return {Half(roof.x, roof.y + roof.hy, roof.z), Half(roof.hx, 0, roof.hz)};
+}
+
 C3dModelSpec MakeCarC3d(int carType)
 {
     using mkdata::CarPaint;

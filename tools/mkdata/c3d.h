@@ -123,3 +123,9 @@ constexpr int kC3dCarWheels = 4;
 enum C3dCarTexture : std::int16_t { kC3dCarBody, kC3dCarTyre, kC3dCarTyreBlur, kC3dCarTread, kC3dCarGlass,
                                     kC3dCarHeadlamp, kC3dCarGrille, kC3dCarUnderside };
 C3dModelSpec MakeCarC3d(int carType = 0);
+// The top face of a car type's roof in the car's own frame: its centre and half sizes (16.16).
+struct C3dRoof {
+    QV_VECTOR centre;
+    QV_VECTOR half;
+};
+C3dRoof CarRoofOf(int carType);

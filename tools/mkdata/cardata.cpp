@@ -83,12 +83,17 @@ std::string CarBodyTextureName(int carType, bool night)
     return night ? day + "N" : day;
 }
 
-C3dModelSpec MakeReflectionC3d()
+C3dModelSpec MakeReflectionC3d(int carType)
 {
-    C3dModelSpec model = SingleShapeModel(MakeC3dBox("REFSHELL", {kOne * 72 / 100, kOne / 50, kOne * 92 / 100}, 0,
-                                                     kShellColour));
+    constexpr std::int32_t kShellHalfThickness = kOne / 100;
+    const C3dRoof roof = CarRoofOf(carType);
+    C3dShapeSpec shape;
+    shape.name = "REFSHELL";
+    const QV_VECTOR centre{roof.centre.x, roof.centre.y + 2 * kShellHalfThickness, roof.centre.z};
+    AddC3dBox(shape, centre, {roof.half.x, kShellHalfThickness, roof.half.z}, 0, kShellColour, kC3dEvenLight);
+    FitC3dBounds(shape);
+    C3dModelSpec model = SingleShapeModel(std::move(shape));
     model.textures.push_back({"REFSHELL", MakeC3dBmp(16, 16, 180, 230)});
-    model.objects[0].matrix = C3dPlacement(0, kOne * 137 / 100, 0);
     return model;
 }
 
@@ -103,11 +108,11 @@ std::string MakeDirtRegionText()
            line("FLOORPAN", kFloorPan);
 }
 
-bool WriteCarExtras(const std::filesystem::path& carFolder, const std::string& code)
+bool WriteCarExtras(const std::filesystem::path& carFolder, const std::string& code, int carType)
 {
     const std::string regions = MakeDirtRegionText();
     const std::vector<std::uint8_t> regionBytes(regions.begin(), regions.end());
-    return WriteFileInFolders(carFolder / (code + "DAYref.c3d"), WriteC3d(MakeReflectionC3d())) &&
+    return WriteFileInFolders(carFolder / (code + "DAYref.c3d"), WriteC3d(MakeReflectionC3d(carType))) &&
            WriteFileInFolders(carFolder / (code + "DAY.TXT"), regionBytes) &&
            WriteFileInFolders(carFolder / (code + "NIGHT.TXT"), regionBytes);
 }
@@ -122,7 +127,7 @@ bool WriteCarModels(const std::filesystem::path& carFolder, int carType)
         if (!WriteFileInFolders(carFolder / (code + variant), WriteC3d(car)))
             return false;
     }
-    return WriteCarExtras(carFolder, code);
+    return WriteCarExtras(carFolder, code, carType);
 }
 
 bool WriteCarFolderFiles(const std::filesystem::path& carFolder)

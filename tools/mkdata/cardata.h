@@ -14,13 +14,14 @@ constexpr int kDemoCarTypes = 14;
 
 // The car model's body texture as the dirt set-up of that car type looks for it.
 std::string CarBodyTextureName(int carType, bool night);
-// A thin textured shell just above the roof; its texture stands in until the map replaces it.
-C3dModelSpec MakeReflectionC3d();
+// A thin textured shell just above the car type's roof, its vertices in the car's own frame as the
+// damage code keeps the shell's; its texture stands in until the map replaces it.
+C3dModelSpec MakeReflectionC3d(int carType);
 // Four regions of the 256 x 256 body texture: rear, both sides and the floor pan.
 std::string MakeDirtRegionText();
 // The reflection shell of the day model and the region files of the day and night models of
 // one car code, in the car folder.
-bool WriteCarExtras(const std::filesystem::path& carFolder, const std::string& code);
+bool WriteCarExtras(const std::filesystem::path& carFolder, const std::string& code, int carType);
 // One car type's day, medium-detail and night models in its paint, with its reflection shell
 // and region files, in the car folder.
 bool WriteCarModels(const std::filesystem::path& carFolder, int carType);

@@ -314,6 +314,18 @@ void QvCreateBackgroundMaterial()
     }
 }
 
+void QvSetBackgroundColour(const std::uint8_t* colour)
+{
+    IDirect3DMaterial* background = d3d->Mats.BackGround.lpD3DMaterial;
+    if (background == nullptr)
+        return;
+    D3DMATERIAL material{};
+    material.dwSize = sizeof(material);
+    material.diffuse = {colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 0.0f};
+    material.dwRampSize = 1;
+    ReportD3D(background->SetMaterial(&material), __LINE__);
+}
+
 std::int32_t QvUsePalettisedTextures()
 {
     if (d3d->boHardware == 0) {

@@ -106,6 +106,8 @@ HRESULT EnumTextureFormatsCallback(DDSURFACEDESC* format, LPVOID context);
 void QvCreateZBuffer();
 void QvCreateViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 void QvCreateBackgroundMaterial();
+// The colour the viewport clears to: red, green and blue bytes.
+void QvSetBackgroundColour(const std::uint8_t* colour);
 
 // The engine's release of a Direct3D interface: logs the count left and clears the field. The
 // field is cleared also when other interfaces of the object still hold it: each owner releases

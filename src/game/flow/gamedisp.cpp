@@ -1,6 +1,7 @@
 #include "game/flow/gamedisp.h"
 
 #include "common/gamedata.h"
+#include "engine/3d/3dinit.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/ff.h"
 #include "engine/3d/mats.h"
@@ -40,6 +41,7 @@
 #include "game/flow/stagestart.h"
 #include "game/flow/welcome.h"
 #include "game/fx/effects.h"
+#include "game/fx/sky.h"
 #include "game/hud/credits.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/endpages.h"
@@ -214,6 +216,14 @@ int StartWaitText(int player)
     if (!gboNetworkGame || PlayerStartWaitCounter(player) != 0 || gboNetRaceStarted)
         return kStartWaitText;
     return gboNetHostMigrated ? kHostMigratedWaitText : kHostWaitText;
+}
+
+// The horizon's land ends where the stage's ground does: a camera beyond it sees past both, and
+// there the frame shows the sky, not what earlier frames left.
+void ClearToSky()
+{
+    QvSetBackgroundColour(gSky.auSkyColour);
+    QvClearViewport();
 }
 
 }  // namespace
@@ -418,8 +428,8 @@ void DispRenderGame(int present, int startSigns)
         // the ticks held back; only the rendering runs beside them.
         QvEnterCriticalSection();
         QvClearZBuffer();
-        if (!gboHorizonModel && (viewports == 1 || v == 0))
-            QvClearViewport();
+        if (viewports == 1 || v == 0)
+            ClearToSky();
         gaViewportRect[v] = ViewportRectFor(v, viewports);
         CameraFieldOfView(v);
         QV_ACTOR* camera = gpCameraActor[v];

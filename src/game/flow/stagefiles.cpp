@@ -19,9 +19,11 @@
 #include "game/flow/schoollines.h"
 #include "game/flow/stagestart.h"
 #include "game/fx/effectimages.h"
+#include "game/fx/sky.h"
 #include "game/fx/sun.h"
 #include "host/win32/output.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -177,9 +179,15 @@ void LoadHorizon(char* path)
     OutputDebugString("Loaded horizon\n");
 }
 
-// The new background material takes the place of the device's own, which goes with it.
+// The new background material takes the place of the device's own, which goes with it; the
+// colour becomes the stage's sky, which the frame is cleared to.
 void SetPlainBackground(float red, float green, float blue)
 {
+    const float plain[3] = {red, green, blue};
+    std::uint8_t sky[3];
+    for (int c = 0; c < 3; ++c)
+        sky[c] = static_cast<std::uint8_t>(std::clamp(plain[c], 0.0f, 1.0f) * 255.0f);
+    SetStageSkyColour(sky);
     QV_BACKGROUND_MATERIAL& background = d3d->Mats.BackGround;
     if (d3d->lpD3D == nullptr) {
         QvTryD3DFailed(DDERR_INVALIDOBJECT, __LINE__, kSource);

@@ -21,6 +21,7 @@
 #include "game/flow/gamecam.h"
 #include "game/flow/stagecond.h"
 #include "game/fx/effects.h"
+#include "game/fx/sky.h"
 #include "game/fx/weather.h"
 
 #include <algorithm>
@@ -37,6 +38,7 @@ constexpr DWORD kGlowImageFlags = QVTF_BMP | QVTF_KEY_COLOUR | QVTF_MAY_QUARTER;
 constexpr std::uint8_t kGlowDrawFlags = QV_3DBMP_SCREEN | QV_3DBMP_GLOW;
 constexpr int kNoLampsHardwareClass = 6;
 constexpr int kNightTimeOfDay = 8;
+constexpr int kDaylightColour = 1;  // the track light that keeps the day's level at night too
 constexpr int kSecondActorSet = 2;
 constexpr int kHeadlampStrength = 200;
 constexpr int kRearGlowStrength = 100;
@@ -705,6 +707,7 @@ const CAR_LAMPS& CarLampsOf(int carType)
 void InitialiseStageLights()
 {
     InitStageConditions();
+    SetDaylightSky(gaTrackLightColours[kDaylightColour][0]);
     QvSetC3dDefaultColours(1);
     QvSetAmbientLightStates(gaTrackLightColours[0], gaTrackLightColours[1], gaTrackLightColours[2],
                             gaTrackLightColours[3], gaTrackLightColours[4], gaTrackLightColours[5]);

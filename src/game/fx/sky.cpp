@@ -29,6 +29,9 @@ constexpr std::int32_t kFullFlareRadius = 100;
 constexpr std::int32_t kFlareReach = 400;
 constexpr std::int32_t kGlareReach = 20;
 constexpr int kGlareStrength = 80;
+constexpr std::int32_t kGlareDarkening = 52429;  // 0.8: the sky keeps a fifth looking into the sun
+// The sky's haze at the horizon in full daylight.
+constexpr std::uint8_t kDaylightHaze[3] = {196, 222, 255};
 constexpr std::uint8_t kThresholdMargin = 16;
 constexpr std::int32_t kChainStep = 6553;          // 0.1
 constexpr std::int32_t kBlinkIn = 5 * kOne;        // an intensity climbs at once when far below
@@ -37,11 +40,12 @@ constexpr std::int32_t kHiddenIntensityCeiling = 5 * kOne;
 constexpr int kMarkerSize = 2;
 
 // Polygon blit flags: the quarter of a sprite each blit draws (its image holds one quarter),
-// added light, and the test against the depth the scene wrote.
+// added light, and the test against the depth the scene wrote. The whole sky layer goes into the
+// back queue, drawn over the scene but under every text and gauge of the display.
 constexpr std::int32_t kPlainQuarter = 0x08;
 constexpr std::int32_t kQuarterFlags[4] = {kPlainQuarter, QV_BLIT_MIRROR_U, QV_BLIT_MIRROR_V, QV_BLIT_MIRROR_BOTH};
 constexpr std::int32_t kBehindScene = QV_BLIT_ZTEST;
-constexpr std::int32_t kLight = QV_BLIT_ZTEST | QV_BLIT_ADDITIVE;
+constexpr std::int32_t kLight = QV_BLIT_ADDITIVE;
 constexpr std::int32_t kGlare = QV_BLIT_ADDITIVE | kPlainQuarter;
 
 constexpr std::int32_t kStarReach = 70 * kOne;
@@ -213,7 +217,7 @@ void DrawFlareChain(const QV_RECT& rect, int centreX, int centreY)
                                    static_cast<std::int16_t>(QvFixedMul(kMarkerSize * kOne, gSky.nScaleY) >> 16)};
             Blit(image, texel, dot, colour, BLIT_TO_BACK, kBehindScene | kPlainQuarter);
         }
-        DrawQuarters(image, x, y, element.nScale, colour, BLIT_TO_FRONT, kLight);
+        DrawQuarters(image, x, y, element.nScale, colour, BLIT_TO_BACK, kLight);
     }
 }
 
@@ -221,7 +225,7 @@ void DrawGlare(const QV_RECT& rect)
 {
     const QV_BLIT_RECT texel{kMarkerTexelX, kMarkerTexelY, 1, 1};
     const QV_BLIT_RECT whole{rect.x, rect.y, rect.width, rect.height};
-    Blit(gSky.apFlare[0], texel, whole, gSky.auGlareColour, BLIT_TO_FRONT, kGlare);
+    Blit(gSky.apFlare[0], texel, whole, gSky.auGlareColour, BLIT_TO_BACK, kGlare);
 }
 
 bool InsideConstellation(std::int16_t azimuth, std::int32_t elevation)
@@ -285,11 +289,35 @@ FLARE_STRENGTH FlareStrength(std::int32_t distance, std::int32_t intensity)
         }
         strength.flare = static_cast<std::uint8_t>(std::min(QvFixedMul(a, 255 * kOne) >> 16, 255));
     }
+    strength.sky = kOne;
     if (distance < kGlareReach) {
         const std::int32_t u = kOne - distance * kOne / kGlareReach;
-        strength.glare = static_cast<std::uint8_t>(QvFixedMul(QvFixedMul(u, intensity), kGlareStrength * kOne) >> 16);
+        const std::int32_t glare = QvFixedMul(u, intensity);
+        strength.glare = static_cast<std::uint8_t>(QvFixedMul(glare, kGlareStrength * kOne) >> 16);
+        strength.sky = kOne - QvFixedMul(kGlareDarkening, glare);
     }
     return strength;
+}
+
+void SetDaylightSky(int level)
+{
+    const int light = std::clamp(level, 0, 255);
+    std::uint8_t colour[3];
+    for (int c = 0; c < 3; ++c)
+        colour[c] = static_cast<std::uint8_t>(kDaylightHaze[c] * light / 255);
+    SetStageSkyColour(colour);
+}
+
+void SetStageSkyColour(const std::uint8_t* colour)
+{
+    std::copy(colour, colour + 3, gSky.auStageSky);
+    std::copy(colour, colour + 3, gSky.auSkyColour);
+}
+
+void DarkenSky(std::int32_t share)
+{
+    for (int c = 0; c < 3; ++c)
+        gSky.auSkyColour[c] = static_cast<std::uint8_t>((gSky.auStageSky[c] * std::int64_t{share} + kOne / 2) >> 16);
 }
 
 void LoadSunFlareTextures()
@@ -330,6 +358,7 @@ void DrawSunFlare(const QV_RECT& rect, QV_ACTOR* camera, const QV_VECTOR& centre
     const FLARE_STRENGTH strength = FlareStrength(distance, gSky.nIntensity);
     gSky.uFlareAlpha = strength.flare;
     gSky.uGlareAlpha = strength.glare;
+    DarkenSky(strength.sky);
     ScaleColour(gStageSun.auColour, gSky.uFlareAlpha, gSky.auFlareColour);
     ScaleColour(gStageSun.auColour, gSky.uGlareAlpha, gSky.auGlareColour);
     DrawQuarters(gSky.pSun, gSky.nSunX, gSky.nSunY, kOne, gStageSun.auColour, BLIT_TO_BACK, kBehindScene);

@@ -58,6 +58,10 @@ struct SKY_STATE {
     std::uint8_t auThreshold[3];
     std::uint8_t auFlareColour[4];
     std::uint8_t auGlareColour[4];
+    // What shows wherever the frame draws nothing: the stage's sky colour, and the same darkened
+    // while the player looks into the sun, which the frame is cleared to.
+    std::uint8_t auStageSky[3];
+    std::uint8_t auSkyColour[3];
     STAR aStar[kStars];
     CRAFT_POSE Craft;
     CRAFT_POSE PreviousCraft;
@@ -81,9 +85,16 @@ void DrawNightSky(const QV_RECT& rect, QV_ACTOR* camera, const QV_VECTOR& centre
 void ProjectSkyPoint(std::int32_t out[2], const QV_VECTOR& point, const QV_ACTOR* camera);
 bool IsSkyRectOnScreen(const QV_RECT& rect);
 // The flare's strength at a distance in pixels from the view centre: the flare's alpha, the
-// glare's alpha and how much the sky is darkened (16.16).
+// glare's alpha and the share of the sky colour that stays (16.16, 1.0 when not darkened).
 struct FLARE_STRENGTH {
     std::uint8_t flare;
     std::uint8_t glare;
+    std::int32_t sky;
 };
 FLARE_STRENGTH FlareStrength(std::int32_t distance, std::int32_t intensity);
+// The stage's sky colour, red, green and blue: the daylight's haze at the stage's light level
+// (0..255), or a colour of the stage's own (its fog, or a plain background).
+void SetDaylightSky(int level);
+void SetStageSkyColour(const std::uint8_t* colour);
+// The sky colour as the flare leaves it: a share (16.16) of the stage's.
+void DarkenSky(std::int32_t share);

@@ -157,7 +157,11 @@ void SetStageFog()
         QvDisableFog();
         return;
     }
-    QvSetFog(fog.nStart, fog.nEnd, FogColour(RallyOf(gpGame_Data->uRallyStage), gWeather.nKind));
+    const D3DCOLOR colour = FogColour(RallyOf(gpGame_Data->uRallyStage), gWeather.nKind);
+    QvSetFog(fog.nStart, fog.nEnd, colour);
+    const std::uint8_t sky[3] = {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                                 static_cast<std::uint8_t>(colour)};
+    SetStageSkyColour(sky);
     QvSetFogMaximum(fog.fMaximum);
     QvSetFogMode(fog.nHorizon);
 }

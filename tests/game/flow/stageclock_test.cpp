@@ -10,6 +10,7 @@
 #include "game/car/gamebits.h"
 #include "game/fx/soundmix.h"
 #include "game/hud/catseyes.h"
+#include "mkdata/fon.h"
 #include "mkdata/wav.h"
 #include "support/temp_home.h"
 
@@ -46,6 +47,22 @@ TEST_F(StageClock, ReadsWholeSecondsAndTruncatedHundredths)
     EXPECT_EQ(GetTimerHundredths(0, 1), 0) << "a stopped timer reads 0";
     StopTimer(0);
     EXPECT_EQ(GetTimerHundredths(0, 0), 0);
+}
+
+// Every line the clock and the split display print, from the start to past the hour's cap (a
+// night event adds nine minutes after it) and for any stored value, uses only the time font's
+// digits and punctuation.
+TEST_F(StageClock, TimesUseOnlyTheTimeFontsGlyphs)
+{
+    const std::uint32_t times[] = {0, 8350, 359999, 360000, 414000, 0xFFFFFFFFu};
+    for (const char* sign : {"", "+", "-"}) {
+        for (std::uint32_t t : times) {
+            char text[40];
+            FormatStageTime(text, sizeof text, sign, t);
+            for (const char* c = text; *c != '\0'; ++c)
+                EXPECT_NE(mkdata::DemoGlyphRows(*c), nullptr) << text;
+        }
+    }
 }
 
 TEST_F(StageClock, TicksAddUpAtTwentyFiveAndFiftyASecond)

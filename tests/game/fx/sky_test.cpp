@@ -24,14 +24,39 @@ TEST(SunFlare, TheFlareFadesBeyondAHundredPixelsAndTheGlareWithinTwenty)
         std::int32_t distance;
         std::uint8_t flare;
         std::uint8_t glare;
+        double sky;  // the share of the sky colour that stays
     };
-    const Case cases[] = {{0, 255, 80}, {10, 255, 40}, {20, 255, 0}, {100, 255, 0}, {250, 127, 0}, {399, 0, 0}, {400, 0, 0}};
+    const Case cases[] = {{0, 255, 80, 0.2},  {10, 255, 40, 0.6}, {20, 255, 0, 1.0}, {100, 255, 0, 1.0},
+                          {250, 127, 0, 1.0}, {399, 0, 0, 1.0},   {400, 0, 0, 1.0}};
     for (const Case& c : cases) {
         const FLARE_STRENGTH strength = FlareStrength(c.distance, kOne);
         EXPECT_NEAR(strength.flare, c.flare, 1) << c.distance;
         EXPECT_EQ(strength.glare, c.glare) << c.distance;
-        EXPECT_EQ(FlareStrength(c.distance, 0).flare, 0) << "a hidden sun flares not at all";
+        EXPECT_NEAR(strength.sky / 65536.0, c.sky, 0.0001) << c.distance;
+        const FLARE_STRENGTH hidden = FlareStrength(c.distance, 0);
+        EXPECT_EQ(hidden.flare, 0) << "a hidden sun flares not at all";
+        EXPECT_EQ(hidden.sky, kOne) << "nor darkens the sky";
     }
+}
+
+TEST(SunFlare, LookingIntoTheSunLeavesAFifthOfTheSkyColour)
+{
+    const std::uint8_t fog[3] = {100, 73, 42};
+    SetStageSkyColour(fog);
+    EXPECT_EQ(std::memcmp(gSky.auSkyColour, fog, 3), 0) << "undarkened until the flare shows";
+    DarkenSky(FlareStrength(0, kOne).sky);
+    EXPECT_EQ(gSky.auSkyColour[0], 20);
+    EXPECT_EQ(gSky.auSkyColour[1], 15);
+    EXPECT_EQ(gSky.auSkyColour[2], 8);
+    DarkenSky(FlareStrength(20, kOne).sky);
+    EXPECT_EQ(std::memcmp(gSky.auSkyColour, fog, 3), 0) << "the sky comes back as the sun leaves the centre";
+
+    SetDaylightSky(255);
+    EXPECT_EQ(gSky.auSkyColour[0], 196);
+    EXPECT_EQ(gSky.auSkyColour[1], 222);
+    EXPECT_EQ(gSky.auSkyColour[2], 255);
+    SetDaylightSky(70);
+    EXPECT_EQ(gSky.auSkyColour[2], 70) << "a night stage's sky is as dark as its light";
 }
 
 std::vector<std::uint8_t> SunFile(double azimuth, double downward, std::uint32_t size = kSunFileSize)

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# A time trial whose driver reverses from the start line, back past the start and on beyond the
+# stage's ground. Wherever the scene draws nothing the frame shows the stage's sky (the daylight's
+# haze at the stage's light level), the same in consecutive frames, never what earlier frames left
+# there; and the stage clock stays legible as it runs, where smeared frames piled its digits into
+# blocks.
+# Virtual keys: 40 down arrow (brake, then reverse).
+source "$(dirname "$0")/lib/scratch.bash"
+
+"$mkdata" "$home/demo" >/dev/null
+"$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg stage=AU1 night=0
+
+{
+    echo "8480 key 40 down"
+    for t in 22000 22040 22080; do echo "$t dump back$t.bmp"; done
+    echo "22500 quit"
+} >script.txt
+QV_HOME=$home/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/script.txt timeout 240 "$game" 'd:\game\AU\1\AU1.c3d' \
+    >/dev/null 2>stderr.txt || {
+    echo "Game exited with $?"; tail -c 2000 stderr.txt; exit 1
+}
+log=$home/demo/c/error.txt
+fail() { echo "$1"; exit 1; }
+grep -aq 'Program finished normally' "$log" || fail "the program did not finish normally"
+grep -aq 'That point is off the height data' "$log" || fail "the car never left the stage's ground"
+light=$(grep -a -m1 'Track r, g, b : ' "$log" | sed 's/.*: \([0-9]*\),.*/\1/')
+[ -n "$light" ] || fail "the log gives no track light"
+
+PYTHONPATH=$(dirname "$0") python3 - "$light" back22000.bmp back22040.bmp back22080.bmp <<'PY'
+import sys
+from collections import Counter
+from frames import region, stage_clock
+
+light = int(sys.argv[1])
+paths = sys.argv[2:]
+sky = [round(c * light / 255) for c in (196, 222, 255)]
+
+# Left of the car, between the horizon and the stage clock: beyond the ground's end nothing is
+# drawn there.
+colours = []
+for path in paths:
+    (colour, count), = Counter(region(path, 0.03, 0.6, 0.3, 0.85)).most_common(1)
+    if count < 0.99 * len(region(path, 0.03, 0.6, 0.3, 0.85)):
+        sys.exit(f"{path}: the empty view below the horizon is not one colour ({count} pixels of {colour})")
+    if any(abs(a - b) > 8 for a, b in zip(colour, sky)):
+        sys.exit(f"{path}: the empty view shows {colour}, not the sky {sky}")
+    colours.append(colour)
+if len(set(colours)) != 1:
+    sys.exit(f"the empty view changes between consecutive frames: {colours}")
+
+clocks = [stage_clock(path) for path in paths]
+if None in clocks or clocks != sorted(clocks) or clocks[0] == clocks[-1]:
+    sys.exit(f"the stage clock is not legible and running: {clocks}")
+PY
