@@ -2,7 +2,8 @@
 # A network race of three programs on 127.0.0.1, each headless with a home and a script of its
 # own. HOST hosts a time trial from the connection menu; JOIN and LATE find its session and join
 # it; JOIN says hello in the staging menu's chat; the host chooses Australia and leads the others
-# through the lobby and their service screens into the race, and they start together. All three
+# through the lobby (its window losing the focus there until its service screen) and their
+# service screens into the race, and they start together. All three
 # drive for a while and stop; then the program of the player in the host's first network slot
 # (whichever joiner the lobby stored first) is killed. The host's board still ranks the other
 # joiner behind the emptied slot; the two left drive on to the finish, show the network results
@@ -65,7 +66,10 @@ drive_and_stop() {
     key 39; key 39; key 39 3000
     echo "$t dump staging.bmp"
     key 38 500; key 13 500
-    leave_service
+    # The host's window loses the focus as it leads the others into the lobby and gets it back on
+    # its service screen: meanwhile its lobby still starts the race for all.
+    echo "$t focus out"
+    echo "$t wait $home/service"; echo "$t focus in"; continue_service 1000
     echo "$t wait $home/racing"
     drive_and_stop
     # The first joiner is gone: the board still shows the host and the other joiner.
