@@ -412,7 +412,7 @@ int FrontendFrame()
 void FrontendTimerTick()
 {
     gnMenuKey = 0;
-    if (!gfIsActive) {
+    if (!QvRunsNow()) {
         guIdleStartTime = QvGetMilliseconds();
         return;
     }

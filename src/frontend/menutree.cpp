@@ -177,7 +177,8 @@ void BuildNetworkMenus()
     for (int id = 0; id < 8; ++id)
         AddSubmenu(&NetSessionMenu, kNoText, QV_MENU_NO_TEXT_ID, nullptr, NetSessionMenu_DrawItem, nullptr, id);
     FinishMenu(&NetSessionMenu,
-               {NetSessionMenu_Initialise, NetSessionMenu_Handler, NetSessionMenu_Draw, NetSessionMenu_Exit, nullptr},
+               {NetSessionMenu_Initialise, NetSessionMenu_Handler, NetSessionMenu_Draw, NetSessionMenu_Exit,
+                NetSessionMenu_Close},
                FONTS_NETWORK_LIST);
 
     StartMenu(&NetStagingMenu, QV_MENU_NO_TEXT_ID, &gRallyNamePlace, nullptr, &StandardSoundSet);

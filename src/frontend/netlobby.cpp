@@ -22,6 +22,9 @@ constexpr int kHostRacingText = 252;
 constexpr int kCentred = 0x22;
 constexpr int kSuperSpecialCountry = 8;
 constexpr int kSecretCountry = 9;
+// The set-up message carries the stage pairs of the nine countries a network game can choose;
+// the secret country's pair stays this machine's own.
+constexpr int kSetupStageSets = kSecretCountry;
 
 BOOL gboStart = FALSE;
 BOOL gboSetupSent = FALSE;
@@ -109,7 +112,7 @@ void TakeGameSetup(const NET_GAME_SETUP& setup, DWORD host)
     info.uRallyStage = setup.uRallyStage;
     info.NetPlayers.uNetOptions = setup.NetPlayers.uNetOptions;
     info.NetPlayers.uNetRate = setup.NetPlayers.uNetRate;
-    std::copy(std::begin(setup.aStageSets), std::end(setup.aStageSets), std::begin(info.aStageSets));
+    std::copy_n(std::begin(setup.aStageSets), kSetupStageSets, std::begin(info.aStageSets));
     gnNetHostPlayerId = host;
     gboStart = TRUE;
 }

@@ -3,13 +3,16 @@
 #include "engine/sys/language.h"
 #include "engine/sys/play.h"
 #include "engine/sys/timer.h"
+#include "engine/sys/wipe.h"
 #include "frontend/frontend.h"
 #include "frontend/menutree.h"
 #include "frontend/netmenus.h"
+#include "frontend/screenwipe.h"
 #include "host/win32/keyboard.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -25,8 +28,12 @@ enum Text {
 constexpr int kTitleY = 70;
 constexpr int kStatusY = 378;
 constexpr std::int32_t kNameAbove = 4899;
-constexpr int kModeRally = 1;
-constexpr int kModeTimeTrial = 2;
+
+// The list's panel swing: the session item of an empty search rides on it, with the options
+// list's first panel. No entry swing starts it, so the list takes input at once until a search
+// has found nothing; from then on the exit swing must come to rest first.
+constexpr SwingItem kSessionSwingItems[] = {{3299, 2582, 2104, 0, 0}};
+SwingSlot gaSessionSwing[std::size(kSessionSwingItems)] = {{QV_NO_WIPE, 0, 0}};
 
 int gnStatusText = kTextReady;
 
@@ -45,6 +52,8 @@ void ListSessions(QV_MENU* menu)
         QvSetMenuItemSubmenu(menu, id, &NetStagingMenu);
     }
     if (gnNetSessions <= 0) {
+        gboNetSessionsFound = FALSE;
+        gnNetSessionSwingItems = 1;
         QvNoInterruptScope section;
         std::snprintf(gaNetSessions[0].szDisplayName, kNetSessionDisplaySize, "%s", QvGetText(kTextNoSessions));
         QvSetMenuItemSubmenu(menu, 0, &NetConnectionMenu);
@@ -52,6 +61,7 @@ void ListSessions(QV_MENU* menu)
         QvSetMenuItemVisible(menu, 0, 1);
         return;
     }
+    gboNetSessionsFound = TRUE;
     for (int i = 0; i < gnNetSessions && i < kNetSessionItems; ++i) {
         char name[kNetSessionDisplaySize + 1] = {};
         if (const char* found = GetSessionName(i))
@@ -105,13 +115,15 @@ bool JoinChosenSession(QV_MENU* menu)
 
 NET_SESSION_ENTRY gaNetSessions[kNetSessionItems] = {};
 int gnNetJoinedSession = 0;
+BOOL gboNetSessionsFound = FALSE;
+int gnNetSessionSwingItems = 0;
 
 void DecodeSessionName(const char* name, NET_SESSION_ENTRY* entry)
 {
     *entry = NET_SESSION_ENTRY{};
     const std::size_t length = strnlen(name, kNetSessionDisplaySize);
     NetSessionInfo& info = entry->Info;
-    info.uMode = length > 0 && name[0] == 'T' ? kModeTimeTrial : kModeRally;
+    info.uMode = length > 0 && name[0] == 'T' ? kNetSessionTimeTrial : kNetSessionRally;
     if (length > 1) {
         const char country = name[1];
         if (country >= '0' && country <= '7')
@@ -132,7 +144,7 @@ void DecodeSessionName(const char* name, NET_SESSION_ENTRY* entry)
         while (kHostNameAt + hostLength < length && host[hostLength] != '#')
             ++hostLength;
     }
-    const char* game = QvGetText(info.uMode == kModeTimeTrial ? kTextTimeTrial : kTextRally);
+    const char* game = QvGetText(info.uMode == kNetSessionTimeTrial ? kTextTimeTrial : kTextRally);
     std::snprintf(entry->szDisplayName, sizeof entry->szDisplayName, "%.*s(%s)", static_cast<int>(hostLength),
                   length > kHostNameAt ? name + kHostNameAt : "", game != nullptr ? game : "");
 }
@@ -148,7 +160,8 @@ void NetSessionMenu_Initialise(QV_MENU* menu, BYTE leftByBack)
 
 void NetSessionMenu_Handler(QV_MENU* menu)
 {
-    QvSetMenuInputs(menu, 1, 1, 1, 1);
+    if (UpdateSwing(&MenuSwing, gaSessionSwing, gnNetSessionSwingItems))
+        QvSetMenuInputs(menu, 1, 1, 1, 1);
     if (GetFrontendMenuKey() == VK_TAB)
         SearchAgain(menu);
     SkipDisabledNetItems(menu);
@@ -164,13 +177,19 @@ void NetSessionMenu_Draw(QV_MENU* menu)
 
 void NetSessionMenu_Exit(QV_MENU* menu, BYTE leftByBack)
 {
-    if (leftByBack || gnNetSessions <= 0) {
+    if (leftByBack || !gboNetSessionsFound) {
         CloseOpenLink();
     } else if (!JoinChosenSession(menu)) {
         CloseOpenLink();
         QvSetNextMenu(&NetConnectionMenu);
     }
+    StartSwing(&MenuSwing, kSessionSwingItems, gaSessionSwing, gnNetSessionSwingItems, false);
     QvSetMenuInputs(menu, 0, 0, 0, 0);
+}
+
+void NetSessionMenu_Close(QV_MENU* menu)
+{
+    StopSwing(&MenuSwing, kSessionSwingItems, gaSessionSwing, gnNetSessionSwingItems);
 }
 
 void NetSessionMenu_DrawItem(QV_MENU* menu, QV_MENU_ITEM* item, BYTE current)

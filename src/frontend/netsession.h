@@ -10,9 +10,12 @@ constexpr int kNetSessionItems = 8;
 constexpr int kNetSessionStageFlags = 7;
 constexpr int kNetSessionDisplaySize = 60;
 
+constexpr BYTE kNetSessionRally = 1;
+constexpr BYTE kNetSessionTimeTrial = 2;
+
 // What a session's name tells of its game.
 struct NetSessionInfo {
-    BYTE uMode;  // 1 rally, 2 time trial
+    BYTE uMode;  // kNetSessionRally or kNetSessionTimeTrial
     BYTE uCountry;
     std::int32_t anStageFlags[kNetSessionStageFlags];
 };
@@ -25,6 +28,10 @@ struct NET_SESSION_ENTRY {
 extern NET_SESSION_ENTRY gaNetSessions[kNetSessionItems];
 // The index of the session joined.
 extern int gnNetJoinedSession;
+// The last search listed a session.
+extern BOOL gboNetSessionsFound;
+// How many items ride on the list's panel swing: none until a search finds nothing, then one.
+extern int gnNetSessionSwingItems;
 
 // Reads a session's name into its entry: its game from the first nine characters and the
 // host's name up to the '#', followed by the game's name.
@@ -34,4 +41,5 @@ void NetSessionMenu_Initialise(QV_MENU* menu, BYTE leftByBack);
 void NetSessionMenu_Handler(QV_MENU* menu);
 void NetSessionMenu_Draw(QV_MENU* menu);
 void NetSessionMenu_Exit(QV_MENU* menu, BYTE leftByBack);
+void NetSessionMenu_Close(QV_MENU* menu);
 void NetSessionMenu_DrawItem(QV_MENU* menu, QV_MENU_ITEM* item, BYTE current);

@@ -104,6 +104,30 @@ int OpenCountries()
     return pGameInfo->uProgress >> 4;
 }
 
+// The countries the host's country item steps through: a time trial offers at least the first
+// four, as its set-up does; a rally only those open at every skill level.
+int CountryChoices()
+{
+    const int open = OpenCountries();
+    return open >= 8 ? 8 : open >= 4 ? open : 4;
+}
+
+int OfferedCountries()
+{
+    return TimeTrial() ? CountryChoices() : OpenCountries();
+}
+
+const NET_SESSION_ENTRY& JoinedSession()
+{
+    return gaNetSessions[std::clamp(gnNetJoinedSession, 0, kNetSessionItems - 1)];
+}
+
+// A joining machine shows the host's game, which need not be the one it set up itself.
+bool JoinedTimeTrial()
+{
+    return JoinedSession().Info.uMode == kNetSessionTimeTrial;
+}
+
 const char* GameType(bool timeTrial)
 {
     return QvGetText(timeTrial ? kTextTimeTrial : kTextRally);
@@ -239,7 +263,7 @@ void JoinerAnswered(const NET_MESSAGE& message)
     } else if (message.uType == NET_MSG_STAGE_CHOICE) {
         QvNoInterruptScope section;
         FormatCountryLine(gStaging.szCountryLine, static_cast<int>(message.StageChoice.uCountry));
-        if (TimeTrial())
+        if (JoinedTimeTrial())
             FormatStageLine(gStaging.szStageLine, static_cast<int>(message.StageChoice.uStage));
     }
 }
@@ -402,10 +426,9 @@ int NetPlayerCar(const char* longName)
 
 void NetStagingMenu_Initialise(QV_MENU* menu, BYTE leftByBack)
 {
-    const int openCountries = OpenCountries();
     const int country = RallyOf(pGameInfo->uRallyStage);
     if (Host()) {
-        const bool open = country < openCountries;
+        const bool open = country < OfferedCountries();
         if (QV_MENU_ITEM* item = QvGetMenuItem(menu, kNetCountryItem))
             item->nValue = open ? country : 0;
         if (QV_MENU_ITEM* item = QvGetMenuItem(menu, kNetStageItem))
@@ -414,11 +437,10 @@ void NetStagingMenu_Initialise(QV_MENU* menu, BYTE leftByBack)
     {
         QvNoInterruptScope section;
         gStaging = STAGING{};
-        const NET_SESSION_ENTRY& joined = gaNetSessions[std::clamp(gnNetJoinedSession, 0, kNetSessionItems - 1)];
-        const bool joinedTimeTrial = joined.Info.uMode == 2;
-        std::snprintf(gStaging.szJoinType, kLineSize, "%s", GameType(joinedTimeTrial));
+        const NET_SESSION_ENTRY& joined = JoinedSession();
+        std::snprintf(gStaging.szJoinType, kLineSize, "%s", GameType(JoinedTimeTrial()));
         FormatCountryLine(gStaging.szCountryLine, joined.Info.uCountry);
-        if (joinedTimeTrial) {
+        if (JoinedTimeTrial()) {
             int highest = 0;
             for (int flag = 0; flag < kNetSessionStageFlags; ++flag) {
                 if (joined.Info.anStageFlags[flag])
@@ -448,7 +470,7 @@ void NetStagingMenu_Initialise(QV_MENU* menu, BYTE leftByBack)
     QvSetMenuItemEnabled(menu, kNetCountryItem, host ? 1 : 0);
     QvSetMenuItemVisible(menu, kNetCountryItem, host ? 1 : 0);
     if (QV_MENU_ITEM* item = QvGetMenuItem(menu, kNetCountryItem))
-        item->nValueCount = openCountries >= 8 ? 8 : openCountries >= 4 ? openCountries : 4;
+        item->nValueCount = CountryChoices();
     gnNetMenuX = kNetMenuRestX;
     QvSetMenuInputs(menu, 0, 0, 0, 0);
 }
@@ -552,6 +574,12 @@ void NetStagingMenu_DrawStageItem(QV_MENU* menu, QV_MENU_ITEM* item, BYTE curren
     char line[kLineSize];
     FormatStageLine(line, item->nValue);
     DrawStagingItem(menu, item, gnNetMenuX - kNetMenuRestX + kItemX, kStageLineY, line, current, kLeftTop);
+}
+
+void GetNetStagingStageLine(char* line, int size)
+{
+    QvNoInterruptScope section;
+    std::snprintf(line, static_cast<std::size_t>(size), "%s", gStaging.szStageLine);
 }
 
 void SendNetInGameReply()

@@ -2,16 +2,19 @@
 # A network race of three programs on 127.0.0.1, each headless with a home and a script of its
 # own. HOST hosts a time trial from the connection menu; JOIN and LATE find its session and join
 # it; JOIN says hello in the staging menu's chat; the host chooses Australia and leads the others
-# through the lobby and their service screens into the race, and they start together. LATE's
-# program is killed in the middle of the race: the other two see it leave, finish the stage, show
-# the network results of the two of them and end on their end-of-stage network menus. Ports are
-# chosen free and nothing is sent beyond the loopback address.
+# through the lobby (its window losing the focus there until its service screen) and their
+# service screens into the race, and they start together. All three
+# drive for a while and stop; then the program of the player in the host's first network slot
+# (whichever joiner the lobby stored first) is killed. The host's board still ranks the other
+# joiner behind the emptied slot; the two left drive on to the finish, show the network results
+# of the two of them and end on their end-of-stage network menus. Ports are chosen free and
+# nothing is sent beyond the loopback address.
 #
 # Each program runs its virtual clock as fast as it can while the network's answers take real
 # time, so the scripts hold at `wait` lines until this test makes the file named: it does so when
 # the logs or the dumped frames show a step done (the session created, the others joined, JOIN's
-# line sent, the service screens open, the stages loaded, the results built), and the programs
-# act in step whatever their speeds.
+# line sent, the service screens open, the stages loaded, the cars stopped, the player gone, the
+# results built), and the programs act in step whatever their speeds.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/scratch.bash"
 source "$here/stage_run.bash"
@@ -48,6 +51,14 @@ look_at_results() {
 # Every machine's set-up and repair screen comes before the stage; each leaves it once all are
 # on it.
 leave_service() { echo "$t wait $home/service"; continue_service 1000; }
+# Ten seconds at full throttle, a look at the race, and the car stopped short of the finish: each
+# program holds there until told to go on, however fast it runs.
+drive_and_stop() {
+    echo "$t key 38 down"
+    echo "$((t + 10000)) dump race.bmp"; t=$((t + 10000))
+    echo "$t key 38 up"
+    t=$((t + 2000)); echo "$t dump stopped.bmp"
+}
 {
     to_connection_menu
     key 13 2000
@@ -55,8 +66,16 @@ leave_service() { echo "$t wait $home/service"; continue_service 1000; }
     key 39; key 39; key 39 3000
     echo "$t dump staging.bmp"
     key 38 500; key 13 500
-    leave_service
+    # The host's window loses the focus as it leads the others into the lobby and gets it back on
+    # its service screen: meanwhile its lobby still starts the race for all.
+    echo "$t focus out"
+    echo "$t wait $home/service"; echo "$t focus in"; continue_service 1000
     echo "$t wait $home/racing"
+    drive_and_stop
+    # The first joiner is gone: the board still shows the host and the other joiner.
+    echo "$t wait $home/left"
+    for f in 0 1 2 3; do echo "$((t + 1000 + 300 * f)) dump board$f.bmp"; done
+    t=$((t + 2500))
     echo "$t key 38 down"
     echo "$t wait $home/results-HOST"
     look_at_results
@@ -68,10 +87,10 @@ joiner() {
     [ "$1" = JOIN ] && { key 9 300; type_keys "HI 123"; key 13 300; key 9 300; echo "$t dump said.bmp"; }
     leave_service
     echo "$t wait $home/racing"
+    drive_and_stop
+    # The one who leaves is killed while it holds here.
+    echo "$t wait $home/stays-$1"
     echo "$t key 38 down"
-    echo "$((t + 10000)) dump race.bmp"; t=$((t + 10000))
-    # LATE stops short of the finish and holds there until it is killed, however fast it runs.
-    [ "$1" = LATE ] && { echo "$t key 38 up"; echo "$t wait $home/never"; }
     echo "$t wait $home/results-$1"
     look_at_results
 }
@@ -120,31 +139,41 @@ touch service
 await "every stage loaded" both_logged HOST JOIN 'Setting initial shadow position'
 await "every stage loaded" logged LATE 'Setting initial shadow position'
 touch racing
-await "LATE raced" test -f LATE.run/race.bmp
-kill -KILL "${pids[2]}"
-wait "${pids[2]}" 2>/dev/null || true
-for name in HOST JOIN; do
+for name in HOST JOIN LATE; do await "$name stopped" test -f "$name.run/stopped.bmp"; done
+# The host's game record, saved when the lobby handed over to the race, holds the players in the
+# slots the lobby gave them: the one in the first slot leaves.
+leaver=$(python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); print(d[396:408].split(b"\0")[0].decode())' \
+    HOST/c/qvrally/save/zeVurud.cfg)
+case $leaver in
+JOIN) stayer=LATE; kill -KILL "${pids[1]}"; wait "${pids[1]}" 2>/dev/null || true; alive=("${pids[0]}" "${pids[2]}") ;;
+LATE) stayer=JOIN; kill -KILL "${pids[2]}"; wait "${pids[2]}" 2>/dev/null || true; alive=("${pids[0]}" "${pids[1]}") ;;
+*) fail "the host's first network slot holds '$leaver'" ;;
+esac
+both_left() { logged HOST "Network player $leaver has left the race" && logged $stayer "Network player $leaver has left the race"; }
+await "the others saw $leaver leave" both_left
+touch left "stays-$stayer"
+for name in HOST $stayer; do
     await "$name built its results" logged "$name" 'Network stage results of'
     touch "results-$name"
 done
 ended() { ! kill -0 "$1" 2>/dev/null; }
-for pid in "${pids[0]}" "${pids[1]}"; do
+for pid in "${alive[@]}"; do
     await "the programs ended" ended "$pid"
     wait "$pid" || fail "a program exited with $?"
 done
 
-for name in HOST JOIN; do
-    logged "$name" 'Network player LATE has left the race' || fail "$name did not see LATE leave"
+for name in HOST $stayer; do
     logged "$name" 'Network stage results of 2 players' || fail "$name's results are not of the two left"
     logged "$name" 'Program finished normally' || fail "$name did not finish normally"
 done
 logged JOIN 'JOINED SESSION' || fail "JOIN did not join"
 
-PYTHONPATH=$here python3 - HOST.run JOIN.run HOST/c/error.txt JOIN/c/error.txt <<'PY'
+PYTHONPATH=$here python3 - HOST.run $stayer.run $leaver HOST/c/error.txt $stayer/c/error.txt <<'PY'
 import re, sys
-from frames import hundredths, read_text, shows_text
+from frames import hundredths, load, read_text, shows_text, white
 
-host, join, *logs = sys.argv[1:]
+host, stayer, leaver, *logs = sys.argv[1:]
+stayer_name = stayer.split(".")[0]
 bright = lambda r, g, b: r > 200 and g > 150
 
 # The host's staging menu lists the three players and shows JOIN's line in the chat box.
@@ -160,9 +189,20 @@ def clearest(name, page, read, good):
     shown = [read(f"{name}/{page}{f}.bmp") for f in range(4)]
     return next((s for s in shown if good(s)), shown[0])
 
+# With the first slot emptied, the host's board still ranks the host and the joiner in the slot
+# after it, and nobody on a third row. The cars' badges lie over the ends of the names, so the
+# first three letters tell them.
+def board(path):
+    row = lambda r, name: shows_text(path, 0.025, 0.031 + 0.0396 * r, 0.22, 0.071 + 0.0396 * r, name[:3])
+    return [next((name for name in ("HOST", "JOIN", "LATE") if row(r, name)), "") for r in range(3)]
+ranked = lambda rows: sorted(rows[:2]) == sorted(["HOST", stayer_name]) and not rows[2]
+shown = clearest(host, "board", board, ranked)
+if not ranked(shown):
+    sys.exit(f"after {leaver} left, the host's board ranks {shown}")
+
 # Both machines built the same table of the two players left, in order of their stage times, and
-# show it: each row's name and time, and no LATE, in one of the four frames (the replay behind the
-# page may cross the text in another).
+# show it: each row's name and time, and not the one who left, in one of the four frames (the
+# replay behind the page may cross the text in another).
 def logged_table(log):
     line = next(line for line in open(log, encoding="latin-1") if line.startswith("Network stage results of"))
     return re.findall(r"[:,] ([^ ,]+) (\d\d:\d\d\.\d\d)", line)
@@ -170,19 +210,31 @@ tables = [logged_table(log) for log in logs]
 if tables[0] != tables[1]:
     sys.exit(f"the two machines' results differ: {tables}")
 rows = tables[0]
-if sorted(name for name, _ in rows) != ["HOST", "JOIN"] or not 500 < hundredths(rows[0][1]) <= hundredths(rows[1][1]):
+if sorted(name for name, _ in rows) != sorted(["HOST", stayer_name]) or not 500 < hundredths(rows[0][1]) <= hundredths(rows[1][1]):
     sys.exit(f"the network results are not the two players' times in order: {rows}")
 def shows_table(path):
     shown = all(shows_text(path, 0.1, y, 0.4, y + 0.07, name) and shows_text(path, 0.6, y, 0.9, y + 0.07, time)
                 for (name, time), y in zip(rows, (0.29, 0.365)))
-    return shown and not shows_text(path, 0.1, 0.44, 0.4, 0.51, "LATE")
-for name in (host, join):
+    return shown and not shows_text(path, 0.1, 0.44, 0.4, 0.51, leaver)
+for name in (host, stayer):
     if not any(shows_table(f"{name}/results{f}.bmp") for f in range(4)):
         sys.exit(f"{name}'s results page does not show {rows}")
 
+# The stage's name at the top right of the results stands on the line 0.11 H + 1 pixels down,
+# whatever the font: its lowest ink is on the row above that line.
+def name_bottom(path):
+    width, height, pixel = load(path)
+    inked = [y for y in range(int(0.05 * height), int(0.125 * height))
+             for x in range(int(0.6 * width), int(0.9 * width)) if white(*pixel(x, y))]
+    return max(inked, default=None), (height * int(0.11 * 65536)) >> 16
+for name in (host, stayer):
+    bottom, line = clearest(name, "results", name_bottom, lambda found: found[0] == found[1])
+    if bottom != line:
+        sys.exit(f"{name}'s stage name at the top right ends on row {bottom}, not {line}")
+
 # The end-of-stage network menus: the chat window kept JOIN's line; the host offers to go on or
 # quit, the guest only to quit.
-for name, buttons in ((host, "CONTINUEQUIT"), (join, "QUIT")):
+for name, buttons in ((host, "CONTINUEQUIT"), (stayer, "QUIT")):
     shown = clearest(name, "menu", lambda path: read_text(path, 0.0, 0.94, 1.0, 0.995, bright), buttons.__eq__)
     if shown != buttons:
         sys.exit(f"{name}'s network menu shows {shown!r}")

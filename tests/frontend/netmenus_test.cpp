@@ -7,7 +7,9 @@
 
 #include "common/gameinfo.h"
 #include "engine/sys/language.h"
+#include "engine/sys/main.h"
 #include "engine/sys/play.h"
+#include "frontend/screenwipe.h"
 #include "frontend/setupmenus.h"
 #include "frontend_fixture.h"
 #include "game/car/gamebits.h"
@@ -109,6 +111,34 @@ protected:
         mPeer = std::make_unique<NetPeer>();
         ASSERT_TRUE(mPeer->Join(gGame, HostDirectPlayQueryPort(lpDirectPlay3A), "\x05PEER", "PER"));
         ASSERT_TRUE(TicksUntil([] { return NetStagingMenu.aItems[kNetGoItem].boShown == 1; }));
+    }
+
+    // Joins the peer's session from a game set up in the local mode and checks the stage line:
+    // from the session's name, then after the host's choice of country 2, stage 3 (0: no line).
+    void JoinAndReadStageLines(int localMode, int shownStage, int chosenStage)
+    {
+        OpenConnectionMenu(NETWORK_JOIN, localMode);
+        Press(VK_RETURN);
+        ASSERT_TRUE(Reach(&NetSessionMenu));
+        Press(VK_RETURN);
+        ASSERT_TRUE(TicksUntil([] { return gpCurrentMenu == &NetStagingMenu; }));
+        const auto stageLine = [](int stage) {
+            return stage == 0 ? std::string() : std::string(QvGetText(2)) + ": " + std::to_string(stage);
+        };
+        char line[64];
+        GetNetStagingStageLine(line, sizeof line);
+        EXPECT_EQ(line, stageLine(shownStage)) << "from the session's name";
+        const NetStateMsg staging{NET_MSG_HOST_STAGING, {}};
+        ASSERT_TRUE(mPeer->Send(&staging, sizeof staging));
+        ASSERT_TRUE(TicksUntil([] { return gboNetHostAnswered != FALSE; }));
+        const NetStageChoiceMsg choice{NET_MSG_STAGE_CHOICE, 2, 3};
+        ASSERT_TRUE(mPeer->Send(&choice, sizeof choice));
+        // The menu takes one message a tick: once the line said after the choice is in, so is the choice.
+        NetChatMsg chat{NET_MSG_CHAT, "HOST: CHOSEN"};
+        ASSERT_TRUE(mPeer->Send(&chat, sizeof chat));
+        ASSERT_TRUE(TicksUntil([] { return std::strcmp(gaNetChatLines[kNetChatLines - 1].szText, "HOST: CHOSEN") == 0; }));
+        GetNetStagingStageLine(line, sizeof line);
+        EXPECT_EQ(line, stageLine(chosenStage)) << "from the host's choice";
     }
 
     std::unique_ptr<NetPeer> mPeer;
@@ -230,14 +260,90 @@ TEST_F(NetMenus, AJoiningMachineFindsTheSessionLearnsTheHostsChoiceAndStartsWith
     setup.Setup.uMode = GAME_MODE_TIME_TRIAL;
     setup.Setup.uRallyStage = 2 | 3 << 4;
     setup.Setup.aStageSets[2] = {1 << 3, 6};
+    setup.Setup.aStageSets[8] = {1 << 1, 2};
+    setup.Setup.aStageSets[9] = {0x7F, 0x0F};
     setup.Setup.NetPlayers.uNetRate = 8;
+    const RALLY_STAGE_SET secret = pGameInfo->aStageSets[9];
     ASSERT_TRUE(mPeer->Send(&setup, sizeof setup));
     ASSERT_TRUE(TicksUntil([] { return gboNetworkGame != 0; }));
+    EXPECT_EQ(pGameInfo->aStageSets[8].uStageMask, 1 << 1) << "the ninth country's pair is the last taken";
+    EXPECT_EQ(pGameInfo->aStageSets[8].uStageCount, 2);
+    EXPECT_EQ(pGameInfo->aStageSets[9].uStageMask, secret.uStageMask) << "the secret country's pair stays ours";
+    EXPECT_EQ(pGameInfo->aStageSets[9].uStageCount, secret.uStageCount);
     EXPECT_EQ(gnNetHostPlayerId, mPeer->Id());
     EXPECT_EQ(gpGame_Data->uRallyStage, 2 | 3 << 4);
     EXPECT_EQ(gpGame_Data->StageSet.uStageMask, 1 << 3);
     EXPECT_EQ(gpGame_Data->NetPlayers.uNetRate, 8);
     EXPECT_EQ(gpFrontendNextMenu, &StartGameMenu);
+}
+
+// The joining machine shows the host's stage as the session's game has it, whatever game it set
+// up itself: a time trial's stage from the session's name, then from each stage choice; a rally
+// none.
+TEST_F(NetMenus, AJoiningMachineShowsATimeTrialHostsStageThoughItSetUpARally)
+{
+    mPeer = std::make_unique<NetPeer>();
+    ASSERT_TRUE(mPeer->Host(gGame, "T00000100HOST#", "\x6EHOST", "HST"));
+    JoinAndReadStageLines(GAME_MODE_SINGLE_RALLY, 5, 4);
+}
+
+TEST_F(NetMenus, AJoiningMachineShowsNoStageOfARallyHostThoughItSetUpATimeTrial)
+{
+    mPeer = std::make_unique<NetPeer>();
+    ASSERT_TRUE(mPeer->Host(gGame, "R00000000HOST#", "\x6EHOST", "HST"));
+    JoinAndReadStageLines(GAME_MODE_TIME_TRIAL, 0, 0);
+}
+
+// A host's staging menu starts on the country its set-up chose when the menu offers it: a time
+// trial offers the first four countries however few are open at every skill level.
+TEST_F(NetMenus, TheHostsStagingMenuStartsOnTheCountryOfItsSetUp)
+{
+    OpenConnectionMenu(NETWORK_HOST, GAME_MODE_TIME_TRIAL);
+    pGameInfo->uProgress = 0x11;
+    pGameInfo->uRallyStage = 3;
+    Press(VK_RETURN);
+    ASSERT_TRUE(Reach(&NetStagingMenu));
+    EXPECT_EQ(NetStagingMenu.aItems[kNetCountryItem].nValueCount, 4);
+    EXPECT_EQ(QvGetMenuItemValue(&NetStagingMenu, kNetCountryItem), 3) << "Australia, not New Zealand";
+}
+
+// A session searched for in vain leaves one item on the list's swing, and keeps it: the list's
+// exit swing then runs out before the menu takes input again.
+TEST_F(NetMenus, AnEmptySearchLeadsBackAndItsItemSwingsOutBeforeTheListTakesInput)
+{
+    OpenConnectionMenu(NETWORK_JOIN, GAME_MODE_TIME_TRIAL);
+    Press(VK_RETURN);
+    ASSERT_TRUE(Reach(&NetSessionMenu));
+    EXPECT_EQ(gnNetSessions, 0);
+    EXPECT_FALSE(gboNetSessionsFound);
+    EXPECT_EQ(gnNetSessionSwingItems, 1);
+    EXPECT_EQ(NetSessionMenu.aItems[0].pSubmenu, &NetConnectionMenu);
+    Press(VK_RETURN);
+    ASSERT_TRUE(Reach(&NetConnectionMenu));
+    EXPECT_EQ(gnNetLinkState, 0) << "the link closes";
+
+    NetSessionMenu_Exit(&NetSessionMenu, 1);
+    int ticks = 0;
+    for (; ticks < 40 && !NetSessionMenu.boBackEnabled; ++ticks)
+        NetSessionMenu_Handler(&NetSessionMenu);
+    EXPECT_GE(ticks, SWING_STEPS) << "no input while the swing runs";
+    EXPECT_LT(ticks, 40);
+    NetSessionMenu_Close(&NetSessionMenu);
+    EXPECT_EQ(gnNetSessionSwingItems, 1);
+}
+
+// A machine that loses focus in a session keeps answering the others: the staging menu's tick
+// goes on.
+TEST_F(NetMenus, AHostThatLosesFocusKeepsTakingTheOthersMessages)
+{
+    HostWithPeerInStaging();
+    gfIsActive = FALSE;
+    NetChatMsg chat{NET_MSG_CHAT, {}};
+    std::strcpy(chat.szText, "PEER: STILL THERE");
+    ASSERT_TRUE(mPeer->Send(&chat, sizeof chat));
+    const bool taken = TicksUntil([] { return std::strcmp(gaNetChatLines[kNetChatLines - 1].szText, "PEER: STILL THERE") == 0; });
+    gfIsActive = TRUE;
+    EXPECT_TRUE(taken);
 }
 
 // When a player leaves the lobby every machine announces itself again: a player whose record

@@ -255,6 +255,10 @@ void NetworkRecords()
     Seed("racemsg_fuzz", "chat", BytesOf(chat));
     CarStateMessage state{NET_MSG_CAR_STATE, {}};
     Seed("racemsg_fuzz", "state", BytesOf(state));
+    const NET_CAR_STATE moving{{120 << 16, 2 << 16, -40 << 16}, {1 << 15, 0, 1 << 14}, {0, 12, 0}, 0,
+                               {{1 << 16, 0, 0}, {0, 1 << 16, 0}}};
+    Seed("racemsg_fuzz", "paused", BytesOf(CarStatePausedMessage{NET_MSG_CAR_STATE_PAUSED, {}, moving}));
+    Seed("racemsg_fuzz", "marker", BytesOf(CarStateSplitMessage{NET_MSG_CAR_STATE_SPLIT, moving, 42, 3150}));
     Seed("racemsg_fuzz", "split", BytesOf(NetSplitTimeMsg{NET_MSG_SPLIT_TIME, 3, {}, 4567}));
     Seed("racemsg_fuzz", "start", BytesOf(NetStateMsg{NET_MSG_START, {}}));
 }

@@ -7,6 +7,7 @@
 #include "engine/sys/display2d.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/pal.h"
+#include "engine/sys/play.h"
 #include "engine/sys/qtime.h"
 #include "frontend/frontend.h"
 #include "frontend/startup.h"
@@ -75,7 +76,7 @@ bool RunLoopPass(MSG* message)
         if (message->message != WM_ACTIVATEAPP || gfDispatchActivateApp)
             DispatchMessage(message);
     }
-    if (gfIsActive) {
+    if (QvRunsNow()) {
         const HostActivity before = HostActivitySoFar();
         FrontendFrame();
         // A pass that presented nothing waits for the next tick or message: until one comes,
@@ -176,6 +177,11 @@ LRESULT QvWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 void QvQuit()
 {
     gfQuitProgram = 1;
+}
+
+bool QvRunsNow()
+{
+    return gfIsActive || IsSessionOpen();
 }
 
 void QvPumpMessages()

@@ -11,6 +11,9 @@ extern std::atomic<int> gfQuitProgram;
 // The wParam of the last WM_ACTIVATEAPP; the loop draws frames only while it is set. The
 // front end's tick reads it on the timer thread.
 extern std::atomic<int> gfIsActive;
+// The program runs its frames and ticks: while it is active, and while it shares a network
+// session, whose other machines would wait for it if it stopped.
+bool QvRunsNow();
 // While 0, a WM_ACTIVATEAPP that the loop fetches is dropped.
 extern int gfDispatchActivateApp;
 // A pause request for a running stage, raised when the program loses activation; the game's

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 
 IDirectPlay3A* lpDirectPlay3A = nullptr;
@@ -90,7 +91,8 @@ struct PLAY_STATE {
     int nPlayers = 0;
     BOOL boFoundPlayers = FALSE;
     BOOL boLinkInUse = FALSE;
-    BOOL boSessionOpen = FALSE;
+    // Read by the message loop and the ticks on either thread.
+    std::atomic<BOOL> boSessionOpen{FALSE};
     DPSESSIONDESC2 sessionDesc{};
     // The description's name points here, so it outlives the caller's text and any message.
     char szSessionName[PLAY_SESSION_NAME_CHARS] = {};
@@ -447,6 +449,11 @@ HRESULT GetSessionDescription()
         QvLog("Tried to get session description");
     }
     return result;
+}
+
+BOOL IsSessionOpen()
+{
+    return gPlay.boSessionOpen;
 }
 
 BOOL CloseSession()

@@ -64,6 +64,8 @@ BOOL CreateSession(const char* name, DWORD maxPlayers);
 BOOL JoinSession(int n);
 HRESULT GetSessionDescription();
 BOOL CloseSession();
+// This machine is in a session, created or joined, and has not closed it since.
+BOOL IsSessionOpen();
 BOOL AllowOthersToJoinSession(BOOL allow);
 BOOL SetSessionDetails(const char* name, DWORD maxPlayers, DWORD flags);
 // Takes a DPSYS_SETSESSIONDESC (size bytes from message) into the layer's session description;

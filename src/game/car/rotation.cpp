@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -13,6 +14,7 @@ constexpr std::int32_t kPullDeadZone = 3 * 65536;
 constexpr std::int32_t kPullRangeCap = 150 * 65536;
 constexpr std::int32_t kPullGain = 262;
 constexpr std::int32_t kNoseDistance = 2 * 65536;
+constexpr std::int32_t kOne = 65536;
 
 // Turns two rows about a unit axis by +angle (right-handed) and normalises them.
 void TurnRowsAbout(const QV_VECTOR& axis, std::int16_t angle, QV_VECTOR* pFirst, QV_VECTOR* pSecond)
@@ -24,6 +26,19 @@ void TurnRowsAbout(const QV_VECTOR& axis, std::int16_t angle, QV_VECTOR* pFirst,
         MatrixTransformPoint(&turned, row, &turn);
         *row = Normalise(turned);
     }
+}
+
+// a - b, halved until it fits 16.16: a remote car may stand as far off as the world reaches,
+// where only the direction counts, the pull being capped long before.
+QV_VECTOR PullDifference(const QV_VECTOR& a, const QV_VECTOR& b)
+{
+    std::int64_t d[3] = {std::int64_t{a.x} - b.x, std::int64_t{a.y} - b.y, std::int64_t{a.z} - b.z};
+    constexpr std::int64_t kFits = std::int64_t{1} << 31;
+    while (std::any_of(std::begin(d), std::end(d), [](std::int64_t c) { return c >= kFits || c <= -kFits; })) {
+        for (std::int64_t& c : d)
+            c /= 2;
+    }
+    return QV_VECTOR{static_cast<std::int32_t>(d[0]), static_cast<std::int32_t>(d[1]), static_cast<std::int32_t>(d[2])};
 }
 
 }  // namespace
@@ -66,12 +81,13 @@ void ApplyNetworkCarPull()
 
 void ComputeNetworkPullForce(const QV_VECTOR* pA, const QV_VECTOR* pB, QV_VECTOR* pOut)
 {
-    QV_VECTOR d = VecSub(*pA, *pB);
+    QV_VECTOR d = PullDifference(*pA, *pB);
     std::int32_t ax = std::abs(d.x);
     std::int32_t ay = std::abs(d.y);
     std::int32_t az = std::abs(d.z);
     std::int32_t m = (ax >= ay && ax >= az) ? ax : (ay >= ax && ay >= az) ? ay : az;
-    if (m == 0) {
+    // Points less than 1.0 apart along every axis lie within the dead zone.
+    if (m < kOne) {
         *pOut = QV_VECTOR{0, 0, 0};
         return;
     }

@@ -156,7 +156,7 @@ BOOL IsStateEntered(GAME_STATE state)
 
 void QvTimedGameFns()
 {
-    if (!gfIsActive)
+    if (!QvRunsNow())
         return;
     QvReadAllControllers();
     const GAME_STATE next = gnNextState.load();

@@ -43,9 +43,27 @@ void TerminateTexts(NET_MESSAGE& message)
     }
 }
 
+bool Within(const QV_VECTOR& v, std::int32_t limit)
+{
+    return v.x >= -limit && v.x <= limit && v.y >= -limit && v.y <= limit && v.z >= -limit && v.z <= limit;
+}
+
+bool CarStateInRange(const NET_CAR_STATE& state)
+{
+    return Within(state.vPosition, kNetCarPositionLimit) && Within(state.vMotion, kNetCarMotionLimit) &&
+           Within(state.avRow[0], kNetCarRowLimit) && Within(state.avRow[1], kNetCarRowLimit);
+}
+
 bool InRange(const NET_MESSAGE& message)
 {
     switch (message.uType) {
+    case NET_MSG_CAR_STATE:
+        return CarStateInRange(message.CarState.State);
+    case NET_MSG_CAR_STATE_PAUSED:
+        return CarStateInRange(message.CarStatePaused.State);
+    case NET_MSG_CAR_STATE_SPLIT:
+        return CarStateInRange(message.CarStateSplit.State) && message.CarStateSplit.nSplitLine >= -1 &&
+               message.CarStateSplit.nSplitLine <= kNetLastMarker;
     case NET_MSG_GAME_SETUP: {
         const BYTE rallyStage = message.GameSetup.Setup.uRallyStage;
         const int stage = StageOf(rallyStage);

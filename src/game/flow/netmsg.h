@@ -175,6 +175,13 @@ constexpr int kNetLastCountry = 9;
 constexpr int kNetLastStage = 6;
 constexpr int kNetNextRallyStage = 15;
 constexpr int kNetSplitRows = 9;
+// What a car state may carry: a place within the world's reach, the move of one physics tick
+// (a reset to a marker moves the car far in one tick), axes of unit length with room for
+// rounding, and a marker index that stays inside 16.16 (-1 before the first marker).
+constexpr std::int32_t kNetCarPositionLimit = 16384 * QV_FIXED_ONE;
+constexpr std::int32_t kNetCarMotionLimit = 1024 * QV_FIXED_ONE;
+constexpr std::int32_t kNetCarRowLimit = 2 * QV_FIXED_ONE;
+constexpr std::int32_t kNetLastMarker = 32767;
 
 union NET_MESSAGE {
     std::uint32_t uType;

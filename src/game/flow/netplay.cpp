@@ -25,7 +25,6 @@ namespace {
 constexpr DWORD kSessionFlags = DPSESSION_MIGRATEHOST | DPSESSION_KEEPALIVE;
 constexpr DWORD kSessionPlayers = 8;
 constexpr int kNetRateBase = 10;
-constexpr std::int32_t kHalf = QV_FIXED_ONE / 2;
 // More than the link can hold waiting: a tick never spins on a flood of messages.
 constexpr int kMessagesPerTick = 4096;
 
@@ -217,43 +216,44 @@ void ShiftHistory(NET_REMOTE_CAR& car)
     std::copy(std::begin(car.avRow), std::end(car.avRow), car.avRowPrev);
 }
 
+// A coordinate moved by a step, kept within the world's reach: a car whose messages have stopped
+// carries on with its last motion for as long as they stay away.
+std::int32_t WorldCoordinate(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, -kNetCarPositionLimit, kNetCarPositionLimit));
+}
+
 // The remote car carries on with its last known motion and turn.
 void Extrapolate(NET_REMOTE_CAR& car)
 {
-    car.vPosition = VecAdd(car.vPositionPrev, car.vReceivedMotion);
+    const QV_VECTOR& from = car.vPositionPrev;
+    const QV_VECTOR& motion = car.vReceivedMotion;
+    car.vPosition = QV_VECTOR{WorldCoordinate(std::int64_t{from.x} + motion.x),
+                              WorldCoordinate(std::int64_t{from.y} + motion.y),
+                              WorldCoordinate(std::int64_t{from.z} + motion.z)};
     std::copy(std::begin(car.avRowPrev), std::end(car.avRowPrev), car.avRow);
     RotateMatrixAboutOwnAxes(car.avRow, car.anReceivedRotationStep);
+}
+
+// received + (reckoned - received) x 0.5, rounded down as the 16.16 product rounds, without the
+// difference of two far-apart points leaving 32 bits.
+QV_VECTOR Halfway(const QV_VECTOR& received, const QV_VECTOR& reckoned)
+{
+    const auto half = [](std::int32_t a, std::int32_t b) {
+        return static_cast<std::int32_t>((std::int64_t{a} + b) >> 1);
+    };
+    return QV_VECTOR{half(received.x, reckoned.x), half(received.y, reckoned.y), half(received.z, reckoned.z)};
 }
 
 // Halfway between the dead-reckoned and the received pose, the axes made square again.
 void BlendReceived(NET_REMOTE_CAR& car)
 {
-    car.vPosition = VecAdd(car.vReceivedPosition, VecMul(VecSub(car.vPosition, car.vReceivedPosition), kHalf));
+    car.vPosition = Halfway(car.vReceivedPosition, car.vPosition);
     QV_VECTOR* row = car.avRow;
     row[0] = Normalise(VecAdd(row[0], car.avReceivedRow[0]));
     row[2] = VecAdd(row[2], car.avReceivedRow[2]);
     row[2] = Normalise(VecSub(row[2], VecMul(row[0], Dot(row[2], row[0]))));
     row[1] = Normalise(Cross(row[2], row[0]));
-}
-
-void AdvanceRemoteCars()
-{
-    for (int i = 0; i < kNetPlayers; ++i) {
-        if (!Active(i))
-            continue;
-        NET_REMOTE_CAR& car = gaNetRemoteCar[i];
-        ShiftHistory(car);
-        Extrapolate(car);
-        if (car.boReceivedThisTick) {
-            BlendReceived(car);
-            car.nMissedTicks = 0;
-        } else {
-            ++car.nMissedTicks;
-            if (gboNetRaceStarted)
-                car.nMostMissed = std::max(car.nMostMissed, car.nMissedTicks);
-        }
-        gaRemoteCarPose[i] = REMOTE_CAR_POSE{car.vPosition, car.avRow[0]};
-    }
 }
 
 void ReceiveMessages()
@@ -513,6 +513,26 @@ void NetPlay_HandleSystemMessage(const NET_INCOMING& message)
     }
 }
 
+void NetPlay_AdvanceRemoteCars()
+{
+    for (int i = 0; i < kNetPlayers; ++i) {
+        if (!Active(i))
+            continue;
+        NET_REMOTE_CAR& car = gaNetRemoteCar[i];
+        ShiftHistory(car);
+        Extrapolate(car);
+        if (car.boReceivedThisTick) {
+            BlendReceived(car);
+            car.nMissedTicks = 0;
+        } else {
+            ++car.nMissedTicks;
+            if (gboNetRaceStarted)
+                car.nMostMissed = std::max(car.nMostMissed, car.nMissedTicks);
+        }
+        gaRemoteCarPose[i] = REMOTE_CAR_POSE{car.vPosition, car.avRow[0]};
+    }
+}
+
 void NetPlay_Update()
 {
     for (int i = 0; i < kNetPlayers; ++i) {
@@ -526,7 +546,7 @@ void NetPlay_Update()
     ReceiveMessages();
     if (gboSendMyRecord)
         SendPlayerInfo();
-    AdvanceRemoteCars();
+    NetPlay_AdvanceRemoteCars();
     if (gboNetHost && !gboStartSent && AllReady() && gboNetOwnReady) {
         SendStart();
         gboStartSent = TRUE;
@@ -534,9 +554,11 @@ void NetPlay_Update()
     gnNetPlayers = NetPlay_CountPlayers(0);
 }
 
+// Only the places of this ranking: the entries past them are left from a ranking of more players.
 int NetPlay_RacePosition(int slot)
 {
-    for (int place = 0; place < kNetRacePlaces; ++place) {
+    const int places = std::clamp(gNetRanking.nPlaces, 0, kNetRacePlaces);
+    for (int place = 0; place < places; ++place) {
         if (gNetRanking.anPlace[place] == slot)
             return place + 1;
     }

@@ -88,6 +88,9 @@ void NetPlay_SetJoinable();
 void NetPlay_UpdateJoinable();
 void NetPlay_SendCarState(int paused);
 void NetPlay_Update();
+// Each active slot's car moves on: the history shifts, the car is dead-reckoned along its last
+// motion and turn, and a car state that arrived this tick pulls it halfway there.
+void NetPlay_AdvanceRemoteCars();
 void NetPlay_HandleMessage(DWORD from, const NET_MESSAGE& message);
 void NetPlay_HandleSystemMessage(const NET_INCOMING& message);
 // The car physics' rotation step of the local car: roll and yaw as the low and high halves of

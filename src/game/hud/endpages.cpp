@@ -843,9 +843,11 @@ void DrawPageTitle(const char* text)
     Print(Fraction(0.05), Fraction(0.11), text, kTitleFont, kGold, kTitleAlignment);
 }
 
+// The network pages' line stands one pixel below the title line at every screen size; the
+// solo pages' line moves with the font of each size.
 void DrawPageTopRight(const char* text)
 {
-    TopRight(text);
+    PrintAt(gLayout.topRightX - 8, gLayout.titleY + 1, text, kResultFont, kPageWhite, 0x33);
 }
 
 void DrawPageFlag(int yShift, int clip)

@@ -41,8 +41,9 @@ void DrawEndStagePage();
 void SetUpResultQuestion(QV_QUESTION_BOX* box, int question, std::int32_t questionY, int questionFlags,
                          int startOnFirst);
 // The pages' pieces for pages drawn elsewhere: text at a 16.16 screen place in a result font
-// slot, the title in gold at the title place, the top-right line, the country's flag at the top
-// right (moved down by yShift pixels), and the stage's name as the pages show it.
+// slot, the title in gold at the title place, the top-right line at (0.9 W - 8, 0.11 H + 1)
+// pixels, the country's flag at the top right (moved down by yShift pixels), and the stage's
+// name as the pages show it.
 int PrintPageText(std::int32_t x, std::int32_t y, const char* text, int slot, const BYTE* colour, int alignment);
 void DrawPageTitle(const char* text);
 void DrawPageTopRight(const char* text);

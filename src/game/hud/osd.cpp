@@ -672,50 +672,19 @@ void DrawSplitScreenPosition(int player)
 
 // --- Network race ----------------------------------------------------------------------
 
+// Any active slot takes part, wherever it stands: a player who leaves frees its slot without
+// moving the players after it.
 bool NetPlayerActive(int i)
 {
-    return i >= 0 && i < gnNetPlayers && i < kNetPlayers && IsNetworkSlotActive(i);
+    return i >= 0 && i < kNetPlayers && IsNetworkSlotActive(i);
 }
 
-// Place by place, the player furthest along the markers, the earlier of two at one marker.
-void RankNetworkPlayers()
+// How far along the stage's markers a remote car reported itself, 0 to 1.0.
+std::int32_t MarkerFraction(std::int32_t marker)
 {
-    bool placed[kNetPlayers] = {};
-    bool localPlaced = false;
-    const int places = std::min(1 + std::max(gnNetPlayers, 0), kNetRacePlaces);
-    gNetRanking.nPlaces = places;
-    for (int i = 0; i < kNetPlayers; ++i)
-        gNetRanking.anProgress[i] =
-            gnNumCatsEyes > 0 ? QvFixedDiv(gaNetRemoteCar[i].nReportedMarker * kOne, gnNumCatsEyes * kOne) : 0;
-    for (int place = 0; place < places; ++place) {
-        std::int32_t candidate = kEmptyPlace;
-        std::int32_t marker = -1;
-        std::uint32_t time = 0;
-        if (!localPlaced && gnLeadStampIndex > -1) {
-            candidate = kLocalPlace;
-            marker = gnLeadStampIndex;
-            time = static_cast<std::uint32_t>(gnLeadStampTime);
-        }
-        for (int i = 0; i < kNetPlayers; ++i) {
-            if (placed[i] || !NetPlayerActive(i))
-                continue;
-            const NET_REMOTE_CAR& car = gaNetRemoteCar[i];
-            if (car.nReportedMarker > marker ||
-                (candidate != kEmptyPlace && car.nReportedMarker == marker && car.uReportedMarkerTime < time)) {
-                candidate = i;
-                marker = car.nReportedMarker;
-                time = car.uReportedMarkerTime;
-            }
-        }
-        gNetRanking.anPlace[place] = candidate;
-        if (candidate == kLocalPlace) {
-            localPlaced = true;
-            gNetRanking.auCar[place] = static_cast<std::uint8_t>(gpGame_Data->aPlayers[0].uCarType & 0x0F);
-        } else if (candidate >= 0) {
-            placed[candidate] = true;
-            gNetRanking.auCar[place] = static_cast<std::uint8_t>(gpGame_Data->NetPlayers.aPlayers[candidate].uCarType & 0x0F);
-        }
-    }
+    if (gnNumCatsEyes <= 0)
+        return 0;
+    return QvFixedDiv(std::clamp(marker, 0, gnNumCatsEyes), gnNumCatsEyes);
 }
 
 constexpr std::int32_t kNetBoardTextY[kNetRacePlaces] = {2293, 4915, 7536, 10158, 12779, 15400, 18022, 20643};
@@ -931,6 +900,46 @@ std::int32_t SpeedShown(const CAR_DYNAMICS& car)
 }
 
 }  // namespace
+
+// Place by place, the player furthest along the markers, the earlier of two at one marker.
+void RankNetworkPlayers()
+{
+    bool placed[kNetPlayers] = {};
+    bool localPlaced = false;
+    const int places = std::min(1 + std::max(gnNetPlayers, 0), kNetRacePlaces);
+    gNetRanking.nPlaces = places;
+    for (int i = 0; i < kNetPlayers; ++i)
+        gNetRanking.anProgress[i] = MarkerFraction(gaNetRemoteCar[i].nReportedMarker);
+    for (int place = 0; place < places; ++place) {
+        std::int32_t candidate = kEmptyPlace;
+        std::int32_t marker = -1;
+        std::uint32_t time = 0;
+        if (!localPlaced && gnLeadStampIndex > -1) {
+            candidate = kLocalPlace;
+            marker = gnLeadStampIndex;
+            time = static_cast<std::uint32_t>(gnLeadStampTime);
+        }
+        for (int i = 0; i < kNetPlayers; ++i) {
+            if (placed[i] || !NetPlayerActive(i))
+                continue;
+            const NET_REMOTE_CAR& car = gaNetRemoteCar[i];
+            if (car.nReportedMarker > marker ||
+                (candidate != kEmptyPlace && car.nReportedMarker == marker && car.uReportedMarkerTime < time)) {
+                candidate = i;
+                marker = car.nReportedMarker;
+                time = car.uReportedMarkerTime;
+            }
+        }
+        gNetRanking.anPlace[place] = candidate;
+        if (candidate == kLocalPlace) {
+            localPlaced = true;
+            gNetRanking.auCar[place] = static_cast<std::uint8_t>(gpGame_Data->aPlayers[0].uCarType & 0x0F);
+        } else if (candidate >= 0) {
+            placed[candidate] = true;
+            gNetRanking.auCar[place] = static_cast<std::uint8_t>(gpGame_Data->NetPlayers.aPlayers[candidate].uCarType & 0x0F);
+        }
+    }
+}
 
 BOOL gboPlayerActive[2] = {};
 BOOL gboOsdDebug = FALSE;

@@ -86,6 +86,9 @@ void Osd_ResetTimers();
 // Design units to screen pixels: x and w by width / 640, y and h by height / 480.
 QV_BLIT_RECT Osd_ScaleRect(const QV_BLIT_RECT& rect);
 void Osd_UpdateGauges(int player);
+// The network race's places, each tick: the players by the markers they reported last, the
+// earlier of two at one marker first.
+void RankNetworkPlayers();
 void Osd_DrawPlayer(int player);
 // Sets the stage-over flag once the end countdowns of the players shown have run out, and shows
 // the player's end message meanwhile.

@@ -1,6 +1,7 @@
 #include "host/backend/headless.h"
 
 #include "host/win32/clock.h"
+#include "host/win32/keyboard.h"
 #include "host/win32/output.h"
 #include "host/win32/window.h"
 #include "host/winmm/timer.h"
@@ -69,6 +70,14 @@ void Run(const ScriptCommand& command)
     case ScriptAction::Quit:
         PostQuitMessage(0);
         break;
+    // As the desktop tells a window that another took the keyboard, or gave it back.
+    case ScriptAction::FocusOut:
+        HostReleaseAllKeys();
+        PostMessage(HostMainWindow(), WM_ACTIVATEAPP, FALSE, 0);
+        break;
+    case ScriptAction::FocusIn:
+        PostMessage(HostMainWindow(), WM_ACTIVATEAPP, TRUE, 0);
+        break;
     case ScriptAction::Wait:
         gWaitFile = command.file;
         gWaitStart = command.milliseconds + gWaitedMilliseconds;
@@ -130,6 +139,11 @@ ScriptLine HeadlessParseScriptLine(const std::string& line, ScriptCommand* out)
         command.action = ScriptAction::Dump;
     } else if (verb == "quit") {
         command.action = ScriptAction::Quit;
+    } else if (verb == "focus") {
+        std::string direction;
+        if (!(words >> direction) || (direction != "out" && direction != "in"))
+            return ScriptLine::Bad;
+        command.action = direction == "out" ? ScriptAction::FocusOut : ScriptAction::FocusIn;
     } else if (verb == "wait") {
         if (!(words >> command.file))
             return ScriptLine::Bad;

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-enum class ScriptAction { KeyDown, KeyUp, Dump, Quit, Wait };
+enum class ScriptAction { KeyDown, KeyUp, Dump, Quit, Wait, FocusOut, FocusIn };
 
 struct ScriptCommand {
     std::int64_t milliseconds;

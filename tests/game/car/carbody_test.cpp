@@ -96,6 +96,37 @@ TEST_F(CarBodyTest, NetworkPullGrowsBeyondTheDeadZoneUpToItsCap)
     EXPECT_EQ(out.x, out.z);
 }
 
+// Two cars at opposite edges of the world a car state may name: their difference leaves 32 bits,
+// yet the pull is the capped one, straight toward the other car.
+TEST_F(CarBodyTest, NetworkPullAcrossTheWholeWorldIsCappedAlongTheDirection)
+{
+    struct Case {
+        QV_VECTOR a, b;
+        std::int32_t x, z;
+    };
+    constexpr std::int32_t kEdge = 16386 * kOne;
+    const Case cases[] = {
+        {{kEdge, 0, 0}, {-kEdge, 0, 0}, 39300, 0},
+        {{-kEdge, 0, 0}, {kEdge, 0, 0}, -39300, 0},
+        {{kEdge, 0, kEdge}, {-kEdge, 0, -kEdge}, 39300 * 46341 / kOne, 39300 * 46341 / kOne},
+        {{INT32_MIN, 0, 0}, {0, 0, 0}, -39300, 0},
+    };
+    for (const Case& c : cases) {
+        QV_VECTOR out;
+        ComputeNetworkPullForce(&c.a, &c.b, &out);
+        EXPECT_NEAR(out.x, c.x, 64) << c.a.x;
+        EXPECT_NEAR(out.z, c.z, 64) << c.a.x;
+        EXPECT_EQ(out.y, 0);
+    }
+    const QV_VECTOR near{kOne - 1, -(kOne - 1), kOne - 1};
+    const QV_VECTOR origin{0, 0, 0};
+    QV_VECTOR out{1, 1, 1};
+    ComputeNetworkPullForce(&near, &origin, &out);
+    EXPECT_EQ(out.x, 0) << "within the dead zone";
+    EXPECT_EQ(out.y, 0);
+    EXPECT_EQ(out.z, 0);
+}
+
 TEST_F(CarBodyTest, TouchingListRunsFromCornerSevenDown)
 {
     PlaceCar();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -196,6 +197,14 @@ Bytes WithSetup(BYTE rallyStage)
     return bytes;
 }
 
+// A car state of the type with one 32-bit word set at its offset in the message.
+Bytes WithCarWord(std::uint32_t type, std::size_t at, std::int32_t value)
+{
+    Bytes bytes = Message(type, kNetMessageSize[type]);
+    Put32(bytes, at, static_cast<std::uint32_t>(value));
+    return bytes;
+}
+
 TEST(NetMessages, ShortLongUnknownAndOutOfRangeMessagesAreDroppedWithAReport)
 {
     const std::vector<Refusal> refusals = {
@@ -222,6 +231,19 @@ TEST(NetMessages, ShortLongUnknownAndOutOfRangeMessagesAreDroppedWithAReport)
         {"stage choice of stage 7", WithChoice(0, 7)},
         {"set-up of country 10", WithSetup(10)},
         {"set-up of stage 7", WithSetup(7 << 4)},
+        {"car beyond the world", WithCarWord(7, 4, kNetCarPositionLimit + 1)},
+        {"car beyond the world below", WithCarWord(7, 12, -kNetCarPositionLimit - 1)},
+        {"car at the most negative place", WithCarWord(7, 8, INT32_MIN)},
+        {"paused car beyond the world", WithCarWord(8, 16, kNetCarPositionLimit + 1)},
+        {"split car beyond the world", WithCarWord(9, 4, INT32_MAX)},
+        {"motion of more than a reset", WithCarWord(7, 20, kNetCarMotionLimit + 1)},
+        {"paused motion of more than a reset", WithCarWord(8, 28, -kNetCarMotionLimit - 1)},
+        {"x axis longer than 2.0", WithCarWord(7, 36, kNetCarRowLimit + 1)},
+        {"y axis longer than 2.0", WithCarWord(9, 56, -kNetCarRowLimit - 1)},
+        {"paused y axis longer than 2.0", WithCarWord(8, 60, INT32_MIN)},
+        {"marker before the none", WithCarWord(9, 60, -2)},
+        {"marker beyond 16.16", WithCarWord(9, 60, kNetLastMarker + 1)},
+        {"marker far beyond", WithCarWord(9, 60, INT32_MAX)},
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.name);
@@ -239,6 +261,14 @@ TEST(NetMessages, TheFirstStageOfTheNextRallyAndTheEdgesOfTheRangesAreTaken)
     const Bytes nextRally = WithSetup(static_cast<BYTE>(5 | kNetNextRallyStage << 4));
     EXPECT_TRUE(NetMsg_Read(nextRally.data(), 1444, &message));
     for (const Bytes& bytes : {WithSplit(0), WithSplit(8), WithChoice(9, 6), WithSetup(9 | 6 << 4)})
+        EXPECT_TRUE(NetMsg_Read(bytes.data(), static_cast<DWORD>(bytes.size()), &message));
+    const Bytes carEdges[] = {
+        WithCarWord(7, 4, kNetCarPositionLimit),  WithCarWord(8, 16, -kNetCarPositionLimit),
+        WithCarWord(7, 24, kNetCarMotionLimit),   WithCarWord(9, 16, -kNetCarMotionLimit),
+        WithCarWord(7, 44, kNetCarRowLimit),      WithCarWord(8, 52, -kNetCarRowLimit),
+        WithCarWord(9, 60, -1),                   WithCarWord(9, 60, kNetLastMarker),
+    };
+    for (const Bytes& bytes : carEdges)
         EXPECT_TRUE(NetMsg_Read(bytes.data(), static_cast<DWORD>(bytes.size()), &message));
 }
 

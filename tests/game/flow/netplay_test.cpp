@@ -53,6 +53,29 @@ TEST_F(NetRace, ARemoteCarIsPulledHalfwayToEachStateAndCarriesOnAlongItsLastMoti
     EXPECT_EQ(Remote().nMissedTicks, 1);
 }
 
+// A car state from the edge of the world and one from the opposite edge: the silent car runs on
+// to the edge and stops there, and the next state pulls it halfway across, to the middle.
+TEST_F(NetRace, ARemoteCarDeadReckonedToTheWorldsEdgeStaysWithinItAndBlendsAcrossIt)
+{
+    CarStateMessage far{NET_MSG_CAR_STATE, StateAt(kNetCarPositionLimit, 0)};
+    far.State.vMotion = {kNetCarMotionLimit, -kNetCarMotionLimit, 0};
+    PeerSends(far);
+    NetPlay_Update();
+    EXPECT_EQ(Remote().vPosition.x, kNetCarPositionLimit / 2 + kNetCarMotionLimit / 2);
+    for (int tick = 0; tick < 40; ++tick)
+        NetPlay_Update();
+    EXPECT_EQ(Remote().vPosition.x, kNetCarPositionLimit);
+    EXPECT_EQ(Remote().vPosition.y, -kNetCarPositionLimit);
+    EXPECT_EQ(gaRemoteCarPose[0].vPosition.x, kNetCarPositionLimit);
+
+    CarStateMessage across{NET_MSG_CAR_STATE, StateAt(-kNetCarPositionLimit, 0)};
+    across.State.vPosition.y = kNetCarPositionLimit;
+    PeerSends(across);
+    NetPlay_Update();
+    EXPECT_EQ(Remote().vPosition.x, 0) << "halfway across the world";
+    EXPECT_EQ(Remote().vPosition.y, 0);
+}
+
 TEST_F(NetRace, PausedAndSplitStatesMarkTheRemoteCar)
 {
     PeerSends(CarStatePausedMessage{NET_MSG_CAR_STATE_PAUSED, {}, StateAt(kOne, 0)});

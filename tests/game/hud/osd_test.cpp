@@ -324,4 +324,47 @@ TEST_F(OsdValues, TheNetworkRankingPlacesTheFurthestFirstAndTheEarlierOfEquals)
         car = {};
 }
 
+// The first joiner has left: its slot stands empty before the two players still racing, who keep
+// their places on the board and on their name tags.
+TEST_F(OsdValues, PlayersAfterAnEmptiedSlotKeepTheirPlaces)
+{
+    UseMarkers(10);
+    gboNetworkGame = 1;
+    m_gameData.NetPlayers.aPlayers[1].uActive = 1;
+    m_gameData.NetPlayers.aPlayers[2].uActive = 1;
+    gnNetPlayers = 2;
+    gaNetRemoteCar[0].nReportedMarker = 9;
+    gaNetRemoteCar[1].nReportedMarker = 4;
+    gaNetRemoteCar[2].nReportedMarker = 6;
+    gnLeadStampIndex = 5;
+    gnLeadStampTime = 800;
+    Osd_UpdateGauges(0);
+    EXPECT_EQ(gNetRanking.nPlaces, 3);
+    EXPECT_EQ(gNetRanking.anPlace[0], 2);
+    EXPECT_EQ(gNetRanking.anPlace[1], kLocalPlace);
+    EXPECT_EQ(gNetRanking.anPlace[2], 1);
+    EXPECT_EQ(NetPlay_RacePosition(2), 1);
+    EXPECT_EQ(NetPlay_RacePosition(1), 3);
+    EXPECT_EQ(NetPlay_RacePosition(0), 0) << "the player who left has no place";
+    for (NET_REMOTE_CAR& car : gaNetRemoteCar)
+        car = {};
+}
+
+// A marker reported beyond the stage's last (or before its first) shows at the end of the bar.
+TEST_F(OsdValues, AReportedMarkerOutsideTheStageShowsAtAnEndOfTheProgressBar)
+{
+    UseMarkers(10);
+    gboNetworkGame = 1;
+    gnNetPlayers = 2;
+    m_gameData.NetPlayers.aPlayers[0].uActive = 1;
+    m_gameData.NetPlayers.aPlayers[1].uActive = 1;
+    gaNetRemoteCar[0].nReportedMarker = 32767;
+    gaNetRemoteCar[1].nReportedMarker = -1;
+    Osd_UpdateGauges(0);
+    EXPECT_EQ(gNetRanking.anProgress[0], kOne);
+    EXPECT_EQ(gNetRanking.anProgress[1], 0);
+    for (NET_REMOTE_CAR& car : gaNetRemoteCar)
+        car = {};
+}
+
 }  // namespace
