@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The rally school from the main menu: its menus, the cabin zoom movie, the first easy task's movie
-# with the instructor's introduction, the lesson driven by script over its three school lines to a
-# stop, the marks against the lesson's reference run on the verdict screen, back to the school's
-# menus and out to the main menu. A second run of the program keeps the lesson's marks and the
+# with the instructor's introduction, the lesson driven by script over its school lines to a stop
+# between its cones, the marks against the lesson's reference run on the verdict screen, back to
+# the school's menus and out to the main menu. A second run of the program keeps the lesson's marks and the
 # next task opened, kept in the settings file.
 set -euo pipefail
 game=$1
@@ -24,7 +24,7 @@ key() { echo "$1 key $2 down"; echo "$(($1 + 50)) key $2 up"; }
     echo "6700 dump task.bmp"
     echo "14000 dump lesson.bmp"
     echo "14000 key 38 down"; echo "19000 key 38 up"
-    echo "19000 key 40 down"; echo "23000 key 40 up"
+    echo "19000 key 40 down"; echo "20800 key 40 up"
     echo "34000 dump marks.bmp"
     key 34500 13                                           # the marks: back to the easy menu
     echo "36500 dump easy.bmp"
@@ -46,7 +46,7 @@ grep -aq 'GOING INTO THE RALLY SCHOOL FRONTEND' "$log" || fail "the main menu di
 [ "$(grep -ac 'avi driver initialised' "$log")" -eq 2 ] || fail "the zoom and task movies were not both played"
 grep -aq 'Cannot open Movie' "$log" && fail "a movie did not open"
 grep -aq 'RS               level:0, task 0' "$log" || fail "the first easy lesson did not start"
-for line in 0 1 2; do
+for line in 0 1 2 3 4 5 6; do
     grep -aq "Line Index: $line," "$log" || fail "school line $line was not recorded"
 done
 grep -aq 'total mark for the rally school' "$log" || fail "no verdict was spoken"

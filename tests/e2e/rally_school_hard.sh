@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The rally school's hard level, opened by the settings: its fourth task, whose movie and
 # introduction come from the hard level's folders, passes the set-up and repair screen before its
-# lesson stage loads; the lesson is driven over its lines, closes with the level's exit pan, and
-# its marks grade the car's set-up.
+# lesson stage loads; the lesson is driven through its braked bend over its lines, closes with the
+# level's exit pan, and its marks grade the car's set-up.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/scratch.bash"
 source "$here/stage_run.bash"
@@ -16,9 +16,14 @@ source "$here/stage_run.bash"
     press 5200 13                                              # the hard level, current from the settings
     press 5600 13                                              # its fourth task
     press 8500 39; press 8800 13                               # the service screen's continue item
-    echo "12200 key 38 down"; echo "16500 key 38 up"
-    echo "20300 dump marks.bmp"
-    echo "20500 quit"
+    # The lesson's drive, a tick 40 ms: 100 ticks on the accelerator, 20 braking, 8 coasting and 16
+    # accelerating into the left bend, then on up the road.
+    echo "12200 key 38 down"; echo "16200 key 38 up"
+    echo "16200 key 40 down"; echo "17000 key 40 up"
+    echo "17000 key 37 down"; echo "17960 key 37 up"
+    echo "17320 key 38 down"; echo "20160 key 38 up"
+    echo "25000 dump marks.bmp"
+    echo "25200 quit"
 } >script.txt
 run_game "$game"
 

@@ -12,12 +12,14 @@
 #include "game/flow/schoolmenu.h"
 #include "game/flow/stagefiles.h"
 #include "game/flow/stagefolders.h"
+#include "engine/sys/main.h"
 #include "support/demo_home.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -91,6 +93,60 @@ TEST_F(SchoolData, EveryLessonOfEveryLevelHasItsStageRunPansSpeechAndMovie)
             QvCallAllDestructors();
         }
     }
+}
+
+// Each lesson's course fits its kind: its lines and its reference run's crossings of them.
+TEST_F(SchoolData, EveryLessonsCourseLoadsAndItsReferenceRunCrossesItsLinesAsItsKindAsks)
+{
+    std::set<std::string> courses;
+    for (int level = 0; level < kSchoolLevels; ++level) {
+        for (int task = 0; task < GetSchoolTaskCount(level); ++task) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", task " + std::to_string(task));
+            QvInitialiseHeap(1 << 22);
+            const std::string base = StageBase(level, task);
+            std::string path = base + ".dat";
+            LoadWallLines(path.data());
+            const int n = GetNumSchoolLines();
+            ASSERT_EQ(LoadRallySchoolReference((base + ".rsf").c_str()), 1);
+            EXPECT_GT(GetReferenceTime(), 0);
+            const int records = static_cast<int>((QvGetFileSize((base + ".rsf").c_str(), QV_PATH_FULL) - 4) /
+                                                 sizeof(RALLY_SCHOOL_LINE));
+            auto id = [](int k) { return static_cast<int>(gSchoolReference.aLines[k].nLineId); };
+            if (IsSchoolLoopingTask(level, task)) {
+                // Four loops of the N - 1 loop lines, then the finish line, which no loop crosses.
+                ASSERT_EQ(records, kSchoolLoops * (n - 1) + 1);
+                EXPECT_GE(n - 1, 6) << "a loop's first line must fall out of the five recent ones by its next loop";
+                std::set<int> loop;
+                for (int k = 0; k < n - 1; ++k)
+                    loop.insert(id(k));
+                EXPECT_EQ(static_cast<int>(loop.size()), n - 1);
+                for (int k = n - 1; k < records - 1; ++k) {
+                    EXPECT_EQ(id(k), id(k % (n - 1))) << "record " << k;
+                }
+                EXPECT_EQ(loop.count(id(records - 1)), 0u) << "the finish line is none of the loop's";
+            } else {
+                ASSERT_EQ(records, n);
+                for (int k = 0; k < n; ++k) {
+                    EXPECT_EQ(id(k), k);
+                }
+            }
+            const auto* run = reinterpret_cast<const char*>(&gSchoolReference);
+            courses.insert(std::string(run, run + 4 + records * sizeof(RALLY_SCHOOL_LINE)));
+            QvCallAllDestructors();
+        }
+    }
+    EXPECT_GE(courses.size(), 9u) << "the lessons have courses of their own";
+}
+
+// The school's screens come up with no stage behind them.
+TEST_F(SchoolData, TheSchoolsScreensTellTheWindowThatNoStageRunsBehindThem)
+{
+    QvInitialiseHeap(1 << 22);
+    gboStageInitialised = 1;
+    UpdateSchoolFrontend();
+    EXPECT_EQ(gboStageInitialised, 0);
+    CloseSchoolFrontend();
+    QvCallAllDestructors();
 }
 
 }  // namespace

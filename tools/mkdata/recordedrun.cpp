@@ -102,23 +102,33 @@ std::vector<REPLAY_FRAME_STATESAVE> PackLegs(std::span<const RunLeg> legs)
     return frames;
 }
 
+// Runs `body` with the car placed on a stage of those heights, built with the game data given.
+template <typename Body>
+bool OnStage(std::span<const std::uint8_t> heights, const GAME_DATA& game, int carType, const QV_VECTOR& position,
+             const QV_ANGLES& angles, Body body)
+{
+    GAME_DATA* saved = gpGame_Data;
+    auto data = std::make_unique<GAME_DATA>(game);
+    gpGame_Data = data.get();
+    SetPhysicsRate(kTicksPerSecond * kOne);
+    const int stage = QvAddDestructor(StageBegan, "Recorded run's stage");
+    const bool placed = HeightData_Init(heights.data(), heights.size());
+    if (placed) {
+        PlaceCar(carType, position, angles);
+        body();
+    }
+    QvCallDestructorsDownTo(stage);
+    gpGame_Data = saved;
+    return placed;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> MakeRecordedRun(std::span<const std::uint8_t> heights, int carType, const QV_VECTOR& position,
                                           const QV_ANGLES& angles, std::span<const RunLeg> legs)
 {
-    GAME_DATA* saved = gpGame_Data;
-    auto data = std::make_unique<GAME_DATA>();
-    gpGame_Data = data.get();
-    SetPhysicsRate(kTicksPerSecond * kOne);
-    const int stage = QvAddDestructor(StageBegan, "Recorded run's stage");
     auto snapshot = std::make_unique<REPLAY_GAME_STATESAVE>();
-    if (HeightData_Init(heights.data(), heights.size())) {
-        PlaceCar(carType, position, angles);
-        ReplaySaveScene(snapshot.get(), kSlot);
-    }
-    QvCallDestructorsDownTo(stage);
-    gpGame_Data = saved;
+    OnStage(heights, GAME_DATA{}, carType, position, angles, [&] { ReplaySaveScene(snapshot.get(), kSlot); });
 
     std::vector<REPLAY_FRAME_STATESAVE> frames = PackLegs(legs);
     const auto played = static_cast<std::int16_t>(frames.size());
@@ -140,6 +150,27 @@ int RunTicks(std::span<const RunLeg> legs)
     for (const RunLeg& leg : legs)
         ticks += leg.ticks;
     return ticks;
+}
+
+bool DriveRecordedRun(std::span<const std::uint8_t> heights, const GAME_DATA& game, int carType,
+                      const QV_VECTOR& position, const QV_ANGLES& angles, std::span<const RunLeg> legs,
+                      const std::function<bool(const CAR_DYNAMICS&, const CAR_MECHANICS&)>& each)
+{
+    return OnStage(heights, game, carType, position, angles, [&] {
+        SetSteeringSensitivity();
+        CAR_MECHANICS& mechanics = gaCarMechanics[kSlot];
+        for (const RunLeg& leg : legs) {
+            for (int tick = 0; tick < leg.ticks; ++tick) {
+                mechanics.nAccelIn = leg.accelerate ? kFullInput : 0;
+                mechanics.nBrakeIn = leg.brake ? kFullInput : 0;
+                mechanics.nSteerLeftIn = leg.steer == kSteerLeft ? kFullInput : 0;
+                mechanics.nSteerRightIn = leg.steer == kSteerRight ? kFullInput : 0;
+                Tick();
+                if (!each(gaCarDynamics[kSlot], mechanics))
+                    return;
+            }
+        }
+    });
 }
 
 }  // namespace mkdata

@@ -7,8 +7,13 @@
 #include "engine/3d/ff.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
+
+struct CAR_DYNAMICS;
+struct CAR_MECHANICS;
+struct GAME_DATA;
 
 namespace mkdata {
 
@@ -26,6 +31,12 @@ struct RunLeg {
 // main heap must be set up, as a program of the game sets them up before a stage.
 std::vector<std::uint8_t> MakeRecordedRun(std::span<const std::uint8_t> heights, int carType, const QV_VECTOR& position,
                                           const QV_ANGLES& angles, std::span<const RunLeg> legs);
+// Drives the legs from that start as the game plays them, the car built as the game data given
+// sets it up, and calls `each` after every tick with the car as it then stands until it returns
+// false or the legs end; false when the heights do not load.
+bool DriveRecordedRun(std::span<const std::uint8_t> heights, const GAME_DATA& game, int carType,
+                      const QV_VECTOR& position, const QV_ANGLES& angles, std::span<const RunLeg> legs,
+                      const std::function<bool(const CAR_DYNAMICS&, const CAR_MECHANICS&)>& each);
 // The ticks a run lasts.
 int RunTicks(std::span<const RunLeg> legs);
 

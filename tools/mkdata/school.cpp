@@ -7,10 +7,12 @@
 #include "mkdata/pal.h"
 #include "mkdata/qvpr.h"
 #include "mkdata/recordedrun.h"
-#include "mkdata/stage.h"
+#include "mkdata/schoolcourse.h"
 #include "mkdata/wav.h"
 
 #include "engine/3d/ff.h"
+#include "game/car/surfaces.h"
+#include "game/flow/trackcams.h"
 #include "game/flow/school.h"
 #include "game/flow/schoolmenu.h"
 
@@ -27,11 +29,8 @@ namespace {
 using Path = std::filesystem::path;
 constexpr int kRate = 11025;
 constexpr const char* kLevelFolders[kSchoolLevels] = {"easy", "medium", "hard"};
-// The school lends its yellow car for every lesson and pan.
-constexpr int kSchoolCarType = 2;
-// The pans run from the far end of a lesson's road back towards its lines without reaching them,
-// so that the lesson records no line crossed before it starts.
 constexpr RunLeg kPanRun[] = {{25, true, false, 0}, {15, false, true, 0}};
+constexpr std::uint8_t kPanSurface = DRY_GREY_GRAVEL_ROAD;
 // Palette indices of the school's screens.
 constexpr std::uint8_t kBack = 1, kPanel = 2, kLogo = 3, kPass = 4, kFail = 5, kTick = 6, kFan = 7, kInk = 8;
 
@@ -186,14 +185,6 @@ bool WriteSpeech(const Path& sounds)
     return ok;
 }
 
-// Every lesson is a short straight road with three school lines across it.
-DemoStageShape LessonShape()
-{
-    DemoStageShape shape{"", 0, 120 << 16, 0, 200 << 16, 0};
-    shape.schoolLines = 3;
-    return shape;
-}
-
 bool WriteLessons(const Path& school)
 {
     bool ok = true;
@@ -201,24 +192,20 @@ bool WriteLessons(const Path& school)
         for (int task = 0; ok && task < GetSchoolTaskCount(level); ++task) {
             const std::string name = "task" + std::to_string(task + 1);
             const std::string base = std::string("rallschl/tracks/") + kLevelFolders[level] + "/" + name + "/" + name;
-            DemoStageShape shape = LessonShape();
-            shape.base = base.c_str();
-            shape.schoolStop = IsFirstEasyTask(level, task);
-            ok = WriteDemoStage(school.parent_path().string(), shape);
+            ok = WriteSchoolCourse(school.parent_path().string(), base, LessonCourse(level, task));
         }
     }
     return ok;
 }
 
 // The first two tasks of every level open and close with the skid folder's pans; the later tasks
-// have no opening pan and close with their level's.
+// have no opening pan and close with their level's. Every pan drives up a lane that no lesson uses.
 bool WritePans(const Path& school)
 {
     QvBuildTrigTables();
-    const DemoStageShape lesson = LessonShape();
-    const CAR_START_SET end = DemoEndSet(lesson);
+    const CAR_START_SET start = SchoolPanStart();
     const std::vector<std::uint8_t> pan =
-        MakeRecordedRun(DemoHeightBytes(lesson), kSchoolCarType, end.avPosition[0], end.aAngles[0], kPanRun);
+        MakeRecordedRun(SchoolGroundBytes(kPanSurface), kSchoolCarType, start.avPosition[0], start.aAngles[0], kPanRun);
     bool ok = Put(school / "pans" / "skid" / "intro.rsp", pan) && Put(school / "pans" / "skid" / "exit.rsp", pan);
     for (const char* folder : kLevelFolders)
         ok = ok && Put(school / "pans" / folder / "exit.rsp", pan);

@@ -767,4 +767,9 @@ std::vector<std::uint8_t> MakeSchoolReferenceFile(const DemoStageShape& shape, s
     return bytes;
 }
 
+void AppendDemoLineInBlocks(std::vector<WallLineSpec>& lines, const WallLineSpec& line, int rows)
+{
+    AppendInBlocks(lines, line, rows);
+}
+
 }  // namespace mkdata

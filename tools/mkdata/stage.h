@@ -114,6 +114,9 @@ std::vector<CATS_EYE> MakeDemoMarkers(const DemoStageShape& shape);
 // The obstacle course's moving scenery beside the road: a spinning vane, a gate arm sliding out
 // and back, a vane circling overhead; each record's start point is where its object stands.
 std::vector<MOVING_SCENERY> MakeCourseScenery(const DemoStageShape& shape);
+// Adds the line once for every block of a demo grid of that many rows from which a car could
+// touch it, as the demo stages lay their own lines.
+void AppendDemoLineInBlocks(std::vector<WallLineSpec>& lines, const WallLineSpec& line, int rows);
 // Writes every file of one stage under dataFolder; false with a message when one fails.
 bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape);
 // The first stage of every country folder, the stages the idle demo drives, and the demo car for

@@ -112,9 +112,8 @@ void CheckCrossingOrder(int lineId, int index)
 bool StrayCrossing(int index)
 {
     SCHOOL_LINE_STATE& s = gSchoolLines;
-    if (!gSchoolRun.boLooping || index <= 0 || Lines() == 0)
-        return false;
-    const bool stray = (index / (Loops() + 1)) % Lines() == 0 && !s.boHeadingForFinish && IsTimerRunning(0);
+    const bool stray = gSchoolRun.boLooping && index > 0 && Lines() > 0 &&
+                       (index / (Loops() + 1)) % Lines() == 0 && !s.boHeadingForFinish && IsTimerRunning(0);
     if (!stray) {
         s.boStrayNoted = FALSE;
         return false;
@@ -258,6 +257,12 @@ void StartSchoolRecording()
 {
     SCHOOL_LINE_STATE& s = gSchoolLines;
     ClearSchoolRecording();
+    // A lesson's crossings are judged by that lesson alone: ids and order left by an earlier
+    // lesson would take its lines for repeats or its first crossings for a drive backwards.
+    const SCHOOL_LINE_STATE fresh = InitialLineState();
+    std::copy(std::begin(fresh.anRecentIds), std::end(fresh.anRecentIds), s.anRecentIds);
+    std::copy(std::begin(fresh.anOrder), std::end(fresh.anOrder), s.anOrder);
+    s.nLastOrderId = fresh.nLastOrderId;
     if (Lines() > 0)
         SetAllPending();
     s.boRecording = TRUE;

@@ -495,6 +495,8 @@ void LoadAnimation(QV_SURFACE** frames, int count, const char* format, int first
 void LoadSchoolFrontend()
 {
     OutputDebugString("ENTERING SCHOOL FRONTEND\n");
+    // No stage runs behind the school's screens for a lost activation to pause.
+    gboStageInitialised = 0;
     SetSchoolCDPath();
     LoadLanguageText();
     QvLog(QvFormatString("Using '%s' as a path..........................", QvGetCDPath()));

@@ -417,6 +417,8 @@ void EnterSetupRepair()
         return;
     OutputDebugString("\nENTERING SETUP REPAIR\n");
     QvLog("\nENTERING SETUP REPAIR\n");
+    // No stage runs behind the service screen for a lost activation to pause.
+    gboStageInitialised = 0;
     gboDeactivatePause = 0;
     SetScreenPath();
     LoadLanguageText();

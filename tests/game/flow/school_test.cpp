@@ -212,6 +212,48 @@ TEST_F(SchoolCrossings, AnIdThatNamesNoLineIsNeverRecorded)
     EXPECT_EQ(gSchoolLines.nLastRecorded, -1);
 }
 
+TEST_F(SchoolCrossings, ALessonDrivenAgainRecordsItsLinesAgain)
+{
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first run" : "second run");
+        gboSchoolCourseFinished = FALSE;
+        StartSchoolRecording();
+        StartTimer(0);
+        for (int id = 0; id < 4; ++id)
+            RallySchoolLineCrossed(id);
+        EXPECT_EQ(gSchoolLines.nLastRecorded, 3);
+        EXPECT_EQ(gSchoolRecording.aLines[3].nLineId, 3);
+        EXPECT_TRUE(gboSchoolCourseFinished);
+    }
+}
+
+// A loop of three lines (0, 1, 2) driven four times, and a finish line 3.
+class SchoolLoop : public School {
+protected:
+    void SetUp() override
+    {
+        School::SetUp();
+        Lesson(0, 1, 4);
+        for (int k = 0; k < 12; ++k)
+            gSchoolReference.aLines[k].nLineId = static_cast<std::int8_t>(k % 3);
+        gSchoolReference.aLines[12].nLineId = 3;
+        StartSchoolRecording();
+        StartTimer(0);
+    }
+};
+
+TEST_F(SchoolLoop, EveryCrossingButAStrayOneClearsTheStrayNoteTheStartLineIncluded)
+{
+    RallySchoolLineCrossed(3);
+    EXPECT_TRUE(gSchoolLines.boWrongWay) << "the finish line before the loops is a stray crossing";
+    EXPECT_TRUE(gSchoolLines.boStrayNoted);
+    RallySchoolLineCrossed(0);
+    EXPECT_FALSE(gSchoolLines.boStrayNoted) << "the start line is a crossing like any other";
+    EXPECT_FALSE(gSchoolLines.boWrongWay);
+    RallySchoolLineCrossed(3);
+    EXPECT_TRUE(gSchoolLines.boWrongWay) << "a stray crossing straight after the start line warns again";
+}
+
 TEST_F(School, AReferenceFileMustHoldAWholeRunOfThisStagesLines)
 {
     TempHome home;

@@ -3,6 +3,7 @@
 // leave for the next stage.
 #include "game/hud/setuprepair.h"
 
+#include "engine/sys/main.h"
 #include "engine/sys/qsnd.h"
 #include "game/car/carrecords.h"
 #include "game/car/carrieddamage.h"
@@ -214,6 +215,14 @@ TEST_F(ServiceTest, TheRallySchoolsServicedTasksTakeTheirOwnSetUps)
 
 // Each item costs its minutes once in a service; a change it cannot pay is refused; a repair is
 // bought whole and given back whole; undo all restores the service as it began.
+TEST_F(ServiceTest, TheScreenTellsTheWindowThatNoStageRunsBehindIt)
+{
+    Place(0, 2, 9);
+    gboStageInitialised = 1;
+    EnterSetupRepair();
+    EXPECT_EQ(gboStageInitialised, 0) << "a lost activation must not ask a stage to pause";
+}
+
 TEST_F(ServiceTest, ChangesAndRepairsSpendAndGiveBackServiceMinutes)
 {
     Place(0, 2, 9);

@@ -1,0 +1,692 @@
+#include "mkdata/schoolcourse.h"
+
+#include "common/engine_services.h"
+#include "common/gamedata.h"
+#include "engine/3d/ff.h"
+#include "game/car/carrecords.h"
+#include "game/car/surfaces.h"
+#include "game/flow/school.h"
+#include "mkdata/c3d.h"
+#include "mkdata/hpc.h"
+#include "mkdata/qvpr.h"
+#include "mkdata/stage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <numbers>
+#include <span>
+
+namespace mkdata {
+
+namespace {
+
+constexpr std::int32_t kOne = 65536;
+constexpr std::int32_t kBlockSize = 64 * kOne;
+constexpr int kGridColumns = 4;
+constexpr int kGridRows = 4;
+constexpr double kGridLow = -32.0;
+constexpr double kGridHigh = kGridLow + 64.0 * kGridColumns;
+constexpr double kGridMargin = 12.0;
+constexpr std::int32_t kCellSize = 8 * kOne;
+constexpr std::uint8_t kGrassSurface = 20;
+constexpr int kHundredthsPerTick = 4;
+// The heading that points the car's nose along +z.
+constexpr std::int16_t kAlongZ = 3072;
+constexpr double kRoadHalfWidth = 6.0;
+constexpr double kBankOffset = 9.0;
+constexpr double kLineReach = kRoadHalfWidth + 2.0;
+constexpr double kMarkerSpacing = 10.0;
+constexpr int kSplitMarkers = 9;
+// A stopped car, as the school sees it.
+constexpr std::int32_t kStoppedSpeed = 1000;
+// The first easy lesson marks where the car stops no sooner than half a second after its last line.
+constexpr int kStopGraceTicks = 13;
+// Cones stand clear of the reference path by this much, so that a pupil who drives as well
+// touches none.
+constexpr double kConeClearance = 2.6;
+// Cones: light objects that can rest upright or on their side, of the plastic kind.
+constexpr std::uint32_t kLightClass = 3u << 16;
+constexpr std::uint32_t kConeRestFaces = (1u << 31) | (1u << 30) | (1u << 28);
+constexpr std::uint32_t kPlasticKind = 13;
+constexpr QV_VECTOR kConeHalf = {kOne / 4, kOne / 2, kOne / 4};
+// The pans drive up a lane by the grid's high-x edge, clear of every course.
+constexpr CoursePoint kPanStart = {200.0, 20.0};
+
+// A looping lesson circles a pad at full lock: the drive runs straight from the start, then turns
+// until its fourth loop is done, and runs straight on over the finish line to a stop.
+constexpr int kLoopApproach = 30;
+constexpr int kLoopSettle = 60;
+constexpr int kLoopSearch = 800;
+constexpr int kLoopCounterSteer = 8;
+constexpr int kLoopExit = 60;
+constexpr int kLoopFinishAfter = 40;
+constexpr int kLoopStop = 50;
+constexpr double kSpokeInner = 2.0;
+constexpr double kSpokeOuter = 10.0;
+constexpr double kFinishReach = 5.0;
+constexpr double kInnerConeRing = 0.8;
+constexpr double kOuterConeRing = 12.5;
+
+using Legs = std::span<const RunLeg>;
+
+struct LessonSpec {
+    LessonKind kind;
+    std::uint8_t surface;
+    int steer;         // looping lessons: the way the loop turns
+    Legs drive;        // other lessons: the drive
+    std::span<const int> lineTicks;  // other lessons: the ticks of the drive where lines lie
+};
+
+// Accelerate, brake, steer: a leg of the drive.
+constexpr RunLeg Go(int ticks, int steer = 0)
+{
+    return {ticks, true, false, steer};
+}
+constexpr RunLeg Brake(int ticks, int steer = 0)
+{
+    return {ticks, false, true, steer};
+}
+constexpr RunLeg Coast(int ticks, int steer = 0)
+{
+    return {ticks, false, false, steer};
+}
+
+// Up to speed, then brake to a stop by the cones.
+constexpr RunLeg kStopDrive[] = {Go(125), Brake(45), Coast(55)};
+constexpr int kStopLines[] = {30, 50, 70, 90, 110, 130, 150};
+// A road of easy bends, held at a steady pace.
+constexpr RunLeg kBendsDrive[] = {Go(55), Go(10, kSteerLeft), Go(25), Go(16, kSteerRight), Go(25), Go(8, kSteerLeft),
+                                  Go(40)};
+constexpr int kBendsLines[] = {30, 58, 75, 95, 118, 140, 165};
+// A fast straight into a braked bend, and up through the gears again.
+constexpr RunLeg kBrakingDrive[] = {Go(110), Brake(18), Coast(12, kSteerRight), Go(14, kSteerRight), Go(60)};
+constexpr int kBrakingLines[] = {40, 80, 112, 125, 140, 160, 190};
+// Two braked bends the other way about, on hard brakes.
+constexpr RunLeg kChicaneDrive[] = {Go(90), Brake(14), Coast(10, kSteerLeft), Go(30), Brake(10), Coast(12, kSteerRight),
+                                    Go(50)};
+constexpr int kChicaneLines[] = {35, 70, 95, 112, 130, 150, 180};
+// The silent lessons: a sweeping road, a long braked hairpin-like bend, and a quick slalom.
+constexpr RunLeg kSweepDrive[] = {Go(70), Go(20, kSteerRight), Go(30), Go(20, kSteerLeft), Go(50)};
+constexpr int kSweepLines[] = {40, 75, 95, 120, 140, 170};
+constexpr RunLeg kLongBendDrive[] = {Go(100), Brake(20), Coast(8, kSteerLeft), Go(16, kSteerLeft), Go(55)};
+constexpr int kLongBendLines[] = {45, 90, 115, 130, 150, 180};
+constexpr RunLeg kSlalomDrive[] = {Go(60), Go(8, kSteerLeft), Go(12), Go(14, kSteerRight), Go(12), Go(14, kSteerLeft),
+                                   Go(12), Go(8, kSteerRight), Go(40)};
+constexpr int kSlalomLines[] = {35, 66, 82, 100, 118, 140, 165};
+
+constexpr LessonSpec kEasy[] = {
+    {LessonKind::Stop, DRY_TARMAC, 0, kStopDrive, kStopLines},
+    {LessonKind::Loop, DRY_GREY_GRAVEL_ROAD, kSteerRight, {}, {}},
+    {LessonKind::Single, DRY_GREY_GRAVEL_ROAD, 0, kBendsDrive, kBendsLines},
+};
+constexpr LessonSpec kMedium[] = {
+    {LessonKind::Loop, DRY_TARMAC, kSteerLeft, {}, {}},
+    {LessonKind::Loop, DRY_DUSTY_RED_GRAVEL, kSteerRight, {}, {}},
+    {LessonKind::Single, DRY_DUSTY_RED_GRAVEL, 0, kBrakingDrive, kBrakingLines},
+    {LessonKind::Single, DRY_TARMAC, 0, kChicaneDrive, kChicaneLines},
+};
+constexpr LessonSpec kHard[] = {
+    {LessonKind::Loop, DRY_MUD1, kSteerLeft, {}, {}},
+    {LessonKind::Loop, WET_TARMAC, kSteerRight, {}, {}},
+    {LessonKind::Single, DRY_GREY_GRAVEL_ROAD, 0, kSweepDrive, kSweepLines},
+    {LessonKind::Single, DRY_MUD1, 0, kLongBendDrive, kLongBendLines},
+    {LessonKind::Single, WET_TARMAC, 0, kSlalomDrive, kSlalomLines},
+};
+constexpr std::span<const LessonSpec> kLevels[kSchoolLevels] = {kEasy, kMedium, kHard};
+
+std::int32_t ToFixed(double value)
+{
+    return static_cast<std::int32_t>(std::lround(value * kOne));
+}
+
+double ToDouble(std::int32_t fixed)
+{
+    return static_cast<double>(fixed) / kOne;
+}
+
+// The ground climbs along z by 1/8 and lies level across it, as the track model shapes it.
+std::int32_t GroundHeight(std::int32_t, std::int32_t z)
+{
+    return z / 8;
+}
+
+QV_VECTOR OnGround(CoursePoint p, double rise = 0.0)
+{
+    const std::int32_t x = ToFixed(p.x);
+    const std::int32_t z = ToFixed(p.z);
+    return {x, GroundHeight(x, z) + ToFixed(rise), z};
+}
+
+double Distance(CoursePoint a, CoursePoint b)
+{
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+// The car as it stood after one tick of the drive.
+struct TickState {
+    CAR_DYNAMICS car;
+    CAR_MECHANICS mechanics;
+};
+
+CoursePoint Place(const TickState& state)
+{
+    return {ToDouble(state.car.vPosition.x), ToDouble(state.car.vPosition.z)};
+}
+
+// The unit vector of the car's motion over the ground, or its heading while it stands.
+CoursePoint Motion(const TickState& state)
+{
+    const double vx = ToDouble(state.car.vVelocity.x);
+    const double vz = ToDouble(state.car.vVelocity.z);
+    const double speed = std::hypot(vx, vz);
+    if (speed > 1e-3)
+        return {vx / speed, vz / speed};
+    const double fx = ToDouble(state.car.avRow[0].x);
+    const double fz = ToDouble(state.car.avRow[0].z);
+    const double length = std::max(1e-6, std::hypot(fx, fz));
+    return {fx / length, fz / length};
+}
+
+std::vector<TickState> Simulate(Legs drive, int level, int task, std::vector<std::uint8_t> heights)
+{
+    GAME_DATA game{};
+    game.uSchoolState = static_cast<BYTE>(level << 3 | task << 5);
+    GAME_DATA* kept = gpGame_Data;
+    gpGame_Data = &game;
+    InitSchoolCarSetup();
+    gpGame_Data = kept;
+    std::vector<TickState> states;
+    // The school's cars are built as the school builds them: its tyres, its engine running.
+    const BOOL inSchool = gboInRallySchool;
+    gboInRallySchool = TRUE;
+    DriveRecordedRun(heights, game, kSchoolCarType, OnGround(kSchoolStart, 1.0), QV_ANGLES{0, kAlongZ, 0, 0}, drive,
+                     [&](const CAR_DYNAMICS& car, const CAR_MECHANICS& mechanics) {
+                         states.push_back({car, mechanics});
+                         return true;
+                     });
+    gboInRallySchool = inSchool;
+    return states;
+}
+
+// The car's box reaches across the line: its corners within the line's span lie on both sides.
+bool Straddles(const TickState& state, const CourseLine& line)
+{
+    const double ax = line.end1.x - line.end0.x;
+    const double az = line.end1.z - line.end0.z;
+    const double length2 = ax * ax + az * az;
+    bool front = false;
+    bool back = false;
+    for (const QV_VECTOR& corner : state.car.avCorner) {
+        const double cx = ToDouble(corner.x) - line.end0.x;
+        const double cz = ToDouble(corner.z) - line.end0.z;
+        const double t = (cx * ax + cz * az) / length2;
+        if (t < 0.0 || t > 1.0)
+            continue;
+        (ax * cz - az * cx > 0 ? front : back) = true;
+    }
+    return front && back;
+}
+
+struct Crossing {
+    int tick;
+    int id;
+};
+
+// Each line the car reaches across, once for each time it comes to it, in the order it comes.
+std::vector<Crossing> FindCrossings(const std::vector<TickState>& states, const std::vector<CourseLine>& lines)
+{
+    std::vector<Crossing> crossings;
+    std::vector<bool> across(lines.size(), false);
+    for (std::size_t tick = 0; tick < states.size(); ++tick) {
+        for (std::size_t id = 0; id < lines.size(); ++id) {
+            const bool now = Straddles(states[tick], lines[id]);
+            if (now && !across[id])
+                crossings.push_back({static_cast<int>(tick), static_cast<int>(id)});
+            across[id] = now;
+        }
+    }
+    return crossings;
+}
+
+// A line of the given half reach square to the car's motion at that tick of the drive.
+CourseLine LineAcross(const TickState& state, double reach)
+{
+    const CoursePoint at = Place(state);
+    const CoursePoint motion = Motion(state);
+    return {{at.x - motion.z * reach, at.z + motion.x * reach}, {at.x + motion.z * reach, at.z - motion.x * reach}};
+}
+
+RALLY_SCHOOL_LINE Record(const TickState& state, int id, std::int32_t coneDistance)
+{
+    const CAR_DYNAMICS& car = state.car;
+    const CAR_MECHANICS& mechanics = state.mechanics;
+    const std::int32_t sliding = QvVecDot(&car.avRow[2], &car.vVelocity);
+    RALLY_SCHOOL_LINE record{};
+    SetSchoolLineRecord(&record, car.vPosition, FoldSchoolDirection(car.avRow[0]), mechanics.nSteerAngle,
+                        sliding < 0 ? -sliding : sliding, car.nSpeed, mechanics.nBrake, mechanics.nHandbrake,
+                        coneDistance, mechanics.nGear, static_cast<std::int8_t>(id));
+    return record;
+}
+
+// The mean distance from the car to the cones, as the school measures it on a looping lesson.
+std::int32_t MeanConeDistance(const TickState& state, const std::vector<CoursePoint>& cones)
+{
+    if (cones.empty())
+        return 0;
+    std::int64_t sum = 0;
+    for (const CoursePoint& cone : cones) {
+        const QV_VECTOR centre = OnGround(cone, ToDouble(kConeHalf.y));
+        const QV_VECTOR d = {state.car.vPosition.x - centre.x, state.car.vPosition.y - centre.y,
+                             state.car.vPosition.z - centre.z};
+        sum += QvVecLength(&d);
+    }
+    return static_cast<std::int32_t>(sum / static_cast<std::int64_t>(cones.size()));
+}
+
+int FirstAcceleratorTick(const std::vector<TickState>& states)
+{
+    for (std::size_t tick = 0; tick < states.size(); ++tick)
+        if (states[tick].mechanics.nAccelIn != 0)
+            return static_cast<int>(tick);
+    return 0;
+}
+
+double PathGap(const std::vector<CoursePoint>& path, CoursePoint p)
+{
+    double gap = 1e9;
+    for (const CoursePoint& q : path)
+        gap = std::min(gap, Distance(p, q));
+    return gap;
+}
+
+bool OnGrid(const std::vector<CoursePoint>& path)
+{
+    return std::all_of(path.begin(), path.end(), [](CoursePoint p) {
+        return p.x > kGridLow + kGridMargin && p.x < kGridHigh - kGridMargin && p.z > kGridLow + kGridMargin &&
+               p.z < kGridHigh - kGridMargin && std::fabs(p.x - kPanStart.x) > 2 * kGridMargin;
+    });
+}
+
+void Fail(SchoolCourse& course, const std::string& problem)
+{
+    course.valid = false;
+    course.problem = problem;
+}
+
+void KeepPath(SchoolCourse& course, const std::vector<TickState>& states)
+{
+    course.path.clear();
+    for (const TickState& state : states)
+        course.path.push_back(Place(state));
+}
+
+// Cones at the points given that stand clear of the path.
+void PlaceCones(SchoolCourse& course, const std::vector<CoursePoint>& candidates)
+{
+    for (const CoursePoint& cone : candidates)
+        if (PathGap(course.path, cone) >= kConeClearance)
+            course.cones.push_back(cone);
+}
+
+std::vector<CoursePoint> Ring(CoursePoint centre, double radius, int count)
+{
+    std::vector<CoursePoint> points;
+    for (int k = 0; k < count; ++k) {
+        const double a = 2.0 * std::numbers::pi * k / count;
+        points.push_back({centre.x + radius * std::cos(a), centre.z + radius * std::sin(a)});
+    }
+    return points;
+}
+
+// The drive that lets the turn go at that tick, with its finish line and cones; true when it
+// crosses four loops of lines and then the finish line.
+bool FinishLoop(SchoolCourse& course, const LessonSpec& spec, int level, int task, const std::vector<std::uint8_t>& heights,
+                CoursePoint centre, int release)
+{
+    course.drive = {Go(kLoopApproach), Go(release + 1 - kLoopApproach, spec.steer), Go(kLoopCounterSteer, -spec.steer),
+                    Go(kLoopExit - kLoopCounterSteer), Brake(kLoopStop)};
+    const std::vector<TickState> states = Simulate(course.drive, level, task, heights);
+    KeepPath(course, states);
+    course.lines.push_back(LineAcross(states[release + kLoopFinishAfter], kFinishReach));
+    std::vector<CoursePoint> candidates = Ring(centre, kInnerConeRing, 4);
+    const std::vector<CoursePoint> outer = Ring(centre, kOuterConeRing, 20);
+    candidates.insert(candidates.end(), outer.begin(), outer.end());
+    PlaceCones(course, candidates);
+
+    const std::vector<Crossing> crossings = FindCrossings(states, course.lines);
+    const std::size_t loops = kSchoolLoops * kSchoolLoopLines;
+    bool ordered = crossings.size() == loops + 1 && crossings[loops].id == kSchoolLoopLines;
+    for (std::size_t k = 0; ordered && k < loops; ++k)
+        ordered = crossings[k].id == static_cast<int>(k % kSchoolLoopLines);
+    if (!ordered) {
+        Fail(course, "the drive did not cross four loops of lines and the finish line in order");
+        return false;
+    }
+    const int start = FirstAcceleratorTick(states);
+    for (const Crossing& crossing : crossings)
+        course.crossings.push_back(
+            Record(states[crossing.tick], crossing.id, MeanConeDistance(states[crossing.tick], course.cones)));
+    course.time = (crossings.back().tick - start) * kHundredthsPerTick;
+    course.valid = true;
+    course.problem.clear();
+    return true;
+}
+
+void BuildLoop(SchoolCourse& course, const LessonSpec& spec, int level, int task)
+{
+    const std::vector<std::uint8_t> heights = SchoolGroundBytes(spec.surface);
+    const RunLeg search[] = {Go(kLoopApproach), Go(kLoopSearch, spec.steer)};
+    const std::vector<TickState> circling = Simulate(search, level, task, heights);
+    if (circling.size() < kLoopApproach + kLoopSearch)
+        return Fail(course, "the ground did not load");
+    CoursePoint centre{0, 0};
+    const int from = kLoopApproach + kLoopSettle;
+    for (int tick = from; tick < static_cast<int>(circling.size()); ++tick) {
+        centre.x += Place(circling[tick]).x;
+        centre.z += Place(circling[tick]).z;
+    }
+    const double count = static_cast<double>(circling.size() - from);
+    centre = {centre.x / count, centre.z / count};
+    auto angleAt = [&](int tick) {
+        const CoursePoint p = Place(circling[tick]);
+        return std::atan2(p.z - centre.z, p.x - centre.x);
+    };
+    const double first = angleAt(kLoopApproach);
+    const double turn = std::remainder(angleAt(kLoopApproach + 10) - first, 2.0 * std::numbers::pi) > 0 ? 1.0 : -1.0;
+    course.lines.clear();
+    for (int k = 0; k < kSchoolLoopLines; ++k) {
+        const double a = first + turn * 2.0 * std::numbers::pi * k / kSchoolLoopLines;
+        const CoursePoint u = {std::cos(a), std::sin(a)};
+        course.lines.push_back({{centre.x + kSpokeInner * u.x, centre.z + kSpokeInner * u.z},
+                                {centre.x + kSpokeOuter * u.x, centre.z + kSpokeOuter * u.z}});
+    }
+    const std::vector<Crossing> found = FindCrossings(circling, course.lines);
+    const std::size_t last = kSchoolLoops * kSchoolLoopLines - 1;
+    if (found.size() <= last)
+        return Fail(course, "the circling car did not loop four times round the lines");
+    // The turn lets go between the fourth loop's last line but one and its last, so that the car
+    // runs straight out over the last line and wide of the next loop's first: a third of the way
+    // on, or at once on a grippy ground where the car turns on further.
+    for (const int share : {3, 0}) {
+        const int gap = found[last].tick - found[last - 1].tick;
+        const int release = found[last - 1].tick + (share > 0 ? gap / share : 0);
+        course.lines.resize(kSchoolLoopLines);
+        course.cones.clear();
+        if (FinishLoop(course, spec, level, task, heights, centre, release))
+            return;
+    }
+}
+
+void BuildPass(SchoolCourse& course, const LessonSpec& spec, int level, int task)
+{
+    course.drive.assign(spec.drive.begin(), spec.drive.end());
+    const std::vector<TickState> states = Simulate(course.drive, level, task, SchoolGroundBytes(spec.surface));
+    if (states.empty())
+        return Fail(course, "the ground did not load");
+    KeepPath(course, states);
+    for (const int tick : spec.lineTicks)
+        course.lines.push_back(LineAcross(states[std::min<std::size_t>(tick, states.size() - 1)], kLineReach));
+    const std::vector<Crossing> crossings = FindCrossings(states, course.lines);
+    bool ordered = crossings.size() == course.lines.size();
+    for (std::size_t k = 0; ordered && k < crossings.size(); ++k)
+        ordered = crossings[k].id == static_cast<int>(k);
+    if (!ordered)
+        return Fail(course, "the drive did not cross its lines once each in order");
+    int end = crossings.back().tick;
+    if (course.kind == LessonKind::Stop) {
+        end += kStopGraceTicks;
+        while (end + 1 < static_cast<int>(states.size()) && states[end].car.nSpeed > kStoppedSpeed)
+            ++end;
+        if (states[end].car.nSpeed > kStoppedSpeed)
+            return Fail(course, "the drive did not stop after its last line");
+        const CoursePoint stop = Place(states[end]);
+        const CoursePoint motion = Motion(states[end]);
+        for (const double side : {-1.0, 1.0})
+            for (const double along : {-2.0, 0.0, 2.0})
+                PlaceCones(course, {{stop.x + motion.x * along + motion.z * side * 3.5,
+                                     stop.z + motion.z * along - motion.x * side * 3.5}});
+    }
+    const int start = FirstAcceleratorTick(states);
+    for (const Crossing& crossing : crossings)
+        course.crossings.push_back(Record(states[crossing.tick], crossing.id, 0));
+    if (course.kind == LessonKind::Stop)
+        course.crossings[0].vPosition = states[end].car.vPosition;
+    course.time = (end - start) * kHundredthsPerTick;
+    course.valid = true;
+}
+
+// The road's centre line: the path's x at each z it passes, straight on beyond its ends.
+std::function<double(double)> RoadLine(const std::vector<CoursePoint>& path)
+{
+    std::vector<CoursePoint> line;
+    for (const CoursePoint& p : path)
+        if (line.empty() || p.z > line.back().z + 0.05)
+            line.push_back(p);
+    return [line](double z) {
+        if (line.empty())
+            return kSchoolStart.x;
+        if (z <= line.front().z)
+            return line.front().x;
+        if (z >= line.back().z)
+            return line.back().x;
+        const auto next = std::lower_bound(line.begin(), line.end(), z,
+                                           [](const CoursePoint& p, double value) { return p.z < value; });
+        const CoursePoint& b = *next;
+        const CoursePoint& a = *(next - 1);
+        return a.x + (b.x - a.x) * (z - a.z) / (b.z - a.z);
+    };
+}
+
+std::function<double(double)> CentreLine(const SchoolCourse& course)
+{
+    if (course.pad)
+        return [](double) { return kSchoolStart.x; };
+    return RoadLine(course.path);
+}
+
+double HalfWidth(const SchoolCourse& course)
+{
+    return course.pad ? 2.0 * (kGridHigh - kGridLow) : kRoadHalfWidth;
+}
+
+HpcImage MakeGround(const SchoolCourse& course)
+{
+    const int cells = kGridColumns * kBlockSize / kCellSize;
+    const std::function<double(double)> centre = CentreLine(course);
+    const double halfWidth = HalfWidth(course);
+    const HpcMesh mesh = HpcGridMesh(
+        ToFixed(kGridLow), ToFixed(kGridLow), cells, kGridRows * kBlockSize / kCellSize, kCellSize, GroundHeight,
+        [&](int column, int row) {
+            const double x = kGridLow + ToDouble(column * kCellSize + kCellSize / 2);
+            const double z = kGridLow + ToDouble(row * kCellSize + kCellSize / 2);
+            const bool road = std::fabs(x - centre(z)) < halfWidth;
+            return static_cast<std::int16_t>(road ? course.surface : kGrassSurface);
+        });
+    return HpcBuild(mesh);
+}
+
+std::vector<CATS_EYE> MakeMarkers(const SchoolCourse& course)
+{
+    std::vector<CATS_EYE> markers;
+    double travelled = kMarkerSpacing;
+    for (std::size_t k = 1; k < course.path.size(); ++k) {
+        const CoursePoint a = course.path[k - 1];
+        const CoursePoint b = course.path[k];
+        const double step = Distance(a, b);
+        travelled += step;
+        if (travelled < kMarkerSpacing || step < 1e-3)
+            continue;
+        travelled = 0.0;
+        CATS_EYE marker{};
+        const QV_VECTOR at = OnGround(b);
+        marker.nX = at.x;
+        marker.nY = at.y;
+        marker.nZ = at.z;
+        marker.nDirX = ToFixed((b.x - a.x) / step);
+        marker.nDirZ = ToFixed((b.z - a.z) / step);
+        marker.uNumber = static_cast<std::uint16_t>(markers.size());
+        markers.push_back(marker);
+    }
+    for (int split = 0; split < kSplitMarkers && markers.size() > 1; ++split)
+        markers[static_cast<std::size_t>(split) * (markers.size() - 1) / (kSplitMarkers - 1)].uSplit = 1;
+    if (markers.size() > 1)
+        markers[1].uNoReset = 1;
+    return markers;
+}
+
+std::vector<TRACK_CAMERA> MakeCameras(const SchoolCourse& course)
+{
+    std::vector<TRACK_CAMERA> cameras;
+    const std::size_t count = 4;
+    for (std::size_t k = 0; k < count; ++k) {
+        const CoursePoint p = course.path[k * (course.path.size() - 1) / (count - 1)];
+        const CoursePoint at = {p.x + (k % 2 == 0 ? 14.0 : -14.0), p.z};
+        const QV_VECTOR place = OnGround(at, 4.0);
+        cameras.push_back({place.x, place.y, place.z, static_cast<std::uint8_t>(k % 3), 0, -1});
+    }
+    return cameras;
+}
+
+CAR_START_SET MakeStartSet(CoursePoint first, std::int16_t heading)
+{
+    CAR_START_SET set{};
+    for (int car = 0; car < 2; ++car) {
+        set.avPosition[car] = OnGround({first.x + 3.0 * car, first.z}, 1.0);
+        set.aAngles[car] = {0, heading, 0, 0};
+    }
+    return set;
+}
+
+std::vector<WallLineSpec> MakeLines(const SchoolCourse& course)
+{
+    std::vector<WallLineSpec> walls;
+    for (std::size_t id = 0; id < course.lines.size(); ++id) {
+        const CourseLine& line = course.lines[id];
+        WallLineSpec wall{OnGround(line.end0), OnGround(line.end1)};
+        wall.end0.y = wall.end1.y = 0;
+        wall.parameter = static_cast<std::int32_t>(id);
+        wall.kind = kWallSchoolLine;
+        wall.twoSided = 1;
+        AppendDemoLineInBlocks(walls, wall, kGridRows);
+    }
+    return walls;
+}
+
+C3dModelSpec MakeScenery(const SchoolCourse& course)
+{
+    constexpr std::uint8_t kDaylit[4] = {255, 255, 255, 255};
+    C3dModelSpec model;
+    model.textures = {{"CONEPAINT", MakeSpeckledPicture({236, 110, 30}).Bmp()}};
+    C3dShapeSpec cone;
+    cone.name = "cone";
+    AddC3dBox(cone, {0, kConeHalf.y, 0}, kConeHalf, 0, kDaylit, kC3dDaylight);
+    FitC3dBounds(cone);
+    model.shapes.push_back(cone);
+    for (const CoursePoint& p : course.cones) {
+        C3dObjectSpec object;
+        const QV_VECTOR at = OnGround(p);
+        object.matrix = C3dPlacement(at.x, at.y, at.z);
+        object.id = kLightClass | kConeRestFaces | kPlasticKind;
+        object.levels = {0};
+        model.objects.push_back(object);
+    }
+    return model;
+}
+
+}  // namespace
+
+SchoolCourse LessonCourse(int level, int task)
+{
+    SchoolCourse course;
+    if (level < 0 || level >= kSchoolLevels || task < 0 || task >= static_cast<int>(kLevels[level].size())) {
+        course.problem = "no such lesson";
+        return course;
+    }
+    const LessonSpec& spec = kLevels[level][static_cast<std::size_t>(task)];
+    course.kind = spec.kind;
+    course.surface = spec.surface;
+    course.pad = spec.kind == LessonKind::Loop;
+    if (spec.kind == LessonKind::Loop)
+        BuildLoop(course, spec, level, task);
+    else
+        BuildPass(course, spec, level, task);
+    if (course.valid && !OnGrid(course.path))
+        Fail(course, "the drive leaves the school's grid");
+    return course;
+}
+
+std::vector<std::uint8_t> MakeCourseReference(const SchoolCourse& course)
+{
+    std::vector<std::uint8_t> bytes(sizeof course.time + course.crossings.size() * sizeof(RALLY_SCHOOL_LINE));
+    std::memcpy(bytes.data(), &course.time, sizeof course.time);
+    if (!course.crossings.empty())
+        std::memcpy(bytes.data() + sizeof course.time, course.crossings.data(),
+                    course.crossings.size() * sizeof(RALLY_SCHOOL_LINE));
+    return bytes;
+}
+
+bool WriteSchoolCourse(const std::string& dataFolder, const std::string& base, const SchoolCourse& course)
+{
+    if (!course.valid) {
+        std::fprintf(stderr, "mkdata: lesson %s: %s\n", base.c_str(), course.problem.c_str());
+        return false;
+    }
+    const std::filesystem::path stem = std::filesystem::path(dataFolder) / base;
+    std::error_code error;
+    std::filesystem::create_directories(stem.parent_path(), error);
+    if (error) {
+        std::fprintf(stderr, "mkdata: can't make %s\n", stem.parent_path().c_str());
+        return false;
+    }
+    auto file = [&](const char* extension) { return std::filesystem::path(stem.string() + extension); };
+    const GroundLook& look = DemoGroundLook(course.surface);
+    const RoadPlan road = {CentreLine(course), HalfWidth(course), course.pad ? 4.0 * (kGridHigh - kGridLow) : kBankOffset,
+                           look};
+    const std::uint8_t sun[3] = {255, 240, 200};
+    const HORIZON_SETTINGS horizon = {GroundHeight(0, ToFixed(kGridLow)) - 5 * kOne, 150 * kOne, 200 * kOne,
+                                      100 * kOne};
+    SPLIT_TARGETS targets{};
+    const auto time = static_cast<std::uint32_t>(course.time);
+    targets.uFastest = time;
+    targets.uSlowest = time * 2;
+    targets.uMiddle = time * 3 / 2;
+    for (int split = 0; split < kSplitMarkers; ++split)
+        targets.auSplit[split] = time * static_cast<std::uint32_t>(split) / (kSplitMarkers - 1);
+    const std::string animations[] = {"water"};
+    const std::uint8_t surfaces[] = {course.surface, kGrassSurface};
+    const CAR_START_SET sets[2] = {MakeStartSet(kSchoolStart, kAlongZ), MakeStartSet(kSchoolStart, kAlongZ)};
+    const bool ok =
+        WriteC3dFile(file(".c3d").c_str(), MakeRoadTrackC3d(kGridColumns, kGridRows, kBlockSize, road)) &&
+        HpcWriteFile(file(".hpc").string(), MakeGround(course)) && WriteFileInFolders(file(".srf"), MakeSurfaceFile(surfaces)) &&
+        WriteFileInFolders(file(".shp"), MakeSunFile(sun, 0.8, 2.4)) && WriteFileInFolders(file(".dat"), MakeWallLineFile(MakeLines(course))) &&
+        WriteC3dFile(file(".obj").c_str(), MakeScenery(course)) &&
+        WriteFileInFolders(file(".ars"), MakeHorizonSettingsFile(horizon)) &&
+        WriteC3dFile(file(".hzn").c_str(), MakeHorizonC3d(1.0 / 8, look.grass)) &&
+        WriteFileInFolders(file(".tsc"), MakeTrackCameraFile(MakeCameras(course))) &&
+        WriteFileInFolders(file(".csp"), MakeStartPositionFile(sets)) && WriteFileInFolders(file(".cat"), MakeCatsEyeFile(MakeMarkers(course))) &&
+        WriteFileInFolders(file("n.cjp"), MakeSplitTargetFile(targets)) && WriteFileInFolders(file("i.cjp"), MakeSplitTargetFile(targets)) &&
+        WriteFileInFolders(file("e.cjp"), MakeSplitTargetFile(targets)) && WriteFileInFolders(file(".anm"), MakeAnimationFile(animations)) &&
+        WriteFileInFolders(file(".rsf"), MakeCourseReference(course));
+    if (!ok)
+        std::fprintf(stderr, "mkdata: lesson %s not written whole\n", base.c_str());
+    return ok;
+}
+
+std::vector<std::uint8_t> SchoolGroundBytes(std::uint8_t surface)
+{
+    SchoolCourse pad;
+    pad.pad = true;
+    pad.surface = surface;
+    return HpcBytes(MakeGround(pad));
+}
+
+CAR_START_SET SchoolPanStart()
+{
+    return MakeStartSet(kPanStart, kAlongZ);
+}
+
+}  // namespace mkdata
