@@ -18,24 +18,12 @@ namespace {
 
 constexpr const char* kSource = "Game/C_Files/stagecond";
 
-constexpr int kMixParts = 3;
-
-struct STAGE_CONDITION {
-    BYTE uWeather;
-    BYTE uSeverity;
-    BYTE uTimeOfDay;
-    BYTE uLength;                    // tenths of a kilometre
-    BYTE auSurfaces[kMixParts];      // share in tenths << 4 | surface-mix kind, ends at kind 0
-};
-
 // One part of a surface mix.
 constexpr BYTE Mix(int kind, int percent)
 {
     return static_cast<BYTE>(((percent / 10) << 4) | kind);
 }
 
-constexpr int kConditionRallies = 9;
-constexpr int kConditionStages = 7;
 
 constexpr STAGE_CONDITION kStageConditions[kConditionRallies * kConditionStages] = {
     {2, 1, 1, 49, {Mix(4, 100)}},
@@ -251,6 +239,14 @@ void RevealPanel(char (*strings)[kLineSize])
 }  // namespace
 
 BYTE gaTrackLightColours[kTrackLightColours][4] = {};
+
+const STAGE_CONDITION* StageTableEntry(int rally, int stage)
+{
+    if (rally < 0 || rally >= kConditionRallies || stage < 0 || stage >= kConditionStages)
+        return nullptr;
+    const STAGE_CONDITION* condition = &kStageConditions[rally * kConditionStages + stage];
+    return condition->uWeather != 0 ? condition : nullptr;
+}
 
 int LookUpStageWeather(int rally, int stage)
 {
