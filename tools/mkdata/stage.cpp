@@ -913,13 +913,6 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
     const std::uint8_t* sun = shape.night ? moon : daySun;
     const HORIZON_SETTINGS horizon = {GroundHeight(kGridStart, kGridStart) - 5 * kOne, 150 * kOne, 200 * kOne,
                                       100 * kOne};
-    SPLIT_TARGETS targets{};
-    const std::uint32_t finish = static_cast<std::uint32_t>(shape.length / kOne) * 6;
-    targets.uFastest = finish;
-    targets.uSlowest = finish * 2;
-    targets.uMiddle = finish * 3 / 2;
-    for (int split = 0; split < kDemoSplitMarkers; ++split)
-        targets.auSplit[split] = finish * static_cast<std::uint32_t>(split) / (kDemoSplitMarkers - 1);
     const std::string animations[] = {"water"};
     const GroundLook& look = DemoGroundLook(shape.surface);
     RoadPlan road = {[shape](double z) { return RoadX(shape, z); }, ToDouble(shape.halfWidth), BarrierOffset(shape), look};
@@ -944,9 +937,9 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
                     WriteC3dFile(file(".hzn").c_str(), MakeHorizonC3d(kGroundGrade, land, shape.night)) &&
                     Write(file(".tsc"), MakeTrackCameraFile(cameras)) &&
                     Write(file(".csp"), MakeStartPositionFile(sets)) && Write(file(".cat"), MakeCatsEyeFile(markers)) &&
-                    Write(file("n.cjp"), MakeSplitTargetFile(targets)) &&
-                    Write(file("i.cjp"), MakeSplitTargetFile(targets)) &&
-                    Write(file("e.cjp"), MakeSplitTargetFile(targets)) &&
+                    Write(file("n.cjp"), MakeSplitTargetFile(DemoSplitTargets(shape, 0))) &&
+                    Write(file("i.cjp"), MakeSplitTargetFile(DemoSplitTargets(shape, 1))) &&
+                    Write(file("e.cjp"), MakeSplitTargetFile(DemoSplitTargets(shape, 2))) &&
                     Write(file(".anm"), MakeAnimationFile(animations)) &&
                     (!shape.obstacleCourse || Write(file(".moj"), MakeMovingSceneryFile(MakeCourseScenery(shape)))) &&
                     (shape.schoolLines == 0 || Write(file(".rsf"), MakeSchoolReferenceFile(shape, 3000, 5 << 16)));
@@ -973,6 +966,26 @@ CAR_START_SET DemoEndSet(const DemoStageShape& shape)
 std::span<const DemoStageShape> DemoStageShapes()
 {
     return kShapes;
+}
+
+SPLIT_TARGETS DemoSplitTargets(const DemoStageShape& shape, int skill)
+{
+    // The rivals' fastest average speed over a rally's stage by skill level, in units a second:
+    // a little below the records' pace at the highest level, faster where the road is straight.
+    constexpr double kFastestPace[3] = {21.0, 24.0, 26.0};
+    constexpr double kStraightRoadGain = 4.0;
+    std::uint32_t fastest = static_cast<std::uint32_t>(shape.length / kOne) * 6;
+    if (shape.look != nullptr) {
+        const double pace = kFastestPace[std::clamp(skill, 0, 2)] + (shape.amplitude == 0 ? kStraightRoadGain : 0.0);
+        fastest = static_cast<std::uint32_t>(std::lround(RoadLength(shape) / pace * 100.0));
+    }
+    SPLIT_TARGETS targets{};
+    targets.uFastest = fastest;
+    targets.uSlowest = shape.look != nullptr ? fastest * 7 / 5 : fastest * 2;
+    targets.uMiddle = shape.look != nullptr ? fastest * 23 / 20 : fastest * 3 / 2;
+    for (int split = 0; split < kDemoSplitMarkers; ++split)
+        targets.auSplit[split] = fastest * static_cast<std::uint32_t>(split) / (kDemoSplitMarkers - 1);
+    return targets;
 }
 
 double RoadLength(const DemoStageShape& shape)

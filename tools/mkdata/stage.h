@@ -165,6 +165,10 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape);
 std::span<const DemoStageShape> DemoStageShapes();
 // Every shape given, and the demo car for every car code.
 bool WriteDemoStages(const std::string& dataFolder, std::span<const DemoStageShape> shapes);
+// The split targets of a stage at a skill level (0-2): the rivals' fastest, middle and slowest
+// finishing times and the fastest times at the splits, in hundredths. The test tracks keep one
+// set for every level.
+SPLIT_TARGETS DemoSplitTargets(const DemoStageShape& shape, int skill);
 // The road's length measured along its centre line from the first marker to the last.
 double RoadLength(const DemoStageShape& shape);
 // The z extent (16.16) to give a shape so that its road is `metres` long along its centre line.

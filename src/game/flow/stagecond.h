@@ -8,26 +8,13 @@
 struct QV_FONT;
 
 constexpr int kTimeOfDayNight = 8;
-constexpr int kConditionRallies = 9;
-constexpr int kConditionStages = 7;
-constexpr int kMixParts = 3;
 
-struct STAGE_CONDITION {
-    BYTE uWeather;
-    BYTE uSeverity;
-    BYTE uTimeOfDay;
-    BYTE uLength;                // tenths of a kilometre
-    BYTE auSurfaces[kMixParts];  // share in tenths << 4 | surface-mix kind, ends at kind 0
-};
 constexpr int kTrackLightColours = 6;
 
 // RGBA, one byte each; the stage's ambient light set-up reads them.
 extern BYTE gaTrackLightColours[kTrackLightColours][4];
 
 void InitStageConditions();
-// The championship table's own entry of a stage, whatever the rally school, the podium and the
-// bonus bits say; none for a stage the table does not list.
-const STAGE_CONDITION* StageTableEntry(int rally, int stage);
 int GetStageWeather();
 int GetStageWeatherSeverity();
 int GetStageTimeOfDay();
