@@ -254,17 +254,21 @@ struct GeneratedStageEffects {
 };
 
 // The generated stage, opened once for the program (the synthetic stage gives up the screen to
-// it); the effects scene is set up on it when a benchmark first asks for it.
+// it, and it gives the screen up to the longest stage, whose benchmark runs last); the effects
+// scene is set up on it when a benchmark first asks for it.
+generated_stage::Stage gGeneratedStage;
+bool gboGeneratedStageOpen = false;
+
 generated_stage::Stage* TakeGeneratedStage(benchmark::State& state)
 {
     static TempHome home;  // the stage reads its data disc from it
-    static generated_stage::Stage stage;
+    generated_stage::Stage& stage = gGeneratedStage;
     static const bool open = [] {
         setenv("QV_HEADLESS", "1", 0);
         if (gboSyntheticStageOpen)
             gSyntheticStage.Close();
         gboSyntheticStageOpen = false;
-        return stage.Open();
+        return gboGeneratedStageOpen = gGeneratedStage.Open();
     }();
     if (!open) {
         state.SkipWithError(stage.failed);
@@ -370,9 +374,13 @@ void BM_RenderLongestStageFrame(benchmark::State& state)
     static TempHome home;
     static generated_stage::Stage stage;
     static const bool open = [] {
+        setenv("QV_HEADLESS", "1", 0);
         if (gboSyntheticStageOpen)
             gSyntheticStage.Close();
         gboSyntheticStageOpen = false;
+        if (gboGeneratedStageOpen)
+            gGeneratedStage.Close();
+        gboGeneratedStageOpen = false;
         stage.load = LoadLongestStage;
         return stage.Open();
     }();

@@ -509,15 +509,15 @@ const RallyLook& LookOf(const DemoStageShape& shape)
 void AddRoadsideScenery(C3dModelSpec& model, const DemoStageShape& shape, const std::vector<CATS_EYE>& markers,
                         int rows)
 {
-    const double kTreeClearance = BarrierOffset(shape) + 3.0;
+    const double clearance = BarrierOffset(shape) + 3.0;
     constexpr double kSharpBend = 0.012;
-    const double kBendMarkerOffset = BarrierOffset(shape) + 1.5;
+    const double bendMarkerOffset = BarrierOffset(shape) + 1.5;
     const RallyLook& look = LookOf(shape);
     const double xLow = ToDouble(kGridStart) + 2.0;
     const double xHigh = ToDouble(kGridStart + kGridColumns * kBlockSize) - 2.0;
     const double zLow = ToDouble(kGridStart) + 2.0;
     const double zHigh = ToDouble(kGridStart + rows * kBlockSize) - 2.0;
-    std::uint32_t seed = 12345u + shape.surface;
+    std::uint32_t seed = 12345u + shape.surface + static_cast<std::uint32_t>(shape.phase * 1000.0);
     auto random = [&seed] {
         seed = seed * 1103515245u + 12345u;
         return static_cast<double>((seed >> 8) & 0xFFFF) / 65536.0;
@@ -529,13 +529,13 @@ void AddRoadsideScenery(C3dModelSpec& model, const DemoStageShape& shape, const 
         for (const double side : {-1.0, 1.0})
             for (int k = 0; k < look.treesPerSide; ++k) {
                 const double along = (random() - 0.5) * kDemoMarkerSpacing;
-                const double out = side * (kTreeClearance + 2.0 + 22.0 * random());
+                const double out = side * (clearance + 2.0 + 22.0 * random());
                 const double x = ToDouble(m.nX) + dirX * along + dirZ * out;
                 const double z = ToDouble(m.nZ) + dirZ * along - dirX * out;
                 const double pick = random();
                 const auto kind = static_cast<std::uint16_t>(
                     pick < look.rockShare ? kRockShape : pick < look.rockShare + look.pineShare ? kPineShape : kBirchShape);
-                if (x > xLow && x < xHigh && z > zLow && z < zHigh && DistanceToRoad(shape, x, z) > kTreeClearance)
+                if (x > xLow && x < xHigh && z > zLow && z < zHigh && DistanceToRoad(shape, x, z) > clearance)
                     model.objects.push_back(StandingObject(kind, x, z));
             }
     }
@@ -549,7 +549,7 @@ void AddRoadsideScenery(C3dModelSpec& model, const DemoStageShape& shape, const 
         const CATS_EYE& m = markers[i];
         const double dirX = ToDouble(m.nDirX);
         const double dirZ = ToDouble(m.nDirZ);
-        const double out = here > 0 ? -kBendMarkerOffset : kBendMarkerOffset;
+        const double out = here > 0 ? -bendMarkerOffset : bendMarkerOffset;
         model.objects.push_back(StandingObject(here > 0 ? kRightBendShape : kLeftBendShape,
                                                ToDouble(m.nX) + dirZ * out, ToDouble(m.nZ) - dirX * out, dirX, dirZ));
     }
