@@ -3,7 +3,8 @@
 // 300 scenery boxes) with free triangles, lines and an overlay of 2D triangles; and the stage
 // the data generators make (textured track grid, scenery, a car, the horizon, fog) loaded
 // through the model loader, with 3D bitmaps and polygon blits; and the same stage with the
-// stage effects of eight cars throwing dust off gravel in heavy rain, with their shadows.
+// stage effects of eight cars throwing dust off gravel in heavy rain, with their shadows; and the
+// longest stage of the championship as the data generator writes it, seen from its start.
 #include "../tests/engine/3d/generated_stage.h"
 #include "effects_scene.h"
 #include "support/temp_home.h"
@@ -23,6 +24,7 @@
 #include "engine/sys/display2d.h"
 #include "engine/sys/heap.h"
 #include "host/ddraw/ddraw.h"
+#include "mkdata/rallystages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -252,17 +254,21 @@ struct GeneratedStageEffects {
 };
 
 // The generated stage, opened once for the program (the synthetic stage gives up the screen to
-// it); the effects scene is set up on it when a benchmark first asks for it.
+// it, and it gives the screen up to the longest stage, whose benchmark runs last); the effects
+// scene is set up on it when a benchmark first asks for it.
+generated_stage::Stage gGeneratedStage;
+bool gboGeneratedStageOpen = false;
+
 generated_stage::Stage* TakeGeneratedStage(benchmark::State& state)
 {
     static TempHome home;  // the stage reads its data disc from it
-    static generated_stage::Stage stage;
+    generated_stage::Stage& stage = gGeneratedStage;
     static const bool open = [] {
         setenv("QV_HEADLESS", "1", 0);
         if (gboSyntheticStageOpen)
             gSyntheticStage.Close();
         gboSyntheticStageOpen = false;
-        return stage.Open();
+        return gboGeneratedStageOpen = gGeneratedStage.Open();
     }();
     if (!open) {
         state.SkipWithError(stage.failed);
@@ -314,6 +320,83 @@ void BM_RenderStageEffectsFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RenderStageEffectsFrame)->Unit(benchmark::kMillisecond);
+
+// The championship's longest stage of the demo home written on the data disc: its track, scenery
+// and horizon through the model loader, the car on its start and the camera behind it; the
+// renderer picks the track blocks in view as the game's does.
+bool LoadLongestStage(generated_stage::Stage& stage)
+{
+    const std::vector<mkdata::RallyStage> stages = mkdata::RallyStageShapes(mkdata::StageLengths::Table);
+    const mkdata::DemoStageShape* longest = nullptr;
+    for (const mkdata::RallyStage& entry : stages) {
+        if (!longest || mkdata::RoadLength(entry.shape) > mkdata::RoadLength(*longest))
+            longest = &entry.shape;
+    }
+    const std::string base = HostHomePath() + "/d/game/" + mkdata::DemoStageBase(*longest);
+    stage.root = QvCreateWorldActor();
+    auto load = [&](const char* extension, int type, QV_ACTOR* parent) -> QV_ACTOR* {
+        std::vector<std::uint8_t> image;
+        if (std::FILE* file = std::fopen((base + extension).c_str(), "rb")) {
+            std::uint8_t buffer[1 << 16];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+                image.insert(image.end(), buffer, buffer + n);
+            std::fclose(file);
+        }
+        return image.empty() ? nullptr
+                             : QvProcessC3dObject(image.data(), static_cast<std::uint32_t>(image.size()), type, parent, 1, 0);
+    };
+    load(".c3d", QV_C3D_TRACK_DAY, stage.root);
+    if (guNumTrackBlocks == 0)
+        return stage.Fail("track");
+    if (!load(".obj", QV_C3D_SCENERY, stage.root))
+        return stage.Fail("scenery");
+    stage.car = QvCreateActor(stage.root);
+    if (!stage.car || !stage.LoadModel(MakeCarC3d(), QV_C3D_CAR, stage.car))
+        return stage.Fail("car");
+    const CAR_START_SET start = mkdata::DemoStartSet(*longest);
+    QvSetActorPosition(stage.car, &start.avPosition[0]);
+    QvInitialiseTrackBlocks();
+    QvSetAllTrackBlocksVisible(0);
+    stage.horizon = load(".hzn", QV_C3D_HORIZON, stage.root);
+    if (!stage.horizon)
+        return stage.Fail("horizon");
+    gpHorizonActor = stage.horizon;
+    const QV_VECTOR eye{start.avPosition[0].x, start.avPosition[0].y + 3 * generated_stage::kOne,
+                        start.avPosition[0].z - 7 * generated_stage::kOne};
+    const QV_ANGLES ahead{0, 0, 0, 0};
+    stage.camera = QvCreateCamera(&eye, &ahead, nullptr, stage.root);
+    generated_stage::Stage::SetFog();
+    return stage.camera ? true : stage.Fail("camera");
+}
+
+void BM_RenderLongestStageFrame(benchmark::State& state)
+{
+    static TempHome home;
+    static generated_stage::Stage stage;
+    static const bool open = [] {
+        setenv("QV_HEADLESS", "1", 0);
+        if (gboSyntheticStageOpen)
+            gSyntheticStage.Close();
+        gboSyntheticStageOpen = false;
+        if (gboGeneratedStageOpen)
+            gGeneratedStage.Close();
+        gboGeneratedStageOpen = false;
+        stage.load = LoadLongestStage;
+        return stage.Open();
+    }();
+    if (!open) {
+        state.SkipWithError(stage.failed);
+        return;
+    }
+    for (auto _ : state) {
+        QvClearViewport();
+        QvClearZBuffer();
+        QvUpdateActorAndAncestors(stage.camera);
+        QvRender3D(stage.root, stage.camera, &stage.rect, stage.car, stage.car, 0);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderLongestStageFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "common/engine_services.h"
 #include "common/gameinfo.h"
+#include "game/flow/stagetable.h"
 
 #include <cstring>
 #include <iterator>
@@ -46,10 +47,27 @@ constexpr void SetStageTime(STAGE_RECORD& record, int driver, WORD time, bool wi
         record.auSplits[k] = withSplits ? static_cast<WORD>(time * (k + 1) / (kSplitTimes + 1)) : 0;
 }
 
-// A stage of three to four and a half minutes, the same for every build of the table.
-constexpr WORD OrdinaryStageTime(int rally, int stage)
+// A record is a clean, quick drive over the stage's length: about 97 km/h on the ordinary
+// stages, and 112 km/h on the straight, wide roads where two cars drive side by side; a few
+// hundredths apart from stage to stage.
+constexpr int kRecordMetresPerSecond = 27;
+constexpr int kSideBySideMetresPerSecond = 31;
+
+constexpr WORD RecordStageTime(int rally, int stage, bool sideBySide)
 {
-    return static_cast<WORD>(18000 + ((rally * 7 + stage * 13) % 10) * 900 + rally * 37 + stage * 11);
+    const STAGE_CONDITION* entry = StageTableEntry(rally, stage);
+    const int metres = entry != nullptr ? entry->uLength * 100 : 0;
+    const int speed = sideBySide ? kSideBySideMetresPerSecond : kRecordMetresPerSecond;
+    return static_cast<WORD>(metres * 100 / speed + rally * 7 + stage * 3);
+}
+
+// The rally records are the sums of the rally's stage records, each row a little slower.
+constexpr DWORD RallyRecordTime(const RECORD_TABLES& tables, int rally, int row)
+{
+    DWORD sum = 0;
+    for (const STAGE_RECORD& stage : tables.aStage[rally])
+        sum += stage.uTime;
+    return sum + sum * static_cast<DWORD>(2 + 4 * row) / 100 + static_cast<DWORD>(row * 37);
 }
 
 constexpr RECORD_TABLES BuildDefaultRecordTables()
@@ -64,13 +82,8 @@ constexpr RECORD_TABLES BuildDefaultRecordTables()
             record.uCarTieBreak = kChampionshipTieBreaks[skill][row];
         }
     }
-    for (int rally = 0; rally < kRecordRallies; ++rally) {
-        for (int row = 0; row < kRecordRows; ++row) {
-            RALLY_RECORD& record = tables.aRally[rally][row];
-            SetDriverName(record.szName, driver++);
-            record.uPacked = static_cast<DWORD>(102000 + rally * 9000 + row * 5000 + row * 37);
-        }
-    }
+    int rallyDriver = driver;
+    driver += kRecordRallies * kRecordRows;
     for (int rally = 0; rally < kStageRallies; ++rally) {
         for (int stage = 0; stage < kStagesPerRally; ++stage) {
             STAGE_RECORD& record = tables.aStage[rally][stage];
@@ -78,19 +91,24 @@ constexpr RECORD_TABLES BuildDefaultRecordTables()
             if (placeholder)
                 SetStageTime(record, driver++, kPlaceholderStageTime, false);
             else if (stage < kStagesPerRally - 1)
-                SetStageTime(record, driver++, OrdinaryStageTime(rally, stage), true);
+                SetStageTime(record, driver++, RecordStageTime(rally, stage, false), true);
             else if (HasSeventhStage(rally))
-                SetStageTime(record, driver++, static_cast<WORD>(6000 + rally * 110), false);
+                SetStageTime(record, driver++, RecordStageTime(rally, stage, true), false);
+        }
+    }
+    for (int rally = 0; rally < kRecordRallies; ++rally) {
+        for (int row = 0; row < kRecordRows; ++row) {
+            RALLY_RECORD& record = tables.aRally[rally][row];
+            SetDriverName(record.szName, rallyDriver++);
+            record.uPacked = RallyRecordTime(tables, rally, row);
         }
     }
     for (int stage = 0; stage < kStagesPerRally; ++stage) {
         STAGE_RECORD& record = tables.aSecretStage[stage];
         if (stage >= 4)
             SetStageTime(record, driver++, kPlaceholderStageTime, false);
-        else if (stage == 2)
-            SetStageTime(record, driver++, OrdinaryStageTime(kStageRallies, stage), true);
         else
-            SetStageTime(record, driver++, static_cast<WORD>(6500 + stage * 700), false);
+            SetStageTime(record, driver++, RecordStageTime(kStageRallies - 1, stage, stage != 2), stage == 2);
     }
     return tables;
 }

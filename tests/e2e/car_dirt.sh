@@ -10,8 +10,9 @@
 #   side, which then stay dark while the left ones shine on.
 # Headless runs repeat exactly, so each check holds on every frame it looks at.
 source "$(dirname "$0")/lib/scratch.bash"
+source "$(dirname "$0")/lib/demo_home.bash"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 
 # run <name> <script> <settings...>: the stage named on the command line, frames named <name>_<ms>.
 run() {

@@ -13,12 +13,13 @@
 set -euo pipefail
 game=$1
 mkdata=$2
+source "$(dirname "$0")/lib/demo_home.bash"
 here=$(cd "$(dirname "$0")" && pwd)
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cd "$home"
 
-"$mkdata" "$home/demo" >/dev/null 2>&1
+demo_home "$home/demo"
 "$mkdata" --settings "$home/demo/c/qvrally/save/zeVurud.cfg" mode=championship skill=1
 # Britain's sixth stage is next; ten points from the rallies before; the engine at 40 of 256
 # with 36 minutes to mend it.

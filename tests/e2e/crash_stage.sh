@@ -11,11 +11,12 @@
 set -euo pipefail
 game=$1
 mkdata=$2
+source "$(dirname "$0")/lib/demo_home.bash"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-"$mkdata" "$work/demo" >/dev/null
+demo_home "$work/demo"
 "$mkdata" --settings settings.cfg
 
 # Frames every other tick through the cones, every tick around the first blows and around the

@@ -8,8 +8,9 @@
 # stage time running and then stopped at the finish, and the split times flashing up as the car
 # passes the splits; the front end's main menu must come back and the program end normally.
 source "$(dirname "$0")/lib/scratch.bash"
+source "$(dirname "$0")/lib/demo_home.bash"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 
 {
     echo "8480 key 38 down"

@@ -6,12 +6,13 @@
 set -euo pipefail
 game=$1
 mkdata=$2
+source "$(dirname "$0")/lib/demo_home.bash"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cd "$home"
 source "$(dirname "$0")/stage_run.bash"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 "$mkdata" --saveslot demo/c/qvrally/save/SAVESLOT2.qvs stage=NZ1 skill=1 car=2 name=SAVED
 
 # Virtual keys: 37 left, 13 Return.

@@ -9,11 +9,12 @@
 set -euo pipefail
 game=$1
 mkdata=$2
+source "$(dirname "$0")/lib/demo_home.bash"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cd "$home"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 
 # Virtual-key codes: 37 left, 39 right, 13 Return, 27 Escape. The start-up takes about two
 # seconds of the virtual clock; the wheel needs a few ticks between moves before it takes select.

@@ -10,9 +10,10 @@
 # must be in the settings file written by the quit item and the slot must hold the game.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/scratch.bash"
+source "$here/lib/demo_home.bash"
 source "$here/stage_run.bash"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 
 # Virtual keys: 37 left, 38 up, 39 right, 40 down, 13 Return, 27 Escape, letters as themselves.
 t=2600

@@ -17,6 +17,7 @@
 # results built), and the programs act in step whatever their speeds.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/scratch.bash"
+source "$here/lib/demo_home.bash"
 source "$here/stage_run.bash"
 
 pids=()
@@ -27,7 +28,7 @@ end_programs() {
 trap end_programs EXIT
 
 query_port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-"$mkdata" "$home/HOST" >/dev/null
+demo_home "$home/HOST"
 cp -r HOST JOIN
 cp -r HOST LATE
 "$mkdata" --settings HOST/c/qvrally/save/zeVurud.cfg players=4 name=HOST

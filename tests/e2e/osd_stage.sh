@@ -11,11 +11,12 @@
 set -euo pipefail
 game=$1
 mkdata=$2
+source "$(dirname "$0")/lib/demo_home.bash"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cd "$home"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 
 # run <name> <script> <settings...>: one stage from the command line, frames named <name>-<ms>.
 run() {

@@ -8,11 +8,12 @@
 set -euo pipefail
 game=$1
 mkdata=$2
+source "$(dirname "$0")/lib/demo_home.bash"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cd "$home"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 
 source "$(dirname "$0")/stage_run.bash"
 {

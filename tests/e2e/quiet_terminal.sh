@@ -2,8 +2,9 @@
 # A normal headless start that reaches a stage and drives a little prints nothing on either
 # stream; with QV_DEBUG_OUTPUT=1 the same run writes the game's debugger output to stderr.
 source "$(dirname "$0")/lib/scratch.bash"
+source "$(dirname "$0")/lib/demo_home.bash"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 # Virtual key 38 is the first keyboard's up arrow: accelerate once the stage runs.
 printf '8480 key 38 down\n9480 quit\n' >script.txt
 run() {

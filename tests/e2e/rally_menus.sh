@@ -6,12 +6,13 @@
 set -euo pipefail
 game=$1
 mkdata=$2
+source "$(dirname "$0")/lib/demo_home.bash"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cd "$home"
 source "$(dirname "$0")/stage_run.bash"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 
 # Virtual keys: 38 up, 39 right, 40 down, 13 Return, letters as themselves.
 t=2600

@@ -7,11 +7,12 @@
 set -euo pipefail
 game=$1
 mkdata=$2
+source "$(dirname "$0")/lib/demo_home.bash"
 here=$(cd "$(dirname "$0")" && pwd)
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cd "$home"
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 
 # Virtual-key codes: 37 left, 39 right, 13 Return, 27 Escape, 38 accelerate, 40 brake.
 key() { echo "$1 key $2 down"; echo "$(($1 + 50)) key $2 up"; }

@@ -5,9 +5,10 @@
 # level's exit pan, and its marks grade the car's set-up.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/scratch.bash"
+source "$here/lib/demo_home.bash"
 source "$here/stage_run.bash"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 "$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg school=2,3
 
 # Virtual-key codes: 39 right, 13 Return, 38 accelerate.

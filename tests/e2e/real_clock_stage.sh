@@ -5,8 +5,9 @@
 # go) and then ended with SIGTERM: the program must shut down normally and print nothing. Built
 # with the thread sanitizer, this is the run that shows a data race between the two threads.
 source "$(dirname "$0")/lib/scratch.bash"
+source "$(dirname "$0")/lib/demo_home.bash"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 log=$home/demo/c/error.txt
 QV_HOME=$home/demo QV_LOG=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$game" 'd:\game\AU\1\AU1.c3d' \
     >out.txt 2>err.txt &

@@ -4,8 +4,9 @@
 # the first 64 colours from the car's palette and the rest from the country's. Every pixel of the
 # dumped race frames must be a colour of that palette, and the frames must change as the car moves.
 source "$(dirname "$0")/lib/scratch.bash"
+source "$(dirname "$0")/lib/demo_home.bash"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 sed -i 's/^Hardware = .*/Hardware = 6/' demo/registry.ini
 grep -q '^Hardware = 6$' demo/registry.ini || { echo "the registry has no hardware class to change"; exit 1; }
 

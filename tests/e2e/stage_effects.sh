@@ -7,13 +7,14 @@
 set -euo pipefail
 game=$1
 mkdata=$2
+source "$(dirname "$0")/lib/demo_home.bash"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cd "$home"
 
 fail() { echo "$1"; exit 1; }
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 
 # run <name> <stage> <day|night|plain> <last ms> <dump times...>: a time trial of the stage named
 # on the command line, in the conditions its settings choose, holding the accelerator from 8 s.

@@ -6,11 +6,12 @@
 set -euo pipefail
 game=$1
 mkdata=$2
+source "$(dirname "$0")/lib/demo_home.bash"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cd "$home"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 stage='d:\game\AU\1\AU1'
 echo "9000 quit" >script.txt
 

@@ -14,11 +14,12 @@
 set -euo pipefail
 game=$1
 mkdata=$2
+source "$(dirname "$0")/lib/demo_home.bash"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cd "$home"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 stage='d:\game\AU\1\AU1.c3d'
 run() {  # home, script, dump
     QV_HOME=$1 QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$2 QV_AUDIO_DUMP=$3 timeout 120 "$game" "$stage" \

@@ -6,8 +6,9 @@
 # picture, blitted straight to the screen, is never a presented frame; its pixels are checked by
 # the front end's unit tests.) A home that has lost its save folder gets it made again.
 source "$(dirname "$0")/lib/scratch.bash"
+source "$(dirname "$0")/lib/demo_home.bash"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 rm -r "$home/demo/c/qvrally/save"
 # The virtual clock: the start-up measures the processor clock for a second, and a first run's
 # default settings measure it again; the front end's first tick comes 33 ms after its set-up.

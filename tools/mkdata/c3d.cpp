@@ -397,20 +397,31 @@ C3dModelSpec MakeTrackC3d(int columns, int rows, std::int32_t blockSize)
 
 C3dModelSpec MakeRoadTrackC3d(int columns, int rows, std::int32_t blockSize, const mkdata::RoadPlan& road)
 {
-    const int texels = GroundTexels(blockSize);
+    const int texels = road.texels > 0 ? road.texels : GroundTexels(blockSize);
     const double size = static_cast<double>(blockSize) / kOne;
+    mkdata::RoadPlan banks = road;
+    banks.halfWidth = road.bankOffset + 1.0;
+    std::int16_t bareGround = -1;
     return MakeTrackGrid(columns, rows, blockSize,
                          [&](C3dModelSpec& model, int index, int, std::int32_t cx, std::int32_t cz) {
                              const double x0 = static_cast<double>(cx) / kOne - size / 2;
                              const double z0 = static_cast<double>(cz) / kOne + size / 2;
-                             char name[16];
-                             std::snprintf(name, sizeof name, "GRND%04d", index);
-                             model.textures.push_back(
-                                 {name, mkdata::MakeGroundPicture(road, x0, z0, size, texels).Bmp()});
                              const bool onRoad = mkdata::GroundHasRoad(road, x0, z0, size);
-                             return TrackBlockLook{static_cast<std::int16_t>(model.textures.size() - 1),
-                                                   onRoad ? kC3dTrackRoadValue : kC3dTrackGrassValue, kWhiteColour,
-                                                   0.5 / texels};
+                             const bool bare = road.lookAlong != nullptr && !mkdata::GroundHasRoad(banks, x0, z0, size);
+                             if (!bare || bareGround < 0) {
+                                 mkdata::RoadPlan here = road;
+                                 if (road.lookAlong != nullptr)
+                                     here.look = road.lookAlong(z0 - size / 2);
+                                 char name[16];
+                                 std::snprintf(name, sizeof name, "GRND%04d", index);
+                                 model.textures.push_back(
+                                     {name, mkdata::MakeGroundPicture(here, x0, z0, size, texels).Bmp()});
+                                 if (bare)
+                                     bareGround = static_cast<std::int16_t>(model.textures.size() - 1);
+                             }
+                             const auto texture = bare ? bareGround : static_cast<std::int16_t>(model.textures.size() - 1);
+                             return TrackBlockLook{texture, onRoad ? kC3dTrackRoadValue : kC3dTrackGrassValue,
+                                                   kWhiteColour, 0.5 / texels};
                          });
 }
 
@@ -472,13 +483,13 @@ struct HorizonBuilder {
 
 }  // namespace
 
-C3dModelSpec MakeHorizonC3d(double grade, mkdata::Rgb land)
+C3dModelSpec MakeHorizonC3d(double grade, mkdata::Rgb land, bool night)
 {
     enum : std::int16_t { kSky, kHillsA, kHillsB, kLand };
     C3dModelSpec model;
-    model.textures = {{"SKY", mkdata::MakeSkyPicture().Bmp()},
-                      {"HILLS0", mkdata::MakeHillsPicture(land, 0).Bmp()},
-                      {"HILLS1", mkdata::MakeHillsPicture(land, 1).Bmp()},
+    model.textures = {{"SKY", mkdata::MakeSkyPicture(night).Bmp()},
+                      {"HILLS0", mkdata::MakeHillsPicture(land, 0, night).Bmp()},
+                      {"HILLS1", mkdata::MakeHillsPicture(land, 1, night).Bmp()},
                       {"LAND", mkdata::MakeSpeckledPicture(land).Bmp()}};
     HorizonBuilder b{{}, grade};
     b.shape.name = "HORIZON";

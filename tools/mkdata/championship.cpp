@@ -5,6 +5,7 @@
 #include "mkdata/recordedrun.h"
 #include "mkdata/stage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -12,21 +13,12 @@ namespace mkdata {
 
 namespace {
 
-constexpr const char* kLastCountry = "UK";
 constexpr char kLetters[3] = {'N', 'I', 'E'};
 constexpr int kRunCarType = 0;
 constexpr std::int32_t kLaneWidth = 3 << 16;
 constexpr RunLeg kPodiumRun[] = {{35, true, false, 0}, {40, false, true, 0}};
 constexpr RunLeg kFinaleRun[] = {{300, true, false, kSteerLeft}};
 
-const DemoStageShape* FindShape(int stage)
-{
-    for (const DemoStageShape& shape : DemoStageShapes()) {
-        if (std::string(shape.country) == kLastCountry && shape.stage == stage)
-            return &shape;
-    }
-    return nullptr;
-}
 
 bool WriteRun(const std::filesystem::path& path, const DemoStageShape& shape, const QV_VECTOR& position,
               const QV_ANGLES& angles, std::span<const RunLeg> legs)
@@ -41,11 +33,11 @@ bool WriteOpponentRuns(const std::filesystem::path& data, const DemoStageShape& 
     const CAR_START_SET start = DemoStartSet(shape);
     const std::string base = (data / DemoStageBase(shape)).string();
     bool ok = true;
+    const int accelerate = OpponentAccelerateTicks(RoadLength(shape));
     for (int side = 0; side < 2; ++side) {
         const int entry = side == 1 ? 1 : 0;
         for (int d = 0; d < 3; ++d) {
-            const RunLeg legs[] = {{kOpponentAccelerateTicks, true, false, 0},
-                                   {kOpponentRunTicks[d] - kOpponentAccelerateTicks, false, true, 0}};
+            const RunLeg legs[] = {{accelerate, true, false, 0}, {kOpponentRunTicks[d], false, true, 0}};
             const std::string name = base + (side == 1 ? "R" : "L") + "1" + kLetters[d] + ".SSR";
             ok = ok && WriteRun(name, shape, start.avPosition[entry], start.aAngles[entry], legs);
         }
@@ -74,14 +66,28 @@ bool WritePodiumRuns(const std::filesystem::path& data, const DemoStageShape& sh
 
 }  // namespace
 
-bool WriteChampionshipRuns(const std::string& dataFolder)
+int OpponentAccelerateTicks(double roadUnits)
+{
+    // Flat out from the start it covers the test track's length in 10 seconds, and then about
+    // 45 units a second.
+    constexpr double kFirstUnits = 246.0;
+    constexpr double kFirstTicks = 260.0;
+    constexpr double kTopUnitsPerTick = 45.0 / 25;
+    return static_cast<int>(kFirstTicks + std::max(0.0, roadUnits + 6.0 - kFirstUnits) / kTopUnitsPerTick);
+}
+
+bool WriteChampionshipRuns(const std::string& dataFolder, std::span<const DemoStageShape> stages)
 {
     QvBuildTrigTables();
-    const DemoStageShape* special = FindShape(kSuperSpecialStageIndex);
-    const DemoStageShape* podium = FindShape(kPodiumStageIndex);
     const std::filesystem::path data = dataFolder;
-    const bool ok = special != nullptr && podium != nullptr && WriteOpponentRuns(data, *special) &&
-                    WritePodiumRuns(data, *podium);
+    bool ok = true;
+    // The straight roads are the ones two cars drive side by side.
+    for (const DemoStageShape& shape : stages) {
+        if (shape.stage == kPodiumStageIndex)
+            ok = ok && WritePodiumRuns(data, shape);
+        else if (shape.amplitude == 0)
+            ok = ok && WriteOpponentRuns(data, shape);
+    }
     if (!ok)
         std::fprintf(stderr, "mkdata: the championship's recorded runs were not written whole\n");
     return ok;

@@ -55,7 +55,7 @@ bool WriteRegistry(const std::filesystem::path& home)
 
 }  // namespace
 
-bool WriteDemoHome(const std::string& folder)
+bool WriteDemoHome(const std::string& folder, StageLengths lengths)
 {
     const std::filesystem::path home = folder;
     for (const char* relative : kFolders) {
@@ -70,11 +70,12 @@ bool WriteDemoHome(const std::string& folder)
     const std::string dataFolder = (home / kDemoDataFolder).string();
     // Recording a run draws from the game's random numbers (the engine's start), so the school's
     // pans are recorded after the championship's runs, which keep the draws they were made with.
-    if (!WriteDemoStages(dataFolder) || !WriteGameFonts(dataFolder) || !WriteOsdImages(dataFolder) ||
-        !WriteShadowImages(dataFolder) || !WriteEffectImages(dataFolder) || !WriteLoadingScreens(dataFolder) ||
+    const std::vector<DemoStageShape> stages = AllStageShapes(lengths);
+    if (!WriteDemoStages(dataFolder, stages) || !WriteGameFonts(dataFolder) || !WriteOsdImages(dataFolder) ||
+        !WriteShadowImages(dataFolder) || !WriteEffectImages(dataFolder) || !WriteLoadingScreens(dataFolder, stages) ||
         !WriteWelcomeScreens(dataFolder) || !WriteResultPages(dataFolder) || !WriteResultSounds(dataFolder) ||
         !WriteDemoSounds(folder, dataFolder) || !WriteStageSounds(dataFolder) ||
-        !WriteSetupRepairScreen(folder, dataFolder) || !WriteChampionshipRuns(dataFolder) ||
+        !WriteSetupRepairScreen(folder, dataFolder) || !WriteChampionshipRuns(dataFolder, stages) ||
         !WriteRallySchool(dataFolder))
         return false;
     return WriteRegistry(home);

@@ -2,6 +2,8 @@
 // folder holding the game data, laid out the way the host maps drive letters.
 #pragma once
 
+#include "mkdata/rallystages.h"
+
 #include <string>
 
 namespace mkdata {
@@ -15,6 +17,6 @@ constexpr const char* kDiscProbeFile = "d/game/objects/cars/kestra.c3d";
 
 // Writes the demo home into folder (created when missing); false with a message on the error
 // stream when something could not be written.
-bool WriteDemoHome(const std::string& folder);
+bool WriteDemoHome(const std::string& folder, StageLengths lengths = StageLengths::Table);
 
 }  // namespace mkdata

@@ -87,7 +87,7 @@ std::vector<std::uint8_t> MakeLoadingPicture(int width, int height)
     return LoadingBmp(width, height, pixels);
 }
 
-bool WriteLoadingScreens(const std::string& dataFolder)
+bool WriteLoadingScreens(const std::string& dataFolder, std::span<const DemoStageShape> stages)
 {
     const std::filesystem::path data = dataFolder;
     bool written = WriteFileInFolders(data / "images" / "LOADING" / "BAR.BMP",
@@ -96,7 +96,7 @@ bool WriteLoadingScreens(const std::string& dataFolder)
                    WriteFileInFolders(data / "images" / "LOADING" / "LINE.BMP", LoadingBmp(1, 1, {kLoadingLine}));
     const std::vector<std::uint8_t> wide = MakeLoadingPicture(640, 480);
     const std::vector<std::uint8_t> narrow = MakeLoadingPicture(320, 240);
-    for (const DemoStageShape& shape : DemoStageShapes()) {
+    for (const DemoStageShape& shape : stages) {
         const std::filesystem::path base = data / DemoStageBase(shape);
         written = written && WriteFileInFolders(base.string() + ".LOA", wide) &&
                   WriteFileInFolders(base.string() + ".LOL", narrow) && WriteCountryFiles(data / shape.country);

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "host/win32/windef.h"
+#include "mkdata/stage.h"
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,6 @@ std::vector<std::uint8_t> MakeLoadingPicture(int width, int height);
 
 // Writes the files under the data folder; false with a message on the error stream when one
 // can't be written.
-bool WriteLoadingScreens(const std::string& dataFolder);
+bool WriteLoadingScreens(const std::string& dataFolder, std::span<const DemoStageShape> stages);
 
 }  // namespace mkdata

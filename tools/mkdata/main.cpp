@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr DWORD kRecordingHeapSize = 1 << 16;
+// Room for the height data of the longest stage.
+constexpr DWORD kRecordingHeapSize = 1 << 24;
 
 }  // namespace
 
@@ -53,17 +54,20 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkdata <folder>\n       mkdata --settings <file> [name=value...]\n"
+    const bool shortStages = argc == 3 && std::strcmp(argv[1], "--short-stages") == 0;
+    if (argc != 2 && !shortStages) {
+        std::fprintf(stderr, "usage: mkdata [--short-stages] <folder>\n       mkdata --settings <file> [name=value...]\n"
                              "       mkdata --saveslot <file> [name=value...]\n"
                              "       mkdata --sea-edge <stage path without extension>\n");
         return 2;
     }
+    const char* folder = argv[argc - 1];
     // Recording the demo's runs steps the game's own car physics, which hands its stage data back
     // to the engine's main heap.
     QvInitialiseHeap(kRecordingHeapSize);
-    return mkdata::WriteDemoHome(argv[1]) && mkdata::WriteFrontendScreen(argv[1]) &&
-                   mkdata::WriteFrontendMenus(argv[1]) && mkdata::WriteStagePalettes(argv[1])
+    const mkdata::StageLengths lengths = shortStages ? mkdata::StageLengths::Short : mkdata::StageLengths::Table;
+    return mkdata::WriteDemoHome(folder, lengths) && mkdata::WriteFrontendScreen(folder) &&
+                   mkdata::WriteFrontendMenus(folder) && mkdata::WriteStagePalettes(folder)
                ? 0
                : 1;
 }

@@ -18,6 +18,8 @@ constexpr double kShadeSpan = 0.4;
 // The horizon is drawn in the stage's grey light level, so its colours are as bright as they go.
 constexpr Rgb kZenith = {48, 118, 255};
 constexpr Rgb kHaze = {196, 222, 255};
+constexpr Rgb kNightZenith = {4, 6, 18};
+constexpr Rgb kNightHaze = {22, 28, 52};
 constexpr Rgb kTrees = {58, 100, 52};
 constexpr Rgb kWhite = {240, 240, 236};
 
@@ -208,19 +210,20 @@ bool GroundHasRoad(const RoadPlan& road, double x0, double z0, double size)
     return false;
 }
 
-Picture MakeSkyPicture()
+Picture MakeSkyPicture(bool night)
 {
     constexpr int kRows = 64;
     Picture picture = Blank(16, kRows);
     for (int y = 0; y < kRows; ++y) {
         const double t = static_cast<double>(y) / (kRows - 1);
-        picture.palette[static_cast<std::size_t>(y)] = Entry(Mix(kZenith, kHaze, std::pow(t, 5.0)));
+        picture.palette[static_cast<std::size_t>(y)] =
+            Entry(night ? Mix(kNightZenith, kNightHaze, std::pow(t, 5.0)) : Mix(kZenith, kHaze, std::pow(t, 5.0)));
     }
     Fill(picture, [](int, int y) { return static_cast<std::uint8_t>(y); });
     return picture;
 }
 
-Picture MakeHillsPicture(Rgb land, int variant)
+Picture MakeHillsPicture(Rgb land, int variant, bool night)
 {
     enum { kFieldRamp, kTreeRamp, kNearRamp, kFarRamp, kSkyRamp };
     constexpr int kWidth = 256;
@@ -229,13 +232,17 @@ Picture MakeHillsPicture(Rgb land, int variant)
     constexpr double kFar[4] = {0.08, 0.05, 0.025, 0.012};
     constexpr double kNear[4] = {0.045, 0.03, 0.015, 0.008};
     constexpr int kTreesPerSection = 48;
+    // At night the land shows as dark shapes against the sky's last glow.
+    const Rgb haze = night ? kNightHaze : kHaze;
+    const Rgb fields = night ? Mix(land, kNightZenith, 0.85) : land;
+    const Rgb trees = night ? Mix(kTrees, kNightZenith, 0.85) : kTrees;
     Picture picture = Blank(kWidth, kHeight);
-    SetRamp(picture, kFieldRamp, land);
-    SetRamp(picture, kTreeRamp, kTrees);
-    SetRamp(picture, kNearRamp, Mix(Mix(land, kTrees, 0.5), kHaze, 0.3));
-    SetRamp(picture, kFarRamp, Mix(Mix(land, kTrees, 0.3), kHaze, 0.62));
+    SetRamp(picture, kFieldRamp, fields);
+    SetRamp(picture, kTreeRamp, trees);
+    SetRamp(picture, kNearRamp, Mix(Mix(fields, trees, 0.5), haze, 0.3));
+    SetRamp(picture, kFarRamp, Mix(Mix(fields, trees, 0.3), haze, 0.62));
     for (int k = 0; k < kShades; ++k)
-        picture.palette[static_cast<std::size_t>(kSkyRamp * kShades + k)] = Entry(kHaze);
+        picture.palette[static_cast<std::size_t>(kSkyRamp * kShades + k)] = Entry(haze);
     for (int x = 0; x < kWidth; ++x) {
         const double u = (x + 0.5) / kWidth;
         const double far = Ridge(u, 0.4, kFar, variant, 1);

@@ -40,11 +40,15 @@ struct GroundLook {
 
 // A road on the ground: its centre line's x for every z, and the half width that the surface
 // data gives it across x. The banks lie `bankOffset` from the centre line, measured square to it.
+// A long road may change its look along z (each track block takes the look at its middle) and
+// take ground pictures of fewer texels, every block far from the road sharing one picture.
 struct RoadPlan {
     std::function<double(double z)> centreX;
     double halfWidth;
     double bankOffset;
     GroundLook look;
+    std::function<GroundLook(double z)> lookAlong = nullptr;
+    int texels = 0;
 };
 
 // A square of ground `size` units wide whose corner of least x and greatest z is (x0, z0): texel
@@ -54,12 +58,12 @@ Picture MakeGroundPicture(const RoadPlan& road, double x0, double z0, double siz
 // Whether any point of that square lies on the road.
 bool GroundHasRoad(const RoadPlan& road, double x0, double z0, double size);
 
-// The sky from the horizon (bottom row) to the zenith (top row).
-Picture MakeSkyPicture();
+// The sky from the horizon (bottom row) to the zenith (top row): blue by day, dark at night.
+Picture MakeSkyPicture(bool night = false);
 // One section of the horizon ring, bottom row on the ground: distant fields of the land's colour,
 // a wooded ridge and hills against a hazy sky whose top row is the sky picture's bottom row.
 // Sections of every variant join one another at their sides.
-Picture MakeHillsPicture(Rgb land, int variant);
+Picture MakeHillsPicture(Rgb land, int variant, bool night = false);
 
 // The car's small pictures; each is mapped whole on every side of a part.
 enum class CarPaint { Glass, Headlamp, Grille, Underside };

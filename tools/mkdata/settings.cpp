@@ -141,6 +141,8 @@ bool MakeTestSettings(const std::vector<std::string>& options, GAME_INFO* info)
         else if (name == "night" && (ok = ReadNumber(value, 0, 1, &number)))
             info->auBonus[BONUS_NIGHT.byte - kFirstBonusByte] = static_cast<BYTE>(
                 (info->auBonus[BONUS_NIGHT.byte - kFirstBonusByte] & ~(1 << BONUS_NIGHT.bit)) | number << BONUS_NIGHT.bit);
+        else if (name == "open" && (ok = ReadNumber(value, 1, 8, &number)))
+            info->uProgress = static_cast<BYTE>(number | number << 4);
         else if (name == "players" && (ok = ReadNumber(value, 0, 5, &number)))
             info->uArrangement = static_cast<BYTE>((info->uArrangement & ~ARRANGEMENT_PLAYERS_MASK) | number);
         else if (name == "name" && (ok = !value.empty() && value.size() < kPlayerNameSize)) {

@@ -20,6 +20,7 @@ bool WriteSettingsFile(const char* path, const GAME_INFO& info);
 // resolution option 0 to 3), car (player one's car 0 to 13), view (player one's preferred view:
 // 0 near chase, 1 far chase, 2 driver's eye, 3 bonnet, 4 cockpit), display (the display detail 0 to 2)
 // stage (the stage chosen last, named as its folder is: "IN3"), night (1: the night bonus on),
+// open (the first 1 to 8 countries opened at every skill, as finishing their rallies opens them),
 // players (the players' arrangement 0 to 5: 4 hosts a network game, 5 joins one), name (player
 // one's name, at most 11 characters), record (seven split times and the stage time in hundredths, comma-separated: the stored
 // record of the first country's first stage) and school (a rally-school lesson "<level>,<task>", counted from 0: every lesson

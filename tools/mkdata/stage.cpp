@@ -24,8 +24,12 @@ constexpr std::int32_t kBlockSize = 64 * kOne;
 constexpr int kGridColumns = 4;
 constexpr std::int32_t kGridStart = -32 * kOne;
 constexpr std::int32_t kRoadStartZ = 16 * kOne;
-constexpr std::int32_t kRoadHalfWidth = 9 * kOne;
-constexpr std::int32_t kBarrierOffset = 11 * kOne;
+// The barriers stand this far beyond the road's edges. On the rallies' stages they close the
+// road this far behind its first marker and, leaving room to stop after the finish, this far
+// beyond its last.
+constexpr std::int32_t kBarrierMargin = 2 * kOne;
+constexpr double kStartBarrierReach = 14.0;
+constexpr double kRunOut = 200.0;
 constexpr std::int32_t kCellSize = 8 * kOne;
 constexpr std::uint8_t kGrassSurface = 20;
 constexpr std::int16_t kStartHeading = 3072;  // the car's forward axis along +z
@@ -84,6 +88,19 @@ constexpr SurfaceLook kSurfaceLooks[] = {
     {MEDIUM_SNOW_ON_ROAD,
      {{176, 182, 196}, {128, 136, 152}, {244, 246, 252}, {228, 234, 242}, {206, 212, 224}, {0, 0, 0}, false}},
     {DRY_MUD1, {{124, 94, 62}, {98, 72, 46}, {112, 104, 62}, {72, 128, 46}, {84, 72, 42}, {0, 0, 0}, false}},
+    {DUSTY_TARMAC, {{118, 112, 104}, {96, 92, 88}, {140, 126, 96}, {96, 134, 60}, {90, 96, 52}, {226, 222, 206}, true}},
+    {WET_GREY_GRAVEL_ROAD,
+     {{112, 110, 104}, {84, 82, 78}, {108, 100, 78}, {70, 124, 48}, {80, 72, 52}, {0, 0, 0}, false}},
+    {DRY_DUSTY_GREY_GRAVEL_ROAD,
+     {{182, 174, 156}, {150, 142, 126}, {166, 150, 116}, {120, 140, 70}, {120, 106, 76}, {0, 0, 0}, false}},
+    {WET_MUD1, {{92, 70, 48}, {70, 52, 36}, {96, 90, 54}, {60, 114, 40}, {70, 58, 36}, {0, 0, 0}, false}},
+    {WET_MUD2, {{80, 64, 46}, {62, 48, 34}, {88, 84, 52}, {56, 108, 38}, {64, 54, 34}, {0, 0, 0}, false}},
+    {INDONESIA_WET_MUD, {{132, 84, 50}, {104, 64, 38}, {90, 96, 48}, {46, 116, 40}, {90, 60, 36}, {0, 0, 0}, false}},
+    {LIGHT_SNOW_ON_ROAD,
+     {{150, 150, 156}, {104, 104, 112}, {236, 240, 248}, {226, 232, 242}, {204, 210, 222}, {0, 0, 0}, false}},
+    {LIGHT_SNOW_ON_ICE,
+     {{196, 210, 228}, {160, 176, 200}, {240, 244, 250}, {228, 234, 244}, {208, 214, 228}, {0, 0, 0}, false}},
+    {ICE, {{188, 206, 226}, {150, 170, 196}, {236, 240, 248}, {226, 232, 242}, {204, 210, 222}, {0, 0, 0}, false}},
 };
 
 template <typename T>
@@ -120,21 +137,44 @@ std::int32_t GroundHeight(std::int32_t, std::int32_t z)
 // The ground's climb along z, as GroundHeight gives it, for the horizon to lie along.
 constexpr double kGroundGrade = 1.0 / 8;
 
+double BarrierOffset(const DemoStageShape& shape)
+{
+    return ToDouble(shape.halfWidth + kBarrierMargin);
+}
+
+// The main swing, sharpened by the shape's straightness into straights joined by quick bends,
+// and the second swing over its own wavelength.
 double RoadX(const DemoStageShape& shape, double z)
 {
-    const double phase = 2.0 * std::numbers::pi * z / ToDouble(shape.wavelength);
-    return ToDouble(GridCentreX()) + ToDouble(shape.amplitude) * std::sin(phase);
+    const double phase = 2.0 * std::numbers::pi * z / ToDouble(shape.wavelength) + shape.phase;
+    const double swing = shape.straightness > 0.0
+                             ? std::tanh(shape.straightness * std::sin(phase)) / std::tanh(shape.straightness)
+                             : std::sin(phase);
+    const double second =
+        shape.amplitude2 != 0
+            ? ToDouble(shape.amplitude2) * std::sin(2.0 * std::numbers::pi * z / ToDouble(shape.wavelength2) + 1.3 * shape.phase)
+            : 0.0;
+    return ToDouble(GridCentreX()) + ToDouble(shape.amplitude) * swing + second;
 }
 
 double RoadSlope(const DemoStageShape& shape, double z)
 {
-    const double k = 2.0 * std::numbers::pi / ToDouble(shape.wavelength);
-    return ToDouble(shape.amplitude) * k * std::cos(k * z);
+    constexpr double kStep = 1e-3;
+    return (RoadX(shape, z + kStep) - RoadX(shape, z - kStep)) / (2 * kStep);
+}
+
+// How sharply the road bends at z (the change of its slope, about the inverse of the bend's
+// radius): positive where it turns towards +x.
+double RoadBend(const DemoStageShape& shape, double z)
+{
+    constexpr double kStep = 0.5;
+    return (RoadX(shape, z + kStep) - 2 * RoadX(shape, z) + RoadX(shape, z - kStep)) / (kStep * kStep);
 }
 
 int GridRows(const DemoStageShape& shape)
 {
-    return (kRoadStartZ + shape.length) / kBlockSize + 2;
+    const std::int32_t runOut = shape.look != nullptr ? ToFixed(kRunOut) : 0;
+    return (kRoadStartZ + shape.length + runOut) / kBlockSize + 2;
 }
 
 bool Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
@@ -186,9 +226,119 @@ void AppendInBlocks(std::vector<WallLineSpec>& lines, WallLineSpec line, int row
     }
 }
 
-std::vector<WallLineSpec> MakeDemoWallLines(const std::vector<CATS_EYE>& markers, int rows)
+// The test tracks keep their own suns; the rallies' stand where their rally's look puts them.
+double SunAzimuth(const DemoStageShape& shape)
+{
+    return shape.look != nullptr ? shape.look->sunAzimuth : shape.sunAzimuth;
+}
+
+double SunDownward(const DemoStageShape& shape)
+{
+    return shape.look != nullptr ? shape.look->sunDownward : shape.sunDownward;
+}
+
+// The rallies' long stages take ground pictures of half the test tracks' detail, so that the
+// whole championship stays a modest size on disc.
+constexpr int kRallyGroundTexels = 64;
+
+// A point on the road's centre line at z, as a marker holds it.
+CATS_EYE RoadPoint(const DemoStageShape& shape, double z)
+{
+    const double slope = RoadSlope(shape, z);
+    const double norm = std::hypot(slope, 1.0);
+    CATS_EYE m{};
+    m.nX = ToFixed(RoadX(shape, z));
+    m.nZ = ToFixed(z);
+    m.nY = GroundHeight(m.nX, m.nZ);
+    m.nDirX = ToFixed(slope / norm);
+    m.nDirZ = ToFixed(1.0 / norm);
+    return m;
+}
+
+// The pace note of a bend of the given sharpness: its corner number, from the tightest (a
+// hairpin, 7) through 1 to 5, and its direction (1 right, 2 left), as the co-driver's call word
+// holds them; 0 for a bend too gentle to call.
+std::int32_t BendCall(double bend)
+{
+    constexpr struct {
+        double radius;
+        std::int32_t corner;
+    } kCorners[] = {{30.0, 7}, {55.0, 1}, {85.0, 2}, {130.0, 3}, {200.0, 4}, {320.0, 5}};
+    const double radius = 1.0 / std::max(std::fabs(bend), 1e-9);
+    for (const auto& entry : kCorners) {
+        if (radius < entry.radius)
+            return entry.corner << 3 | (bend > 0 ? 1 : 2) << 7;
+    }
+    return 0;
+}
+
+constexpr std::int32_t kCallOverFinish = 5 << 9;
+// The co-driver calls a bend this many markers before its sharpest point, and a stage's finish
+// this many markers before its last marker.
+constexpr std::size_t kCallLead = 4;
+constexpr std::size_t kFinishCallLead = 5;
+
+// The pace notes of a stage: a call before every bend worth calling (at its sharpest point),
+// never two on one marker, and the finish.
+std::vector<std::pair<std::size_t, std::int32_t>> PaceNotes(const DemoStageShape& shape,
+                                                            const std::vector<CATS_EYE>& markers)
+{
+    std::vector<std::pair<std::size_t, std::int32_t>> notes;
+    auto bend = [&](std::size_t i) { return RoadBend(shape, ToDouble(markers[i].nZ)); };
+    for (std::size_t i = 1; i + 1 < markers.size(); ++i) {
+        const double here = std::fabs(bend(i));
+        const std::int32_t call = BendCall(bend(i));
+        if (call == 0 || here < std::fabs(bend(i - 1)) || here <= std::fabs(bend(i + 1)))
+            continue;
+        const std::size_t at = i > kCallLead + 1 ? i - kCallLead : 1;
+        if (notes.empty() || notes.back().first < at)
+            notes.emplace_back(at, call);
+    }
+    if (markers.size() > kFinishCallLead + 1) {
+        const std::size_t at = markers.size() - 1 - kFinishCallLead;
+        while (!notes.empty() && notes.back().first >= at)
+            notes.pop_back();
+        notes.emplace_back(at, kCallOverFinish);
+    }
+    return notes;
+}
+
+// The rails run on behind the start and beyond the finish, where a barrier across the road
+// closes them; faced towards the road like the rails.
+void AddEndBarriers(std::vector<WallLineSpec>& lines, const DemoStageShape& shape, const std::vector<CATS_EYE>& markers,
+                    int rows)
+{
+    const double offset = BarrierOffset(shape);
+    auto side = [&](double z, double across, double rise) {
+        const CATS_EYE m = RoadPoint(shape, z);
+        const double x = ToDouble(m.nX) + ToDouble(m.nDirZ) * across;
+        const double sz = z - ToDouble(m.nDirX) * across;
+        const std::int32_t fx = ToFixed(x);
+        const std::int32_t fz = ToFixed(sz);
+        return QV_VECTOR{fx, GroundHeight(fx, fz) + ToFixed(rise), fz};
+    };
+    auto rail = [&](double from, double to) {
+        constexpr double kSection = kDemoMarkerSpacing;
+        for (double z = from; z < to; z += kSection) {
+            const double next = std::min(z + kSection, to);
+            AppendInBlocks(lines, {side(z, offset, -1), side(next, offset, 3), 0, 0, kWallSparkBarrier, 0}, rows);
+            AppendInBlocks(lines, {side(next, -offset, -1), side(z, -offset, 3), 0, 0, kWallSparkBarrier, 0}, rows);
+        }
+    };
+    const double first = ToDouble(markers.front().nZ);
+    const double last = ToDouble(markers.back().nZ);
+    rail(first - kStartBarrierReach, first);
+    rail(last, last + kRunOut);
+    AppendInBlocks(lines, {side(first - kStartBarrierReach, -offset, -1), side(first - kStartBarrierReach, offset, 3), 0, 0,
+                           kWallSparkBarrier, 0}, rows);
+    AppendInBlocks(lines, {side(last + kRunOut, offset, -1), side(last + kRunOut, -offset, 3), 0, 0, kWallSparkBarrier, 0},
+                   rows);
+}
+
+std::vector<WallLineSpec> MakeDemoWallLines(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, int rows)
 {
     std::vector<WallLineSpec> lines;
+    const std::int32_t offset = ToFixed(BarrierOffset(shape));
     auto sidePoint = [&](const CATS_EYE& m, std::int32_t offset, std::int32_t rise) {
         const QV_VECTOR side = {m.nDirZ, 0, -m.nDirX};
         const std::int32_t x = m.nX + static_cast<std::int32_t>((static_cast<std::int64_t>(side.x) * offset) >> 16);
@@ -200,29 +350,37 @@ std::vector<WallLineSpec> MakeDemoWallLines(const std::vector<CATS_EYE>& markers
     for (std::size_t i = 0; i + 1 < markers.size(); ++i) {
         const std::int8_t kind = i % 4 == 3 ? kWallSoundBarrier : kWallSparkBarrier;
         // End 0 -> end 1 is laid so that the plane's front faces the road.
-        AppendInBlocks(lines, {sidePoint(markers[i], kBarrierOffset, -kOne), sidePoint(markers[i + 1], kBarrierOffset, 3 * kOne),
+        AppendInBlocks(lines, {sidePoint(markers[i], offset, -kOne), sidePoint(markers[i + 1], offset, 3 * kOne),
                          0, 0, kind, 0}, rows);
-        AppendInBlocks(lines, {sidePoint(markers[i + 1], -kBarrierOffset, -kOne), sidePoint(markers[i], -kBarrierOffset, 3 * kOne),
+        AppendInBlocks(lines, {sidePoint(markers[i + 1], -offset, -kOne), sidePoint(markers[i], -offset, 3 * kOne),
                          0, 0, kind, 0}, rows);
     }
+    if (shape.look != nullptr)
+        AddEndBarriers(lines, shape, markers, rows);
     for (std::size_t i = 0; i < markers.size(); ++i) {
         if (markers[i].uSplit == 0)
             continue;
-        AppendInBlocks(lines, {sidePoint(markers[i], -kBarrierOffset, -kOne), sidePoint(markers[i], kBarrierOffset, 3 * kOne),
+        AppendInBlocks(lines, {sidePoint(markers[i], -offset, -kOne), sidePoint(markers[i], offset, 3 * kOne),
                          static_cast<std::int32_t>(i), 0, kWallSplitLine, 0}, rows);
     }
-    const CATS_EYE& call = markers[std::min<std::size_t>(2, markers.size() - 1)];
-    AppendInBlocks(lines, {sidePoint(call, -kBarrierOffset, -kOne), sidePoint(call, kBarrierOffset, 3 * kOne), 1, 0,
-                     kWallCoDriverCall, 0}, rows);
+    std::vector<std::pair<std::size_t, std::int32_t>> notes = {{std::min<std::size_t>(2, markers.size() - 1), 1}};
+    if (shape.paceNotes)
+        notes = PaceNotes(shape, markers);
+    for (const auto& [at, call] : notes) {
+        const CATS_EYE& m = markers[at];
+        AppendInBlocks(lines, {sidePoint(m, -offset, -kOne), sidePoint(m, offset, 3 * kOne), call, 0,
+                               kWallCoDriverCall, 0}, rows);
+    }
     return lines;
 }
 
-std::vector<TRACK_CAMERA> MakeDemoCameras(const std::vector<CATS_EYE>& markers)
+std::vector<TRACK_CAMERA> MakeDemoCameras(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers)
 {
+    const std::int32_t offset = ToFixed(BarrierOffset(shape) + 3.0);
     std::vector<TRACK_CAMERA> cameras;
     for (std::size_t i = 2; i < markers.size(); i += 5) {
         const CATS_EYE& m = markers[i];
-        const std::int32_t x = m.nX + 14 * kOne * (i % 2 == 0 ? 1 : -1);
+        const std::int32_t x = m.nX + offset * (i % 2 == 0 ? 1 : -1);
         cameras.push_back({x, GroundHeight(x, m.nZ) + 4 * kOne, m.nZ, static_cast<std::uint8_t>(i % 3), 0, -1});
     }
     return cameras;
@@ -336,19 +494,30 @@ C3dObjectSpec StandingObject(std::uint16_t shape, double x, double z, double dir
     return PlacedObject(shape, kNeverMovable, m);
 }
 
-// Trees along both sides, clear of the road and the barriers, and a bend marker on the outside
-// of every sharp bend.
+// The demo's own look, for the test tracks and the lessons.
+constexpr RallyLook kDemoLook = {{88, 138, 56},  {138, 126, 98}, {98, 88, 62}, kC3dMeadow, {40, 104, 48}, {100, 160, 60},
+                                 {222, 218, 204}, 0.7,            3,            0.0,        0.8,          2.4,
+                                 kGrassSurface};
+
+const RallyLook& LookOf(const DemoStageShape& shape)
+{
+    return shape.look != nullptr ? *shape.look : kDemoLook;
+}
+
+// Trees (and rocks, where the rally's land is rocky) along both sides, clear of the road and the
+// barriers, and a bend marker on the outside of every sharp bend.
 void AddRoadsideScenery(C3dModelSpec& model, const DemoStageShape& shape, const std::vector<CATS_EYE>& markers,
                         int rows)
 {
-    constexpr double kTreeClearance = 14.0;
+    const double clearance = BarrierOffset(shape) + 3.0;
     constexpr double kSharpBend = 0.012;
-    constexpr double kBendMarkerOffset = 12.5;
+    const double bendMarkerOffset = BarrierOffset(shape) + 1.5;
+    const RallyLook& look = LookOf(shape);
     const double xLow = ToDouble(kGridStart) + 2.0;
     const double xHigh = ToDouble(kGridStart + kGridColumns * kBlockSize) - 2.0;
     const double zLow = ToDouble(kGridStart) + 2.0;
     const double zHigh = ToDouble(kGridStart + rows * kBlockSize) - 2.0;
-    std::uint32_t seed = 12345u + shape.surface;
+    std::uint32_t seed = 12345u + shape.surface + static_cast<std::uint32_t>(shape.phase * 1000.0);
     auto random = [&seed] {
         seed = seed * 1103515245u + 12345u;
         return static_cast<double>((seed >> 8) & 0xFFFF) / 65536.0;
@@ -358,20 +527,19 @@ void AddRoadsideScenery(C3dModelSpec& model, const DemoStageShape& shape, const 
         const double dirX = ToDouble(m.nDirX);
         const double dirZ = ToDouble(m.nDirZ);
         for (const double side : {-1.0, 1.0})
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < look.treesPerSide; ++k) {
                 const double along = (random() - 0.5) * kDemoMarkerSpacing;
-                const double out = side * (kTreeClearance + 2.0 + 22.0 * random());
+                const double out = side * (clearance + 2.0 + 22.0 * random());
                 const double x = ToDouble(m.nX) + dirX * along + dirZ * out;
                 const double z = ToDouble(m.nZ) + dirZ * along - dirX * out;
-                const auto kind = static_cast<std::uint16_t>(random() < 0.7 ? kPineShape : kBirchShape);
-                if (x > xLow && x < xHigh && z > zLow && z < zHigh && DistanceToRoad(shape, x, z) > kTreeClearance)
+                const double pick = random();
+                const auto kind = static_cast<std::uint16_t>(
+                    pick < look.rockShare ? kRockShape : pick < look.rockShare + look.pineShare ? kPineShape : kBirchShape);
+                if (x > xLow && x < xHigh && z > zLow && z < zHigh && DistanceToRoad(shape, x, z) > clearance)
                     model.objects.push_back(StandingObject(kind, x, z));
             }
     }
-    const double k = 2.0 * std::numbers::pi / ToDouble(shape.wavelength);
-    auto bend = [&](std::size_t i) {
-        return -ToDouble(shape.amplitude) * k * k * std::sin(k * ToDouble(markers[i].nZ));
-    };
+    auto bend = [&](std::size_t i) { return RoadBend(shape, ToDouble(markers[i].nZ)); };
     for (std::size_t i = 1; i + 1 < markers.size(); ++i) {
         const double here = bend(i);
         if (std::fabs(here) < kSharpBend || std::fabs(here) < std::fabs(bend(i - 1)) ||
@@ -381,7 +549,7 @@ void AddRoadsideScenery(C3dModelSpec& model, const DemoStageShape& shape, const 
         const CATS_EYE& m = markers[i];
         const double dirX = ToDouble(m.nDirX);
         const double dirZ = ToDouble(m.nDirZ);
-        const double out = here > 0 ? -kBendMarkerOffset : kBendMarkerOffset;
+        const double out = here > 0 ? -bendMarkerOffset : bendMarkerOffset;
         model.objects.push_back(StandingObject(here > 0 ? kRightBendShape : kLeftBendShape,
                                                ToDouble(m.nX) + dirZ * out, ToDouble(m.nZ) - dirX * out, dirX, dirZ));
     }
@@ -450,15 +618,16 @@ void AddObstacleCourse(C3dModelSpec& model, const DemoStageShape& shape)
 
 C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, int rows)
 {
+    const RallyLook& look = LookOf(shape);
     C3dModelSpec model;
     model.textures = {{"CHEVL", MakeChevronPicture(true).Bmp()},
                       {"CHEVR", MakeChevronPicture(false).Bmp()},
                       {"POSTPAINT", MakeSpeckledPicture({220, 210, 60}).Bmp()},
                       {"STRAW", MakeSpeckledPicture({206, 174, 84}).Bmp()},
                       {"BARK", MakeSpeckledPicture({112, 84, 56}).Bmp()},
-                      {"PINE", MakeSpeckledPicture({40, 104, 48}).Bmp()},
-                      {"BIRCHBARK", MakeSpeckledPicture({222, 218, 204}).Bmp()},
-                      {"LEAVES", MakeSpeckledPicture({100, 160, 60}).Bmp()},
+                      {"PINE", MakeSpeckledPicture(look.needles).Bmp()},
+                      {"BIRCHBARK", MakeSpeckledPicture(look.bark).Bmp()},
+                      {"LEAVES", MakeSpeckledPicture(look.leaves).Bmp()},
                       {"GREYPAINT", MakeSpeckledPicture({160, 160, 160}).Bmp()},
                       {"CONEPAINT", MakeSpeckledPicture({236, 110, 30}).Bmp()}};
     model.shapes.push_back(MakeLitBox("sign", {kOne / 4, 2 * kOne, kOne / 4}, kPostTexture));
@@ -474,7 +643,8 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
     for (std::size_t i = 3; i < markers.size(); i += 4) {
         const CATS_EYE& m = markers[i];
         const bool knockable = !shape.fixedScenery && i % 8 == 3;
-        const std::int32_t x = m.nX + (knockable ? 7 : -12) * kOne;
+        const std::int32_t x = shape.look == nullptr ? m.nX + (knockable ? 7 : -12) * kOne
+                               : m.nX + (knockable ? shape.halfWidth + kOne : -ToFixed(BarrierOffset(shape) + 1.0));
         model.objects.push_back(PlacedObject(knockable ? kBaleShape : kSignShape,
                                              knockable ? kKnockableClass : kNeverMovable,
                                              C3dPlacement(x, GroundHeight(x, m.nZ), m.nZ)));
@@ -485,18 +655,62 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
     return model;
 }
 
+// A car cannot pass the barriers, so the rallies' long stages keep their ground only in a
+// corridor along the road reaching a few cells beyond the barriers.
+void KeepCorridor(const DemoStageShape& shape, HpcMesh& mesh, int cellsX)
+{
+    const double reach = BarrierOffset(shape) + 3.0 * ToDouble(kCellSize);
+    constexpr std::uint16_t kUnused = 0xFFFF;
+    std::vector<std::uint16_t> renumbered(mesh.vertices.size(), kUnused);
+    std::vector<HpcVertex> vertices;
+    std::vector<HpcTriangle> kept;
+    auto keep = [&](std::uint16_t& vertex) {
+        if (renumbered[vertex] == kUnused) {
+            renumbered[vertex] = static_cast<std::uint16_t>(vertices.size());
+            vertices.push_back(mesh.vertices[vertex]);
+        }
+        vertex = renumbered[vertex];
+    };
+    for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+        const int cell = static_cast<int>(t / 2);
+        const double x = ToDouble(kGridStart + (cell % cellsX) * kCellSize + kCellSize / 2);
+        const double z = ToDouble(kGridStart + (cell / cellsX) * kCellSize + kCellSize / 2);
+        if (std::fabs(x - RoadX(shape, z)) >= reach)
+            continue;
+        HpcTriangle triangle = mesh.triangles[t];
+        keep(triangle.a);
+        keep(triangle.b);
+        keep(triangle.c);
+        kept.push_back(triangle);
+    }
+    mesh.vertices = std::move(vertices);
+    mesh.triangles = std::move(kept);
+}
+
 HpcImage MakeDemoHeights(const DemoStageShape& shape)
 {
     const int cellsX = kGridColumns * kBlockSize / kCellSize;
     const int cellsZ = GridRows(shape) * kBlockSize / kCellSize;
-    const HpcMesh mesh = HpcGridMesh(
+    HpcMesh mesh = HpcGridMesh(
         kGridStart, kGridStart, cellsX, cellsZ, kCellSize, GroundHeight, [&](int column, int row) {
             const double x = ToDouble(kGridStart + column * kCellSize + kCellSize / 2);
             const double z = ToDouble(kGridStart + row * kCellSize + kCellSize / 2);
-            const bool road = std::fabs(x - RoadX(shape, z)) < ToDouble(kRoadHalfWidth);
-            return static_cast<std::int16_t>(road ? DemoRoadSurface(shape, z) : kGrassSurface);
+            // Where a narrow road runs steeply across the cells, a cell its centre line crosses is
+            // road even when the cell's middle lies off it.
+            const double cell = ToDouble(kCellSize);
+            const double reach = shape.look != nullptr
+                                     ? std::max(ToDouble(shape.halfWidth), (std::fabs(RoadSlope(shape, z)) + 1.0) * cell / 2 + 1.0)
+                                     : ToDouble(shape.halfWidth);
+            const bool road = std::fabs(x - RoadX(shape, z)) < reach;
+            return static_cast<std::int16_t>(road ? DemoRoadSurface(shape, z) : LookOf(shape).ground);
         });
-    return HpcBuild(mesh);
+    if (shape.look == nullptr)
+        return HpcBuild(mesh);
+    // Boxes of 16 units hold about two dozen of the corridor's triangles; finer boxes would cost
+    // more on disc than they save a car's look-up.
+    constexpr int kRallyLeafTriangles = 24;
+    KeepCorridor(shape, mesh, cellsX);
+    return HpcBuild(mesh, kRallyLeafTriangles);
 }
 
 CAR_START_SET MakeStartSet(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, bool reversed)
@@ -504,9 +718,11 @@ CAR_START_SET MakeStartSet(const DemoStageShape& shape, const std::vector<CATS_E
     const CATS_EYE& start = reversed ? markers.back() : markers.front();
     const std::int32_t z = start.nZ + (reversed ? 6 * kOne : -6 * kOne);
     const double roadX = RoadX(shape, ToDouble(z));
+    // The rallies' cars start in the middle of their lanes; the test tracks' close together.
+    const double lane = shape.look != nullptr ? ToDouble(shape.halfWidth) / 3 : 1.5;
     CAR_START_SET set{};
     for (int car = 0; car < 2; ++car) {
-        const std::int32_t x = ToFixed(roadX + (car == 0 ? -1.5 : 1.5));
+        const std::int32_t x = ToFixed(roadX + (car == 0 ? -lane : lane));
         set.avPosition[car] = {x, GroundHeight(x, z) + kOne, z};
         set.aAngles[car] = {0, static_cast<std::int16_t>(reversed ? 1024 : kStartHeading), 0, 0};
     }
@@ -620,6 +836,16 @@ const GroundLook& DemoGroundLook(std::uint8_t surface)
 
 std::uint8_t DemoRoadSurface(const DemoStageShape& shape, double z)
 {
+    if (shape.mix[0].tenths != 0) {
+        const int row = FloorDiv(ToFixed(z) - kGridStart, kBlockSize) % kMixPeriodRows;
+        int upTo = 0;
+        for (const SurfaceShare& part : shape.mix) {
+            upTo += part.tenths;
+            if (row < upTo)
+                return part.surface;
+        }
+        return shape.mix[0].surface;
+    }
     const double along = z - ToDouble(kRoadStartZ) - kCrossingsFrom;
     const bool crossing = shape.crossings != kNoCrossings && along >= 0.0 &&
                           static_cast<int>(along / ToDouble(kCellSize)) % kCrossingPeriod == 0;
@@ -639,16 +865,8 @@ std::vector<CATS_EYE> MakeDemoMarkers(const DemoStageShape& shape)
     const int count = shape.length / (kDemoMarkerSpacing * kOne) + 1;
     std::vector<CATS_EYE> markers(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const double z = ToDouble(kRoadStartZ) + i * kDemoMarkerSpacing;
-        const double x = RoadX(shape, z);
-        const double slope = RoadSlope(shape, z);
-        const double norm = std::hypot(slope, 1.0);
         CATS_EYE& m = markers[static_cast<std::size_t>(i)];
-        m.nX = ToFixed(x);
-        m.nZ = ToFixed(z);
-        m.nY = GroundHeight(m.nX, m.nZ);
-        m.nDirX = ToFixed(slope / norm);
-        m.nDirZ = ToFixed(1.0 / norm);
+        m = RoadPoint(shape, ToDouble(kRoadStartZ) + i * kDemoMarkerSpacing);
         m.uNumber = static_cast<std::uint16_t>(i);
     }
     for (int split = 0; split < kDemoSplitMarkers; ++split)
@@ -668,49 +886,60 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
     }
     auto file = [&](const char* extension) { return std::filesystem::path(base.string() + extension); };
     const std::vector<CATS_EYE> markers = MakeDemoMarkers(shape);
-    std::vector<WallLineSpec> walls = MakeDemoWallLines(markers, GridRows(shape));
+    std::vector<WallLineSpec> walls = MakeDemoWallLines(shape, markers, GridRows(shape));
     for (int k = 0; k < shape.schoolLines; ++k) {
         const std::int32_t z = kSchoolFirstLineZ + k * kSchoolLineSpacing;
         const double x = RoadX(shape, ToDouble(z));
-        const double reach = ToDouble(kRoadHalfWidth) + 2;
+        const double reach = ToDouble(shape.halfWidth) + 2;
         WallLineSpec line{{ToFixed(x - reach), 0, z}, {ToFixed(x + reach), 0, z}};
         line.parameter = k;
         line.kind = kWallSchoolLine;
         line.twoSided = 1;
         AppendInBlocks(walls, line, GridRows(shape));
     }
-    const std::vector<TRACK_CAMERA> cameras = MakeDemoCameras(markers);
+    const std::vector<TRACK_CAMERA> cameras = MakeDemoCameras(shape, markers);
     const CAR_START_SET sets[2] = {MakeStartSet(shape, markers, false), MakeStartSet(shape, markers, true)};
-    std::vector<std::uint8_t> surfaces = {shape.surface, kGrassSurface};
+    const RallyLook& rally = LookOf(shape);
+    std::vector<std::uint8_t> surfaces = {shape.surface, rally.ground};
     if (shape.crossings != kNoCrossings)
         surfaces.push_back(shape.crossings);
-    const std::uint8_t sun[3] = {255, 240, 200};
+    for (const SurfaceShare& part : shape.mix) {
+        if (part.tenths != 0 && std::find(surfaces.begin(), surfaces.end(), part.surface) == surfaces.end())
+            surfaces.push_back(part.surface);
+    }
+    // The night's light is the moon's, low and pale.
+    const std::uint8_t daySun[3] = {255, 240, 200};
+    const std::uint8_t moon[3] = {120, 130, 170};
+    const std::uint8_t* sun = shape.night ? moon : daySun;
     const HORIZON_SETTINGS horizon = {GroundHeight(kGridStart, kGridStart) - 5 * kOne, 150 * kOne, 200 * kOne,
                                       100 * kOne};
-    SPLIT_TARGETS targets{};
-    const std::uint32_t finish = static_cast<std::uint32_t>(shape.length / kOne) * 6;
-    targets.uFastest = finish;
-    targets.uSlowest = finish * 2;
-    targets.uMiddle = finish * 3 / 2;
-    for (int split = 0; split < kDemoSplitMarkers; ++split)
-        targets.auSplit[split] = finish * static_cast<std::uint32_t>(split) / (kDemoSplitMarkers - 1);
     const std::string animations[] = {"water"};
     const GroundLook& look = DemoGroundLook(shape.surface);
-    const RoadPlan road = {[shape](double z) { return RoadX(shape, z); }, ToDouble(kRoadHalfWidth),
-                           ToDouble(kBarrierOffset), look};
+    RoadPlan road = {[shape](double z) { return RoadX(shape, z); }, ToDouble(shape.halfWidth), BarrierOffset(shape), look};
+    if (shape.look != nullptr) {
+        road.lookAlong = [shape](double z) {
+            GroundLook here = DemoGroundLook(DemoRoadSurface(shape, z));
+            here.grass = shape.look->grass;
+            here.verge = shape.look->verge;
+            here.bank = shape.look->bank;
+            return here;
+        };
+        road.texels = kRallyGroundTexels;
+    }
     const C3dModelSpec track = MakeRoadTrackC3d(kGridColumns, GridRows(shape), kBlockSize, road);
+    const Rgb land = shape.look != nullptr ? shape.look->land : look.grass;
     const bool ok = WriteC3dFile(file(".c3d").c_str(), track) &&
                     HpcWriteFile(file(".hpc").string(), MakeDemoHeights(shape)) &&
-                    Write(file(".srf"), MakeSurfaceFile(surfaces)) && Write(file(".shp"), MakeSunFile(sun, shape.sunAzimuth, shape.sunDownward)) &&
+                    Write(file(".srf"), MakeSurfaceFile(surfaces)) && Write(file(".shp"), MakeSunFile(sun, SunAzimuth(shape), SunDownward(shape))) &&
                     Write(file(".dat"), MakeWallLineFile(walls)) &&
                     WriteC3dFile(file(".obj").c_str(), MakeDemoScenery(shape, markers, GridRows(shape))) &&
                     Write(file(".ars"), MakeHorizonSettingsFile(horizon)) &&
-                    WriteC3dFile(file(".hzn").c_str(), MakeHorizonC3d(kGroundGrade, look.grass)) &&
+                    WriteC3dFile(file(".hzn").c_str(), MakeHorizonC3d(kGroundGrade, land, shape.night)) &&
                     Write(file(".tsc"), MakeTrackCameraFile(cameras)) &&
                     Write(file(".csp"), MakeStartPositionFile(sets)) && Write(file(".cat"), MakeCatsEyeFile(markers)) &&
-                    Write(file("n.cjp"), MakeSplitTargetFile(targets)) &&
-                    Write(file("i.cjp"), MakeSplitTargetFile(targets)) &&
-                    Write(file("e.cjp"), MakeSplitTargetFile(targets)) &&
+                    Write(file("n.cjp"), MakeSplitTargetFile(DemoSplitTargets(shape, 0))) &&
+                    Write(file("i.cjp"), MakeSplitTargetFile(DemoSplitTargets(shape, 1))) &&
+                    Write(file("e.cjp"), MakeSplitTargetFile(DemoSplitTargets(shape, 2))) &&
                     Write(file(".anm"), MakeAnimationFile(animations)) &&
                     (!shape.obstacleCourse || Write(file(".moj"), MakeMovingSceneryFile(MakeCourseScenery(shape)))) &&
                     (shape.schoolLines == 0 || Write(file(".rsf"), MakeSchoolReferenceFile(shape, 3000, 5 << 16)));
@@ -739,9 +968,54 @@ std::span<const DemoStageShape> DemoStageShapes()
     return kShapes;
 }
 
-bool WriteDemoStages(const std::string& dataFolder)
+SPLIT_TARGETS DemoSplitTargets(const DemoStageShape& shape, int skill)
 {
-    for (const DemoStageShape& shape : kShapes) {
+    // The rivals' fastest average speed over a rally's stage by skill level, in units a second:
+    // a little below the records' pace at the highest level, faster where the road is straight.
+    constexpr double kFastestPace[3] = {21.0, 24.0, 26.0};
+    constexpr double kStraightRoadGain = 4.0;
+    std::uint32_t fastest = static_cast<std::uint32_t>(shape.length / kOne) * 6;
+    if (shape.look != nullptr) {
+        const double pace = kFastestPace[std::clamp(skill, 0, 2)] + (shape.amplitude == 0 ? kStraightRoadGain : 0.0);
+        fastest = static_cast<std::uint32_t>(std::lround(RoadLength(shape) / pace * 100.0));
+    }
+    SPLIT_TARGETS targets{};
+    targets.uFastest = fastest;
+    targets.uSlowest = shape.look != nullptr ? fastest * 7 / 5 : fastest * 2;
+    targets.uMiddle = shape.look != nullptr ? fastest * 23 / 20 : fastest * 3 / 2;
+    for (int split = 0; split < kDemoSplitMarkers; ++split)
+        targets.auSplit[split] = fastest * static_cast<std::uint32_t>(split) / (kDemoSplitMarkers - 1);
+    return targets;
+}
+
+double RoadLength(const DemoStageShape& shape)
+{
+    constexpr double kStep = 1.0;
+    const double from = ToDouble(kRoadStartZ);
+    const double to = from + (shape.length / (kDemoMarkerSpacing * kOne)) * kDemoMarkerSpacing;
+    double length = 0.0;
+    for (double z = from; z < to; z += kStep) {
+        const double dz = std::min(kStep, to - z);
+        length += std::hypot(RoadX(shape, z + dz) - RoadX(shape, z), dz);
+    }
+    return length;
+}
+
+std::int32_t ExtentForRoadLength(DemoStageShape shape, double metres)
+{
+    // The road is longer than its extent by a share that hardly changes with the extent: two
+    // rounds of scaling settle it to within a marker.
+    shape.length = ToFixed(metres);
+    for (int round = 0; round < 3; ++round) {
+        const double scale = metres / RoadLength(shape);
+        shape.length = ToFixed(ToDouble(shape.length) * scale);
+    }
+    return (shape.length / (kDemoMarkerSpacing * kOne)) * kDemoMarkerSpacing * kOne;
+}
+
+bool WriteDemoStages(const std::string& dataFolder, std::span<const DemoStageShape> shapes)
+{
+    for (const DemoStageShape& shape : shapes) {
         if (!WriteDemoStage(dataFolder, shape))
             return false;
     }

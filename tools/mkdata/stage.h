@@ -11,6 +11,7 @@
 #include "game/hud/catseyes.h"
 #include "mkdata/paint.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -54,6 +55,35 @@ std::vector<std::uint8_t> MakeReplayFile(const REPLAY_HEADER& header, std::span<
 // The colours of a demo stage's ground by its road's surface.
 const GroundLook& DemoGroundLook(std::uint8_t surface);
 
+// A rally's own look: the ground beside its roads, the land of its horizon, its trees (the
+// conifers' needles, the broad-leaved trees' leaves and bark, the share of conifers among them and how many stand beside each stretch of road),
+// the share of rocks among the roadside things, where its sun stands) and the surface of its
+// ground.
+struct RallyLook {
+    Rgb grass;
+    Rgb verge;
+    Rgb bank;
+    Rgb land;
+    Rgb needles;
+    Rgb leaves;
+    Rgb bark;
+    double pineShare;
+    int treesPerSide;
+    double rockShare;
+    double sunAzimuth;
+    double sunDownward;
+    std::uint8_t ground;  // the surface of the ground beside the road
+};
+
+// One part of a road's surface mix: the surface and its share in tenths.
+struct SurfaceShare {
+    std::uint8_t surface = 0;
+    std::uint8_t tenths = 0;
+};
+constexpr int kSurfaceParts = 3;
+// The mix repeats every this many block rows, each part taking its share of the rows.
+constexpr int kMixPeriodRows = 10;
+
 constexpr std::uint8_t kNoCrossings = 0xFF;
 
 // The shape of a demo road: it runs along +z from the start, swinging sideways by amplitude
@@ -82,6 +112,20 @@ struct DemoStageShape {
     // The first lesson is marked by where the car stops: its reference run's first record is the
     // stopping point a little past the last line instead of the first line.
     bool schoolStop = false;
+    // The rallies' stages: the road's half width; the swing sharpened into straights joined by
+    // quick bends (0 keeps the plain swing); a second swing over its own wavelength; where the
+    // swings stand at the start (radians); the surface mix by block rows (none: the one surface
+    // above); the rally's look (none: the demo's); pace notes before every bend worth a call; a
+    // night sky.
+    std::int32_t halfWidth = 9 << 16;
+    double straightness = 0.0;
+    std::int32_t amplitude2 = 0;
+    std::int32_t wavelength2 = 1 << 16;
+    double phase = 0.0;
+    std::array<SurfaceShare, kSurfaceParts> mix{};
+    const RallyLook* look = nullptr;
+    bool paceNotes = false;
+    bool night = false;
 };
 
 // The stage indexes of a rally's super-special stage and of its podium stage.
@@ -119,10 +163,19 @@ std::vector<MOVING_SCENERY> MakeCourseScenery(const DemoStageShape& shape);
 void AppendDemoLineInBlocks(std::vector<WallLineSpec>& lines, const WallLineSpec& line, int rows);
 // Writes every file of one stage under dataFolder; false with a message when one fails.
 bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape);
-// The first stage of every country folder, the stages the idle demo drives, and the demo car for
-// every car code.
-bool WriteDemoStages(const std::string& dataFolder);
+// The short test tracks: the first stage of every country folder, the stages the idle demo
+// drives, the obstacle course, the last rally's super-special and podium stages.
 std::span<const DemoStageShape> DemoStageShapes();
+// Every shape given, and the demo car for every car code.
+bool WriteDemoStages(const std::string& dataFolder, std::span<const DemoStageShape> shapes);
+// The split targets of a stage at a skill level (0-2): the rivals' fastest, middle and slowest
+// finishing times and the fastest times at the splits, in hundredths. The test tracks keep one
+// set for every level.
+SPLIT_TARGETS DemoSplitTargets(const DemoStageShape& shape, int skill);
+// The road's length measured along its centre line from the first marker to the last.
+double RoadLength(const DemoStageShape& shape);
+// The z extent (16.16) to give a shape so that its road is `metres` long along its centre line.
+std::int32_t ExtentForRoadLength(DemoStageShape shape, double metres);
 // The stage's height data, as its ".hpc" file holds it.
 std::vector<std::uint8_t> DemoHeightBytes(const DemoStageShape& shape);
 // The two cars side by side on the road, six units behind its first marker.

@@ -1,5 +1,7 @@
 #include "game/flow/stagecond.h"
 
+#include "game/flow/stagetable.h"
+
 #include "common/engine_services.h"
 #include "common/gamedata.h"
 #include "common/records.h"
@@ -18,120 +20,27 @@ namespace {
 
 constexpr const char* kSource = "Game/C_Files/stagecond";
 
-constexpr int kMixParts = 3;
-
-struct STAGE_CONDITION {
-    BYTE uWeather;
-    BYTE uSeverity;
-    BYTE uTimeOfDay;
-    BYTE uLength;                    // tenths of a kilometre
-    BYTE auSurfaces[kMixParts];      // share in tenths << 4 | surface-mix kind, ends at kind 0
-};
-
-// One part of a surface mix.
-constexpr BYTE Mix(int kind, int percent)
-{
-    return static_cast<BYTE>(((percent / 10) << 4) | kind);
-}
-
-constexpr int kConditionRallies = 9;
-constexpr int kConditionStages = 7;
-
-constexpr STAGE_CONDITION kStageConditions[kConditionRallies * kConditionStages] = {
-    {2, 1, 1, 49, {Mix(4, 100)}},
-    {1, 1, 2, 57, {Mix(4, 100)}},
-    {3, 1, 4, 58, {Mix(6, 70), Mix(9, 30)}},
-    {2, 1, 5, 51, {Mix(4, 100)}},
-    {3, 2, 6, 51, {Mix(6, 70), Mix(9, 30)}},
-    {2, 1, 7, 52, {Mix(4, 70), Mix(7, 30)}},
-    {},
-
-    {1, 1, 1, 52, {Mix(5, 100)}},
-    {1, 1, 2, 53, {Mix(5, 100)}},
-    {1, 1, 5, 46, {Mix(5, 100)}},
-    {1, 1, 5, 52, {Mix(5, 100)}},
-    {1, 1, 6, 47, {Mix(5, 70), Mix(2, 30)}},
-    {1, 1, 7, 47, {Mix(5, 100)}},
-    {1, 1, 4, 17, {Mix(5, 100)}},
-
-    {2, 1, 2, 55, {Mix(12, 50), Mix(11, 50)}},
-    {2, 1, 2, 49, {Mix(12, 20), Mix(11, 80)}},
-    {2, 1, 5, 52, {Mix(3, 70), Mix(11, 30)}},
-    {2, 1, 8, 59, {Mix(1, 100)}},
-    {2, 1, 2, 56, {Mix(1, 100)}},
-    {2, 1, 5, 55, {Mix(11, 100)}},
-    {},
-
-    {1, 1, 2, 55, {Mix(5, 100)}},
-    {1, 1, 4, 53, {Mix(5, 90), Mix(2, 10)}},
-    {1, 1, 5, 48, {Mix(5, 100)}},
-    {2, 1, 8, 54, {Mix(5, 100)}},
-    {1, 1, 2, 58, {Mix(5, 100)}},
-    {1, 1, 4, 56, {Mix(5, 100)}},
-    {1, 1, 7, 12, {Mix(5, 100)}},
-
-    {2, 1, 2, 52, {Mix(10, 90), Mix(11, 10)}},
-    {4, 2, 4, 52, {Mix(11, 50), Mix(12, 50)}},
-    {2, 1, 7, 54, {Mix(11, 50), Mix(12, 50)}},
-    {2, 1, 8, 51, {Mix(11, 50), Mix(12, 50)}},
-    {4, 2, 2, 61, {Mix(11, 50), Mix(12, 50)}},
-    {4, 2, 5, 52, {Mix(11, 50), Mix(12, 50)}},
-    {},
-
-    {1, 1, 2, 40, {Mix(1, 100)}},
-    {1, 1, 4, 42, {Mix(1, 100)}},
-    {1, 1, 7, 47, {Mix(1, 100)}},
-    {2, 1, 8, 44, {Mix(1, 100)}},
-    {1, 1, 2, 42, {Mix(1, 100)}},
-    {1, 1, 4, 47, {Mix(1, 100)}},
-    {1, 1, 4, 26, {Mix(1, 100)}},
-
-    {2, 1, 2, 54, {Mix(2, 60), Mix(13, 40)}},
-    {2, 1, 4, 44, {Mix(2, 60), Mix(8, 40)}},
-    {3, 3, 7, 58, {Mix(9, 100)}},
-    {3, 2, 8, 54, {Mix(9, 100)}},
-    {2, 1, 2, 45, {Mix(7, 50), Mix(2, 50)}},
-    {1, 1, 4, 41, {Mix(2, 60), Mix(13, 40)}},
-    {},
-
-    {2, 1, 2, 56, {Mix(11, 50), Mix(9, 50)}},
-    {2, 1, 3, 64, {Mix(9, 60), Mix(11, 40)}},
-    {2, 1, 4, 44, {Mix(7, 60), Mix(1, 40)}},
-    {2, 1, 6, 71, {Mix(1, 50), Mix(7, 30), Mix(4, 20)}},
-    {5, 1, 7, 58, {Mix(7, 100)}},
-    {3, 1, 8, 53, {Mix(9, 100)}},
-    {3, 2, 4, 25, {Mix(9, 100)}},
-
-    {2, 1, 5, 24, {Mix(4, 100)}},
-    {2, 1, 4, 13, {Mix(1, 100)}},
-    {1, 1, 4, 36, {Mix(1, 100)}},
-    {5, 1, 5, 35, {Mix(4, 100)}},
-    {},
-    {},
-    {},
-};
-
 constexpr int kSchoolLevels = 3;
 constexpr int kSchoolTasks = 5;
 
 constexpr STAGE_CONDITION kSchoolConditions[kSchoolLevels * kSchoolTasks] = {
-    {1, 1, 2, 0, {Mix(4, 100)}},
-    {1, 1, 2, 0, {Mix(4, 100)}},
-    {1, 1, 4, 0, {Mix(7, 100)}},
+    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
+    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
+    {1, 1, 4, 0, {SurfaceMix(7, 100)}},
     {},
     {},
 
-    {1, 1, 2, 0, {Mix(4, 100)}},
-    {1, 1, 2, 0, {Mix(4, 100)}},
-    {2, 1, 4, 0, {Mix(7, 100)}},
-    {3, 1, 5, 0, {Mix(9, 100)}},
+    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
+    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
+    {2, 1, 4, 0, {SurfaceMix(7, 100)}},
+    {3, 1, 5, 0, {SurfaceMix(9, 100)}},
     {},
 
-    {1, 1, 2, 0, {Mix(4, 100)}},
-    {1, 1, 2, 0, {Mix(4, 100)}},
-    {2, 1, 4, 0, {Mix(7, 100)}},
-    {3, 2, 5, 0, {Mix(9, 100)}},
-    {2, 1, 8, 0, {Mix(7, 100)}},
+    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
+    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
+    {2, 1, 4, 0, {SurfaceMix(7, 100)}},
+    {3, 2, 5, 0, {SurfaceMix(9, 100)}},
+    {2, 1, 8, 0, {SurfaceMix(7, 100)}},
 };
 
 constexpr int kLightLevels[kTimeOfDayNight + 1] = {200, 150, 180, 210, 240, 210, 180, 140, 70};
@@ -251,6 +160,7 @@ void RevealPanel(char (*strings)[kLineSize])
 }  // namespace
 
 BYTE gaTrackLightColours[kTrackLightColours][4] = {};
+
 
 int LookUpStageWeather(int rally, int stage)
 {

@@ -8,6 +8,7 @@
 struct QV_FONT;
 
 constexpr int kTimeOfDayNight = 8;
+
 constexpr int kTrackLightColours = 6;
 
 // RGBA, one byte each; the stage's ambient light set-up reads them.

@@ -36,6 +36,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace generated_stage {
@@ -74,6 +75,8 @@ struct Stage {
     mkdata::RoadPlan road = GentleRoad();
     int screenOption = 2;
     int hardwareClass = 5;
+    // Loads the models in place of the generated grid when set (a stage of the data disc).
+    std::function<bool(Stage&)> load;
 
     // The set-up step that failed, for the message of a test that cannot go on.
     const char* failed = nullptr;
@@ -117,7 +120,7 @@ struct Stage {
         gboNightTrack = 0;
         QvSetAmbientLightStates(kTrackColour, kSceneryColour, kSceneryColour, kHorizonColour, kTrackColour,
                                 kTrackColour);
-        return Load();
+        return load ? load(*this) : Load();
     }
 
     void Close()

@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         FlowTest::SetUp();
-        ASSERT_TRUE(mkdata::WriteLoadingScreens(mHome.path() + "/d/game"));
+        ASSERT_TRUE(mkdata::WriteLoadingScreens(mHome.path() + "/d/game", mkdata::DemoStageShapes()));
         SetGameCDPath();
         LoadLanguageText();
         mPalette = mkdata::LoadingPalette();

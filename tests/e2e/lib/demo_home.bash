@@ -1,0 +1,19 @@
+# Sourced by a whole-program test that has set `mkdata`. `demo_home FOLDER [full]` puts the demo
+# home into FOLDER: the stages short (the test tracks), or with `full` at their own lengths. The
+# test run writes each home once (QV_E2E_HOME, QV_E2E_FULL_HOME) and every test takes a copy
+# whose disc folder links the shared files, which the game only reads; a script run on its own
+# writes the home with mkdata.
+demo_home() {
+    local folder=$1 kind=${2:-short} shared entry
+    if [ "$kind" = full ]; then shared=${QV_E2E_FULL_HOME:-}; else shared=${QV_E2E_HOME:-}; fi
+    if [ -n "$shared" ] && [ -d "$shared/d" ]; then
+        mkdir -p "$folder"
+        for entry in "$shared"/*; do
+            if [ "$entry" = "$shared/d" ]; then cp -rs "$entry" "$folder/d"; else cp -r "$entry" "$folder/"; fi
+        done
+    elif [ "$kind" = full ]; then
+        "$mkdata" "$folder" >/dev/null
+    else
+        "$mkdata" --short-stages "$folder" >/dev/null
+    fi
+}

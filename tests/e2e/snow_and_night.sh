@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# A snow stage and a night stage of the full championship, each chosen through the time trial's
+# menus of a game whose settings have every country open: Sweden's second stage, where snow
+# falls, and Australia's fourth, driven at night. Each must load, count down and start, and its
+# frames must show snowflakes falling across the sky, or the dark night sky.
+set -euo pipefail
+game=$1
+mkdata=$2
+source "$(dirname "$0")/lib/demo_home.bash"
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+cd "$home"
+source "$(dirname "$0")/stage_run.bash"
+
+# Virtual keys: 38 up, 39 right, 40 down, 13 Return. From the main menu to the time trial's
+# set-up, the country that many places right of the first, the name, the stage of that index
+# alone (of the country's six or seven) and the service screen's continue item; the accelerator
+# held once the stage is under way.
+drive_from_menus() {
+    local country=$1 stage=$2 stages=$3 i
+    t=2600
+    {
+        key 39; key 39 400; key 13 1300
+        key 38
+        for ((i = 0; i < country; ++i)); do key 39; done
+        key 40; key 13 1000
+        type_keys "ACE"; key 13 1300
+        for ((i = 0; i < stage; ++i)); do key 40; done
+        key 13
+        for ((i = stage; i < stages; ++i)); do key 40; done
+        key 13 0
+        continue_service
+        echo "$((t + 6000)) key 38 down"
+        watch_start
+    } >script.txt
+    run_game "$game"
+}
+
+for run in snow night; do
+    mkdir "$run"
+    (
+        cd "$run"
+        demo_home "$PWD/demo" full
+        "$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg open=8
+        if [ "$run" = snow ]; then
+            drive_from_menus 4 1 6
+            grep -aq 'Using d:\\game\\SW\\2\\SW2 for path in game' "$log" || fail "Sweden's second stage was not loaded"
+        else
+            drive_from_menus 3 3 7
+            grep -aq 'Using d:\\game\\AU\\4\\AU4 for path in game' "$log" || fail "Australia's fourth stage was not loaded"
+        fi
+    )
+done
+
+PYTHONPATH=$(dirname "$0") python3 - <<'PY'
+import glob, sys
+from frames import counts_down_then_starts, load, region, stage_clock
+
+def under_way(run):
+    paths = sorted(glob.glob(f"{run}/stage*.bmp"))
+    if not counts_down_then_starts(paths):
+        sys.exit(f"the {run} stage did not count down and start")
+    return [p for p in paths if stage_clock(p)]
+
+# The sky above the road, clear of the display's boards.
+def sky(path):
+    return region(path, 0.25, 0.12, 0.9, 0.35)
+
+def flakes(path):
+    width, height, pixel = load(path)
+    return {(x, y) for y in range(int(0.12 * height), int(0.35 * height))
+            for x in range(int(0.25 * width), int(0.9 * width)) if min(pixel(x, y)) >= 245}
+
+snow = under_way("snow")
+seen = [flakes(p) for p in snow[-2:]]
+if min(len(f) for f in seen) < 30 or len(seen[0] ^ seen[1]) < 30:
+    sys.exit(f"no snow falls on the snow stage: {[len(f) for f in seen]} flakes in the last two frames")
+for p in under_way("night"):
+    pixels = sky(p)
+    light = sum(r + g + b for r, g, b in pixels) / (3 * len(pixels))
+    if light > 60:
+        sys.exit(f"the night stage's sky is not dark: {light:.0f} of 255 in {p}")
+PY

@@ -1,0 +1,249 @@
+// The championship's whole order read back from the demo home through the game's own loaders:
+// every stage of every rally the menus offer, the super-special and secret stages of the two
+// events, and every rally's podium stage, each named as the game names it, whole, at its
+// table length along the road, with its surfaces in the table's shares, barriers closing both
+// ends and a co-driver call before its bends.
+
+#include "common/gamedata.h"
+#include "engine/3d/ff.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/heap.h"
+#include "game/car/gamebits.h"
+#include "game/car/heightdata.h"
+#include "game/car/walllines.h"
+#include "game/flow/sstest.h"
+#include "game/flow/stagecond.h"
+#include "game/flow/stagetable.h"
+#include "game/flow/stagefiles.h"
+#include "game/flow/stagefolders.h"
+#include "game/flow/trackcams.h"
+#include "game/hud/catseyes.h"
+#include "support/demo_home.h"
+#include "support/report_capture.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRallies = 8;
+constexpr int kSecretRally = 8;
+constexpr int kSecretStages = 4;
+constexpr int kSuperSpecialStage = 6;
+constexpr double kLengthTolerance = 0.03;
+constexpr double kShareTolerance = 0.08;
+constexpr std::int32_t kRunOut = 150 << 16;
+
+// A stage as the game reaches it: its rally and stage, the event bits and whether it is the
+// podium.
+struct Reach {
+    int rally;
+    int stage;
+    BYTE mode;
+    bool podium;
+};
+
+// Every stage the menus and a saved game can reach, in the championship's order: each rally's
+// stages (a seventh, super-special one in the rallies that have one) and its podium; then the
+// super-special event's four stages and the secret event's four.
+std::vector<Reach> ChampionshipOrder()
+{
+    std::vector<Reach> order;
+    for (int rally = 0; rally < kRallies; ++rally) {
+        const int stages = HasSuperSpecialStage(rally) ? 7 : 6;
+        for (int stage = 0; stage < stages; ++stage)
+            order.push_back({rally, stage, 0, false});
+        order.push_back({rally, 0, 0, true});
+    }
+    for (int i = 0; i < kSuperSpecialCountries; ++i)
+        order.push_back({SuperSpecialUnlockTable[i], kSuperSpecialStage, MODE_SUPER_SPECIAL_EVENT, false});
+    for (int stage = 0; stage < kSecretStages; ++stage)
+        order.push_back({kSecretRally, stage, MODE_SECRET_STAGE_EVENT, false});
+    return order;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        std::uint8_t buffer[1 << 16];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+class ChampionshipStages : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The run's demo home is only read here; a test program run alone writes its own.
+        std::error_code error;
+        if (std::filesystem::is_directory(QV_TEST_DEMO_HOME, error)) {
+            home_ = QV_TEST_DEMO_HOME;
+            ::setenv("QV_HOME", home_.c_str(), 1);
+        } else {
+            temp_ = std::make_unique<TempHome>();
+            ASSERT_TRUE(WriteTestDemoHome(temp_->path()));
+            home_ = temp_->path();
+        }
+        QvBuildTrigTables();
+        ResetHeaps();
+        std::memset(&gameData_, 0, sizeof gameData_);
+        saved_ = gpGame_Data;
+        gpGame_Data = &gameData_;
+        gnNumViewports = 1;
+        gboInRallySchool = 0;
+    }
+    void TearDown() override
+    {
+        QvCallAllDestructors();
+        gpGame_Data = saved_;
+        boThisIsPodiumStage = FALSE;
+    }
+
+    static void ResetHeaps()
+    {
+        QvInitialiseTempHeap(1 << 20);
+        QvInitialiseHeap(16 << 20);
+    }
+
+    // The stage's base path as the game names it, in the game's form and under the home.
+    std::string GameBase(const Reach& reach)
+    {
+        gpGame_Data->uMode = reach.mode;
+        gpGame_Data->uRallyStage = static_cast<BYTE>(reach.rally | reach.stage << 4);
+        boThisIsPodiumStage = reach.podium ? TRUE : FALSE;
+        char folder[kStageFolderSize] = "";
+        EXPECT_EQ(GetStageFolderName(folder, sizeof folder), 0);
+        return std::string("d:\\game\\") + folder;
+    }
+
+    std::string HostPath(const std::string& gamePath)
+    {
+        std::string relative = gamePath.substr(3);
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        return home_ + "/d/" + relative;
+    }
+
+    std::string home_;
+    std::unique_ptr<TempHome> temp_;
+    GAME_DATA gameData_;
+    GAME_DATA* saved_ = nullptr;
+};
+
+double MarkerRoadLength()
+{
+    double length = 0.0;
+    for (int i = 1; i < gnNumCatsEyes; ++i)
+        length += std::hypot(static_cast<double>(gpCatsEyes[i].nX - gpCatsEyes[i - 1].nX) / 65536.0,
+                             static_cast<double>(gpCatsEyes[i].nZ - gpCatsEyes[i - 1].nZ) / 65536.0);
+    return length;
+}
+
+// The road's surface under each marker, counted.
+std::map<std::int16_t, int> SurfacesUnderMarkers()
+{
+    std::map<std::int16_t, int> counts;
+    for (int i = 0; i < gnNumCatsEyes; ++i) {
+        const QV_VECTOR at = {gpCatsEyes[i].nX, gpCatsEyes[i].nY + 65536, gpCatsEyes[i].nZ};
+        std::int16_t surface = -1;
+        std::int16_t cached = -1;
+        QV_VECTOR normal{};
+        int found = 0;
+        HeightData_GroundUnder(&at, &normal, &surface, &cached, at.y, &found);
+        EXPECT_EQ(found, 1) << "marker " << i;
+        ++counts[surface];
+    }
+    return counts;
+}
+
+// The shares of the table's surface mix, largest first.
+std::vector<double> TableShares(const STAGE_CONDITION& entry)
+{
+    std::vector<double> shares;
+    for (const BYTE part : entry.auSurfaces) {
+        if ((part & 0x0F) == 0)
+            break;
+        shares.push_back((part >> 4) / 10.0);
+    }
+    std::sort(shares.rbegin(), shares.rend());
+    return shares;
+}
+
+TEST_F(ChampionshipStages, EveryStageOfTheOrderLoadsWholeAtItsTableLength)
+{
+    int stagesRead = 0;
+    for (const Reach& reach : ChampionshipOrder()) {
+        const std::string base = GameBase(reach);
+        SCOPED_TRACE(base);
+        ReportCapture reports;
+
+        std::string path = base + ".cat";
+        LoadCatsEyes(path.data());
+        ASSERT_GT(gnNumCatsEyes, 2);
+        const std::vector<std::uint8_t> heights = FileBytes(HostPath(base + ".hpc"));
+        ASSERT_EQ(HeightData_Init(heights.data(), heights.size()), 1);
+        path = base + ".csp";
+        LoadCarStartPositions(path.data());
+        ASSERT_TRUE(gboCarStartPositions);
+        path = base + ".dat";
+        LoadWallLines(path.data());
+        path = base + ".tsc";
+        LoadTrackCameras(path.data());
+        EXPECT_GT(gnNumTrackCameras, 0);
+        for (const char* extension : {".c3d", ".obj", ".hzn", ".ars", ".shp", ".srf", ".LOA", "n.cjp"})
+            EXPECT_TRUE(std::filesystem::exists(HostPath(base + extension))) << extension;
+        EXPECT_EQ(reports.Count(), 0) << reports.Text();
+
+        const STAGE_CONDITION* entry = reach.podium ? nullptr : StageTableEntry(reach.rally, reach.stage);
+        if (entry != nullptr) {
+            const double table = entry->uLength * 100.0;
+            EXPECT_NEAR(MarkerRoadLength(), table, table * kLengthTolerance);
+            std::vector<double> shares;
+            for (const auto& [surface, count] : SurfacesUnderMarkers())
+                shares.push_back(static_cast<double>(count) / gnNumCatsEyes);
+            std::sort(shares.rbegin(), shares.rend());
+            const std::vector<double> expected = TableShares(*entry);
+            ASSERT_EQ(shares.size(), expected.size()) << testing::PrintToString(SurfacesUnderMarkers());
+            for (std::size_t i = 0; i < shares.size(); ++i)
+                EXPECT_NEAR(shares[i], expected[i], kShareTolerance);
+
+            // Calls before the bends and the finish; barriers running on behind the start and
+            // far beyond the finish, facing back the way the cars come at their ends.
+            const auto* lines = reinterpret_cast<const WALL_LINE*>(gpStageWallLines);
+            int calls = 0;
+            int behindStart = 0;
+            int beyondFinish = 0;
+            for (std::uint32_t i = 0; i < gnNumStageWallLines; ++i) {
+                const WALL_LINE& line = lines[i];
+                calls += line.nKind == 0;
+                const std::int32_t middle = line.vEnd0.z / 2 + line.vEnd1.z / 2;
+                if (line.nKind != 0 && line.nKind != 1) {
+                    behindStart += middle < gpCatsEyes[0].nZ && line.vNormal.z > 0;
+                    beyondFinish += middle > gpCatsEyes[gnNumCatsEyes - 1].nZ + kRunOut && line.vNormal.z < 0;
+                }
+            }
+            EXPECT_GE(calls, 2);
+            EXPECT_GT(behindStart, 0);
+            EXPECT_GT(beyondFinish, 0);
+        }
+        ++stagesRead;
+        QvCallAllDestructors();
+        ResetHeaps();
+    }
+    EXPECT_EQ(stagesRead, 8 * 7 + 4 + 4 + 4);
+}
+
+}  // namespace
