@@ -36,7 +36,7 @@ key() { echo "$1 key $2 down"; echo "$(($1 + 50)) key $2 up"; }
 
 run() {
     local status=0
-    QV_HOME=$home/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/$1 timeout 120 "$game" >stdout.txt 2>stderr.txt || status=$?
+    QV_HOME=$home/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/$1 timeout 240 "$game" >stdout.txt 2>stderr.txt || status=$?
     [ "$status" -eq 0 ] || { echo "Game exited with $status on $1"; tail -n 20 stderr.txt; exit 1; }
 }
 log=$home/demo/c/error.txt

@@ -38,7 +38,11 @@ drive_loops() {
     press 110000 39; press 110400 39; press 110800 39; press 111200 13 # the main menu's quit item
     echo "116000 quit"
 } >script.txt
-run_game "$game"
+# Two lessons of two minutes on the virtual clock: more time than the other runs are given.
+QV_HOME=$PWD/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$PWD/script.txt timeout 290 "$game" >/dev/null 2>stderr.txt || {
+    echo "Game exited with $?"; tail -c 2000 stderr.txt; exit 1
+}
+log=$PWD/demo/c/error.txt
 
 grep -aq 'RS               level:0, task 1' "$log" || fail "the looping lesson did not start"
 [ "$(grep -ac 'RS               level:0, task 1' "$log")" -eq 2 ] || fail "the lesson was not driven twice"

@@ -12,6 +12,7 @@
 #include "game/flow/schoolmenu.h"
 #include "game/flow/stagefiles.h"
 #include "game/flow/stagefolders.h"
+#include "engine/3d/c3d.h"
 #include "engine/sys/main.h"
 #include "support/demo_home.h"
 #include "support/report_capture.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -27,6 +29,11 @@ namespace {
 // The task movies and their introductions, as the school's front end names them.
 constexpr const char* kMovieFolders[kSchoolLevels] = {"AVI\\EASY\\", "AVI\\MEDIUM\\", "AVI\\HARD\\"};
 constexpr const char* kSchoolFolder = "d:\\game\\rallschl\\";
+// A scenery object's id: its kind in the low bits, its movable value above.
+constexpr int kMovableShift = 16;
+constexpr std::uint32_t kMovableMask = 3;
+constexpr std::uint32_t kKindMask = 0x1F;
+constexpr std::uint32_t kPlasticKind = 13;
 
 class SchoolData : public testing::Test {
 protected:
@@ -50,6 +57,30 @@ protected:
         char base[kStageFolderSize] = {};
         GetStageFolderName(base, sizeof base);
         return std::string("d:\\game\\") + base;
+    }
+
+    // The scenery objects of the lesson's model file, read through the game's file layer, that the
+    // stage's start-up makes knock-able plastic objects: the school's cones.
+    static int Cones(const std::string& path)
+    {
+        const auto* file = static_cast<const std::uint8_t*>(QvMallocLoadFile(path.c_str(), QV_PATH_FULL));
+        const std::size_t size = QvGetLastFileSize();
+        if (file == nullptr || size < sizeof(C3D_HEADER))
+            return 0;
+        C3D_HEADER header;
+        std::memcpy(&header, file, sizeof header);
+        int cones = 0;
+        std::size_t at = static_cast<std::size_t>(header.nObjectOffset);
+        for (int k = 0; k < header.uNumObjects && at + sizeof(C3D_OBJECT) <= size; ++k) {
+            C3D_OBJECT object;
+            std::memcpy(&object, file + at, sizeof object);
+            const bool movable = ((object.uId >> kMovableShift) & kMovableMask) != 0;
+            cones += movable && (object.uId & kKindMask) == kPlasticKind ? 1 : 0;
+            if (object.nLength < static_cast<std::int32_t>(sizeof object))
+                break;
+            at += static_cast<std::size_t>(object.nLength);
+        }
+        return cones;
     }
 
     TempHome home;
@@ -95,7 +126,7 @@ TEST_F(SchoolData, EveryLessonOfEveryLevelHasItsStageRunPansSpeechAndMovie)
     }
 }
 
-// Each lesson's course fits its kind: its lines and its reference run's crossings of them.
+// Each lesson's course fits its kind: its lines, its reference run's crossings of them, its cones.
 TEST_F(SchoolData, EveryLessonsCourseLoadsAndItsReferenceRunCrossesItsLinesAsItsKindAsks)
 {
     std::set<std::string> courses;
@@ -103,6 +134,7 @@ TEST_F(SchoolData, EveryLessonsCourseLoadsAndItsReferenceRunCrossesItsLinesAsIts
         for (int task = 0; task < GetSchoolTaskCount(level); ++task) {
             SCOPED_TRACE("level " + std::to_string(level) + ", task " + std::to_string(task));
             QvInitialiseHeap(1 << 22);
+            QvInitialiseTempHeap(1 << 16);
             const std::string base = StageBase(level, task);
             std::string path = base + ".dat";
             LoadWallLines(path.data());
@@ -129,6 +161,9 @@ TEST_F(SchoolData, EveryLessonsCourseLoadsAndItsReferenceRunCrossesItsLinesAsIts
                 for (int k = 0; k < n; ++k) {
                     EXPECT_EQ(id(k), k);
                 }
+            }
+            if (IsSchoolLoopingTask(level, task) || IsFirstEasyTask(level, task)) {
+                EXPECT_GT(Cones(base + ".obj"), 3) << "the lesson's cones";
             }
             const auto* run = reinterpret_cast<const char*>(&gSchoolReference);
             courses.insert(std::string(run, run + 4 + records * sizeof(RALLY_SCHOOL_LINE)));
