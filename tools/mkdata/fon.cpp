@@ -2,7 +2,6 @@
 
 #include "mkdata/bmp.h"
 
-#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -107,15 +106,10 @@ std::pair<int, int> InkColumns(const std::uint8_t* rows)
     return {first, end};
 }
 
-// lineHeight 0 is the glyphs' own height; a taller line centres the glyphs in it.
-std::vector<std::uint8_t> DemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTRY colour, bool narrowPunctuation,
-                                   int lineHeight = 0)
+std::vector<std::uint8_t> DemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTRY colour, bool narrowPunctuation)
 {
-    const int inkHeight = kGlyphRows * scaleY;
-    const int height = std::max(lineHeight, inkHeight);
-    const int above = (height - inkHeight + 1) / 2;
     const int cellX = kCell * scaleX;
-    const int cellY = std::max(kCell * scaleY, height);
+    const int cellY = kCell * scaleY;
     const int rowsOfCells = (kAlphabetSize + kCellsAcross - 1) / kCellsAcross;
     FonSheet sheet{kCellsAcross * cellX, rowsOfCells * cellY, std::vector<PALETTEENTRY>(256, PALETTEENTRY{}), {}};
     sheet.palette[ink] = colour;
@@ -130,7 +124,7 @@ std::vector<std::uint8_t> DemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTR
         for (int y = 0; y < kGlyphRows * scaleY; ++y) {
             for (int x = 0; x < kGlyphColumns * glyphScaleX; ++x) {
                 if ((kAlphabet[g].rows[y / scaleY] >> (kGlyphColumns - 1 - x / glyphScaleX)) & 1) {
-                    sheet.pixels[static_cast<std::size_t>(top + above + y) * sheet.width + left + x] = ink;
+                    sheet.pixels[static_cast<std::size_t>(top + y) * sheet.width + left + x] = ink;
                 }
             }
         }
@@ -141,7 +135,7 @@ std::vector<std::uint8_t> DemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTR
         glyph.x = static_cast<std::int16_t>(left + first - margin);
         glyph.y = static_cast<std::int16_t>(top);
         glyph.width = static_cast<std::int16_t>(narrow ? end - first + 2 * margin : kGlyphColumns * scaleX);
-        glyph.height = static_cast<std::int16_t>(height);
+        glyph.height = static_cast<std::int16_t>(kGlyphRows * scaleY);
         glyphs.push_back(glyph);
         if (glyph.uCode >= 'A' && glyph.uCode <= 'Z') {
             glyph.uCode = static_cast<BYTE>(glyph.uCode - 'A' + 'a');
@@ -151,7 +145,7 @@ std::vector<std::uint8_t> DemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTR
     QV_FONT_HEADER header{};
     header.uVersion = QV_FONT_VERSION;
     header.nNumChars = static_cast<std::int8_t>(glyphs.size());
-    header.nHeight = height;
+    header.nHeight = kGlyphRows * scaleY;
     header.nSpaceWidth = 4 * scaleX;
     header.nHSpacing = scaleX;
     header.nVSpacing = 2 * scaleY;
@@ -163,11 +157,6 @@ std::vector<std::uint8_t> DemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTR
 std::vector<std::uint8_t> MakeDemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTRY colour)
 {
     return DemoFont(scaleX, scaleY, ink, colour, false);
-}
-
-std::vector<std::uint8_t> MakeDemoFont(int scaleX, int scaleY, int lineHeight, BYTE ink, PALETTEENTRY colour)
-{
-    return DemoFont(scaleX, scaleY, ink, colour, false, lineHeight);
 }
 
 std::vector<std::uint8_t> MakeDemoClockFont(int scale, BYTE ink, PALETTEENTRY colour)

@@ -34,8 +34,6 @@ const std::uint8_t* DemoGlyphRows(char code);
 std::vector<std::uint8_t> MakeDemoFont(int scale, BYTE ink, PALETTEENTRY colour);
 // The same drawn narrow or tall: scaleX times as wide and scaleY times as tall.
 std::vector<std::uint8_t> MakeDemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTRY colour);
-// The same with a line lineHeight pixels tall, the glyphs centred in it.
-std::vector<std::uint8_t> MakeDemoFont(int scaleX, int scaleY, int lineHeight, BYTE ink, PALETTEENTRY colour);
 // A clock's font at scale: the digits in full cells; ':' and '.' one pixel a column, as tall as
 // the digits, with a blank column either side, to fit between digits set close.
 std::vector<std::uint8_t> MakeDemoClockFont(int scale, BYTE ink, PALETTEENTRY colour);

@@ -168,6 +168,7 @@ void MetalPlate(Image& image, int x0, int y0, int width, int height, Rgb tint)
 
 constexpr Rgb kSteel = {120, 128, 150};
 constexpr int kTextPanelRim = 12;
+constexpr int kNetPanelBand = 36;
 constexpr int kButtonWidth = 30;
 constexpr int kButtonHeight = 16;
 constexpr Rgb kNavy = {18, 26, 48};
@@ -708,7 +709,11 @@ void WriteCardPictures(Writer& out)
     out.Picture("images/PLAYERS/HOST.BMP", MakeCard(Rgb{60, 100, 90}, "HOST"));
     out.Picture("images/PLAYERS/JOIN.BMP", MakeCard(Rgb{60, 100, 90}, "JOIN"));
     out.Picture("images/NET/LOGOS.BMP", MakeNetworkBadges());
-    out.Picture("images/NET/NETPANEL.BMP", MakePanel(564, 448, kSteel));
+    // The network menus' title stands on the top band; their text below it on the dark middle.
+    Image netPanel = MakePanel(564, 448, kSteel);
+    netPanel.Fill(kTextPanelRim, kNetPanelBand, 564 - 2 * kTextPanelRim, 448 - kNetPanelBand - kTextPanelRim,
+                  kNavyStart + 1);
+    out.Picture("images/NET/NETPANEL.BMP", netPanel);
 }
 
 void WriteFlags(Writer& out)

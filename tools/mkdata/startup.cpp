@@ -29,32 +29,17 @@ struct FontFile {
     int scaleX;
     int scaleY;
     BYTE ink;
-    int lineHeight = 0;
 };
-
-// The list items' highlight box is 33 pixels tall from 2 pixels above the line: their fonts'
-// lines are 4 pixels less, the glyphs in the middle, so that an item sits in the middle of its box.
-constexpr int kListLineHeight = 29;
 
 // The front end's fonts in their load order; titles and menu items are drawn at twice the size.
 // Titles and the LCD panels' values keep their height at a narrower width, so that the longest of
 // them ("SELECT YOUR STAGES", "GAUGES AND BOARD") stay within their panels.
 constexpr FontFile kFrontendFonts[] = {
-    {"TITLE", 2, 3, kInkWhite},
-    {"OP_RED", 2, 2, kInkRed, kListLineHeight},
-    {"OPTIONS", 2, 2, kInkWhite, kListLineHeight},
-    {"OPT_GREY", 2, 2, kInkGrey, kListLineHeight},
-    {"RED_DY", 2, 2, kInkRed},
-    {"BLUE_DY", 2, 2, kInkBlue},
-    {"GREY_DY", 2, 2, kInkGrey},
-    {"GR_INFO", 1, 1, kInkGrey},
-    {"BL_INFO", 1, 1, kInkBlue},
-    {"RED_LCD", 1, 2, kInkRed},
-    {"WHITTIT", 2, 2, kInkWhite},
-    {"WHITSEAR", 1, 1, kInkWhite},
-    {"BLUETIT", 2, 2, kInkBlue},
-    {"WHITE", 1, 1, kInkWhite},
-    {"GREY", 1, 1, kInkGrey},
+    {"TITLE", 2, 3, kInkWhite},   {"OP_RED", 2, 2, kInkRed},   {"OPTIONS", 2, 2, kInkWhite},
+    {"OPT_GREY", 2, 2, kInkGrey}, {"RED_DY", 2, 2, kInkRed},   {"BLUE_DY", 2, 2, kInkBlue},
+    {"GREY_DY", 2, 2, kInkGrey},  {"GR_INFO", 1, 1, kInkGrey}, {"BL_INFO", 1, 1, kInkBlue},
+    {"RED_LCD", 1, 2, kInkRed},   {"WHITTIT", 2, 2, kInkWhite}, {"WHITSEAR", 1, 1, kInkWhite},
+    {"BLUETIT", 2, 2, kInkBlue},  {"WHITE", 1, 1, kInkWhite},  {"GREY", 1, 1, kInkGrey},
     {"YELLOW", 1, 1, kInkYellow},
 };
 
@@ -131,7 +116,7 @@ bool WriteFrontendScreen(const std::string& home)
     const std::array<PALETTEENTRY, 256> palette = FrontendPalette();
     for (const FontFile& font : kFrontendFonts) {
         written = written && WriteFileInFolders(root / kFrontendFolder / "FONTS" / (std::string(font.name) + ".FON"),
-                                       MakeDemoFont(font.scaleX, font.scaleY, font.lineHeight, font.ink, palette[font.ink]));
+                                       MakeDemoFont(font.scaleX, font.scaleY, font.ink, palette[font.ink]));
     }
     return written && WriteLanguageFiles(root / kFrontendFolder, FrontendTexts()) &&
            WriteLanguageFiles(root / kGameFolder, GameTexts());
