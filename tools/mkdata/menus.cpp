@@ -225,7 +225,13 @@ Image MakeSelect()
         const double glow = 1.0 - std::abs(y - 128) / 160.0;
         return Ink(static_cast<int>(20 + 30 * glow), static_cast<int>(28 + 30 * glow), static_cast<int>(60 + 60 * glow));
     });
-    select.Frame(0, 0, 256, 256, 24, Ink(Rgb{250, 210, 40}));
+    // The picture is stretched over boxes of any width and about 33 pixels' height: its rim is
+    // thin at the sides, so that on a wide box it stays clear of the item's first and last letters.
+    const BYTE rim = Ink(Rgb{250, 210, 40});
+    select.Fill(0, 0, 256, 24, rim);
+    select.Fill(0, 232, 256, 24, rim);
+    select.Fill(0, 0, 4, 256, rim);
+    select.Fill(252, 0, 4, 256, rim);
     return select;
 }
 
