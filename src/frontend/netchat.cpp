@@ -157,8 +157,7 @@ void DrawNetChat(QV_MENU* menu)
     input[kNetChatInputChars] = '\0';
     const int x = gnNetMenuX - kNetMenuRestX;
     if (closed) {
-        const NET_CHAT_LINE& newest = lines[kNetChatLines - 1];
-        DrawChatLine(x + kLineX, kInputY, newest.szText, newest.uHighlight != 0, kLeftTop);
+        DrawChatLine(x + kLineX, kInputY, lines[kNetChatLines - 1].szText, false, kLeftTop);
         DrawNetMenuText(menu, x + kHintX, kHintY, QvGetText(kClosedHintText), QV_MENU_NORMAL, kRightTop);
         return;
     }
