@@ -36,6 +36,8 @@ constexpr std::int32_t kTitleY = 56360;
 constexpr int kLineX = 270;
 constexpr int kLineY = 50;
 constexpr int kLineStep = 17;
+constexpr int kHighlightMargin = 24;
+constexpr int kHighlightAbove = 2;
 constexpr int kDoneLine = 12;
 constexpr int kBoxStyle = ALIGN_TOP | ALIGN_LEFT;
 constexpr int kLineStyle = ALIGN_TOP | ALIGN_CENTRE;
@@ -127,11 +129,18 @@ void DrawSlotDescription(const LOADED_SLOT& slot)
     }
 }
 
-void PrintLine(QV_MENU* menu, QV_MENU_ITEM* item, int line, const char* text)
+// The list's lines are all in one font: the line under the cursor stands in a highlight box as
+// tall as a line's step, so that it shows which slot is chosen.
+void PrintLine(QV_MENU* menu, QV_MENU_ITEM* item, int line, const char* text, BYTE current)
 {
     const int x = PixelsOf(gnListX, static_cast<int>(d2d->Width)) + kLineX;
     const int y = PixelsOf(gnListY, static_cast<int>(d2d->Height)) + kLineY + kLineStep * line;
-    QvPrintText(x, y, text, menu->apFonts[MenuItemState(menu, item)], &d2d->BackSurface, kWhite, kLineStyle);
+    QV_FONT* font = menu->apFonts[MenuItemState(menu, item)];
+    if (current && font != nullptr) {
+        const int width = QvStringLength(text, font) + kHighlightMargin;
+        StretchHighlight(x - width / 2, y - kHighlightAbove, width, kLineStep);
+    }
+    QvPrintText(x, y, text, font, &d2d->BackSurface, kWhite, kLineStyle);
 }
 
 // The saved players and championship go into the game record, but for player 1's controls,
@@ -262,12 +271,12 @@ void LoadGameSlotSelect_DrawSlot(QV_MENU* menu, QV_MENU_ITEM* item, BYTE current
             DrawSlotInfo(QvGetText(kDoneText), QvGetText(kDoneBodyText));
             DrawFlag(CHEQUERED_FLAG, 0);
         }
-        PrintLine(menu, item, kDoneLine, item->pText);
+        PrintLine(menu, item, kDoneLine, item->pText, current);
         return;
     }
     if (current && slot->boValid)
         DrawSlotDescription(*slot);
-    PrintLine(menu, item, item->nFixedValue, LoadGameSlotLine(item->nFixedValue));
+    PrintLine(menu, item, item->nFixedValue, LoadGameSlotLine(item->nFixedValue), current);
 }
 
 void LoadGameSlotSelect_SelectSlot(QV_MENU* menu, QV_MENU_ITEM* item)

@@ -8,6 +8,7 @@
 #include "engine/sys/text.h"
 #include "engine/sys/timer.h"
 #include "frontend/netmenus.h"
+#include "frontend/startup.h"
 #include "game/flow/netmsg.h"
 #include "host/win32/keyboard.h"
 
@@ -52,6 +53,15 @@ char TypedCharacter(int key, int shift)
     if (!shift && key >= '0' && key <= '9')
         return static_cast<char>(key);
     return 0;
+}
+
+// The chat's lines are twelve pixels apart: they are printed in the small fonts, whose lines
+// are shorter than that, own lines in white and the others' in yellow.
+void DrawChatLine(int x, int y, const char* text, bool highlight, int alignment)
+{
+    QV_FONT* font = gpFrontendFonts[highlight ? FONT_YELLOW : FONT_WHITE];
+    if (font != nullptr && d2d != nullptr)
+        QvPrintText(x, y, text, font, &d2d->BackSurface, nullptr, alignment);
 }
 
 void FormatOwnLine(char* line, int size)
@@ -101,6 +111,9 @@ void SendNetChatLine()
 void NetChatTypingKeys(int key, int shift)
 {
     if (key == VK_RETURN) {
+        // An empty line says nothing: it is neither shown nor sent.
+        if (gszNetChatInput[0] == '\0')
+            return;
         char line[kNetChatLineSize];
         FormatOwnLine(line, sizeof line);
         AddNetChatLine(line, 0);
@@ -144,17 +157,15 @@ void DrawNetChat(QV_MENU* menu)
     input[kNetChatInputChars] = '\0';
     const int x = gnNetMenuX - kNetMenuRestX;
     if (closed) {
-        DrawNetMenuText(menu, x + kLineX, kInputY, lines[kNetChatLines - 1].szText, QV_MENU_NORMAL, kLeftTop);
+        DrawChatLine(x + kLineX, kInputY, lines[kNetChatLines - 1].szText, false, kLeftTop);
         DrawNetMenuText(menu, x + kHintX, kHintY, QvGetText(kClosedHintText), QV_MENU_NORMAL, kRightTop);
         return;
     }
-    for (int i = 0; i < kNetChatLines; ++i) {
-        const int slot = lines[i].uHighlight ? QV_MENU_CURRENT : QV_MENU_NORMAL;
-        DrawNetMenuText(menu, x + kLineX, kFirstLineY + kLineStep * i, lines[i].szText, slot, kLeftTop);
-    }
+    for (int i = 0; i < kNetChatLines; ++i)
+        DrawChatLine(x + kLineX, kFirstLineY + kLineStep * i, lines[i].szText, lines[i].uHighlight != 0, kLeftTop);
     gboCursorShown = !gboCursorShown;
     char typing[kNetChatInputChars + 2];
     std::snprintf(typing, sizeof typing, "%s%c", input, gboCursorShown ? '.' : ' ');
-    DrawNetMenuText(menu, x + kLineX, kInputY, typing, QV_MENU_NORMAL, kLeftTop);
+    DrawChatLine(x + kLineX, kInputY, typing, false, kLeftTop);
     DrawNetMenuText(menu, x + kHintX, kHintY, QvGetText(kOpenHintText), QV_MENU_NORMAL, kRightTop);
 }

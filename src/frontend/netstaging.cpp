@@ -60,7 +60,7 @@ constexpr int kGoX = 538;
 constexpr int kLeftTop = 0x11;
 constexpr int kCentredTop = 0x12;
 constexpr int kRightTop = 0x13;
-constexpr int kTitleAlignment = 0x22;
+constexpr std::int32_t kTitleDrop = 3277;
 constexpr int kLineSize = 64;
 
 struct BADGE {
@@ -506,10 +506,12 @@ void NetStagingMenu_Draw(QV_MENU* menu)
         answered = gboNetHostAnswered != FALSE;
         closed = gboNetChatClosed != FALSE;
     }
+    DrawNetworkBackground();
+    // Centred on the screen's top edge the title would be cut in half: it stands on the
+    // background's top band instead, above the first line of text.
     const auto* place = static_cast<const MENU_CANVAS_POSITION*>(menu->pUserData);
     if (place != nullptr)
-        DrawMenuTitle(menu, place->x, place->y - QV_FIXED_ONE / 2, QvGetText(kTextTitle), kTitleAlignment);
-    DrawNetworkBackground();
+        DrawMenuTitle(menu, place->x, place->y - QV_FIXED_ONE / 2 + kTitleDrop, QvGetText(kTextTitle), kCentredTop);
     if (!staging.boActive || staging.boLeaving)
         return;
     const bool shown = Host() || (answered && !gboNetHostInGame);

@@ -136,58 +136,6 @@ const char* TextOf(const std::array<int, N>& texts, int value)
     return value >= 0 && value < static_cast<int>(N) ? QvGetText(texts[value]) : "";
 }
 
-// The shown value of a named value item.
-void OptionValueText(const QV_MENU_ITEM& item, char* text, std::size_t size)
-{
-    static constexpr std::array<int, 2> kNoYes = {99, 98};
-    static constexpr std::array<int, 2> kSplits = {128, 129};
-    static constexpr std::array<int, 3> kDisplayDetails = {99, 126, 127};
-    static constexpr std::array<int, 7> kClasses = {239, 241, 242, 243, 245, 211, 247};
-    static constexpr std::array<int, 3> kDetails = {190, 191, 192};
-    static constexpr const char* kResolutions[kResolutionOptions] = {"320 X 240", "512 X 384", "640 X 480",
-                                                                    "800 X 600"};
-    const int v = item.nValue;
-    const char* shown = "";
-    switch (item.nId) {
-    case ITEM_SPLIT_SCREEN:
-        shown = TextOf(kSplits, v);
-        break;
-    case ITEM_CALL_ICONS:
-    case ITEM_ANIMATED_MENUS:
-    case ITEM_WEATHER:
-    case ITEM_3D_BITMAPS:
-        shown = TextOf(kNoYes, v);
-        break;
-    case ITEM_DISPLAY_DETAIL:
-        shown = TextOf(kDisplayDetails, v);
-        break;
-    case ITEM_DEVICE:
-        std::snprintf(text, size, "%s %d", QvGetText(210), v == 1 ? 1 : 0);
-        return;
-    case ITEM_HARDWARE_CLASS:
-        shown = v == static_cast<int>(kClasses.size()) ? "CLASS 7 CARD" : TextOf(kClasses, v);
-        break;
-    case ITEM_RESOLUTION:
-        shown = v >= 0 && v < kResolutionOptions ? kResolutions[v] : "";
-        break;
-    case ITEM_TEXTURE_DETAIL:
-        shown = QvGetText(v == 1 ? 192 : 190);
-        break;
-    case ITEM_PACING:
-        shown = QvGetText(v == 1 ? 98 : 99);
-        break;
-    case ITEM_SCENERY:
-        shown = QvGetText(v == 0 ? 190 : 192);
-        break;
-    case ITEM_CAR_DETAIL:
-        shown = TextOf(kDetails, v);
-        break;
-    default:
-        break;
-    }
-    std::snprintf(text, size, "%s", shown);
-}
-
 std::int32_t Print(std::int32_t x, std::int32_t y, const char* text, QV_FONT* font)
 {
     return QvPrintTextScaled(x, y, text, font, &d2d->BackSurface, kWhite, ALIGN_LEFT | ALIGN_TOP);
@@ -247,6 +195,57 @@ int AllowedResolution(QV_MENU* menu, int r)
 }
 
 }  // namespace
+
+void OptionValueText(const QV_MENU_ITEM& item, char* text, std::size_t size)
+{
+    static constexpr std::array<int, 2> kNoYes = {99, 98};
+    static constexpr std::array<int, 2> kSplits = {128, 129};
+    static constexpr std::array<int, 3> kDisplayDetails = {99, 126, 127};
+    static constexpr std::array<int, 7> kClasses = {239, 241, 242, 243, 245, 211, 247};
+    static constexpr std::array<int, 3> kDetails = {190, 191, 192};
+    static constexpr const char* kResolutions[kResolutionOptions] = {"320 X 240", "512 X 384", "640 X 480",
+                                                                    "800 X 600"};
+    const int v = item.nValue;
+    const char* shown = "";
+    switch (item.nId) {
+    case ITEM_SPLIT_SCREEN:
+        shown = TextOf(kSplits, v);
+        break;
+    case ITEM_CALL_ICONS:
+    case ITEM_ANIMATED_MENUS:
+    case ITEM_WEATHER:
+    case ITEM_3D_BITMAPS:
+        shown = TextOf(kNoYes, v);
+        break;
+    case ITEM_DISPLAY_DETAIL:
+        shown = TextOf(kDisplayDetails, v);
+        break;
+    case ITEM_DEVICE:
+        std::snprintf(text, size, "%s %d", QvGetText(210), v == 1 ? 1 : 0);
+        return;
+    case ITEM_HARDWARE_CLASS:
+        shown = v == static_cast<int>(kClasses.size()) ? "CLASS 7 CARD" : TextOf(kClasses, v);
+        break;
+    case ITEM_RESOLUTION:
+        shown = v >= 0 && v < kResolutionOptions ? kResolutions[v] : "";
+        break;
+    case ITEM_TEXTURE_DETAIL:
+        shown = QvGetText(v == 1 ? 192 : 190);
+        break;
+    case ITEM_PACING:
+        shown = QvGetText(v == 1 ? 98 : 99);
+        break;
+    case ITEM_SCENERY:
+        shown = QvGetText(v == 0 ? 190 : 192);
+        break;
+    case ITEM_CAR_DETAIL:
+        shown = TextOf(kDetails, v);
+        break;
+    default:
+        break;
+    }
+    std::snprintf(text, size, "%s", shown);
+}
 
 void SetMenuItemValue(QV_MENU* menu, int id, int value)
 {

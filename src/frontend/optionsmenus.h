@@ -6,6 +6,7 @@
 #include "engine/sys/menu.h"
 #include "frontend/widgets.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The top of the pages' panel, as a fraction of the screen.
@@ -44,6 +45,8 @@ void OptionPage_Close(QV_MENU* menu);
 
 // Moves the cursor forward (round the end) to the first enabled item.
 void MoveCursorPastDisabledItems(QV_MENU* menu);
+// The shown value of a named value item of an option page, "" for the others.
+void OptionValueText(const QV_MENU_ITEM& item, char* text, std::size_t size);
 // Sets the value of the menu's item with the id, when it has one.
 void SetMenuItemValue(QV_MENU* menu, int id, int value);
 

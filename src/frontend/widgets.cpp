@@ -18,6 +18,7 @@ constexpr BYTE kLcdUnlit[4] = {128, 0, 0, 255};
 
 constexpr int kHighlightHeight = 33;
 constexpr int kCentredHighlightHeight = 20;
+constexpr int kHighlightAbove = 2;
 constexpr int kArrowInset = 25;
 constexpr int kLcdEdge = 14;
 // The middle strip's own pixels: its surface is wider, each row padded to a multiple of four.
@@ -55,7 +56,21 @@ void BlitPicture(int picture, int x, int y)
         QvBlitToBackSurface(surface, x, y, 0, 0);
 }
 
-// The "select" picture stretched over a highlight box, clipped to the screen.
+QV_FONT* StateFont(const QV_MENU* menu, const QV_MENU_ITEM* item)
+{
+    return menu->apFonts[MenuItemState(menu, item)];
+}
+
+// The box reaches as far below the current item's line as it starts above it, so that the item
+// stands in its middle whatever the font's height (33 pixels for a line of 29).
+int HighlightHeight(const QV_MENU* menu)
+{
+    const QV_FONT* font = menu->apFonts[QV_MENU_CURRENT];
+    return font != nullptr ? font->nHeight + 2 * kHighlightAbove : kHighlightHeight;
+}
+
+}  // namespace
+
 void StretchHighlight(int left, int top, int width, int height)
 {
     QV_SURFACE* select = MenuPicture(PIC_SELECT);
@@ -67,12 +82,6 @@ void StretchHighlight(int left, int top, int width, int height)
     QvBlitPC(select, &source, BackSurface(), &target, 0, 0, TRUE, 0);
 }
 
-QV_FONT* StateFont(const QV_MENU* menu, const QV_MENU_ITEM* item)
-{
-    return menu->apFonts[MenuItemState(menu, item)];
-}
-
-}  // namespace
 
 const int ArrowWobble[ARROW_PHASES] = {0, 0, 1, 1, 2, 2, 1, 1, 0, 0, -1, -1, -2, -2, -1, -1};
 int gnArrowPhase = 0;
@@ -144,7 +153,7 @@ void DrawMenuItem(QV_MENU* menu, QV_MENU_ITEM* item, std::int32_t x, std::int32_
         QV_FONT* font = StateFont(menu, item);
         const int textWidth = font != nullptr ? QvStringLength(text, font) : 0;
         left = PixelX(x) - ((width * 0x7AE) >> 16);
-        top = PixelY(y) - 2;
+        top = PixelY(y) - kHighlightAbove;
         boxWidth = textWidth;
         if ((alignment & 0x0F) == ALIGN_RIGHT)
             left -= textWidth;
@@ -154,7 +163,7 @@ void DrawMenuItem(QV_MENU* menu, QV_MENU_ITEM* item, std::int32_t x, std::int32_
         left -= (width * 0x51E) >> 16;
         boxWidth += (width * 0xA3D) >> 16;
         if (box)
-            StretchHighlight(left, top, boxWidth, kHighlightHeight);
+            StretchHighlight(left, top, boxWidth, HighlightHeight(menu));
     }
     DrawMenuItemText(menu, item, x, y, text, scale, alignment);
     if (!highlight || item->nType != QV_MENU_ITEM_VALUE)

@@ -56,5 +56,7 @@ void DrawInfoBox(std::int32_t x, std::int32_t y, int variant);
 void DrawInfoPanel(std::int32_t x, std::int32_t y, int variant, int* px, int* py, const char* heading,
                    const char* body);
 
+// The "select" picture stretched over a highlight box given in pixels, clipped to the screen.
+void StretchHighlight(int left, int top, int width, int height);
 // The highlight box of an item, in pixels, clipped to the screen; false when nothing is left.
 bool ClipToScreen(int* left, int* top, int* width, int* height);

@@ -76,13 +76,17 @@ def read_text(path, x0, y0, x1, y1, ink=white):
     columns = sorted({x for x, _ in dots})
     text = ""
     start = previous = columns[0]
+
+    def glyph(start, end, across):
+        return _PATTERNS.get(tuple(tuple(1 if (column, top + r * scale) in dots else 0
+                                         for column in range(start, end + 1, across)) for r in range(7)))
+
     for x in columns[1:] + [None]:
         if x is not None and x == previous + 1:
             previous = x
             continue
-        rows = tuple(tuple(1 if (column, top + r * scale) in dots else 0
-                           for column in range(start, previous + 1, scale)) for r in range(7))
-        text += _PATTERNS.get(rows, "?")
+        # A font may be narrower than it is tall: the glyph's columns are tried at each width.
+        text += next((g for g in (glyph(start, previous, across) for across in range(scale, 0, -1)) if g), "?")
         if x is not None:
             start = previous = x
     return text

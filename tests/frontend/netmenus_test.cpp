@@ -407,7 +407,7 @@ TEST(NetSessionNames, ANamesGameAndHostReadBackAndTheDisplayNameIsCutToItsField)
     EXPECT_EQ(std::strlen(entry.szDisplayName), kNetSessionDisplaySize - 1u);
 }
 
-TEST(NetChat, TheTypedLineHoldsFiftyCharactersAndAnEmptyLineStillSaysWhoSpoke)
+TEST(NetChat, TheTypedLineHoldsFiftyCharactersAndAnEmptyLineSaysNothing)
 {
     ClearNetChat();
     for (int i = 0; i < 51; ++i)
@@ -424,10 +424,15 @@ TEST(NetChat, TheTypedLineHoldsFiftyCharactersAndAnEmptyLineStillSaysWhoSpoke)
     ClearNetChat();
     std::strcpy(pGameInfo->aPlayers[0].szName, "ME");
     NetChatTypingKeys(VK_RETURN, 0);
-    EXPECT_STREQ(gaNetChatLines[kNetChatLines - 1].szText, "ME: ");
+    EXPECT_STREQ(gaNetChatLines[kNetChatLines - 1].szText, "") << "Return on an empty line adds no line";
+    NetChatTypingKeys('H', 0);
+    NetChatTypingKeys('I', 0);
+    NetChatTypingKeys(VK_RETURN, 0);
+    EXPECT_STREQ(gaNetChatLines[kNetChatLines - 1].szText, "ME: HI");
+    EXPECT_STREQ(gszNetChatInput, "") << "the sent line is emptied";
     AddNetChatLine(std::string(400, 'Z').c_str(), 1);
     EXPECT_EQ(std::strlen(gaNetChatLines[kNetChatLines - 1].szText), kNetChatLineSize - 1u);
-    EXPECT_STREQ(gaNetChatLines[kNetChatLines - 2].szText, "ME: ") << "the lines scroll up";
+    EXPECT_STREQ(gaNetChatLines[kNetChatLines - 2].szText, "ME: HI") << "the lines scroll up";
 }
 
 }  // namespace

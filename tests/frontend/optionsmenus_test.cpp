@@ -4,14 +4,17 @@
 #include "engine/sys/qsnd.h"
 #include "common/gameinfo.h"
 #include "frontend/frontend.h"
+#include "frontend/menupictures.h"
 #include "frontend/menusound.h"
 #include "frontend/menutree.h"
+#include "frontend/startup.h"
 #include "frontend_fixture.h"
 #include "host/d3d/d3d.h"
 #include "host/ddraw/ddcard.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +260,54 @@ TEST_F(FrontendTest, LeavingTheOptionsOrQuittingWritesTheSettings)
     SaveSettingsAtQuit();
     EXPECT_EQ(effectsLevel(), 4) << "the demo never writes the settings";
     pGameInfo->uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
+}
+
+// The pages' rows sit at places fixed as fractions of the screen: labels from 0.16, a value's
+// "<" at 0.6, its panel from 0.631 over 0.252 and ">" at 0.89, the done items' labels 0.055 right
+// of their buttons, on a panel from 0.1 down from 0.15. Every label, value and arrow of every page
+// must fit those places in the front end's fonts, and stay on the panel's picture.
+TEST_F(FrontendTest, EveryOptionPageTextStaysOnItsPanel)
+{
+    StartOnMainMenu();
+    const int width = static_cast<int>(d2d->Width);
+    const int height = static_cast<int>(d2d->Height);
+    const auto across = [width](double fraction) { return static_cast<int>(fraction * width); };
+    const auto down = [height](double fraction) { return static_cast<int>(fraction * height); };
+    constexpr int kRim = 12;
+    constexpr int kLcdEnds = 2 * 14;
+    const QV_SURFACE* panel = MenuPicture(PIC_OPTION);
+    const QV_SURFACE* button = MenuPicture(PIC_DONE_OUT);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(button, nullptr);
+    const int panelRight = across(0.1) + panel->Rect.width - kRim;
+    const int panelBottom = down(0.15) + panel->Rect.height - kRim;
+    EXPECT_LT(button->Rect.width, across(0.055)) << "the done button reaches its label";
+    QV_FONT* lcd = gpFrontendFonts[FONT_RED_LCD];
+    for (QV_MENU* menu : {&GraphicsMenu, &DetailMenu, &DisplayMenu, &SoundMenu}) {
+        int top = down(0.27);
+        for (int index = 0; index < menu->nItemCount; ++index) {
+            QV_MENU_ITEM& item = menu->aItems[index];
+            const bool value = item.nType == QV_MENU_ITEM_VALUE;
+            const int left = across(value ? 0.16 : 0.21);
+            int line = 0;
+            for (int state = QV_MENU_NORMAL; state <= QV_MENU_DISABLED; ++state) {
+                QV_FONT* font = menu->apFonts[state];
+                const int right = left + QvStringLength(item.pText, font);
+                EXPECT_LT(right, value ? across(0.6) : panelRight) << menu->pTitleText << ": " << item.pText;
+                EXPECT_LE(across(0.89) + QvStringLength(">", font), panelRight) << menu->pTitleText;
+                line = std::max(line, font->nHeight + font->nVSpacing);
+            }
+            EXPECT_LE(top + line, panelBottom) << menu->pTitleText << ": " << item.pText << " below the panel";
+            top += line + down(0.03);
+            const int chosen = item.nValue;
+            for (item.nValue = 0; value && item.nValue < item.nValueCount; ++item.nValue) {
+                char text[64];
+                OptionValueText(item, text, sizeof text);
+                EXPECT_LE(QvStringLength(text, lcd), across(0.252) - kLcdEnds) << text << " beyond its panel";
+            }
+            item.nValue = chosen;
+        }
+    }
 }
 
 }  // namespace

@@ -167,6 +167,10 @@ void MetalPlate(Image& image, int x0, int y0, int width, int height, Rgb tint)
 }
 
 constexpr Rgb kSteel = {120, 128, 150};
+constexpr int kTextPanelRim = 12;
+constexpr int kNetPanelBand = 36;
+constexpr int kButtonWidth = 30;
+constexpr int kButtonHeight = 16;
 constexpr Rgb kNavy = {18, 26, 48};
 
 // The canvas: a deep blue ground with fine stripes, a panel at the place of every menu, and
@@ -179,21 +183,29 @@ Image MakeCanvas()
         const int shade = y * 5 / kMenuCanvasHeight;
         return static_cast<BYTE>(kNavyStart + shade + ((x + 2 * y) % 23 == 0 ? 2 : 0));
     });
+    // A panel's reach from its place, in screen sizes. The options panel and the rally set-up's
+    // reach further left and the set-up's higher, so that the items their menus put nearest the
+    // edges ("PLAYER 2 CONTROLS", the set-up's start and players items) lie inside them.
     struct Place {
-        double x, y;
+        double x, y, left, above;
     };
-    constexpr Place kPanels[] = {{0.0325, -0.5}, {1.3, -0.5}, {1.8, -0.5}, {1.17, 0.5}, {1.65, 0.5}, {-0.1925, 0.4215}};
-    constexpr double kHalfWidth = 0.36;
-    constexpr double kAbove = 0.4;
+    constexpr double kRight = 0.36;
     constexpr double kBelow = 0.42;
+    constexpr Place kPanels[] = {{0.0325, -0.5, 0.43, 0.4}, {1.3, -0.5, 0.36, 0.4},      {1.8, -0.5, 0.36, 0.4},
+                                 {1.17, 0.5, 0.47, 0.45},   {1.65, 0.5, 0.36, 0.4},      {-0.1925, 0.4215, 0.36, 0.4}};
+    constexpr int kRim = 16;
+    // Plates first and their dark middles after, so that where two panels meet they read as one.
+    std::vector<std::array<int, 4>> boxes;
     for (const Place& place : kPanels) {
-        const int left = static_cast<int>(640 + 640 * (place.x - kHalfWidth));
-        const int top = static_cast<int>(480 + 480 * (place.y - kAbove));
-        const int width = static_cast<int>(640 * 2 * kHalfWidth);
-        const int height = static_cast<int>(480 * (kAbove + kBelow));
+        const int left = static_cast<int>(640 + 640 * (place.x - place.left));
+        const int top = static_cast<int>(480 + 480 * (place.y - place.above));
+        const int width = static_cast<int>(640 * (place.left + kRight));
+        const int height = static_cast<int>(480 * (place.above + kBelow));
         MetalPlate(canvas, left, top, width, height, kSteel);
-        canvas.Fill(left + 16, top + 76, width - 32, height - 92, kNavyStart + 1);
+        boxes.push_back({left + kRim, top + kRim, width - 2 * kRim, height - 2 * kRim});
     }
+    for (const auto& [left, top, width, height] : boxes)
+        canvas.Fill(left, top, width, height, kNavyStart + 1);
     // The main menu's view: the screen's pixel (x, y) is the canvas pixel (640 + x, 240 + y).
     const int mainLeft = 640;
     const int mainTop = 240;
@@ -213,7 +225,13 @@ Image MakeSelect()
         const double glow = 1.0 - std::abs(y - 128) / 160.0;
         return Ink(static_cast<int>(20 + 30 * glow), static_cast<int>(28 + 30 * glow), static_cast<int>(60 + 60 * glow));
     });
-    select.Frame(0, 0, 256, 256, 24, Ink(Rgb{250, 210, 40}));
+    // The picture is stretched over boxes of any width and about 33 pixels' height: its rim is
+    // thin at the sides, so that on a wide box it stays clear of the item's first and last letters.
+    const BYTE rim = Ink(Rgb{250, 210, 40});
+    select.Fill(0, 0, 256, 24, rim);
+    select.Fill(0, 232, 256, 24, rim);
+    select.Fill(0, 0, 4, 256, rim);
+    select.Fill(252, 0, 4, 256, rim);
     return select;
 }
 
@@ -323,6 +341,15 @@ Image MakePanel(int width, int height, Rgb tint)
     return panel;
 }
 
+// A metal panel that text is printed on: the coloured fonts read on its dark middle, where they
+// would not on the bare metal.
+Image MakeTextPanel(int width, int height)
+{
+    Image panel = MakePanel(width, height, kSteel);
+    panel.Fill(kTextPanelRim, kTextPanelRim, width - 2 * kTextPanelRim, height - 2 * kTextPanelRim, kNavyStart + 1);
+    return panel;
+}
+
 Image MakeLight(Rgb colour)
 {
     Image light(12, 12);
@@ -352,11 +379,13 @@ Image MakeSwitch(bool on)
     return image;
 }
 
+// The button sits left of its label, which the page prints 0.055 of the screen width (35 pixels
+// at 640) right of the button's left edge: it is narrower than that and carries no words.
 Image MakeButton(bool pressed)
 {
-    Image button(64, 24);
-    MetalPlate(button, 0, 0, 64, 24, pressed ? Rgb{90, 100, 120} : Rgb{150, 160, 180});
-    button.Text(32, 8, "DONE", 1, pressed ? kInkYellow : kMenuBlack, true);
+    Image button(kButtonWidth, kButtonHeight);
+    MetalPlate(button, 0, 0, kButtonWidth, kButtonHeight, pressed ? Rgb{90, 100, 120} : Rgb{150, 160, 180});
+    button.Disc((kButtonWidth - 1) / 2.0, (kButtonHeight - 1) / 2.0, 4, pressed ? kInkYellow : kMenuBlack);
     return button;
 }
 
@@ -364,7 +393,7 @@ Image MakeInfoBox()
 {
     Image box(360, 140);
     MetalPlate(box, 0, 0, 360, 140, Rgb{150, 156, 172});
-    box.Fill(10, 10, 340, 120, Ink(Rgb{210, 214, 224}));
+    box.Fill(10, 10, 340, 120, kNavyStart + 1);
     return box;
 }
 
@@ -641,12 +670,14 @@ void WriteMainMenuPictures(Writer& out)
 
 void WriteWidgetPictures(Writer& out)
 {
-    out.Picture("images/METAL/OPTION.BMP", MakePanel(448, 360, kSteel));
-    out.Picture("images/METAL/NAME.BMP", MakePanel(320, 360, kSteel));
-    out.Picture("images/METAL/NAMSMALL.BMP", MakePanel(290, 170, kSteel));
+    // The option pages put their value panels and arrows up to 0.8 of the screen width right of
+    // the panel's left edge (513 pixels at 640).
+    out.Picture("images/METAL/OPTION.BMP", MakeTextPanel(540, 360));
+    out.Picture("images/METAL/NAME.BMP", MakeTextPanel(320, 380));
+    out.Picture("images/METAL/NAMSMALL.BMP", MakeTextPanel(290, 170));
     // The slot lines are centred 270 pixels right of the panel's left edge.
-    out.Picture("images/LOAD/LOADPAN.BMP", MakePanel(540, 300, kSteel));
-    out.Picture("images/HISCORE/HIPANEL.BMP", MakePanel(512, 330, kSteel));
+    out.Picture("images/LOAD/LOADPAN.BMP", MakeTextPanel(540, 300));
+    out.Picture("images/HISCORE/HIPANEL.BMP", MakeTextPanel(512, 330));
     out.Picture("images/LEDS/LIGHTOFF.BMP", MakeLight(Rgb{70, 10, 10}));
     out.Picture("images/LEDS/LIGONGR.BMP", MakeLight(Rgb{40, 220, 80}));
     out.Picture("images/LEDS/LIGHTON.BMP", MakeLight(Rgb{250, 40, 30}));
@@ -684,7 +715,11 @@ void WriteCardPictures(Writer& out)
     out.Picture("images/PLAYERS/HOST.BMP", MakeCard(Rgb{60, 100, 90}, "HOST"));
     out.Picture("images/PLAYERS/JOIN.BMP", MakeCard(Rgb{60, 100, 90}, "JOIN"));
     out.Picture("images/NET/LOGOS.BMP", MakeNetworkBadges());
-    out.Picture("images/NET/NETPANEL.BMP", MakePanel(564, 448, kSteel));
+    // The network menus' title stands on the top band; their text below it on the dark middle.
+    Image netPanel = MakePanel(564, 448, kSteel);
+    netPanel.Fill(kTextPanelRim, kNetPanelBand, 564 - 2 * kTextPanelRim, 448 - kNetPanelBand - kTextPanelRim,
+                  kNavyStart + 1);
+    out.Picture("images/NET/NETPANEL.BMP", netPanel);
 }
 
 void WriteFlags(Writer& out)

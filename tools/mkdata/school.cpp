@@ -99,7 +99,8 @@ bool WriteScreens(const Path& school)
     const Path images = school / "images";
     ok = ok && Put(images / "RESULTS" / "PASSFAIL" / "PASS.BMP", SchoolPicture(160, 60, kPass, kInk)) &&
          Put(images / "RESULTS" / "PASSFAIL" / "FAIL.BMP", SchoolPicture(160, 60, kFail, kInk)) &&
-         Put(images / "RESULTS" / "RESULTS.BMP", SchoolPicture(640, 480, kPanel, kBack)) &&
+         // The marks are printed in white: their page is the dark blue, framed in beige.
+         Put(images / "RESULTS" / "RESULTS.BMP", SchoolPicture(640, 480, kBack, kPanel)) &&
          Put(images / "MENU" / "RSBACK.BMP", SchoolPicture(640, 480, kBack, kPanel)) &&
          Put(images / "MENU" / "RSLOGO.BMP", SchoolPicture(128, 64, kLogo, kInk)) &&
          Put(images / "MENU" / "VIDEO001.BMP", SchoolPicture(640, 480, kPanel, kLogo)) &&

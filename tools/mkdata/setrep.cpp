@@ -65,6 +65,7 @@ constexpr int kPictureWidth = 160;
 constexpr int kPictureHeight = 100;
 constexpr int kPlaqueWidth = 96;
 constexpr int kPlaqueHeight = 32;
+constexpr int kPlaqueClearRows = 12;
 
 struct Tone {
     const char* name;
@@ -178,15 +179,17 @@ std::vector<std::uint8_t> StagePicture(int country, int stage)
     return canvas.Bmp();
 }
 
-// A plaque frame: the plate opens from its middle over the frames.
+// A plaque frame: the plate opens from its middle over the frames. The picture's top rows stay
+// clear: the plaque's place reaches up into the event line above the stage picture.
 std::vector<std::uint8_t> PlaqueFrame(int frame)
 {
     Canvas canvas(kPlaqueWidth, kPlaqueHeight, 0);
     const int open = (frame + 1) * kPlaqueWidth / kPlaqueFrames;
     const int left = (kPlaqueWidth - open) / 2;
+    constexpr int kPlateHeight = kPlaqueHeight - kPlaqueClearRows;
     for (int x = 0; x < open; ++x)
-        canvas.Fill(left + x, 0, 1, kPlaqueHeight, Ramp(kPlaque, x * kRampSteps / kPlaqueWidth));
-    canvas.Frame(left, 0, open, kPlaqueHeight, kSetrepYellow);
+        canvas.Fill(left + x, kPlaqueClearRows, 1, kPlateHeight, Ramp(kPlaque, x * kRampSteps / kPlaqueWidth));
+    canvas.Frame(left, kPlaqueClearRows, open, kPlateHeight, kSetrepYellow);
     return canvas.Bmp();
 }
 

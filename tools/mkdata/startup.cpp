@@ -26,16 +26,21 @@ constexpr const char* kPictureLanguages[] = {"ENGLISH", "FRENCH", "GERMAN", "SPA
 
 struct FontFile {
     const char* name;
-    int scale;
+    int scaleX;
+    int scaleY;
     BYTE ink;
 };
 
 // The front end's fonts in their load order; titles and menu items are drawn at twice the size.
+// Titles and the LCD panels' values keep their height at a narrower width, so that the longest of
+// them ("SELECT YOUR STAGES", "GAUGES AND BOARD") stay within their panels.
 constexpr FontFile kFrontendFonts[] = {
-    {"TITLE", 3, kInkWhite},   {"OP_RED", 2, kInkRed},    {"OPTIONS", 2, kInkWhite}, {"OPT_GREY", 2, kInkGrey},
-    {"RED_DY", 2, kInkRed},    {"BLUE_DY", 2, kInkBlue},  {"GREY_DY", 2, kInkGrey},  {"GR_INFO", 1, kInkGrey},
-    {"BL_INFO", 1, kInkBlue},  {"RED_LCD", 2, kInkRed},   {"WHITTIT", 2, kInkWhite}, {"WHITSEAR", 1, kInkWhite},
-    {"BLUETIT", 2, kInkBlue},  {"WHITE", 1, kInkWhite},   {"GREY", 1, kInkGrey},     {"YELLOW", 1, kInkYellow},
+    {"TITLE", 2, 3, kInkWhite},   {"OP_RED", 2, 2, kInkRed},   {"OPTIONS", 2, 2, kInkWhite},
+    {"OPT_GREY", 2, 2, kInkGrey}, {"RED_DY", 2, 2, kInkRed},   {"BLUE_DY", 2, 2, kInkBlue},
+    {"GREY_DY", 2, 2, kInkGrey},  {"GR_INFO", 1, 1, kInkGrey}, {"BL_INFO", 1, 1, kInkBlue},
+    {"RED_LCD", 1, 2, kInkRed},   {"WHITTIT", 2, 2, kInkWhite}, {"WHITSEAR", 1, 1, kInkWhite},
+    {"BLUETIT", 2, 2, kInkBlue},  {"WHITE", 1, 1, kInkWhite},  {"GREY", 1, 1, kInkGrey},
+    {"YELLOW", 1, 1, kInkYellow},
 };
 
 // The ramp runs from a deep blue through a pale sky into greens and browns.
@@ -55,9 +60,10 @@ std::array<PALETTEENTRY, 256> FrontendPalette()
 {
     std::array<PALETTEENTRY, 256> palette{};
     palette[kInkWhite] = {255, 255, 255, 0};
-    palette[kInkRed] = {230, 40, 30, 0};
+    // Red and blue bright enough to read on the panels' dark middles.
+    palette[kInkRed] = {255, 50, 40, 0};
     palette[kInkGrey] = {150, 150, 150, 0};
-    palette[kInkBlue] = {60, 110, 240, 0};
+    palette[kInkBlue] = {100, 160, 255, 0};
     palette[kInkYellow] = {250, 220, 40, 0};
     palette[kRoadColour] = {90, 90, 96, 0};
     for (int step = 0; step < kRampLength; ++step) {
@@ -110,7 +116,7 @@ bool WriteFrontendScreen(const std::string& home)
     const std::array<PALETTEENTRY, 256> palette = FrontendPalette();
     for (const FontFile& font : kFrontendFonts) {
         written = written && WriteFileInFolders(root / kFrontendFolder / "FONTS" / (std::string(font.name) + ".FON"),
-                                       MakeDemoFont(font.scale, font.ink, palette[font.ink]));
+                                       MakeDemoFont(font.scaleX, font.scaleY, font.ink, palette[font.ink]));
     }
     return written && WriteLanguageFiles(root / kFrontendFolder, FrontendTexts()) &&
            WriteLanguageFiles(root / kGameFolder, GameTexts());
