@@ -254,21 +254,17 @@ struct GeneratedStageEffects {
 };
 
 // The generated stage, opened once for the program (the synthetic stage gives up the screen to
-// it, and it gives the screen up to the longest stage, whose benchmark runs last); the effects
-// scene is set up on it when a benchmark first asks for it.
-generated_stage::Stage gGeneratedStage;
-bool gboGeneratedStageOpen = false;
-
+// it); the effects scene is set up on it when a benchmark first asks for it.
 generated_stage::Stage* TakeGeneratedStage(benchmark::State& state)
 {
     static TempHome home;  // the stage reads its data disc from it
-    generated_stage::Stage& stage = gGeneratedStage;
+    static generated_stage::Stage stage;
     static const bool open = [] {
         setenv("QV_HEADLESS", "1", 0);
         if (gboSyntheticStageOpen)
             gSyntheticStage.Close();
         gboSyntheticStageOpen = false;
-        return gboGeneratedStageOpen = gGeneratedStage.Open();
+        return stage.Open();
     }();
     if (!open) {
         state.SkipWithError(stage.failed);
@@ -323,7 +319,8 @@ BENCHMARK(BM_RenderStageEffectsFrame)->Unit(benchmark::kMillisecond);
 
 // The championship's longest stage of the demo home written on the data disc: its track, scenery
 // and horizon through the model loader, the car on its start and the camera behind it; the
-// renderer picks the track blocks in view as the game's does.
+// renderer picks the track blocks in view as the game's does. It opens a screen of its own, so
+// it runs alone (--benchmark_filter=Longest).
 bool LoadLongestStage(generated_stage::Stage& stage)
 {
     const std::vector<mkdata::RallyStage> stages = mkdata::RallyStageShapes(mkdata::StageLengths::Table);
@@ -374,13 +371,9 @@ void BM_RenderLongestStageFrame(benchmark::State& state)
     static TempHome home;
     static generated_stage::Stage stage;
     static const bool open = [] {
-        setenv("QV_HEADLESS", "1", 0);
         if (gboSyntheticStageOpen)
             gSyntheticStage.Close();
         gboSyntheticStageOpen = false;
-        if (gboGeneratedStageOpen)
-            gGeneratedStage.Close();
-        gboGeneratedStageOpen = false;
         stage.load = LoadLongestStage;
         return stage.Open();
     }();
