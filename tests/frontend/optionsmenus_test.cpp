@@ -1,8 +1,8 @@
 #include "frontend/optionsmenus.h"
 
+#include "common/gameinfo.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/qsnd.h"
-#include "common/gameinfo.h"
 #include "frontend/frontend.h"
 #include "frontend/menupictures.h"
 #include "frontend/menusound.h"
