@@ -1,13 +1,28 @@
 #!/usr/bin/env bash
-# A time trial whose driver reverses from the start line, back past the start and on beyond the
-# stage's ground. Wherever the scene draws nothing the frame shows the stage's sky (the daylight's
-# haze at the stage's light level), the same in consecutive frames, never what earlier frames left
-# there; and the stage clock stays legible as it runs, where smeared frames piled its digits into
-# blocks.
+# A time trial whose driver reverses from the start line. On the stage as the game ships it the
+# barrier behind the start stops the car on its ground. On a test track with no barrier the car
+# goes on beyond the stage's ground: wherever the scene draws nothing the frame shows the stage's
+# sky (the daylight's haze at the stage's light level), the same in consecutive frames, never what
+# earlier frames left there; and the stage clock stays legible as it runs, where smeared frames
+# piled its digits into blocks.
 # Virtual keys: 40 down arrow (brake, then reverse).
 source "$(dirname "$0")/lib/scratch.bash"
+source "$(dirname "$0")/lib/demo_home.bash"
+fail() { echo "$1"; exit 1; }
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/full" full
+"$mkdata" --settings full/c/qvrally/save/zeVurud.cfg stage=AU1 night=0
+printf '8480 key 40 down\n22500 quit\n' >stopped.txt
+QV_HOME=$home/full QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/stopped.txt timeout 240 "$game" 'd:\game\AU\1\AU1.c3d' \
+    >/dev/null 2>stderr.txt || {
+    echo "Game exited with $?"; tail -c 2000 stderr.txt; exit 1
+}
+grep -aq 'Program finished normally' "$home/full/c/error.txt" || fail "the program did not finish normally"
+if grep -aq 'That point is off the height data' "$home/full/c/error.txt"; then
+    fail "the car reversed past the barrier behind the start and off the stage's ground"
+fi
+
+demo_home "$home/demo"
 "$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg stage=AU1 night=0
 
 {
@@ -20,7 +35,6 @@ QV_HOME=$home/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/script.txt timeout 240
     echo "Game exited with $?"; tail -c 2000 stderr.txt; exit 1
 }
 log=$home/demo/c/error.txt
-fail() { echo "$1"; exit 1; }
 grep -aq 'Program finished normally' "$log" || fail "the program did not finish normally"
 grep -aq 'That point is off the height data' "$log" || fail "the car never left the stage's ground"
 light=$(grep -a -m1 'Track r, g, b : ' "$log" | sed 's/.*: \([0-9]*\),.*/\1/')
