@@ -7,9 +7,10 @@
 # other, each readable on its own, with no empty line sent between them.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/scratch.bash"
+source "$here/lib/demo_home.bash"
 source "$here/stage_run.bash"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 "$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg players=4 name=HOST
 "$mkdata" --saveslot demo/c/qvrally/save/SAVESLOT2.qvs stage=NZ1 skill=1 car=2 name=SAVED
 

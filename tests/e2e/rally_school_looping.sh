@@ -5,9 +5,10 @@
 # line, recorded again from its first line, and passes, which opens the next task.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/scratch.bash"
+source "$here/lib/demo_home.bash"
 source "$here/stage_run.bash"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 "$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg school=0,1
 
 # Virtual-key codes: 39 right, 37 left, 13 Return, 38 accelerate, 40 brake. One tick is 40 ms.

@@ -6,8 +6,9 @@
 # then killed outright). Each time a restart takes the file it left, the new level in it.
 # Virtual keys: 13 Return, 27 Escape, 37 left, 39 right, 40 down.
 source "$(dirname "$0")/lib/scratch.bash"
+source "$(dirname "$0")/lib/demo_home.bash"
 
-"$mkdata" "$home/demo" >/dev/null
+demo_home "$home/demo"
 settings=demo/c/qvrally/save/zeVurud.cfg
 log=demo/c/error.txt
 export QV_HOME=$home/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/script.txt QV_PLAYER_NAME=TESTER
