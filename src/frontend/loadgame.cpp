@@ -20,7 +20,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
