@@ -2,6 +2,7 @@
 // a display to show the game on, and hands the arguments to the game's entry as the command-line
 // text it expects (the words after the program's name, separated by single spaces).
 #include "engine/sys/main.h"
+#include "frontend/layers.h"
 #include "host/backend/backend.h"
 #include "host/win32/home.h"
 #include "host/win32/output.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
     }
     if (!HostCheckDisplay())
         return kCannotStartExitCode;
+    ConnectLayers();
     std::string commandLine = JoinArguments(argc, argv);
     return WinMain(&gThisProgram, nullptr, commandLine.data(), SW_SHOWNORMAL);
 }

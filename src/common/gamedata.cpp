@@ -5,7 +5,6 @@
 #include "common/rand.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/displaycaps.h"
-#include "game/fx/soundmix.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +31,8 @@ constexpr BYTE kBonusCarsMask = 0x3F;         // byte 36 (44 of the game record)
 constexpr BYTE kLastGameFlags = OPTIONS_RECORD_CHANGED | OPTIONS_BONUS_EARNED;
 constexpr int kVolumePercentPerLevel = 20;
 constexpr int kLoudestLevel = 5;
+
+void (*gSetSoundVolumes)(int speech, int effects, int music) = nullptr;
 
 void ApplyInGameOptionFlags(const GAME_INFO& info, GAME_DATA& data, int demo, int school, int special,
                             int mode)
@@ -128,9 +129,9 @@ void CopyFrontendDataToGameData(GAME_INFO* info, GAME_DATA* data)
     data->uMode &= static_cast<BYTE>(~MODE_CONTINUED);
     data->uStageCounter &= static_cast<BYTE>(~STAGE_COUNTER_MASK);
 
-    SetSpeechVolume(LevelPercent(data->Options.uSpeechLevel));
-    SetEffectsVolume(LevelPercent(data->Options.uEffectsLevel));
-    SetMusicVolume(LevelPercent(data->Options.uMusicLevel));
+    if (gSetSoundVolumes)
+        gSetSoundVolumes(LevelPercent(data->Options.uSpeechLevel), LevelPercent(data->Options.uEffectsLevel),
+                         LevelPercent(data->Options.uMusicLevel));
     QvLog("CopyFrontendDataToGameData End");
 }
 
@@ -159,4 +160,9 @@ void ClearInGameData(GAME_DATA* data)
 {
     QvLog(QvFormatString("In game data is using %d bytes", static_cast<int>(sizeof(GAME_DATA))));
     std::memset(data, 0, sizeof *data);
+}
+
+void SetSoundVolumesHook(void (*setVolumes)(int speech, int effects, int music))
+{
+    gSetSoundVolumes = setVolumes;
 }

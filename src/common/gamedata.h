@@ -169,6 +169,9 @@ inline int CurrentStageIndex()
     return StageOf(gpGame_Data->uRallyStage);
 }
 
+// Sets the game's speech, effects and music percentages when the front end's record is copied to
+// the game's; the game sets it at start-up. Without it the copy leaves the volumes alone.
+void SetSoundVolumesHook(void (*setVolumes)(int speech, int effects, int music));
 void CopyFrontendDataToGameData(GAME_INFO* info, GAME_DATA* data);
 void CopyGameDataToFrontendData(GAME_DATA* data, GAME_INFO* info);
 void SetInGameOptionFlags(int demo, int school, int special, int mode);

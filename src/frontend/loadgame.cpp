@@ -12,6 +12,7 @@
 #include "frontend/menusound.h"
 #include "frontend/menutree.h"
 #include "frontend/palettebank.h"
+#include "frontend/savedgame.h"
 #include "frontend/setupmenus.h"
 #include "frontend/startup.h"
 #include "frontend/widgets.h"
@@ -19,7 +20,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -51,11 +51,6 @@ constexpr int kEmptyText = 101;
 constexpr int kStageText = 2;
 constexpr int kPointsText = 100;
 constexpr int kFirstSkillText = 103;
-
-constexpr BYTE kSkillBits = 0x03;
-constexpr BYTE kArrangementField = 0x1C;
-constexpr BYTE kRecordSpecialCountry = 0x20;
-constexpr BYTE kRecordSecretCountry = 0x40;
 
 // What the menu keeps of each slot while it is open; written by Initialise on the tick, read by
 // the drawing.
@@ -141,44 +136,6 @@ void PrintLine(QV_MENU* menu, QV_MENU_ITEM* item, int line, const char* text, BY
         StretchHighlight(x - width / 2, y - kHighlightAbove, width, kLineStep);
     }
     QvPrintText(x, y, text, font, &d2d->BackSurface, kWhite, kLineStyle);
-}
-
-// The saved players and championship go into the game record, but for player 1's controls,
-// which stay as they are set now.
-void TakeSavedChoices(const SaveSlotRecord& record)
-{
-    GAME_INFO& info = *pGameInfo;
-    const SAVED_GAME_BLOCK& game = record.Game;
-    const PLAYER_CONTROLS controls = info.aPlayers[0].Controls;
-    std::memcpy(info.aPlayers, game.aPlayers, sizeof info.aPlayers);
-    info.aPlayers[0].Controls = controls;
-    for (PLAYER_INFO& player : info.aPlayers)
-        player.szName[kPlayerNameSize - 1] = '\0';
-    info.aStageSets[RallyOf(game.uRallyStage)] = game.StageSet;
-    info.uMode = static_cast<BYTE>((game.uMode & MODE_GAME_MASK) | ((game.uStageCounter & STAGE_COUNTER_MASK) << 2));
-    info.uRallyStage = game.uRallyStage;
-    BYTE arrangement = static_cast<BYTE>((game.uMode & kArrangementField) >> MODE_ARRANGEMENT_SHIFT);
-    if (game.uMode & kRecordSecretCountry)
-        arrangement |= ARRANGEMENT_SECRET_STAGE_EVENT;
-    if (game.uMode & kRecordSpecialCountry)
-        arrangement |= ARRANGEMENT_SUPER_SPECIAL_EVENT;
-    info.uArrangement = static_cast<BYTE>(
-        (info.uArrangement & ~(ARRANGEMENT_PLAYERS_MASK | ARRANGEMENT_SECRET_STAGE_EVENT |
-                               ARRANGEMENT_SUPER_SPECIAL_EVENT)) |
-        arrangement);
-}
-
-// The game data takes the saved standings, the stage counter and the saved skill, and knows
-// itself a loaded game.
-void TakeSavedStandings(const SaveSlotRecord& record)
-{
-    GAME_DATA& data = *gpGame_Data;
-    std::memcpy(data.aEntrants, record.Game.aEntrants, sizeof data.aEntrants);
-    data.uMode |= MODE_CONTINUED;
-    data.uStageCounter = static_cast<BYTE>((data.uStageCounter & ~STAGE_COUNTER_MASK) |
-                                           (record.Game.uStageCounter & STAGE_COUNTER_MASK));
-    BYTE& options = data.Options.uLanguageSkill;
-    options = static_cast<BYTE>((options & ~OPTIONS_SKILL_MASK) | ((record.uSkill & kSkillBits) << OPTIONS_SKILL_SHIFT));
 }
 
 }  // namespace
@@ -286,9 +243,7 @@ void LoadGameSlotSelect_SelectSlot(QV_MENU* menu, QV_MENU_ITEM* item)
         slot >= 0 && slot < LOAD_GAME_SLOTS && gaSlots[slot].boValid ? gaSlots[slot].pRecord : nullptr;
     if (record == nullptr)
         return;
-    TakeSavedChoices(*record);
-    CopyFrontendDataToGameData(pGameInfo, gpGame_Data);
-    TakeSavedStandings(*record);
+    LoadSavedGame(*record);
     QvSetNextMenu(&StartGameMenu);
 }
 

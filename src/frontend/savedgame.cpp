@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr BYTE kSavedArrangementMask = 0x1C;
-constexpr int kSavedArrangementShift = 2;
-
 SaveSlotRecord gCommandLineRecord = {};
 std::atomic<bool> gboCommandLineRecordKept{false};
 
@@ -26,14 +23,16 @@ void LoadSavedGame(const SaveSlotRecord& record)
     info.aPlayers[0] = saved.aPlayers[0];
     info.aPlayers[1] = saved.aPlayers[1];
     info.aPlayers[0].Controls = controls;
+    for (PLAYER_INFO& player : info.aPlayers)
+        player.szName[kPlayerNameSize - 1] = '\0';
     const int country = RallyOf(saved.uRallyStage);
     if (country < kRallies)
         info.aStageSets[country] = saved.StageSet;
-    info.uMode = static_cast<BYTE>((saved.uMode & MODE_GAME_MASK) | (saved.uStageCounter << 2));
+    info.uMode = static_cast<BYTE>((saved.uMode & MODE_GAME_MASK) | ((saved.uStageCounter & STAGE_COUNTER_MASK) << 2));
     info.uRallyStage = saved.uRallyStage;
     BYTE arrangement = static_cast<BYTE>(info.uArrangement & ~(ARRANGEMENT_PLAYERS_MASK | ARRANGEMENT_SECRET_STAGE_EVENT |
                                                                ARRANGEMENT_SUPER_SPECIAL_EVENT));
-    arrangement |= static_cast<BYTE>((saved.uMode & kSavedArrangementMask) >> kSavedArrangementShift);
+    arrangement |= static_cast<BYTE>((saved.uMode & MODE_ARRANGEMENT_MASK) >> MODE_ARRANGEMENT_SHIFT);
     if (saved.uMode & MODE_SECRET_STAGE_EVENT)
         arrangement |= ARRANGEMENT_SECRET_STAGE_EVENT;
     if (saved.uMode & MODE_SUPER_SPECIAL_EVENT)

@@ -42,4 +42,23 @@ TEST(SavedGame, TheSlotsGameIsTakenBackWithThePlayersOwnControls)
     EXPECT_EQ(data.aPlayers[0].aRepair[3].uRepairMinutes & kRepairMinutesMask, 36);
 }
 
+// A slot written by hand or damaged on disc: the names are cut to their fields and a country
+// beyond the table leaves every stage set alone, whichever way the slot was chosen.
+TEST(SavedGame, ARecordOutsideItsFieldsIsTakenWithinThem)
+{
+    static SaveSlotRecord record;
+    ASSERT_TRUE(MakeTestSlot({"country=3", "stage=2"}, &record));
+    for (PLAYER_INFO& player : record.Game.aPlayers)
+        std::memset(player.szName, 'A', sizeof player.szName);
+    record.Game.uRallyStage = 0x2C;
+    std::memset(&gGameInfo, 0, sizeof gGameInfo);
+    InitialiseGameInfo(pGameInfo);
+    const GAME_INFO before = gGameInfo;
+
+    LoadSavedGame(record);
+    for (const PLAYER_INFO& player : pGameInfo->aPlayers)
+        EXPECT_EQ(std::strlen(player.szName), sizeof player.szName - 1);
+    EXPECT_EQ(std::memcmp(pGameInfo->aStageSets, before.aStageSets, sizeof before.aStageSets), 0);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
+#include "frontend/layers.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::atexit(RemoveHome);
     setenv("QV_HOME", pattern.c_str(), 1);
     std::filesystem::create_directories(gHome / "c" / "fuzz");
+    ConnectLayers();
     QvInitialiseHeap(kHeapSize);
     QvInitialiseTempHeap(kTempHeapSize);
     QvBuildTrigTables();

@@ -25,6 +25,7 @@ int gboLightDestructorRegistered = 0;
 std::array<QV_ACTOR*, QV_MAX_CAR_LIGHTS> gpCarLights{};
 std::int32_t gnCarLightRadius = 500 * QV_FIXED_ONE;
 QV_VECTOR gCarLightOffset{};
+int (*gLitCars)() = nullptr;
 bool gboCarLightOffsetSet = false;
 
 std::array<std::array<std::uint8_t, 4>, 6> gAmbient = {{
@@ -336,6 +337,16 @@ std::int32_t QvGetSlotLightOffset()
 void QvSetSlotLightOffset(std::int32_t offset)
 {
     gCarLightOffset.x = offset;
+}
+
+void QvSetLitCarsHook(int (*litCars)())
+{
+    gLitCars = litCars;
+}
+
+int QvLitCarCount()
+{
+    return gLitCars ? gLitCars() : 0;
 }
 
 std::int32_t QvPointLightIntensity(const QV_VECTOR* light, const QV_VECTOR* point)

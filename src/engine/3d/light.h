@@ -62,6 +62,10 @@ QV_ACTOR* QvGetSlotLight(int slot);
 // How far along its car a slot light is placed (16.16).
 std::int32_t QvGetSlotLightOffset();
 void QvSetSlotLightOffset(std::int32_t offset);
+// The number of cars whose slot lights light a night scene, from the game's count of cars on the
+// stage; the game sets the hook at start-up. Without it no car lights the scene.
+void QvSetLitCarsHook(int (*litCars)());
+int QvLitCarCount();
 // The grey level 40..255 a car light gives a point in the ground plane.
 std::int32_t QvPointLightIntensity(const QV_VECTOR* light, const QV_VECTOR* point);
 void QvLightScene(int slot);

@@ -18,7 +18,6 @@
 #include "engine/3d/tri.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
-#include "game/car/damageparts.h"
 
 #include <atomic>
 #include <bit>
@@ -346,7 +345,7 @@ void LightNightScene(QvRenderDevice& device)
 {
     if (!gboNightTrack || !device.Facts().hardware)
         return;
-    for (int car = 0; car < gnNumMechCars; ++car)
+    for (int car = 0; car < QvLitCarCount(); ++car)
         QvLightScene(car);
 }
 

@@ -4,7 +4,6 @@
 #include "engine/sys/heap.h"
 #include "engine/sys/main.h"
 #include "engine/sys/regsettings.h"
-#include "frontend/cdprompt.h"
 #include "host/backend/backend.h"
 #include "host/win32/clock.h"
 #include "host/win32/file.h"
@@ -44,6 +43,7 @@ char gCDPath[kCDPathSize];
 bool gCDPathSet = false;
 DWORD gLastFileSize = 0;
 bool gCDAborted = false;
+void (*gShowInsertCdPrompt)() = nullptr;
 
 bool GoesToTempHeap(std::string_view fullPath)
 {
@@ -71,7 +71,8 @@ void* AllocateFor(std::string_view fullPath, DWORD size)
 void WaitForGameCD()
 {
     while (!QvIsGameCDPresent() && !gCDAborted) {
-        ShowInsertCdPrompt();
+        if (gShowInsertCdPrompt)
+            gShowInsertCdPrompt();
         HostBackendPump();
         // A quit asked for from outside (Ctrl+C, SIGTERM, the script's quit) gives up the wait as
         // Escape does; the quit message stays queued for the message loop to end on.
@@ -341,4 +342,9 @@ char* QvGetHardDrivePath()
 char* QvGetCDPath()
 {
     return gCDPathSet ? gCDPath : nullptr;
+}
+
+void QvSetInsertCdPromptHook(void (*showPrompt)())
+{
+    gShowInsertCdPrompt = showPrompt;
 }

@@ -26,3 +26,7 @@ void QvSetCDPath(const char* path);
 // The path with its trailing backslash, or null while it is not set.
 char* QvGetHardDrivePath();
 char* QvGetCDPath();
+
+// Shown on each pass of the wait for the game's disc; the front end sets it at start-up. Without
+// one the wait goes on polling with nothing shown.
+void QvSetInsertCdPromptHook(void (*showPrompt)());

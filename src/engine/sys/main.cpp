@@ -9,8 +9,6 @@
 #include "engine/sys/pal.h"
 #include "engine/sys/play.h"
 #include "engine/sys/qtime.h"
-#include "frontend/frontend.h"
-#include "frontend/startup.h"
 #include "host/win32/output.h"
 #include "host/win32/process.h"
 
@@ -26,6 +24,8 @@ constexpr int kNoWindowExitCode = 1;
 int gfBlackOnPaint = 0;
 std::atomic<bool> gStateHandlerSuspended{false};
 BYTE gStartupPalette[kVgaPaletteBytes];
+void (*gParseCommandLine)(const char*) = nullptr;
+int (*gRunFrame)() = nullptr;
 
 void PaintWindow(HWND window)
 {
@@ -54,7 +54,8 @@ bool StartUp(HINSTANCE instance, LPSTR commandLine)
     QvInitialiseHeap(kMainHeapSize);
     QuickTime_Init();
     ReadVgaPalette(gStartupPalette);
-    ParseFrontendCommandLine(commandLine);
+    if (gParseCommandLine)
+        gParseCommandLine(commandLine);
     QvTryBoolFailed("TRYBOOLS SHOULD NOW BE DISABLED !!!!!!!", __LINE__, kSource);
     const bool windowCreated = InitGameWindow(instance, &ghMainWindow, kWindowName, QvWindowProc);
     if (!windowCreated) {
@@ -78,7 +79,8 @@ bool RunLoopPass(MSG* message)
     }
     if (QvRunsNow()) {
         const HostActivity before = HostActivitySoFar();
-        FrontendFrame();
+        if (gRunFrame)
+            gRunFrame();
         // A pass that presented nothing waits for the next tick or message: until one comes,
         // every further pass would find nothing new to do.
         HostWaitForActivity(before);
@@ -219,4 +221,10 @@ int QvSetActivateDispatch(int value)
 void QvSetBlackOnPaint(int value)
 {
     gfBlackOnPaint = value;
+}
+
+void QvSetFrontendHooks(void (*parseCommandLine)(const char* commandLine), int (*frame)())
+{
+    gParseCommandLine = parseCommandLine;
+    gRunFrame = frame;
 }

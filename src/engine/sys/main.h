@@ -32,3 +32,6 @@ void QvSuspendStateHandler();
 void QvResumeStateHandler();
 int QvSetActivateDispatch(int value);
 void QvSetBlackOnPaint(int value);
+// The layer the loop drives, set by the front end at start-up: its reading of the command line
+// and its frame. Without them the window opens and the loop idles until a quit.
+void QvSetFrontendHooks(void (*parseCommandLine)(const char* commandLine), int (*frame)());

@@ -5,7 +5,6 @@
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/displaycaps.h"
-#include "game/flow/gmhndlr.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,8 +16,6 @@ namespace {
 
 constexpr const char* kSource = "Lowlevel/Pc/Qv_surf";
 constexpr int kSoftwareHardwareClass = 6;
-constexpr int kFirstStageState = 5;
-constexpr int kLastStageState = 10;
 constexpr float kFrontFillDepth = 0.0f;
 constexpr float kFillDepth = 0.5f;
 constexpr BYTE kReleasedRecordFill = 0x66;
@@ -28,6 +25,7 @@ constexpr int kPaletteSize = 256;
 // again.
 QV_SURFACE gSurfaceRecords[MAX_2D_SURFACES];
 bool gReportedOutOfVideoMemory = false;
+bool (*gDrawingStage)() = nullptr;
 
 bool DeviceHas3DHardware()
 {
@@ -276,8 +274,8 @@ using QueueTriangle = void (*)(const std::int32_t*, const std::int32_t*, const s
 // draw fills as two flat triangles.
 bool FillsByBlitter()
 {
-    const int state = GetGameState();
-    return QvGetHardwareClass() == kSoftwareHardwareClass && (state < kFirstStageState || state > kLastStageState);
+    const bool drawingStage = gDrawingStage && gDrawingStage();
+    return QvGetHardwareClass() == kSoftwareHardwareClass && !drawingStage;
 }
 
 // A screen coordinate as 16.16; the far edge of a rectangle at the end of the 16-bit range is
@@ -744,4 +742,9 @@ BOOL QvWriteTim(const char* fileName, const BYTE* pixels, int width, int height)
 
 void QvPrepareTexture(QV_TEXTURE* texture)
 {
+}
+
+void QvSetStageDrawingHook(bool (*drawingStage)())
+{
+    gDrawingStage = drawingStage;
 }

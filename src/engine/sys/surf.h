@@ -51,6 +51,9 @@ BOOL QvBlitToBackSurface(QV_SURFACE* surface, int x, int y, int unused1, int unu
 BOOL QvFillPolyRect(QV_SURFACE* surface, QV_RECT* rect, const BYTE* rgbaColour);
 BOOL QvFillRect(QV_SURFACE* surface, QV_RECT* rect, const BYTE* rgbaColour);
 BOOL QvFillRectBlt(QV_SURFACE* surface, QV_RECT* rect, const BYTE* rgbaColour);
+// Whether the game is in one of its stage states, which the software class fills by triangles;
+// set by the game at start-up. Without it every fill of that class is a blit.
+void QvSetStageDrawingHook(bool (*drawingStage)());
 BOOL QvClearSurface(QV_SURFACE* surface);
 void QvDrawTransparentBoxPC(QV_RECT* rect, BYTE value);
 BOOL QvRemapSurfaceRect(QV_SURFACE surface, QV_RECT rect, const BYTE* table);

@@ -396,6 +396,7 @@ void InitialiseCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, QV_ACTOR*
     mech->uRecoveryFade = 0;
     car->uHopCounter = 0;
     mech->boGearSuits = 1;
-    gnGravity = IsBonusBit(37, 0) ? kLowGravity : kNormalGravity;    if (gboInRallySchool)
+    gnGravity = IsBonusBit(37, 0) ? kLowGravity : kNormalGravity;
+    if (gboInRallySchool)
         StoreSchoolCar();
 }

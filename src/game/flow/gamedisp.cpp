@@ -201,10 +201,9 @@ ViewportScene PrepareViewport(int v, int viewports, bool stageStates, QV_ACTOR* 
             ActorOfRef(gaCarDynamics[car].uBodyActor)};
 }
 
-void DrawDebugText(int viewport)
+void DrawDebugText()
 {
     QvDrawFpsOverlay();
-    DrawCatsEyeDebugText(viewport);
     if (gboNetworkGame)
         NetPlay_DrawDebug();
 }
@@ -464,7 +463,7 @@ void DispRenderGame(int present, int startSigns)
         if (scene.camera != nullptr)
             QvRender3D(gpWorldActor, scene.camera, &scene.rect, scene.body, scene.bodyActor, v);
         if (gboOsdDebug)
-            DrawDebugText(v);
+            DrawDebugText();
     }
     if (present)
         QvFlipWithPacing();

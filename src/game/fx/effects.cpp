@@ -12,6 +12,7 @@
 #include "engine/sys/surf.h"
 #include "game/car/damageparts.h"
 #include "game/car/gamebits.h"
+#include "game/car/impactdamage.h"
 #include "game/flow/cockpit.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/gameservices.h"
@@ -33,10 +34,6 @@
 #include "game/fx/weather.h"
 
 #include <algorithm>
-
-// Moves the super-special stage's pull mesh toward player 0's camera; the car simulation
-// provides it where it has one.
-void UpdatePullActor() __attribute__((weak));
 
 namespace {
 
@@ -237,8 +234,7 @@ void DrawSceneEffects(int viewport)
         DrawLightningFlash();
     if (boThisIsPodiumStage)
         DrawPodiumShadows(viewport);
-    else if ((gpGame_Data->uMode & MODE_GAME_MASK) == GAME_MODE_CHAMPIONSHIP && IsSuperSpecialStage() &&
-             UpdatePullActor != nullptr)
+    else if ((gpGame_Data->uMode & MODE_GAME_MASK) == GAME_MODE_CHAMPIONSHIP && IsSuperSpecialStage())
         UpdatePullActor();
     if (IsBonusBit(39, 2))
         DrawNetworkDebugLines();

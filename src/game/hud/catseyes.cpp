@@ -531,7 +531,3 @@ int Osd_IsWrongWay(int player)
 {
     return player >= 0 && player <= 1 && gaCatsEyePlayer[player].uWrongWayCount == kWrongWayLimit ? 1 : 0;
 }
-
-// The markers' own debug switch has no caller that turns it on, so no debug line is ever formed
-// and there is nothing to draw.
-void DrawCatsEyeDebugText(int line) {}

@@ -87,7 +87,6 @@ void CatsEyes_AdvanceLapped(int player);
 void ReturnCarToCatsEye(int player);
 void CatsEyes_FindNearest(int car);
 int Osd_IsWrongWay(int player);
-void DrawCatsEyeDebugText(int line);
 void TakeLeadProgressStamp();
 // Side of the car against a marker: negative beyond it, positive back before it.
 std::int32_t CatsEyeSide(const CATS_EYE& marker, const QV_VECTOR& car);
