@@ -37,7 +37,7 @@ void SetSoundVolumes(int speech, int effects, int music)
 
 void ConnectLayers()
 {
-    QvSetFrontendHooks(ParseFrontendCommandLine, FrontendFrame);
+    QvSetFrontendHooks(ParseFrontendCommandLine, FrontendFrame, SaveSettingsAtQuit);
     QvSetInsertCdPromptHook(ShowInsertCdPrompt);
     QvSetStageDrawingHook(DrawingStage);
     QvSetLitCarsHook(LitCars);

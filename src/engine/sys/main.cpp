@@ -26,6 +26,7 @@ std::atomic<bool> gStateHandlerSuspended{false};
 BYTE gStartupPalette[kVgaPaletteBytes];
 void (*gParseCommandLine)(const char*) = nullptr;
 int (*gRunFrame)() = nullptr;
+void (*gSaveAtQuit)() = nullptr;
 
 void PaintWindow(HWND window)
 {
@@ -101,8 +102,8 @@ void ShutDown(bool quitAsked)
 {
     QvReleaseDirectDrawOnReset();
     QvCallAllDestructors();
-    if (quitAsked)
-        SaveSettingsAtQuit();
+    if (quitAsked && gSaveAtQuit)
+        gSaveAtQuit();
     QvDumpTrace();
     QvLog("*****************************");
     QvLog("* Program finished normally *");
@@ -223,8 +224,9 @@ void QvSetBlackOnPaint(int value)
     gfBlackOnPaint = value;
 }
 
-void QvSetFrontendHooks(void (*parseCommandLine)(const char* commandLine), int (*frame)())
+void QvSetFrontendHooks(void (*parseCommandLine)(const char* commandLine), int (*frame)(), void (*saveAtQuit)())
 {
     gParseCommandLine = parseCommandLine;
     gRunFrame = frame;
+    gSaveAtQuit = saveAtQuit;
 }

@@ -32,6 +32,7 @@ void QvSuspendStateHandler();
 void QvResumeStateHandler();
 int QvSetActivateDispatch(int value);
 void QvSetBlackOnPaint(int value);
-// The layer the loop drives, set by the front end at start-up: its reading of the command line
-// and its frame. Without them the window opens and the loop idles until a quit.
-void QvSetFrontendHooks(void (*parseCommandLine)(const char* commandLine), int (*frame)());
+// The layer the loop drives, set by the front end at start-up: its reading of the command line,
+// its frame and its keeping of the settings when a quit is asked for. Without them the window
+// opens and the loop idles until a quit.
+void QvSetFrontendHooks(void (*parseCommandLine)(const char* commandLine), int (*frame)(), void (*saveAtQuit)());
