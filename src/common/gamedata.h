@@ -134,6 +134,8 @@ constexpr int GAME_MODE_TIME_TRIAL = 2;
 // The rally in bits 0-3 and the stage in bits 4-7 of one byte.
 constexpr int RallyOf(BYTE rallyStage) { return rallyStage & 0x0F; }
 constexpr int StageOf(BYTE rallyStage) { return rallyStage >> 4; }
+// The stage index a network game's last stage of a rally hands on with: the next rally's first.
+constexpr int kNetNextRallyStage = 15;
 
 // A bonus bit as its byte of the block (35-40) and its bit.
 struct BONUS_BIT {

@@ -2,7 +2,7 @@
 
 #include "common/engine_services.h"
 #include "common/gameinfo.h"
-#include "game/flow/stagetable.h"
+#include "common/stagetable.h"
 
 #include <cstring>
 #include <iterator>

@@ -1,6 +1,6 @@
 #include "common/settingscheck.h"
 
-#include "game/flow/netmsg.h"
+#include "common/gamedata.h"
 
 #include <iterator>
 

@@ -13,7 +13,7 @@
 #include "game/car/walllines.h"
 #include "game/flow/sstest.h"
 #include "game/flow/stagecond.h"
-#include "game/flow/stagetable.h"
+#include "common/stagetable.h"
 #include "game/flow/stagefiles.h"
 #include "game/flow/stagefolders.h"
 #include "game/flow/trackcams.h"

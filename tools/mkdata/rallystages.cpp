@@ -2,7 +2,7 @@
 
 #include "game/car/surfaces.h"
 #include "game/flow/stagecond.h"
-#include "game/flow/stagetable.h"
+#include "common/stagetable.h"
 
 #include <numbers>
 #include <string>

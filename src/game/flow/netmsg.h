@@ -5,6 +5,7 @@
 // with a report.
 #pragma once
 
+#include "common/gamedata.h"
 #include "common/gameinfo.h"
 #include "common/player.h"
 #include "engine/3d/ff.h"
@@ -170,10 +171,9 @@ inline constexpr DWORD kNetMessageSize[kNetMessageTypes] = {
 };
 
 // The highest country and stage index a message may name; a rally's last stage hands on to the
-// next rally with the stage index kNetNextRallyStage.
+// next rally with the stage index kNetNextRallyStage (common/gamedata.h).
 constexpr int kNetLastCountry = 9;
 constexpr int kNetLastStage = 6;
-constexpr int kNetNextRallyStage = 15;
 constexpr int kNetSplitRows = 9;
 // What a car state may carry: a place within the world's reach, the move of one physics tick
 // (a reset to a marker moves the car far in one tick), axes of unit length with room for

@@ -1,6 +1,6 @@
 #include "game/flow/stagecond.h"
 
-#include "game/flow/stagetable.h"
+#include "common/stagetable.h"
 
 #include "common/engine_services.h"
 #include "common/gamedata.h"
