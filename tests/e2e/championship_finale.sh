@@ -40,7 +40,7 @@ press() { echo "$1 key $2 down"; echo "$(($1 + 150)) key $2 up"; }
     echo "9000 dump grid.bmp"
     echo "10000 key 38 down"
     echo "20500 key 38 up"
-    echo "26000 dump headtohead.bmp"
+    echo "25700 dump headtohead.bmp"
     for k in 0 1 2 3 4 5 6 7 8; do press $((26200 + k * 1000)) 13; done
     echo "36000 dump third.bmp"
     echo "39000 dump second.bmp"

@@ -1,11 +1,15 @@
 #include "mkdata/championship.h"
 
+#include "common/gamedata.h"
+#include "common/rand.h"
 #include "engine/3d/ff.h"
+#include "game/car/carrecords.h"
+#include "mkdata/fixed.h"
 #include "mkdata/qvpr.h"
 #include "mkdata/recordedrun.h"
 #include "mkdata/stage.h"
 
-#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -33,9 +37,14 @@ bool WriteOpponentRuns(const std::filesystem::path& data, const DemoStageShape& 
     const CAR_START_SET start = DemoStartSet(shape);
     const std::string base = (data / DemoStageBase(shape)).string();
     bool ok = true;
-    const int accelerate = OpponentAccelerateTicks(RoadLength(shape));
     for (int side = 0; side < 2; ++side) {
         const int entry = side == 1 ? 1 : 0;
+        const int accelerate = OpponentAccelerateTicks(shape, start.avPosition[entry], start.aAngles[entry]);
+        if (accelerate < 0) {
+            std::fprintf(stderr, "mkdata: the opponent's car does not reach the finish of %s in its lane\n",
+                         base.c_str());
+            return false;
+        }
         for (int d = 0; d < 3; ++d) {
             const RunLeg legs[] = {{accelerate, true, false, 0}, {kOpponentRunTicks[d], false, true, 0}};
             const std::string name = base + (side == 1 ? "R" : "L") + "1" + kLetters[d] + ".SSR";
@@ -66,14 +75,28 @@ bool WritePodiumRuns(const std::filesystem::path& data, const DemoStageShape& sh
 
 }  // namespace
 
-int OpponentAccelerateTicks(double roadUnits)
+int OpponentAccelerateTicks(const DemoStageShape& shape, const QV_VECTOR& position, const QV_ANGLES& angles)
 {
-    // Flat out from the start it covers the test track's length in 10 seconds, and then about
-    // 45 units a second.
-    constexpr double kFirstUnits = 246.0;
-    constexpr double kFirstTicks = 260.0;
-    constexpr double kTopUnitsPerTick = 45.0 / 25;
-    return static_cast<int>(kFirstTicks + std::max(0.0, roadUnits + 6.0 - kFirstUnits) / kTopUnitsPerTick);
+    // Flat out until the car is past the last marker, where the stage finishes, by a car's length.
+    constexpr double kPastFinish = 4.0;
+    constexpr double kLaneSlack = 1.5;
+    constexpr int kMostTicks = 25 * 240;
+    const double finishZ = ToDouble(MakeDemoMarkers(shape).back().nZ) + kPastFinish;
+    const double startX = ToDouble(position.x);
+    const RunLeg flatOut[] = {{kMostTicks, true, false, 0}};
+    int ticks = 0;
+    bool inLane = true;
+    bool past = false;
+    // The trial drive draws from a stream of its own, so the runs written keep their draws.
+    const QvTickRandStream trialDraws;
+    DriveRecordedRun(DemoHeightBytes(shape), GAME_DATA{}, kRunCarType, position, angles, flatOut,
+                     [&](const CAR_DYNAMICS& car, const CAR_MECHANICS&) {
+                         ++ticks;
+                         inLane = std::abs(ToDouble(car.vPosition.x) - startX) < kLaneSlack;
+                         past = ToDouble(car.vPosition.z) > finishZ;
+                         return inLane && !past;
+                     });
+    return inLane && past ? ticks : -1;
 }
 
 bool WriteChampionshipRuns(const std::string& dataFolder, std::span<const DemoStageShape> stages)

@@ -7,6 +7,7 @@
 #include "game/car/surfaces.h"
 #include "game/flow/school.h"
 #include "mkdata/c3d.h"
+#include "mkdata/fixed.h"
 #include "mkdata/hpc.h"
 #include "mkdata/qvpr.h"
 #include "mkdata/stage.h"
@@ -137,16 +138,6 @@ constexpr LessonSpec kHard[] = {
     {LessonKind::Single, WET_TARMAC, 0, kSlalomDrive, kSlalomLines},
 };
 constexpr std::span<const LessonSpec> kLevels[kSchoolLevels] = {kEasy, kMedium, kHard};
-
-std::int32_t ToFixed(double value)
-{
-    return static_cast<std::int32_t>(std::lround(value * kOne));
-}
-
-double ToDouble(std::int32_t fixed)
-{
-    return static_cast<double>(fixed) / kOne;
-}
 
 // The ground climbs along z by 1/8 and lies level across it, as the track model shapes it.
 std::int32_t GroundHeight(std::int32_t, std::int32_t z)

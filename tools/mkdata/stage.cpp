@@ -3,6 +3,7 @@
 #include "game/car/surfaces.h"
 #include "mkdata/c3d.h"
 #include "mkdata/cardata.h"
+#include "mkdata/fixed.h"
 #include "mkdata/hpc.h"
 #include "mkdata/qvpr.h"
 
@@ -110,16 +111,6 @@ std::vector<std::uint8_t> RecordBytes(std::span<const T> records)
     if (!bytes.empty())
         std::memcpy(bytes.data(), records.data(), bytes.size());
     return bytes;
-}
-
-std::int32_t ToFixed(double value)
-{
-    return static_cast<std::int32_t>(std::lround(value * kOne));
-}
-
-double ToDouble(std::int32_t fixed)
-{
-    return static_cast<double>(fixed) / kOne;
 }
 
 std::int32_t GridCentreX()
