@@ -75,8 +75,9 @@ TEST(MovieSound, ASoundTrackThatWouldRunPastItsBoundIsRefused)
         EXPECT_EQ(said.find("Movie refused: its sound track runs longer than 600 seconds") != std::string::npos,
                   !c.opens)
             << said;
-        if (opened != nullptr)
+        if (opened != nullptr) {
             EXPECT_GT(HostMovieSound(*opened).size(), 2u * kHostMovieSoundRate) << "more sound than the pictures last";
+        }
     }
 }
 
