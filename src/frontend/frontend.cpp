@@ -2,7 +2,6 @@
 
 #include "common/gamedata.h"
 #include "common/gameinfo.h"
-#include "common/rand.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
@@ -15,6 +14,7 @@
 #include "engine/sys/pal.h"
 #include "engine/sys/play.h"
 #include "engine/sys/qsnd.h"
+#include "engine/sys/rand.h"
 #include "engine/sys/timer.h"
 #include "engine/sys/wipe.h"
 #include "frontend/carselect.h"

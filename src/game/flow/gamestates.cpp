@@ -1,7 +1,7 @@
 #include "game/flow/gamestates.h"
 
 #include "common/gamedata.h"
-#include "common/rand.h"
+#include "engine/sys/rand.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/ff.h"
 #include "engine/3d/model.h"
