@@ -2,12 +2,12 @@
 // 16-bit body texture with 32 x 32 brushes, after a tick's mud and dust from all four wheels,
 // every count kept below its cap so that every pass paints. Goal: under 0.2 ms a frame. The
 // heaviest single pass, dust (whose left side also dusts the whole texture), is measured alone.
-#include "common/rand.h"
 #include "engine/3d/3dbmp.h"
 #include "engine/3d/ff.h"
 #include "engine/3d/mats.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/displaycaps.h"
+#include "engine/sys/rand.h"
 #include "engine/sys/surf.h"
 #include "game/car/damageparts.h"
 #include "game/car/gamebits.h"

@@ -15,5 +15,3 @@
 extern BOOL boThisIsPodiumStage;
 // Written by the front end's tick at the hand-over and by the game when it returns.
 extern std::atomic<BOOL> gboInRallySchool;
-// Up while the stage's loading screen shows its picture.
-extern BOOL gboLoadingScreenUp;

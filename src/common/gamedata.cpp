@@ -2,9 +2,9 @@
 
 #include "common/engine_services.h"
 #include "common/gameinfo.h"
-#include "common/rand.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/displaycaps.h"
+#include "engine/sys/rand.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,6 @@
 #include "common/gameinfo.h"
 
 #include "common/engine_services.h"
-#include "common/rand.h"
 #include "common/settingscheck.h"
 #include "engine/3d/3dbmp.h"
 #include "engine/3d/rendr.h"
@@ -12,6 +11,7 @@
 #include "engine/sys/input.h"
 #include "engine/sys/language.h"
 #include "engine/sys/qtime.h"
+#include "engine/sys/rand.h"
 #include "engine/sys/regsettings.h"
 #include "host/win32/computer.h"
 #include "host/win32/output.h"

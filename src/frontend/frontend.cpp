@@ -2,7 +2,6 @@
 
 #include "common/gamedata.h"
 #include "common/gameinfo.h"
-#include "common/rand.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
@@ -10,15 +9,16 @@
 #include "engine/sys/display.h"
 #include "engine/sys/file.h"
 #include "engine/sys/input.h"
+#include "engine/sys/keyrepeat.h"
 #include "engine/sys/language.h"
 #include "engine/sys/main.h"
 #include "engine/sys/pal.h"
 #include "engine/sys/play.h"
 #include "engine/sys/qsnd.h"
+#include "engine/sys/rand.h"
 #include "engine/sys/timer.h"
 #include "engine/sys/wipe.h"
 #include "frontend/carselect.h"
-#include "frontend/keyrepeat.h"
 #include "frontend/mainmenu.h"
 #include "frontend/menupictures.h"
 #include "frontend/menusound.h"
@@ -30,6 +30,7 @@
 #include "frontend/stageselect.h"
 #include "frontend/startup.h"
 #include "game/car/gamebits.h"
+#include "game/flow/gamestates.h"
 #include "game/flow/gmhndlr.h"
 #include "game/flow/stagefolders.h"
 #include "game/flow/stagestart.h"
@@ -351,8 +352,6 @@ void TickSlideEnd()
 
 const BYTE DemoStageTable[DEMO_STAGES] = {0x20, 0x53, 0x24, 0x36, 0x48};
 
-std::atomic<BOOL> gboInFrontend{TRUE};
-std::atomic<BOOL> gboGoIntoGame{FALSE};
 
 BYTE gboFrontendReinit = 1;
 BOOL gboReturnedFromGame = FALSE;

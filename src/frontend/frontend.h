@@ -24,11 +24,6 @@ constexpr int DEMO_STAGES = 5;
 // Low four bits the country, high four the stage + 1.
 extern const BYTE DemoStageTable[DEMO_STAGES];
 
-// The hand-over: the tick clears gboInFrontend and raises gboGoIntoGame when play starts; the
-// game lowers gboGoIntoGame and raises gboInFrontend again when it returns.
-extern std::atomic<BOOL> gboInFrontend;
-extern std::atomic<BOOL> gboGoIntoGame;
-
 // The frame driver's own flags.
 extern BYTE gboFrontendReinit;
 extern BOOL gboReturnedFromGame;

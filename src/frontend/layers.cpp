@@ -2,10 +2,10 @@
 
 #include "common/gamedata.h"
 #include "engine/3d/light.h"
+#include "engine/sys/cdprompt.h"
 #include "engine/sys/file.h"
 #include "engine/sys/main.h"
 #include "engine/sys/surf.h"
-#include "frontend/cdprompt.h"
 #include "frontend/frontend.h"
 #include "frontend/startup.h"
 #include "game/car/damageparts.h"

@@ -36,7 +36,6 @@ int gnNetLinkDevice = 0;
 int gnNetLinkState = 0;
 int gnNetProviders = 0;
 int gnNetSessions = 0;
-BOOL gboSessionJoinable = FALSE;
 BOOL gboNetJoined = FALSE;
 std::atomic<std::int32_t> gnNetMenuX{kNetMenuRestX};
 BOOL gboNetMenuCameBack = FALSE;
@@ -56,12 +55,6 @@ void ResetNetworkPlayers(int flag)
         slot.uNetResult = 0;
         slot.szName[0] = '\0';
     }
-}
-
-void FormatSessionName(char* buffer, int size, int mode, const char* playerName)
-{
-    std::snprintf(buffer, static_cast<std::size_t>(size), "%c00000000%.*s#", mode == 2 ? 'T' : 'R',
-                  kPlayerNameSize - 1, playerName != nullptr ? playerName : "");
 }
 
 void DrawNetworkBackground()

@@ -7,11 +7,11 @@
 
 #include "common/player.h"
 #include "engine/sys/menu.h"
-#include "frontend/netchat.h"
 #include "frontend/netconnect.h"
 #include "frontend/netlobby.h"
 #include "frontend/netsession.h"
 #include "frontend/netstaging.h"
+#include "game/flow/netchat.h"
 #include "host/win32/windef.h"
 
 #include <atomic>
@@ -23,8 +23,6 @@ extern int gnNetLinkDevice;
 extern int gnNetLinkState;
 extern int gnNetProviders;
 extern int gnNetSessions;
-// This host lets others join its session (as the last AllowOthersToJoinSession asked).
-extern BOOL gboSessionJoinable;
 // This machine has joined a session and created its player there.
 extern BOOL gboNetJoined;
 // The network menus' x position in pixels (38 at rest); a menu slides in from the right when
@@ -41,8 +39,6 @@ extern const std::int32_t kNetMenuRowY[kNetMenuRows];
 
 // Empties the network player slots; with flag set the network game and host flags go too.
 void ResetNetworkPlayers(int flag);
-// The session's name: 'T' for a time trial, else 'R', eight '0', the host's name and '#'.
-void FormatSessionName(char* buffer, int size, int mode, const char* playerName);
 // The background picture at the menus' x position.
 void DrawNetworkBackground();
 // The menu slides its x position from one place to another.

@@ -11,6 +11,7 @@
 #include "frontend/frontend.h"
 #include "frontend/menupictures.h"
 #include "frontend/menutree.h"
+#include "frontend/netchatbox.h"
 #include "frontend/netmenus.h"
 #include "frontend/screenwipe.h"
 #include "frontend/setupmenus.h"
@@ -582,9 +583,4 @@ void GetNetStagingStageLine(char* line, int size)
 {
     QvNoInterruptScope section;
     std::snprintf(line, static_cast<std::size_t>(size), "%s", gStaging.szStageLine);
-}
-
-void SendNetInGameReply()
-{
-    NetMsg_SendState(NET_MSG_HOST_RACING, QV_SEND_GUARANTEED_HIGH_PRIORITY, NET_TO_ALL);
 }

@@ -28,7 +28,5 @@ void NetStagingMenu_DrawCountryItem(QV_MENU* menu, QV_MENU_ITEM* item, BYTE curr
 void NetStagingMenu_DrawStageItem(QV_MENU* menu, QV_MENU_ITEM* item, BYTE current);
 // The joining side's line of the host's stage as the menu shows it; empty for a rally.
 void GetNetStagingStageLine(char* line, int size);
-// Tells a machine in the staging menu that this one is racing.
-void SendNetInGameReply();
 // The car of a DirectPlay player's long name (its first byte), or -1 for none of the 14.
 int NetPlayerCar(const char* longName);

@@ -24,7 +24,7 @@
 #include "engine/sys/play.h"
 #include "engine/sys/regsettings.h"
 #include "common/gameinfo.h"
-#include "frontend/cdprompt.h"
+#include "engine/sys/cdprompt.h"
 #include "frontend/netmenus.h"
 #include "host/win32/keyboard.h"
 #include "host/win32/path.h"

@@ -4,7 +4,7 @@
 #include "common/engine_services.h"
 #include "engine/sys/qtime.h"
 #include "engine/sys/regsettings.h"
-#include "common/rand.h"
+#include "engine/sys/rand.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/language.h"
 #include "support/numbered_texts.h"

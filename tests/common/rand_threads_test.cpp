@@ -1,4 +1,4 @@
-#include "common/rand.h"
+#include "engine/sys/rand.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include "engine/sys/timer.h"
 #include "frontend/frontend.h"
 #include "frontend/menutree.h"
+#include "game/flow/gamestates.h"
 #include "host/win32/clock.h"
 #include "host/win32/keyboard.h"
 #include "host/win32/window.h"

@@ -8,6 +8,7 @@
 #include "frontend/palettebank.h"
 #include "frontend/startup.h"
 #include "frontend_fixture.h"
+#include "game/flow/gamestates.h"
 #include "support/report_capture.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "frontend/setupmenus.h"
 #include "frontend/stageselect.h"
 #include "frontend_fixture.h"
+#include "game/flow/gamestates.h"
 
 #include <gtest/gtest.h>
 

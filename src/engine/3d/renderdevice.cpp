@@ -1,6 +1,5 @@
 #include "engine/3d/renderdevice.h"
 
-#include "common/engine_services.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/3d/3dcap.h"
 #include "engine/3d/3dinit.h"

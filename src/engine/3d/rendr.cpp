@@ -1,6 +1,5 @@
 #include "engine/3d/rendr.h"
 
-#include "common/engine_services.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/3d/2dtri.h"
 #include "engine/3d/3dbmp.h"

@@ -1,6 +1,5 @@
 #include "engine/sys/text.h"
 
-#include "common/engine_services.h"
 #include "engine/3d/3dinit.h"
 #include "engine/3d/mats.h"
 #include "engine/3d/pblt.h"
@@ -16,6 +15,7 @@
 #include <cstring>
 
 int gnLastTextWidth = 0;
+BOOL gboLoadingScreenUp = FALSE;
 int gnLastTextWidthScaled = 0;
 
 namespace {

@@ -71,6 +71,9 @@ constexpr int TEXT_ALIGN_BOTTOM = 0x30;
 
 extern int gnLastTextWidth;
 extern int gnLastTextWidthScaled;
+// Up while a stage's loading screen shows its picture: a hardware device then draws its text
+// by plain blits.
+extern BOOL gboLoadingScreenUp;
 
 int QvInitialiseFonts(int fonts);
 // Builds the next font from a font file of size bytes; the font keeps no reference to it.

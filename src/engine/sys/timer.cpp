@@ -1,9 +1,9 @@
 #include "engine/sys/timer.h"
 
-#include "common/rand.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/main.h"
+#include "engine/sys/rand.h"
 #include "host/win32/clock.h"
 #include "host/win32/process.h"
 #include "host/winmm/timer.h"

@@ -1,6 +1,6 @@
 #include "game/car/cartypes.h"
 
-#include "common/rand.h"
+#include "engine/sys/rand.h"
 #include "engine/sys/debug.h"
 #include "game/car/carbody.h"
 #include "game/car/carmaths.h"

@@ -2,7 +2,7 @@
 
 #include "common/engine_services.h"
 #include "common/gamedata.h"
-#include "common/rand.h"
+#include "engine/sys/rand.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/c3d.h"
 #include "engine/sys/debug.h"

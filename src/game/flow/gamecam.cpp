@@ -3,7 +3,7 @@
 #include "common/engine_services.h"
 #include "common/gamedata.h"
 #include "common/player.h"
-#include "common/rand.h"
+#include "engine/sys/rand.h"
 #include "engine/3d/3dinit.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/cameras.h"

@@ -14,7 +14,6 @@
 #include "engine/sys/framecount.h"
 #include "engine/sys/language.h"
 #include "engine/sys/text.h"
-#include "frontend/frontend.h"
 #include "game/car/carrecords.h"
 #include "game/car/collide.h"
 #include "game/car/damageparts.h"

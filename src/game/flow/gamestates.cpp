@@ -1,7 +1,7 @@
 #include "game/flow/gamestates.h"
 
 #include "common/gamedata.h"
-#include "common/rand.h"
+#include "engine/sys/rand.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/ff.h"
 #include "engine/3d/model.h"
@@ -57,7 +57,6 @@
 #include "game/hud/rivals.h"
 #include "game/hud/setuprepair.h"
 #include "game/hud/standings.h"
-#include "frontend/frontend.h"
 #include "host/win32/keyboard.h"
 #include "host/win32/output.h"
 
@@ -283,6 +282,8 @@ void SwitchToPlayerTwo()
 BOOL gboResetCarDamage = TRUE;
 std::uint8_t guCurrentPlayer = 0;
 BOOL gboPlayerSwitch = FALSE;
+std::atomic<BOOL> gboInFrontend{TRUE};
+std::atomic<BOOL> gboGoIntoGame{FALSE};
 
 GAME_STATE NullFunction()
 {

@@ -5,10 +5,17 @@
 #include "engine/3d/ff.h"
 #include "game/flow/gmhndlr.h"
 
+#include <atomic>
+
 extern BOOL gboResetCarDamage;
 // The player whose turn it is in alternate two-player play.
 extern std::uint8_t guCurrentPlayer;
 extern BOOL gboPlayerSwitch;
+// The hand-over between the front end and the game: the front end's tick clears gboInFrontend
+// and raises gboGoIntoGame when play starts; the game lowers gboGoIntoGame and raises
+// gboInFrontend again when it returns.
+extern std::atomic<BOOL> gboInFrontend;
+extern std::atomic<BOOL> gboGoIntoGame;
 
 GAME_STATE NullFunction();
 GAME_STATE InitGame();

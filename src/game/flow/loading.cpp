@@ -297,7 +297,6 @@ void ForgetBar()
 }  // namespace
 
 BOOL gboLoadingPictureShown = FALSE;
-BOOL gboLoadingScreenUp = FALSE;
 
 int LoadingBarWidth(int screenWidth, int step)
 {

@@ -9,7 +9,6 @@
 struct QV_FONT;
 
 extern BOOL gboLoadingPictureShown;
-extern BOOL gboLoadingScreenUp;
 
 void Loading_Begin(const char* basePath, int steps);
 void Loading_Step();

@@ -3,14 +3,12 @@
 #include "common/gamedata.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/play.h"
-#include "frontend/netchat.h"
-#include "frontend/netmenus.h"
-#include "frontend/netstaging.h"
 #include "game/car/carmaths.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
 #include "game/car/rotation.h"
 #include "game/flow/mechanics.h"
+#include "game/flow/netchat.h"
 #include "game/flow/race.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/endstage.h"
@@ -281,6 +279,7 @@ NET_REMOTE_CAR gaNetRemoteCar[kNetPlayers] = {};
 std::int32_t gnNetPlayers = 0;
 std::int32_t gnNetSendInterval = 0;
 BOOL gboNetHost = FALSE;
+BOOL gboSessionJoinable = FALSE;
 DWORD gnNetHostPlayerId = 0;
 BOOL gboNetRaceStarted = FALSE;
 BOOL gboNetAwaitingReadyAnswer = FALSE;
@@ -288,6 +287,17 @@ BOOL gboNetOwnReady = FALSE;
 BOOL gboNetHostMigrated = FALSE;
 BOOL gboNetNameTagsDue = FALSE;
 BOOL gboNetJoiningClosed = FALSE;
+
+void FormatSessionName(char* buffer, int size, int mode, const char* playerName)
+{
+    std::snprintf(buffer, static_cast<std::size_t>(size), "%c00000000%.*s#", mode == 2 ? 'T' : 'R',
+                  kPlayerNameSize - 1, playerName != nullptr ? playerName : "");
+}
+
+void SendNetInGameReply()
+{
+    NetMsg_SendState(NET_MSG_HOST_RACING, QV_SEND_GUARANTEED_HIGH_PRIORITY, NET_TO_ALL);
+}
 
 int NetPlay_SlotOf(DWORD player)
 {

@@ -56,6 +56,8 @@ extern std::int32_t gnNetPlayers;
 extern std::int32_t gnNetSendInterval;
 // This machine hosts the session; the front end sets it, and a host migration.
 extern BOOL gboNetHost;
+// This host lets others join its session (as the last AllowOthersToJoinSession asked).
+extern BOOL gboSessionJoinable;
 extern DWORD gnNetHostPlayerId;
 // Set by the host's start message: every machine's start wait ends.
 extern BOOL gboNetRaceStarted;
@@ -75,6 +77,10 @@ extern std::int32_t gnNetNameTagDelay;
 extern BOOL gboNetFadeIn;
 extern std::int32_t gnNetFadeCountdown;
 
+// The session's name: 'T' for a time trial, else 'R', eight '0', the host's name and '#'.
+void FormatSessionName(char* buffer, int size, int mode, const char* playerName);
+// Tells a machine in the staging menu that this one is racing.
+void SendNetInGameReply();
 // The slot (0 to 6) that holds the DirectPlay player, active or joining; -1 for none.
 int NetPlay_SlotOf(DWORD player);
 // Active slots, or with all set active and joining ones.

@@ -1,7 +1,7 @@
 #include "game/flow/race.h"
 
 #include "common/gamedata.h"
-#include "common/rand.h"
+#include "engine/sys/rand.h"
 #include "engine/3d/animtex.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"

@@ -2,8 +2,8 @@
 
 #include "common/engine_services.h"
 #include "common/gamedata.h"
-#include "common/rand.h"
 #include "engine/3d/matrixop.h"
+#include "engine/sys/rand.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
 #include "game/flow/sstest.h"

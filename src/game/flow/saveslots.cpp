@@ -1,11 +1,11 @@
 #include "game/flow/saveslots.h"
 
-#include "common/rand.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/language.h"
+#include "engine/sys/rand.h"
 #include "engine/sys/text.h"
 #include "game/flow/gameservices.h"
 #include "game/hud/endpages.h"

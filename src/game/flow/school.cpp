@@ -2,7 +2,6 @@
 
 #include "common/engine_services.h"
 #include "common/gamedata.h"
-#include "common/rand.h"
 #include "engine/3d/pblt.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
@@ -13,6 +12,7 @@
 #include "engine/sys/language.h"
 #include "engine/sys/main.h"
 #include "engine/sys/menu.h"
+#include "engine/sys/rand.h"
 #include "engine/sys/texmaker.h"
 #include "engine/sys/text.h"
 #include "engine/sys/timer.h"

@@ -1,9 +1,9 @@
 #include "game/flow/schoolmarks.h"
 
 #include "common/gamedata.h"
-#include "common/rand.h"
 #include "engine/3d/ff.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/rand.h"
 #include "game/car/carrecords.h"
 #include "game/car/damage.h"
 #include "game/flow/school.h"

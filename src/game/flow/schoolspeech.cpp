@@ -2,7 +2,7 @@
 
 #include "common/engine_services.h"
 #include "common/gamedata.h"
-#include "common/rand.h"
+#include "engine/sys/rand.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/file.h"
 #include "engine/sys/qsnd.h"

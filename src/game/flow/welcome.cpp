@@ -2,6 +2,7 @@
 
 #include "common/gamedata.h"
 #include "engine/3d/ff.h"
+#include "engine/sys/cdprompt.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/display.h"
@@ -15,7 +16,6 @@
 #include "engine/sys/text.h"
 #include "engine/sys/timer.h"
 #include "engine/sys/wipe.h"
-#include "frontend/cdprompt.h"
 #include "game/flow/gameservices.h"
 #include "game/hud/endstage.h"
 #include "host/win32/output.h"

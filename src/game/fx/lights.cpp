@@ -1,7 +1,7 @@
 #include "game/fx/lights.h"
 
 #include "common/engine_services.h"
-#include "common/rand.h"
+#include "engine/sys/rand.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/c3d.h"
 #include "engine/3d/ff.h"

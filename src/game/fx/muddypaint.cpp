@@ -1,10 +1,10 @@
 #include "game/fx/muddypaint.h"
 
-#include "common/rand.h"
 #include "engine/3d/3dcap.h"
 #include "engine/3d/3dinit.h"
 #include "engine/3d/ff.h"
 #include "engine/3d/mats.h"
+#include "engine/sys/rand.h"
 #include "engine/sys/surf.h"
 #include "game/car/carrecords.h"
 #include "game/fx/effectimages.h"

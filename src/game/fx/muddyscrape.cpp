@@ -1,8 +1,8 @@
 #include "game/fx/muddyscrape.h"
 
-#include "common/rand.h"
 #include "engine/3d/3dinit.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/rand.h"
 #include "engine/sys/surf.h"
 #include "engine/sys/timer.h"
 #include "game/car/carrecords.h"

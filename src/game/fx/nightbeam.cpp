@@ -1,12 +1,12 @@
 #include "game/fx/nightbeam.h"
 
-#include "common/rand.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/light.h"
 #include "engine/3d/line.h"
 #include "engine/3d/model.h"
 #include "engine/3d/tri.h"
 #include "engine/sys/displaycaps.h"
+#include "engine/sys/rand.h"
 #include "game/car/gamebits.h"
 #include "game/flow/stagecond.h"
 #include "game/fx/effects.h"

@@ -3,8 +3,8 @@
 
 #include "common/engine_services.h"
 #include "common/gamedata.h"
-#include "common/rand.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/rand.h"
 #include "game/car/carmaths.h"
 #include "game/car/gamebits.h"
 #include "game/flow/stagecond.h"

@@ -1,10 +1,10 @@
 #include "game/fx/prangsnd.h"
 
-#include "common/rand.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
 #include "engine/sys/qsnd.h"
+#include "engine/sys/rand.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
 #include "game/fx/soundmix.h"

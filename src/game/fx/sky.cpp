@@ -1,6 +1,5 @@
 #include "game/fx/sky.h"
 
-#include "common/rand.h"
 #include "engine/3d/3dinit.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/matrixop.h"
@@ -9,6 +8,7 @@
 #include "engine/3d/rendr.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/file.h"
+#include "engine/sys/rand.h"
 #include "engine/sys/texmaker.h"
 #include "game/flow/gameservices.h"
 #include "game/fx/effects.h"

@@ -1,8 +1,8 @@
 #include "game/fx/sparks.h"
 
-#include "common/rand.h"
 #include "engine/3d/line.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/rand.h"
 #include "game/car/carmaths.h"
 #include "game/fx/effects.h"
 

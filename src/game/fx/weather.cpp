@@ -2,7 +2,6 @@
 
 #include "common/engine_services.h"
 #include "common/gamedata.h"
-#include "common/rand.h"
 #include "engine/3d/2dtri.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/fog.h"
@@ -10,6 +9,7 @@
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/file.h"
+#include "engine/sys/rand.h"
 #include "engine/sys/texmaker.h"
 #include "game/car/carmaths.h"
 #include "game/flow/gameservices.h"

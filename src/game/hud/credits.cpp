@@ -1,6 +1,7 @@
 #include "game/hud/credits.h"
 
 #include "common/gamedata.h"
+#include "engine/sys/cdprompt.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/file.h"
@@ -8,7 +9,6 @@
 #include "engine/sys/language.h"
 #include "engine/sys/menu.h"
 #include "engine/sys/text.h"
-#include "frontend/cdprompt.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/gameservices.h"
 #include "game/flow/race.h"

@@ -2,9 +2,9 @@
 
 #include "common/engine_services.h"
 #include "common/gamedata.h"
-#include "common/rand.h"
 #include "common/records.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/rand.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gameservices.h"
 #include "game/flow/sstest.h"

@@ -1,6 +1,7 @@
 #include "game/hud/setuprepair.h"
 
 #include "common/gamedata.h"
+#include "engine/sys/cdprompt.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/display.h"
@@ -12,7 +13,6 @@
 #include "engine/sys/regsettings.h"
 #include "engine/sys/surf.h"
 #include "engine/sys/text.h"
-#include "frontend/cdprompt.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gameservices.h"
 #include "game/flow/stagecond.h"

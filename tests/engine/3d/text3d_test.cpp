@@ -4,7 +4,6 @@
 
 #include "device_fixture.h"
 #include "engine/3d/pblt.h"
-#include "game/flow/loading.h"
 #include "mkdata/fon.h"
 #include "support/report_capture.h"
 

@@ -1,5 +1,5 @@
-#include "common/rand.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/rand.h"
 #include "engine/sys/timer.h"
 #include "host/winmm/timer.h"
 

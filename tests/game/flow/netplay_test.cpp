@@ -7,9 +7,9 @@
 #include "netrace_fixture.h"
 
 #include "engine/sys/play.h"
-#include "frontend/netchat.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
+#include "game/flow/netchat.h"
 #include "game/flow/race.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/endstage.h"

@@ -1,8 +1,8 @@
 // The fixed-offset, random-shot and random-offset replay cameras.
 #include "game/flow/randcam.h"
 
-#include "common/rand.h"
 #include "engine/3d/matrixop.h"
+#include "engine/sys/rand.h"
 #include "stagefixture.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "engine/3d/frame_pixels.h"
 
 #include "common/gamedata.h"
-#include "common/rand.h"
+#include "engine/sys/rand.h"
 #include "engine/3d/fog.h"
 #include "engine/3d/matrixop.h"
 #include "game/car/carrecords.h"

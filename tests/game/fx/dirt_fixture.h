@@ -3,9 +3,9 @@
 // would hold. Everything the fixture sets is put back after each test.
 #pragma once
 
-#include "common/rand.h"
 #include "engine/3d/ff.h"
 #include "engine/3d/mats.h"
+#include "engine/sys/rand.h"
 #include "engine/sys/surf.h"
 #include "game/car/gamebits.h"
 #include "game/fx/effectimages.h"

@@ -3,7 +3,7 @@
 // each kind, and the display's copy.
 #include "game/fx/particles.h"
 
-#include "common/rand.h"
+#include "engine/sys/rand.h"
 #include "game/car/surfaces.h"
 #include "game/flow/stagecond.h"
 #include "game/flow/stagefixture.h"

@@ -2,7 +2,7 @@
 // file, the stars around the fixed constellation, the craft's wandering and the night-event beam.
 #include "game/fx/sky.h"
 
-#include "common/rand.h"
+#include "engine/sys/rand.h"
 #include "game/flow/stagefixture.h"
 #include "game/fx/nightbeam.h"
 #include "game/fx/sun.h"

@@ -3,8 +3,8 @@
 // show none.
 #include "game/fx/sparks.h"
 
-#include "common/rand.h"
 #include "engine/3d/line.h"
+#include "engine/sys/rand.h"
 #include "game/flow/stagefixture.h"
 #include "game/fx/effects.h"
 

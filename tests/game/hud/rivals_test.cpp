@@ -5,8 +5,8 @@
 #include "../flow/stagefixture.h"
 
 #include "common/gameinfo.h"
-#include "common/rand.h"
 #include "common/records.h"
+#include "engine/sys/rand.h"
 #include "game/hud/catseyes.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "frontend/keyrepeat.h"
+#include "engine/sys/keyrepeat.h"
 
 #include "engine/sys/input.h"
 #include "host/win32/clock.h"

@@ -1,4 +1,4 @@
-#include "common/rand.h"
+#include "engine/sys/rand.h"
 
 #include "host/win32/clock.h"
 

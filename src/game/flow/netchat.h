@@ -1,9 +1,8 @@
 // The network chat: the last twenty lines said in a session, the line being typed, and the keys
-// that type it. The staging menu shows it; during a race the game's network code adds the
-// lines that arrive, and the end-of-stage network menu shows and types them too.
+// that type it. The front end's staging menu shows it; during a race the game's network code
+// adds the lines that arrive, and the end-of-stage network menu shows and types them too.
 #pragma once
 
-#include "engine/sys/menu.h"
 #include "host/win32/windef.h"
 
 constexpr int kNetChatLines = 20;
@@ -35,5 +34,3 @@ void NetChatTypingKeys(int key, int shift);
 // latch is let go when typing starts again.
 bool TakeNetChatLatch();
 void ResetNetChatLatch();
-// The chat box of the staging menu, at the menus' x position, in the menu's fonts.
-void DrawNetChat(QV_MENU* menu);

@@ -1,4 +1,4 @@
-#include "frontend/cdprompt.h"
+#include "engine/sys/cdprompt.h"
 
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
