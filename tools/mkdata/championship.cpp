@@ -1,8 +1,8 @@
 #include "mkdata/championship.h"
 
 #include "common/gamedata.h"
-#include "common/rand.h"
 #include "engine/3d/ff.h"
+#include "engine/sys/rand.h"
 #include "game/car/carrecords.h"
 #include "mkdata/fixed.h"
 #include "mkdata/qvpr.h"
