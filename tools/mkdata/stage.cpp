@@ -416,7 +416,13 @@ enum DemoSceneryTexture : std::int16_t {
 
 constexpr std::uint8_t kDaylit[4] = {255, 255, 255, 255};
 
-C3dShapeSpec MakeTreeShape(const char* name, std::initializer_list<std::array<double, 2>> crowns, std::int16_t trunk,
+// The trees' crowns, from the lowest: half width and height. A track-side camera keeps clear of
+// the widest crown's corners by a margin beyond the view's near plane.
+constexpr std::array<std::array<double, 2>, 3> kPineCrowns = {{{2.2, 2.6}, {1.6, 2.4}, {0.9, 2.0}}};
+constexpr std::array<std::array<double, 2>, 1> kBirchCrowns = {{{1.8, 3.4}}};
+constexpr double kCameraTreeClearance = 2.2 * std::numbers::sqrt2 + 1.5;
+
+C3dShapeSpec MakeTreeShape(const char* name, std::span<const std::array<double, 2>> crowns, std::int16_t trunk,
                            std::int16_t leaves)
 {
     C3dShapeSpec shape;
@@ -504,11 +510,19 @@ const RallyLook& LookOf(const DemoStageShape& shape)
     return shape.look != nullptr ? *shape.look : kDemoLook;
 }
 
-// Trees (and rocks, where the rally's land is rocky) along both sides, clear of the road and the
-// barriers, and a bend marker on the outside of every sharp bend.
+bool NearCamera(const std::vector<TRACK_CAMERA>& cameras, double x, double z)
+{
+    return std::any_of(cameras.begin(), cameras.end(), [&](const TRACK_CAMERA& camera) {
+        return std::hypot(x - ToDouble(camera.nX), z - ToDouble(camera.nZ)) < kCameraTreeClearance;
+    });
+}
+
+// Trees (and rocks, where the rally's land is rocky) along both sides, clear of the road, the
+// barriers and the track-side cameras, and a bend marker on the outside of every sharp bend.
 void AddRoadsideScenery(C3dModelSpec& model, const DemoStageShape& shape, const std::vector<CATS_EYE>& markers,
                         int rows)
 {
+    const std::vector<TRACK_CAMERA> cameras = MakeDemoCameras(shape, markers);
     const double clearance = BarrierOffset(shape) + 3.0;
     constexpr double kSharpBend = 0.012;
     const double bendMarkerOffset = BarrierOffset(shape) + 1.5;
@@ -535,7 +549,8 @@ void AddRoadsideScenery(C3dModelSpec& model, const DemoStageShape& shape, const 
                 const double pick = random();
                 const auto kind = static_cast<std::uint16_t>(
                     pick < look.rockShare ? kRockShape : pick < look.rockShare + look.pineShare ? kPineShape : kBirchShape);
-                if (x > xLow && x < xHigh && z > zLow && z < zHigh && DistanceToRoad(shape, x, z) > clearance)
+                if (x > xLow && x < xHigh && z > zLow && z < zHigh && !NearCamera(cameras, x, z) &&
+                    DistanceToRoad(shape, x, z) > clearance)
                     model.objects.push_back(StandingObject(kind, x, z));
             }
     }
@@ -632,8 +647,8 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
                       {"CONEPAINT", MakeSpeckledPicture({236, 110, 30}).Bmp()}};
     model.shapes.push_back(MakeLitBox("sign", {kOne / 4, 2 * kOne, kOne / 4}, kPostTexture));
     model.shapes.push_back(MakeLitBox("bale", {kOne, kOne / 2, kOne}, kStrawTexture));
-    model.shapes.push_back(MakeTreeShape("pine", {{2.2, 2.6}, {1.6, 2.4}, {0.9, 2.0}}, kBarkTexture, kPineTexture));
-    model.shapes.push_back(MakeTreeShape("birch", {{1.8, 3.4}}, kBirchBarkTexture, kLeavesTexture));
+    model.shapes.push_back(MakeTreeShape("pine", kPineCrowns, kBarkTexture, kPineTexture));
+    model.shapes.push_back(MakeTreeShape("birch", kBirchCrowns, kBirchBarkTexture, kLeavesTexture));
     model.shapes.push_back(MakeBendShape("bendleft", kLeftBendTexture));
     model.shapes.push_back(MakeBendShape("bendright", kRightBendTexture));
     model.shapes.push_back(MakeStandingBox("cone", {kOne / 4, kOne / 2, kOne / 4}, kConeTexture));
