@@ -412,6 +412,7 @@ enum DemoSceneryTexture : std::int16_t {
     kLeavesTexture,
     kGreyTexture,
     kConeTexture,
+    kRockTexture,
 };
 
 constexpr std::uint8_t kDaylit[4] = {255, 255, 255, 255};
@@ -501,9 +502,22 @@ C3dObjectSpec StandingObject(std::uint16_t shape, double x, double z, double dir
 }
 
 // The demo's own look, for the test tracks and the lessons.
-constexpr RallyLook kDemoLook = {{88, 138, 56},  {138, 126, 98}, {98, 88, 62}, kC3dMeadow, {40, 104, 48}, {100, 160, 60},
-                                 {222, 218, 204}, 0.7,            3,            0.0,        0.8,          2.4,
-                                 kGrassSurface};
+constexpr RallyLook kDemoLook = {.grass = {88, 138, 56},
+                                 .verge = {138, 126, 98},
+                                 .bank = {98, 88, 62},
+                                 .earth = {138, 126, 98},
+                                 .earthShare = 0.0,
+                                 .rock = {160, 160, 160},
+                                 .needles = {40, 104, 48},
+                                 .leaves = {100, 160, 60},
+                                 .bark = {222, 218, 204},
+                                 .pineShare = 0.7,
+                                 .treesPerSide = 3,
+                                 .rockShare = 0.0,
+                                 .sunAzimuth = 0.8,
+                                 .sunDownward = 2.4,
+                                 .ground = kGrassSurface,
+                                 .horizon = kMeadowHorizon};
 
 const RallyLook& LookOf(const DemoStageShape& shape)
 {
@@ -644,7 +658,8 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
                       {"BIRCHBARK", MakeSpeckledPicture(look.bark).Bmp()},
                       {"LEAVES", MakeSpeckledPicture(look.leaves).Bmp()},
                       {"GREYPAINT", MakeSpeckledPicture({160, 160, 160}).Bmp()},
-                      {"CONEPAINT", MakeSpeckledPicture({236, 110, 30}).Bmp()}};
+                      {"CONEPAINT", MakeSpeckledPicture({236, 110, 30}).Bmp()},
+                      {"ROCK", MakeSpeckledPicture(look.rock).Bmp()}};
     model.shapes.push_back(MakeLitBox("sign", {kOne / 4, 2 * kOne, kOne / 4}, kPostTexture));
     model.shapes.push_back(MakeLitBox("bale", {kOne, kOne / 2, kOne}, kStrawTexture));
     model.shapes.push_back(MakeTreeShape("pine", kPineCrowns, kBarkTexture, kPineTexture));
@@ -652,7 +667,7 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
     model.shapes.push_back(MakeBendShape("bendleft", kLeftBendTexture));
     model.shapes.push_back(MakeBendShape("bendright", kRightBendTexture));
     model.shapes.push_back(MakeStandingBox("cone", {kOne / 4, kOne / 2, kOne / 4}, kConeTexture));
-    model.shapes.push_back(MakeStandingBox("rock", kCourseRockHalf, kGreyTexture));
+    model.shapes.push_back(MakeStandingBox("rock", kCourseRockHalf, kRockTexture));
     model.shapes.push_back(MakeStandingBox("vane", {3 * kOne / 2, kOne / 2, 0}, kPostTexture));
     model.shapes.push_back(MakeStandingBox("arm", {2 * kOne, kOne / 8, 0}, kLeftBendTexture));
     for (std::size_t i = 3; i < markers.size(); i += 4) {
@@ -934,6 +949,8 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
     if (shape.look != nullptr) {
         road.lookAlong = [shape](double z) {
             GroundLook here = DemoGroundLook(DemoRoadSurface(shape, z));
+            here.road = Mix(here.road, shape.look->earth, shape.look->earthShare);
+            here.ruts = Mix(here.ruts, shape.look->earth, shape.look->earthShare);
             here.grass = shape.look->grass;
             here.verge = shape.look->verge;
             here.bank = shape.look->bank;
@@ -942,14 +959,14 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
         road.texels = kRallyGroundTexels;
     }
     const C3dModelSpec track = MakeRoadTrackC3d(kGridColumns, GridRows(shape), kBlockSize, road);
-    const Rgb land = shape.look != nullptr ? shape.look->land : look.grass;
+    const HorizonLook horizonLook = shape.look != nullptr ? shape.look->horizon : MeadowHorizon(look.grass);
     const bool ok = WriteC3dFile(file(".c3d").c_str(), track) &&
                     HpcWriteFile(file(".hpc").string(), MakeDemoHeights(shape)) &&
                     Write(file(".srf"), MakeSurfaceFile(surfaces)) && Write(file(".shp"), MakeSunFile(sun, SunAzimuth(shape), SunDownward(shape))) &&
                     Write(file(".dat"), MakeWallLineFile(walls)) &&
                     WriteC3dFile(file(".obj").c_str(), MakeDemoScenery(shape, markers, GridRows(shape))) &&
                     Write(file(".ars"), MakeHorizonSettingsFile(horizon)) &&
-                    WriteC3dFile(file(".hzn").c_str(), MakeHorizonC3d(kGroundGrade, land, shape.night)) &&
+                    WriteC3dFile(file(".hzn").c_str(), MakeHorizonC3d(kGroundGrade, horizonLook, shape.night)) &&
                     Write(file(".tsc"), MakeTrackCameraFile(cameras)) &&
                     Write(file(".csp"), MakeStartPositionFile(sets)) && Write(file(".cat"), MakeCatsEyeFile(markers)) &&
                     Write(file("n.cjp"), MakeSplitTargetFile(DemoSplitTargets(shape, 0))) &&
