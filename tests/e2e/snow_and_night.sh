@@ -2,7 +2,9 @@
 # A snow stage and a night stage of the full championship, each chosen through the time trial's
 # menus of a game whose settings have every country open: Sweden's second stage, where snow
 # falls, and Australia's fourth, driven at night. Each must load, count down and start, and its
-# frames must show snowflakes falling across the sky, or the dark night sky.
+# frames must show snowflakes falling across the sky, or the dark night sky. The championship's
+# nights are cloudy, so that sky shows no stars; the night bonus makes the same stage a clear
+# night, whose sky shows the stars and the moon.
 set -euo pipefail
 game=$1
 mkdata=$2
@@ -36,12 +38,14 @@ drive_from_menus() {
     run_game "$game"
 }
 
-for run in snow night; do
+for run in snow night clear; do
     mkdir "$run"
     (
         cd "$run"
         demo_home "$PWD/demo" full
-        "$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg open=8
+        bonus=()
+        [ "$run" = clear ] && bonus=(night=1)
+        "$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg open=8 "${bonus[@]}"
         if [ "$run" = snow ]; then
             drive_from_menus 4 1 6
             grep -aq 'Using d:\\game\\SW\\2\\SW2 for path in game' "$log" || fail "Sweden's second stage was not loaded"
@@ -75,9 +79,35 @@ snow = under_way("snow")
 seen = [flakes(p) for p in snow[-2:]]
 if min(len(f) for f in seen) < 30 or len(seen[0] ^ seen[1]) < 30:
     sys.exit(f"no snow falls on the snow stage: {[len(f) for f in seen]} flakes in the last two frames")
-for p in under_way("night"):
-    pixels = sky(p)
-    light = sum(r + g + b for r, g, b in pixels) / (3 * len(pixels))
-    if light > 60:
-        sys.exit(f"the night stage's sky is not dark: {light:.0f} of 255 in {p}")
+# The small bright spots of the sky above the hills: the stars and the moon, each a few pixels
+# across (the count-down's larger signs are not counted).
+def lights(path):
+    width, height, pixel = load(path)
+    bright = {(x, y) for y in range(int(0.01 * height), int(0.42 * height))
+              for x in range(int(0.05 * width), int(0.92 * width)) if min(pixel(x, y)) >= 60}
+    spots = 0
+    while bright:
+        todo = [bright.pop()]
+        size = 0
+        while todo:
+            x, y = todo.pop()
+            size += 1
+            for near in ((x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                if near in bright:
+                    bright.remove(near)
+                    todo.append(near)
+        spots += size <= 30
+    return spots
+
+for run in ("night", "clear"):
+    for p in under_way(run):
+        pixels = sky(p)
+        light = sum(r + g + b for r, g, b in pixels) / (3 * len(pixels))
+        if light > 60:
+            sys.exit(f"the {run} night stage's sky is not dark: {light:.0f} of 255 in {p}")
+        spots = lights(p)
+        if run == "night" and spots > 0:
+            sys.exit(f"{spots} stars shine through the cloudy night in {p}")
+        if run == "clear" and spots < 3:
+            sys.exit(f"only {spots} stars in the clear night sky of {p}")
 PY

@@ -21,6 +21,7 @@
 #include "support/demo_home.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
+#include "treecrowns.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,23 @@ TEST_F(ChampionshipStages, EveryStageOfTheOrderLoadsWholeAtItsTableLength)
         ResetHeaps();
     }
     EXPECT_EQ(stagesRead, 8 * 7 + 4 + 4 + 4);
+}
+
+// A replay's track-side camera never looks out from inside a roadside tree.
+TEST_F(ChampionshipStages, NoTrackCameraStandsInATree)
+{
+    for (const Reach& reach : ChampionshipOrder()) {
+        const std::string base = GameBase(reach);
+        SCOPED_TRACE(base);
+        std::string path = base + ".tsc";
+        LoadTrackCameras(path.data());
+        ASSERT_GT(gnNumTrackCameras, 0);
+        const std::vector<TreeBox> trees = TreeBoxes(FileBytes(HostPath(base + ".obj")));
+        EXPECT_FALSE(trees.empty());
+        EXPECT_EQ(CamerasInTrees({gpTrackCameras, static_cast<std::size_t>(gnNumTrackCameras)}, trees), 0);
+        QvCallAllDestructors();
+        ResetHeaps();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // track cameras, barriers, scenery with knock-able objects; and every model the stage draws
 // carries its pictures.
 #include "mkdata/stage.h"
+#include "mkdata/rallystages.h"
 
 #include "common/gamedata.h"
 #include "engine/3d/c3d.h"
@@ -16,6 +17,7 @@
 #include "mkdata/c3d.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
+#include "treecrowns.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +286,22 @@ TEST_F(DemoStages, TheObstacleCourseStandsOnThePathAndItsSceneryCanBeBound)
         EXPECT_EQ(standing, 1) << record.nKind;
     }
     gnNumMovingScenery = 0;
+}
+
+// The short homes' stages too: no track-side camera stands inside a roadside tree.
+TEST_F(DemoStages, NoTrackCameraStandsInATree)
+{
+    const std::string data = home.path() + "/d/game";
+    for (const mkdata::DemoStageShape& shape : mkdata::AllStageShapes(mkdata::StageLengths::Short)) {
+        SCOPED_TRACE(mkdata::DemoStageBase(shape));
+        ASSERT_TRUE(mkdata::WriteDemoStage(data, shape));
+        const std::vector<std::uint8_t> cameras = FileBytes(data + "/" + mkdata::DemoStageBase(shape) + ".tsc");
+        ASSERT_FALSE(cameras.empty());
+        std::vector<TRACK_CAMERA> records(cameras.size() / sizeof(TRACK_CAMERA));
+        std::memcpy(records.data(), cameras.data(), records.size() * sizeof(TRACK_CAMERA));
+        const std::vector<TreeBox> trees = TreeBoxes(FileBytes(data + "/" + mkdata::DemoStageBase(shape) + ".obj"));
+        EXPECT_EQ(CamerasInTrees(records, trees), 0);
+    }
 }
 
 }  // namespace

@@ -483,14 +483,14 @@ struct HorizonBuilder {
 
 }  // namespace
 
-C3dModelSpec MakeHorizonC3d(double grade, mkdata::Rgb land, bool night)
+C3dModelSpec MakeHorizonC3d(double grade, const mkdata::HorizonLook& look, bool night)
 {
     enum : std::int16_t { kSky, kHillsA, kHillsB, kLand };
     C3dModelSpec model;
-    model.textures = {{"SKY", mkdata::MakeSkyPicture(night).Bmp()},
-                      {"HILLS0", mkdata::MakeHillsPicture(land, 0, night).Bmp()},
-                      {"HILLS1", mkdata::MakeHillsPicture(land, 1, night).Bmp()},
-                      {"LAND", mkdata::MakeSpeckledPicture(land).Bmp()}};
+    model.textures = {{"SKY", mkdata::MakeSkyPicture(look, night).Bmp()},
+                      {"HILLS0", mkdata::MakeHillsPicture(look, 0, night).Bmp()},
+                      {"HILLS1", mkdata::MakeHillsPicture(look, 1, night).Bmp()},
+                      {"LAND", mkdata::MakeSpeckledPicture(look.land).Bmp()}};
     HorizonBuilder b{{}, grade};
     b.shape.name = "HORIZON";
     const double step = 2.0 * std::numbers::pi / kC3dHorizonQuads;

@@ -104,8 +104,8 @@ C3dModelSpec MakeSceneryC3d();
 // 16 upright sections of distant land and hills, and the sky over them; all of it tilted to climb
 // by `grade` along z, as the ground does.
 constexpr int kC3dHorizonQuads = 16;
-constexpr mkdata::Rgb kC3dMeadow = {92, 140, 62};
-C3dModelSpec MakeHorizonC3d(double grade = 0.0, mkdata::Rgb land = kC3dMeadow, bool night = false);
+C3dModelSpec MakeHorizonC3d(double grade = 0.0, const mkdata::HorizonLook& look = mkdata::kMeadowHorizon,
+                            bool night = false);
 
 // The car: a root, the body (id 5) whose children are the damageable parts (ids 6 to 16, each
 // with its drawn, fully damaged and undamaged shapes at levels 0, 1 and 2), and the four wheels

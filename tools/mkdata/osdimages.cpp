@@ -124,14 +124,6 @@ private:
     int m_used = 1;
 };
 
-Rgb Mix(Rgb a, Rgb b, double t)
-{
-    auto channel = [t](std::uint8_t x, std::uint8_t y) {
-        return static_cast<std::uint8_t>(std::lround(x + (y - x) * t));
-    };
-    return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)};
-}
-
 // --- Common elements ------------------------------------------------------------------------
 
 Picture Solid(int size, Rgb colour)

@@ -15,22 +15,13 @@ constexpr int kShades = 32;
 constexpr double kDarkest = 0.8;
 constexpr double kShadeSpan = 0.4;
 
-// The horizon is drawn in the stage's grey light level, so its colours are as bright as they go.
-constexpr Rgb kZenith = {48, 118, 255};
-constexpr Rgb kHaze = {196, 222, 255};
 constexpr Rgb kNightZenith = {4, 6, 18};
 constexpr Rgb kNightHaze = {22, 28, 52};
-constexpr Rgb kTrees = {58, 100, 52};
 constexpr Rgb kWhite = {240, 240, 236};
 
 std::uint8_t Channel(double value)
 {
     return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
-}
-
-Rgb Mix(Rgb a, Rgb b, double t)
-{
-    return {Channel(a.r + (b.r - a.r) * t), Channel(a.g + (b.g - a.g) * t), Channel(a.b + (b.b - a.b) * t)};
 }
 
 Rgb Scaled(Rgb c, double factor)
@@ -178,6 +169,11 @@ double Ridge(double u, double base, const double (&amplitudes)[4], int variant, 
 
 }  // namespace
 
+Rgb Mix(Rgb a, Rgb b, double t)
+{
+    return {Channel(a.r + (b.r - a.r) * t), Channel(a.g + (b.g - a.g) * t), Channel(a.b + (b.b - a.b) * t)};
+}
+
 std::vector<std::uint8_t> Picture::Bmp() const
 {
     return MakeBmp(width, height, 8, palette, pixels);
@@ -210,45 +206,60 @@ bool GroundHasRoad(const RoadPlan& road, double x0, double z0, double size)
     return false;
 }
 
-Picture MakeSkyPicture(bool night)
+Picture MakeSkyPicture(const HorizonLook& look, bool night)
 {
     constexpr int kRows = 64;
+    const Rgb zenith = night ? kNightZenith : look.zenith;
+    const Rgb haze = night ? kNightHaze : look.haze;
     Picture picture = Blank(16, kRows);
     for (int y = 0; y < kRows; ++y) {
         const double t = static_cast<double>(y) / (kRows - 1);
-        picture.palette[static_cast<std::size_t>(y)] =
-            Entry(night ? Mix(kNightZenith, kNightHaze, std::pow(t, 5.0)) : Mix(kZenith, kHaze, std::pow(t, 5.0)));
+        picture.palette[static_cast<std::size_t>(y)] = Entry(Mix(zenith, haze, std::pow(t, 3.0)));
     }
     Fill(picture, [](int, int y) { return static_cast<std::uint8_t>(y); });
     return picture;
 }
 
-Picture MakeHillsPicture(Rgb land, int variant, bool night)
+Picture MakeHillsPicture(const HorizonLook& look, int variant, bool night)
 {
-    enum { kFieldRamp, kTreeRamp, kNearRamp, kFarRamp, kSkyRamp };
+    enum { kFieldRamp, kTreeRamp, kNearRamp, kFarRamp, kSnowRamp, kSkyRamp };
     constexpr int kWidth = 256;
     constexpr int kHeight = 128;
     constexpr double kFieldTop = 0.05;
+    constexpr double kHighestHills = 0.95;
     constexpr double kFar[4] = {0.08, 0.05, 0.025, 0.012};
     constexpr double kNear[4] = {0.045, 0.03, 0.015, 0.008};
+    constexpr double kNearShare = 0.55;
     constexpr int kTreesPerSection = 48;
+    // The outlines are drawn for hills of 0.4 of the ring and scaled to the look's.
+    const double scale = look.hillHeight / 0.4;
+    double far[4];
+    double near[4];
+    for (int k = 0; k < 4; ++k) {
+        far[k] = kFar[k] * scale;
+        near[k] = kNear[k] * scale;
+    }
     // At night the land shows as dark shapes against the sky's last glow.
-    const Rgb haze = night ? kNightHaze : kHaze;
-    const Rgb fields = night ? Mix(land, kNightZenith, 0.85) : land;
-    const Rgb trees = night ? Mix(kTrees, kNightZenith, 0.85) : kTrees;
+    auto dark = [night](Rgb c) { return night ? Mix(c, kNightZenith, 0.85) : c; };
+    const Rgb haze = night ? kNightHaze : look.haze;
+    const Rgb fields = dark(look.land);
+    const Rgb trees = dark(look.forest);
+    const Rgb hills = dark(look.hills);
     Picture picture = Blank(kWidth, kHeight);
     SetRamp(picture, kFieldRamp, fields);
     SetRamp(picture, kTreeRamp, trees);
-    SetRamp(picture, kNearRamp, Mix(Mix(fields, trees, 0.5), haze, 0.3));
-    SetRamp(picture, kFarRamp, Mix(Mix(fields, trees, 0.3), haze, 0.62));
+    SetRamp(picture, kNearRamp, Mix(Mix(fields, hills, 0.5), haze, 0.3));
+    SetRamp(picture, kFarRamp, Mix(hills, haze, 0.5));
+    SetRamp(picture, kSnowRamp, Mix(dark(kWhite), haze, 0.25));
     for (int k = 0; k < kShades; ++k)
         picture.palette[static_cast<std::size_t>(kSkyRamp * kShades + k)] = Entry(haze);
     for (int x = 0; x < kWidth; ++x) {
         const double u = (x + 0.5) / kWidth;
-        const double far = Ridge(u, 0.4, kFar, variant, 1);
-        const double nearHills = Ridge(u, 0.22, kNear, variant + 3, 2);
+        const double farHills = std::min(Ridge(u, look.hillHeight, far, variant, 1), kHighestHills);
+        const double nearHills = std::min(Ridge(u, kNearShare * look.hillHeight, near, variant + 3, 2), kHighestHills);
+        const double snowLine = farHills - look.snowCaps * (farHills - kFieldTop);
         const double crowns = std::sqrt(std::fabs(std::sin(std::numbers::pi * kTreesPerSection * u)));
-        const double trees =
+        const double treeTops =
             0.1 + 0.025 * crowns + 0.015 * (std::sin(2.0 * std::numbers::pi * 5 * u + variant) - std::sin(variant));
         for (int y = 0; y < kHeight; ++y) {
             const double h = (kHeight - y - 0.5) / kHeight;
@@ -256,12 +267,12 @@ Picture MakeHillsPicture(Rgb land, int variant, bool night)
             std::uint8_t index;
             if (h < kFieldTop)
                 index = Shade(kFieldRamp, grain);
-            else if (h < trees)
+            else if (h < treeTops)
                 index = Shade(kTreeRamp, grain);
             else if (h < nearHills)
                 index = Shade(kNearRamp, 0.3 + 0.4 * grain);
-            else if (h < far)
-                index = Shade(kFarRamp, 0.4 + 0.3 * grain);
+            else if (h < farHills)
+                index = Shade(h > snowLine + 0.02 * grain ? kSnowRamp : kFarRamp, 0.4 + 0.3 * grain);
             else
                 index = Shade(kSkyRamp, 0.0);
             Put(picture, x, y, index);

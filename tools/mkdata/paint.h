@@ -27,6 +27,33 @@ struct Picture {
     std::vector<std::uint8_t> Bmp() const;
 };
 
+// The colour a share t of the way from a to b.
+Rgb Mix(Rgb a, Rgb b, double t);
+
+// A horizon's look by day: the sky from the zenith down to the haze over the land, the distant
+// fields, the wooded ridge before the hills, the hills' own colour, how high the far hills rise
+// (a share of the ring's height) and how far down their tops lie under snow (a share of their
+// height, 0 for none). The horizon is drawn in the stage's grey light level, so its colours are
+// as bright as they go.
+struct HorizonLook {
+    Rgb zenith;
+    Rgb haze;
+    Rgb land;
+    Rgb forest;
+    Rgb hills;
+    double hillHeight;
+    double snowCaps;
+};
+constexpr HorizonLook kMeadowHorizon = {{48, 118, 255}, {196, 222, 255}, {92, 140, 62}, {58, 100, 52},
+                                        {82, 128, 59},  0.4,             0.0};
+// The meadow horizon over fields of another colour.
+constexpr HorizonLook MeadowHorizon(Rgb land)
+{
+    HorizonLook look = kMeadowHorizon;
+    look.land = land;
+    return look;
+}
+
 // The colours of a stage's ground by its road surface.
 struct GroundLook {
     Rgb road;
@@ -58,12 +85,12 @@ Picture MakeGroundPicture(const RoadPlan& road, double x0, double z0, double siz
 // Whether any point of that square lies on the road.
 bool GroundHasRoad(const RoadPlan& road, double x0, double z0, double size);
 
-// The sky from the horizon (bottom row) to the zenith (top row): blue by day, dark at night.
-Picture MakeSkyPicture(bool night = false);
-// One section of the horizon ring, bottom row on the ground: distant fields of the land's colour,
-// a wooded ridge and hills against a hazy sky whose top row is the sky picture's bottom row.
-// Sections of every variant join one another at their sides.
-Picture MakeHillsPicture(Rgb land, int variant, bool night = false);
+// The sky from the horizon (bottom row) to the zenith (top row): the look's by day, dark at night.
+Picture MakeSkyPicture(const HorizonLook& look, bool night = false);
+// One section of the horizon ring, bottom row on the ground: distant fields, a wooded ridge and
+// hills against a hazy sky whose top row is the sky picture's bottom row. Sections of every
+// variant join one another at their sides.
+Picture MakeHillsPicture(const HorizonLook& look, int variant, bool night = false);
 
 // The car's small pictures; each is mapped whole on every side of a part.
 enum class CarPaint { Glass, Headlamp, Grille, Underside };

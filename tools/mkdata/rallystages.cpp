@@ -4,6 +4,7 @@
 #include "game/flow/stagecond.h"
 #include "common/stagetable.h"
 
+#include <algorithm>
 #include <numbers>
 #include <string>
 
@@ -39,39 +40,67 @@ struct RallyStyle {
 constexpr double kSunAhead = std::numbers::pi / 2 - 0.26;
 constexpr double kLowSun = std::numbers::pi - 0.2;
 
-// Fast gravel through green hills; rocky tracks in the heat; narrow mountain passes under snow;
-// red dust and long straights; snow and ice in the forests; twisting coast roads; mud in the
-// jungle; gravel and mud in narrow forests; and the secret rally's quarries.
+// Fast gravel through green fields under the snowy peaks of the south; rocky ochre tracks in
+// the heat below brown mountains; narrow mountain passes of grey stone and snow under an alpine
+// sky; red earth, dry scrub and long straights to low red ranges under a dusty sky; snow and ice
+// among dark conifers under a pale cold sky; twisting roads through the maquis below grey
+// granite mountains; red mud in the jungle below green volcanic hills in a humid haze; gravel
+// and mud through wet green fields under a grey sky; and the secret rally's quarries.
 // Trees cost the renderer most of a stage's frame: at most two stand beside each side of a
 // stretch of road between markers.
 constexpr RallyStyle kStyles[kRallyCount + 1] = {
     {38, 520, 0.0, 10, 170, 8.0,
-     {{78, 140, 52}, {130, 120, 90}, {92, 84, 58}, {86, 140, 60}, {36, 96, 44}, {92, 156, 58}, {120, 96, 70}, 0.6, 2,
-      0.0, 0.8, 2.4, DRY_GRASS1}},
+     {.grass = {78, 140, 52}, .verge = {130, 120, 90}, .bank = {92, 84, 58}, .earth = {150, 140, 120}, .earthShare = 0.2,
+      .rock = {120, 118, 110}, .needles = {36, 96, 44}, .leaves = {92, 156, 58}, .bark = {120, 96, 70}, .pineShare = 0.6,
+      .treesPerSide = 2, .rockShare = 0.0, .sunAzimuth = 0.8, .sunDownward = 2.4, .ground = DRY_GRASS1,
+      .horizon = {{60, 124, 236}, {200, 224, 242}, {86, 140, 60}, {40, 96, 48}, {74, 118, 78}, 0.5, 0.15}}},
     {22, 300, 0.8, 6, 120, 7.0,
-     {{176, 160, 96}, {186, 160, 112}, {150, 120, 84}, {170, 150, 100}, {70, 96, 52}, {120, 130, 70}, {110, 96, 80},
-      0.3, 2, 0.35, 1.6, 2.0, DRY_YELLOW_GRASS}},
+     {.grass = {176, 160, 96}, .verge = {196, 172, 114}, .bank = {160, 126, 84}, .earth = {204, 166, 104},
+      .earthShare = 0.6, .rock = {196, 186, 164}, .needles = {70, 96, 52}, .leaves = {124, 132, 74},
+      .bark = {110, 96, 80}, .pineShare = 0.3, .treesPerSide = 2, .rockShare = 0.35, .sunAzimuth = 1.6,
+      .sunDownward = 2.0, .ground = DRY_YELLOW_GRASS,
+      .horizon = {{40, 112, 244}, {236, 226, 204}, {180, 154, 102}, {92, 104, 60}, {156, 130, 96}, 0.55, 0.0}}},
     {22, 260, 0.0, 6, 95, 6.0,
-     {{210, 214, 222}, {180, 180, 186}, {160, 160, 170}, {200, 206, 216}, {34, 70, 44}, {60, 90, 60}, {90, 80, 70},
-      0.85, 2, 0.15, 2.2, 2.6, LIGHT_SNOW_ON_GRASS}},
+     {.grass = {204, 208, 214}, .verge = {150, 150, 156}, .bank = {120, 120, 126}, .earth = {112, 112, 118},
+      .earthShare = 0.3, .rock = {142, 142, 148}, .needles = {34, 70, 44}, .leaves = {60, 90, 60}, .bark = {90, 80, 70},
+      .pineShare = 0.85, .treesPerSide = 2, .rockShare = 0.15, .sunAzimuth = 2.2, .sunDownward = 2.6,
+      .ground = LIGHT_SNOW_ON_GRASS,
+      .horizon = {{30, 92, 214}, {206, 216, 234}, {160, 160, 164}, {40, 70, 50}, {118, 120, 132}, 0.6, 0.4}}},
     {40, 1200, 4.0, 0, 1, 9.0,
-     {{168, 110, 64}, {190, 120, 70}, {150, 90, 56}, {180, 116, 70}, {96, 110, 60}, {130, 140, 80}, {220, 210, 190},
-      0.1, 1, 0.3, kSunAhead, kLowSun, SCRUB}},
+     {.grass = {168, 110, 64}, .verge = {190, 120, 70}, .bank = {150, 90, 56}, .earth = {198, 104, 56},
+      .earthShare = 0.4, .rock = {172, 92, 60}, .needles = {96, 110, 60}, .leaves = {130, 140, 80},
+      .bark = {220, 210, 190}, .pineShare = 0.1, .treesPerSide = 1, .rockShare = 0.3, .sunAzimuth = kSunAhead,
+      .sunDownward = kLowSun, .ground = SCRUB,
+      .horizon = {{30, 100, 236}, {232, 212, 184}, {182, 116, 70}, {110, 116, 66}, {164, 96, 70}, 0.22, 0.0}}},
     {30, 480, 1.5, 6, 170, 7.0,
-     {{236, 240, 248}, {214, 220, 232}, {196, 204, 220}, {226, 232, 242}, {30, 66, 44}, {200, 206, 214},
-      {222, 218, 204}, 0.85, 2, 0.0, 1.2, 2.9, MEDIUM_SNOW_ON_GRASS}},
+     {.grass = {236, 240, 248}, .verge = {214, 220, 232}, .bank = {196, 204, 220}, .earth = {214, 220, 232},
+      .earthShare = 0.0, .rock = {88, 90, 96}, .needles = {24, 56, 38}, .leaves = {200, 206, 214},
+      .bark = {222, 218, 204}, .pineShare = 0.85, .treesPerSide = 2, .rockShare = 0.0, .sunAzimuth = 1.2,
+      .sunDownward = 2.9, .ground = MEDIUM_SNOW_ON_GRASS,
+      .horizon = {{110, 150, 216}, {214, 224, 238}, {226, 232, 240}, {26, 52, 38}, {150, 160, 178}, 0.3, 0.5}}},
     {17, 200, 0.0, 5, 80, 6.5,
-     {{104, 128, 64}, {150, 140, 110}, {130, 120, 100}, {110, 130, 80}, {50, 90, 50}, {90, 120, 60}, {100, 90, 80},
-      0.4, 2, 0.3, 2.0, 2.2, DRY_GRASS2}},
+     {.grass = {104, 128, 64}, .verge = {150, 140, 110}, .bank = {130, 120, 100}, .earth = {104, 104, 108},
+      .earthShare = 0.25, .rock = {172, 168, 160}, .needles = {44, 84, 48}, .leaves = {90, 120, 60},
+      .bark = {100, 90, 80}, .pineShare = 0.4, .treesPerSide = 2, .rockShare = 0.3, .sunAzimuth = 2.0,
+      .sunDownward = 2.2, .ground = DRY_GRASS2,
+      .horizon = {{40, 112, 232}, {214, 226, 238}, {110, 130, 70}, {60, 90, 50}, {128, 128, 122}, 0.6, 0.0}}},
     {22, 280, 0.5, 6, 110, 6.0,
-     {{46, 120, 40}, {100, 80, 50}, {80, 60, 40}, {40, 110, 46}, {30, 100, 40}, {40, 140, 50}, {110, 90, 60}, 0.2, 2,
-      0.0, 1.0, 2.5, WET_GRASS1}},
+     {.grass = {46, 120, 40}, .verge = {100, 80, 50}, .bank = {80, 60, 40}, .earth = {152, 88, 48}, .earthShare = 0.3,
+      .rock = {90, 86, 72}, .needles = {20, 90, 40}, .leaves = {40, 150, 50}, .bark = {110, 90, 60}, .pineShare = 0.2,
+      .treesPerSide = 2, .rockShare = 0.0, .sunAzimuth = 1.0, .sunDownward = 2.5, .ground = WET_GRASS1,
+      .horizon = {{70, 132, 212}, {212, 230, 220}, {40, 120, 46}, {24, 92, 36}, {52, 112, 62}, 0.55, 0.0}}},
     {24, 340, 1.0, 7, 130, 6.0,
-     {{70, 120, 50}, {110, 100, 70}, {84, 72, 48}, {80, 120, 64}, {28, 80, 40}, {80, 130, 50}, {200, 196, 184}, 0.3, 1,
-      0.0, 0.5, 2.7, WET_GRASS2}},
+     {.grass = {70, 120, 50}, .verge = {110, 100, 70}, .bank = {84, 72, 48}, .earth = {100, 86, 64}, .earthShare = 0.25,
+      .rock = {110, 108, 100}, .needles = {28, 80, 40}, .leaves = {80, 130, 50}, .bark = {200, 196, 184},
+      .pineShare = 0.3, .treesPerSide = 1, .rockShare = 0.0, .sunAzimuth = 0.5, .sunDownward = 2.7,
+      .ground = WET_GRASS2,
+      .horizon = {{112, 140, 188}, {204, 210, 216}, {80, 124, 64}, {40, 84, 44}, {86, 110, 82}, 0.35, 0.0}}},
     {28, 480, 2.0, 5, 150, 8.0,
-     {{140, 136, 126}, {160, 154, 140}, {120, 116, 108}, {150, 146, 136}, {60, 90, 60}, {100, 120, 80},
-      {120, 110, 100}, 0.3, 1, 0.6, 0.8, 2.4, QUARRY}},
+     {.grass = {140, 136, 126}, .verge = {160, 154, 140}, .bank = {120, 116, 108}, .earth = {150, 146, 136},
+      .earthShare = 0.3, .rock = {150, 146, 140}, .needles = {60, 90, 60}, .leaves = {100, 120, 80},
+      .bark = {120, 110, 100}, .pineShare = 0.3, .treesPerSide = 1, .rockShare = 0.6, .sunAzimuth = 0.8,
+      .sunDownward = 2.4, .ground = QUARRY,
+      .horizon = {{50, 112, 232}, {210, 214, 214}, {150, 146, 136}, {70, 90, 60}, {140, 134, 124}, 0.45, 0.0}}},
 };
 
 // Two cars side by side need a wide road, and a recorded opponent a straight one.
@@ -177,6 +206,11 @@ std::vector<DemoStageShape> PodiumStageShapes()
         podiums.push_back(track != nullptr ? *track : shape);
     }
     return podiums;
+}
+
+const RallyLook& RallyLookOf(int rally)
+{
+    return kStyles[std::clamp(rally, 0, kSecretRally)].look;
 }
 
 std::vector<DemoStageShape> AllStageShapes(StageLengths lengths)

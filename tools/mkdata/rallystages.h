@@ -29,6 +29,8 @@ struct RallyStage {
 std::vector<RallyStage> RallyStageShapes(StageLengths lengths);
 // Each rally's podium stage (stage index 7): a short straight road before the podium.
 std::vector<DemoStageShape> PodiumStageShapes();
+// The look of a rally (0-7, or the secret rally 8).
+const RallyLook& RallyLookOf(int rally);
 // Every stage of both lists, as the data folder is written.
 std::vector<DemoStageShape> AllStageShapes(StageLengths lengths);
 

@@ -656,7 +656,7 @@ bool WriteSchoolCourse(const std::string& dataFolder, const std::string& base, c
         WriteFileInFolders(file(".shp"), MakeSunFile(sun, 0.8, 2.4)) && WriteFileInFolders(file(".dat"), MakeWallLineFile(MakeLines(course))) &&
         WriteC3dFile(file(".obj").c_str(), MakeScenery(course)) &&
         WriteFileInFolders(file(".ars"), MakeHorizonSettingsFile(horizon)) &&
-        WriteC3dFile(file(".hzn").c_str(), MakeHorizonC3d(1.0 / 8, look.grass)) &&
+        WriteC3dFile(file(".hzn").c_str(), MakeHorizonC3d(1.0 / 8, MeadowHorizon(look.grass))) &&
         WriteFileInFolders(file(".tsc"), MakeTrackCameraFile(MakeCameras(course))) &&
         WriteFileInFolders(file(".csp"), MakeStartPositionFile(sets)) && WriteFileInFolders(file(".cat"), MakeCatsEyeFile(MakeMarkers(course))) &&
         WriteFileInFolders(file("n.cjp"), MakeSplitTargetFile(targets)) && WriteFileInFolders(file("i.cjp"), MakeSplitTargetFile(targets)) &&

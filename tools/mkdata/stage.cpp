@@ -403,11 +403,18 @@ enum DemoSceneryTexture : std::int16_t {
     kLeavesTexture,
     kGreyTexture,
     kConeTexture,
+    kRockTexture,
 };
 
 constexpr std::uint8_t kDaylit[4] = {255, 255, 255, 255};
 
-C3dShapeSpec MakeTreeShape(const char* name, std::initializer_list<std::array<double, 2>> crowns, std::int16_t trunk,
+// The trees' crowns, from the lowest: half width and height. A track-side camera keeps clear of
+// the widest crown's corners by a margin beyond the view's near plane.
+constexpr std::array<std::array<double, 2>, 3> kPineCrowns = {{{2.2, 2.6}, {1.6, 2.4}, {0.9, 2.0}}};
+constexpr std::array<std::array<double, 2>, 1> kBirchCrowns = {{{1.8, 3.4}}};
+constexpr double kCameraTreeClearance = 2.2 * std::numbers::sqrt2 + 1.5;
+
+C3dShapeSpec MakeTreeShape(const char* name, std::span<const std::array<double, 2>> crowns, std::int16_t trunk,
                            std::int16_t leaves)
 {
     C3dShapeSpec shape;
@@ -486,20 +493,41 @@ C3dObjectSpec StandingObject(std::uint16_t shape, double x, double z, double dir
 }
 
 // The demo's own look, for the test tracks and the lessons.
-constexpr RallyLook kDemoLook = {{88, 138, 56},  {138, 126, 98}, {98, 88, 62}, kC3dMeadow, {40, 104, 48}, {100, 160, 60},
-                                 {222, 218, 204}, 0.7,            3,            0.0,        0.8,          2.4,
-                                 kGrassSurface};
+constexpr RallyLook kDemoLook = {.grass = {88, 138, 56},
+                                 .verge = {138, 126, 98},
+                                 .bank = {98, 88, 62},
+                                 .earth = {138, 126, 98},
+                                 .earthShare = 0.0,
+                                 .rock = {160, 160, 160},
+                                 .needles = {40, 104, 48},
+                                 .leaves = {100, 160, 60},
+                                 .bark = {222, 218, 204},
+                                 .pineShare = 0.7,
+                                 .treesPerSide = 3,
+                                 .rockShare = 0.0,
+                                 .sunAzimuth = 0.8,
+                                 .sunDownward = 2.4,
+                                 .ground = kGrassSurface,
+                                 .horizon = kMeadowHorizon};
 
 const RallyLook& LookOf(const DemoStageShape& shape)
 {
     return shape.look != nullptr ? *shape.look : kDemoLook;
 }
 
-// Trees (and rocks, where the rally's land is rocky) along both sides, clear of the road and the
-// barriers, and a bend marker on the outside of every sharp bend.
+bool NearCamera(const std::vector<TRACK_CAMERA>& cameras, double x, double z)
+{
+    return std::any_of(cameras.begin(), cameras.end(), [&](const TRACK_CAMERA& camera) {
+        return std::hypot(x - ToDouble(camera.nX), z - ToDouble(camera.nZ)) < kCameraTreeClearance;
+    });
+}
+
+// Trees (and rocks, where the rally's land is rocky) along both sides, clear of the road, the
+// barriers and the track-side cameras, and a bend marker on the outside of every sharp bend.
 void AddRoadsideScenery(C3dModelSpec& model, const DemoStageShape& shape, const std::vector<CATS_EYE>& markers,
                         int rows)
 {
+    const std::vector<TRACK_CAMERA> cameras = MakeDemoCameras(shape, markers);
     const double clearance = BarrierOffset(shape) + 3.0;
     constexpr double kSharpBend = 0.012;
     const double bendMarkerOffset = BarrierOffset(shape) + 1.5;
@@ -526,7 +554,8 @@ void AddRoadsideScenery(C3dModelSpec& model, const DemoStageShape& shape, const 
                 const double pick = random();
                 const auto kind = static_cast<std::uint16_t>(
                     pick < look.rockShare ? kRockShape : pick < look.rockShare + look.pineShare ? kPineShape : kBirchShape);
-                if (x > xLow && x < xHigh && z > zLow && z < zHigh && DistanceToRoad(shape, x, z) > clearance)
+                if (x > xLow && x < xHigh && z > zLow && z < zHigh && !NearCamera(cameras, x, z) &&
+                    DistanceToRoad(shape, x, z) > clearance)
                     model.objects.push_back(StandingObject(kind, x, z));
             }
     }
@@ -620,15 +649,16 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
                       {"BIRCHBARK", MakeSpeckledPicture(look.bark).Bmp()},
                       {"LEAVES", MakeSpeckledPicture(look.leaves).Bmp()},
                       {"GREYPAINT", MakeSpeckledPicture({160, 160, 160}).Bmp()},
-                      {"CONEPAINT", MakeSpeckledPicture({236, 110, 30}).Bmp()}};
+                      {"CONEPAINT", MakeSpeckledPicture({236, 110, 30}).Bmp()},
+                      {"ROCK", MakeSpeckledPicture(look.rock).Bmp()}};
     model.shapes.push_back(MakeLitBox("sign", {kOne / 4, 2 * kOne, kOne / 4}, kPostTexture));
     model.shapes.push_back(MakeLitBox("bale", {kOne, kOne / 2, kOne}, kStrawTexture));
-    model.shapes.push_back(MakeTreeShape("pine", {{2.2, 2.6}, {1.6, 2.4}, {0.9, 2.0}}, kBarkTexture, kPineTexture));
-    model.shapes.push_back(MakeTreeShape("birch", {{1.8, 3.4}}, kBirchBarkTexture, kLeavesTexture));
+    model.shapes.push_back(MakeTreeShape("pine", kPineCrowns, kBarkTexture, kPineTexture));
+    model.shapes.push_back(MakeTreeShape("birch", kBirchCrowns, kBirchBarkTexture, kLeavesTexture));
     model.shapes.push_back(MakeBendShape("bendleft", kLeftBendTexture));
     model.shapes.push_back(MakeBendShape("bendright", kRightBendTexture));
     model.shapes.push_back(MakeStandingBox("cone", {kOne / 4, kOne / 2, kOne / 4}, kConeTexture));
-    model.shapes.push_back(MakeStandingBox("rock", kCourseRockHalf, kGreyTexture));
+    model.shapes.push_back(MakeStandingBox("rock", kCourseRockHalf, kRockTexture));
     model.shapes.push_back(MakeStandingBox("vane", {3 * kOne / 2, kOne / 2, 0}, kPostTexture));
     model.shapes.push_back(MakeStandingBox("arm", {2 * kOne, kOne / 8, 0}, kLeftBendTexture));
     for (std::size_t i = 3; i < markers.size(); i += 4) {
@@ -910,6 +940,8 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
     if (shape.look != nullptr) {
         road.lookAlong = [shape](double z) {
             GroundLook here = DemoGroundLook(DemoRoadSurface(shape, z));
+            here.road = Mix(here.road, shape.look->earth, shape.look->earthShare);
+            here.ruts = Mix(here.ruts, shape.look->earth, shape.look->earthShare);
             here.grass = shape.look->grass;
             here.verge = shape.look->verge;
             here.bank = shape.look->bank;
@@ -918,14 +950,14 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
         road.texels = kRallyGroundTexels;
     }
     const C3dModelSpec track = MakeRoadTrackC3d(kGridColumns, GridRows(shape), kBlockSize, road);
-    const Rgb land = shape.look != nullptr ? shape.look->land : look.grass;
+    const HorizonLook horizonLook = shape.look != nullptr ? shape.look->horizon : MeadowHorizon(look.grass);
     const bool ok = WriteC3dFile(file(".c3d").c_str(), track) &&
                     HpcWriteFile(file(".hpc").string(), MakeDemoHeights(shape)) &&
                     Write(file(".srf"), MakeSurfaceFile(surfaces)) && Write(file(".shp"), MakeSunFile(sun, SunAzimuth(shape), SunDownward(shape))) &&
                     Write(file(".dat"), MakeWallLineFile(walls)) &&
                     WriteC3dFile(file(".obj").c_str(), MakeDemoScenery(shape, markers, GridRows(shape))) &&
                     Write(file(".ars"), MakeHorizonSettingsFile(horizon)) &&
-                    WriteC3dFile(file(".hzn").c_str(), MakeHorizonC3d(kGroundGrade, land, shape.night)) &&
+                    WriteC3dFile(file(".hzn").c_str(), MakeHorizonC3d(kGroundGrade, horizonLook, shape.night)) &&
                     Write(file(".tsc"), MakeTrackCameraFile(cameras)) &&
                     Write(file(".csp"), MakeStartPositionFile(sets)) && Write(file(".cat"), MakeCatsEyeFile(markers)) &&
                     Write(file("n.cjp"), MakeSplitTargetFile(DemoSplitTargets(shape, 0))) &&

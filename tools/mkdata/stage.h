@@ -55,15 +55,18 @@ std::vector<std::uint8_t> MakeReplayFile(const REPLAY_HEADER& header, std::span<
 // The colours of a demo stage's ground by its road's surface.
 const GroundLook& DemoGroundLook(std::uint8_t surface);
 
-// A rally's own look: the ground beside its roads, the land of its horizon, its trees (the
-// conifers' needles, the broad-leaved trees' leaves and bark, the share of conifers among them and how many stand beside each stretch of road),
-// the share of rocks among the roadside things, where its sun stands) and the surface of its
-// ground.
+// A rally's own look: the ground beside its roads (grass, verge and the banks along the
+// barriers); the earth its roads' surfaces lean towards, and how far; its rocks; its trees (the
+// conifers' needles, the broad-leaved trees' leaves and bark, the share of conifers among them
+// and how many stand beside each side of a stretch of road); the share of rocks among the
+// roadside things; where its sun stands; the surface of its ground; and its horizon.
 struct RallyLook {
     Rgb grass;
     Rgb verge;
     Rgb bank;
-    Rgb land;
+    Rgb earth;
+    double earthShare;
+    Rgb rock;
     Rgb needles;
     Rgb leaves;
     Rgb bark;
@@ -73,6 +76,7 @@ struct RallyLook {
     double sunAzimuth;
     double sunDownward;
     std::uint8_t ground;  // the surface of the ground beside the road
+    HorizonLook horizon;
 };
 
 // One part of a road's surface mix: the surface and its share in tenths.
