@@ -40,7 +40,6 @@ enum Text {
 };
 
 constexpr int kCars = FRONTEND_CARS;
-constexpr int kHostCarBase = 101;
 constexpr int kLastStageShown = 5;
 constexpr int kTypeX = 540;
 constexpr int kTypeY = 57;

@@ -95,7 +95,7 @@ TEST_F(FrontendTest, AnEarnedRowShowsTheCodeItsStageEndGave)
 TEST_F(FrontendTest, TheStageTableHasARowPerStageOfTheCountry)
 {
     StartFrontend();
-    auto seventhRowInk = [this](int stages) {
+    auto seventhRowInk = [](int stages) {
         pGameInfo->aStageSets[0].uStageCount = static_cast<BYTE>(stages);
         QvClearSurface(&d2d->BackSurface);
         DrawStageRecordsTable(0, OPTION_PANEL_Y, 0);

@@ -37,7 +37,6 @@ constexpr std::int32_t kNearestLimit = 10000;
 constexpr std::uint32_t kDefaultFastest = 6000;
 constexpr std::uint32_t kDefaultSlowest = 12000;
 constexpr std::uint32_t kDefaultMiddle = 8000;
-constexpr std::uint32_t kNoTime = 0xFFFFFFFFu;
 constexpr int kInnerSplits = 7;
 constexpr std::size_t kExtensionLength = 4;
 constexpr const char* kTargetEndings[] = {"n.cjp", "i.cjp", "e.cjp"};

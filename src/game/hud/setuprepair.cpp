@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr const char* kSource = "Game/C_Files/SetupRep";
-
 constexpr int kFadeSteps = 12;
 constexpr int kDisplayOption = 2;
 constexpr int kFontSlots = 12;
@@ -39,7 +37,6 @@ constexpr int kFullVolume = 32767;
 constexpr int kMusicVolumeTop = 20000;
 constexpr int kMusicVolumeStep = 100;
 constexpr int kSchoolHardLevel = 2;
-constexpr int kPathSize = 260;
 constexpr std::int32_t kFrameWidthShare = 43253;   // 0.66
 constexpr std::int32_t kFrameHeightShare = 19005;  // 0.29
 constexpr const char* kPaletteFile = "ini\\setrpal.pal";

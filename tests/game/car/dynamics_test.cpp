@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::int32_t kOne = mkdata::kHpcOne;
-
 std::vector<int> gVisited;
 
 void NoteVisit(CAR_MECHANICS*, CAR_DYNAMICS* car, int)

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr std::int32_t kOne = 0x10000;
 constexpr std::int32_t kStep = 6553;
 
 class SnapshotTest : public SceneTest {

@@ -20,7 +20,6 @@ using namespace flow_fixture;
 namespace {
 
 constexpr int kPlayerRow = 9;
-constexpr int kHeavyOpponentRow = 0;  // a car of the heavier group
 constexpr const char* kFolder = "UK\\7\\UK7";
 
 class SuperSpecialTest : public FlowTest {
