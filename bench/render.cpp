@@ -371,6 +371,7 @@ void BM_RenderLongestStageFrame(benchmark::State& state)
     static TempHome home;
     static generated_stage::Stage stage;
     static const bool open = [] {
+        setenv("QV_HEADLESS", "1", 0);
         if (gboSyntheticStageOpen)
             gSyntheticStage.Close();
         gboSyntheticStageOpen = false;
