@@ -43,6 +43,19 @@ struct RenderStateCaches {
 
 RenderStateCaches gCaches;
 
+constexpr std::uint32_t kPixelStart = 0x02010102;
+constexpr std::uint32_t kPixelFailed = 0x04030201;
+constexpr std::uint32_t kPixelRefused = 0x01020304;
+
+int gnPixelRequestX = -1;
+int gnPixelRequestY = -1;
+std::uint32_t guLastPixel = kPixelStart;
+int gnZRequestX = -1;
+int gnZRequestY = -1;
+std::int32_t gnLastZResult = 0;
+
+const QV_VIEWPORT_RECT* gpLastViewportRect = nullptr;
+
 // Sends one state straight to the device; the result matters only to the callers that report.
 HRESULT Send(D3DRENDERSTATETYPE state, DWORD value)
 {
@@ -158,6 +171,11 @@ void QvResetRenderStateCaches()
     gCaches.fillMode = kUnknown;
     gCaches.cullMode = kUnknown;
     gCaches.cullTaken = true;
+    gpLastViewportRect = nullptr;
+    gnPixelRequestX = gnPixelRequestY = -1;
+    guLastPixel = kPixelStart;
+    gnZRequestX = gnZRequestY = -1;
+    gnLastZResult = 0;
 }
 
 void QvSetRenderTextureHandle(DWORD handle)
@@ -293,9 +311,6 @@ std::int32_t gnFullDetailDistance = 500 * QV_FIXED_ONE;
 
 namespace {
 
-constexpr std::uint32_t kPixelStart = 0x02010102;
-constexpr std::uint32_t kPixelFailed = 0x04030201;
-constexpr std::uint32_t kPixelRefused = 0x01020304;
 
 std::uint8_t guObjectDetailLimit = 3;
 int gboDrawAll = 1;
@@ -307,15 +322,6 @@ std::int32_t gnLateObjectDistance = 7 * QV_FIXED_ONE;
 std::atomic<int> gboRenderBusy{1};
 int gboLowTextureDetail = 0;
 int gboSceneActive = 1;
-
-int gnPixelRequestX = -1;
-int gnPixelRequestY = -1;
-std::uint32_t guLastPixel = kPixelStart;
-int gnZRequestX = -1;
-int gnZRequestY = -1;
-std::int32_t gnLastZResult = 0;
-
-const QV_VIEWPORT_RECT* gpLastViewportRect = nullptr;
 
 bool InsideScreen(QvRenderDevice* device, int x, int y)
 {

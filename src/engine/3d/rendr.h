@@ -26,7 +26,8 @@ D3DVIEWPORT2 QvMakeViewport(int x, int y, int width, int height);
 
 int SetRenderState(int reset, int unused);
 // Forgets every cached value, so that each cached setter sends its next value whatever it is;
-// a new device has received none of them.
+// a new device has received none of them. The viewport last set and the answers of the pixel and
+// depth reads are forgotten too: they belonged to the old device's screen.
 void QvResetRenderStateCaches();
 
 void QvSetRenderTextureHandle(DWORD handle);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -23,6 +24,9 @@ constexpr int kSoftwareClass = 6;
 constexpr int kNoTextureReloadClass = 2;
 
 HWND* gpWindowHandle = nullptr;
+// The class the window was made of, given back with the window.
+std::string gWindowClass;
+HINSTANCE ghWindowInstance = nullptr;
 int gboReleaseDirectDraw = 0;
 
 constexpr int kNoDevice = -1;
@@ -190,6 +194,7 @@ BOOL InitGameWindow(HINSTANCE instance, HWND* windowOut, const char* name, WNDPR
                                  GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance, nullptr);
     if (!window) {
         QvTryBoolFailed("Horror, window create failed!", __LINE__, kSource);
+        UnregisterClass(name, instance);
         return FALSE;
     }
     ShowWindow(window, gboFullScreen ? SW_SHOWMAXIMIZED : SW_HIDE);
@@ -197,6 +202,8 @@ BOOL InitGameWindow(HINSTANCE instance, HWND* windowOut, const char* name, WNDPR
     SetFocus(window);
     *windowOut = window;
     gpWindowHandle = windowOut;
+    gWindowClass = name;
+    ghWindowInstance = instance;
     QvAddDestructor(WindowDestructor, "WindowDestructor");
     return TRUE;
 }
@@ -207,7 +214,7 @@ int WindowDestructor()
         return FALSE;
     BOOL destroyed = DestroyWindow(*gpWindowHandle);
     *gpWindowHandle = nullptr;
-    return destroyed;
+    return destroyed && UnregisterClass(gWindowClass.c_str(), ghWindowInstance);
 }
 
 void QvSetWindowed()

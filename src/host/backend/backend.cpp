@@ -68,7 +68,9 @@ bool HostBackendOpenWindow(const char* title)
 
 void HostBackendCloseWindow()
 {
-    if (!HostIsHeadless())
+    if (HostIsHeadless())
+        HeadlessCloseWindow();
+    else
         SdlCloseWindow();
 }
 

@@ -174,6 +174,11 @@ bool HeadlessOpenWindow()
     return true;
 }
 
+void HeadlessCloseWindow()
+{
+    gLastFrame = {};
+}
+
 void HeadlessSizeWindow(int width, int height)
 {
     gWindowSize = {0, 0, width, height};

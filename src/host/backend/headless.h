@@ -34,6 +34,8 @@ ScriptLine HeadlessParseScriptLine(const std::string& line, ScriptCommand* out);
 void HeadlessSetScript(std::vector<ScriptCommand> commands);
 
 bool HeadlessOpenWindow();
+// The window's picture goes with it: a dump before the next frame finds none.
+void HeadlessCloseWindow();
 // The window has no pixels of its own: only the size the game last gave it is kept.
 void HeadlessSizeWindow(int width, int height);
 HostViewRect HeadlessWindowSize();

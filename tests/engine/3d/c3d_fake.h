@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/3d/c3d.h"
+#include "engine/3d/mats.h"
 #include "engine/3d/scene.h"
 #include "engine/3d/tblk.h"
 #include "engine/sys/destruct.h"
@@ -221,6 +222,9 @@ protected:
     void SetUp() override
     {
         QvInitialiseHeap(kHeapSize);
+        // As the 3D set-up does, which no test here makes: the materials a load makes (the grid's
+        // grey one) lie in the heap and go before it.
+        QvAddDestructor(MaterialDestructor, "MaterialDestructor");
         SceneTest::SetUp();
         ResetTrack();
         gboNightTrack = 0;

@@ -8,6 +8,7 @@
 #include "engine/3d/3dinit.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/mats.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/heap.h"
 #include "host/ddraw/ddraw_fixture.h"
@@ -115,6 +116,8 @@ protected:
         ObjectsDestructor();
         OpenDisplay(16, true, true);
         QvInit3D();
+        // One whole-screen view, as the game sets it each frame.
+        QvSetFullScreenOverlayPass(1);
     }
 
     void TearDown() override

@@ -120,6 +120,9 @@ struct Stage {
         gboNightTrack = 0;
         QvSetAmbientLightStates(kTrackColour, kSceneryColour, kSceneryColour, kHorizonColour, kTrackColour,
                                 kTrackColour);
+        // As the stage start does, the scene's records go with the stage's display: a model
+        // left in the table would lend its shapes, in a freed heap, to the next load.
+        QvAddDestructor(ObjectsDestructor, "ObjectsDestructor");
         return load ? load(*this) : Load();
     }
 

@@ -67,6 +67,8 @@ protected:
         device.facts.screenWidth = 640;
         device.facts.screenHeight = 480;
         QvSetRenderDevice(&device);
+        // One whole-screen view, as the game sets it each frame.
+        QvSetFullScreenOverlayPass(1);
         QvInitialised2DTriangles();
         QvInitialisePolyBlits();
         QvInitialise3DBitmaps();

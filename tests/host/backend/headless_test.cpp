@@ -1,5 +1,7 @@
 #include "host/backend/headless.h"
 
+#include "host/backend/backend.h"
+
 #include "host/win32/keyboard.h"
 #include "host/win32/window.h"
 #include "host/winmm/timer.h"
@@ -78,6 +80,9 @@ protected:
     HWND window = nullptr;
     void SetUp() override
     {
+        // Frames other tests presented without a window of their own are dropped with the
+        // backend's window, as at start-up.
+        HostBackendCloseWindow();
         WNDCLASS windowClass{};
         windowClass.lpfnWndProc = IgnoreAll;
         windowClass.lpszClassName = "Script";
@@ -88,6 +93,9 @@ protected:
     {
         DestroyWindow(window);
         UnregisterClass("Script", nullptr);
+        // The script's keys are the keyboard's, which outlives the window: leave it untouched.
+        HostReleaseAllKeys();
+        GetAsyncKeyState(VK_ESCAPE);
     }
 };
 

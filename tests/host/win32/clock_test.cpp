@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 // Every clock reads the one virtual time, which only moves when it is advanced.
@@ -33,19 +35,26 @@ TEST(VirtualClock, SleepIsTimePassing)
     EXPECT_EQ(timeGetTime() - before, 250u);
 }
 
+// The calendar starts at midnight on 1 January 2000, a Saturday, and runs with the clock, which
+// earlier tests may have moved on already.
 TEST(VirtualClock, CalendarStartsAtAFixedMoment)
 {
+    using namespace std::chrono;
     HostAdvanceVirtualClock(3723004);
+    const milliseconds now = duration_cast<milliseconds>(nanoseconds{HostClockNanoseconds()});
     SYSTEMTIME time;
     GetLocalTime(&time);
-    EXPECT_EQ(time.wYear, 2000);
-    EXPECT_EQ(time.wMonth, 1);
-    EXPECT_EQ(time.wDay, 1);
-    EXPECT_EQ(time.wDayOfWeek, 6);
-    EXPECT_EQ(time.wHour, 1);
-    EXPECT_EQ(time.wMinute, 2);
-    EXPECT_EQ(time.wSecond, 3);
-    EXPECT_EQ(time.wMilliseconds, 4);
+    const sys_days date = floor<days>(sys_days{2000y / January / 1} + now);
+    const year_month_day expected{date};
+    const hh_mm_ss<milliseconds> clock{now % days{1}};
+    EXPECT_EQ(time.wYear, static_cast<int>(expected.year()));
+    EXPECT_EQ(time.wMonth, static_cast<unsigned>(expected.month()));
+    EXPECT_EQ(time.wDay, static_cast<unsigned>(expected.day()));
+    EXPECT_EQ(time.wDayOfWeek, weekday{date}.c_encoding());
+    EXPECT_EQ(time.wHour, clock.hours().count());
+    EXPECT_EQ(time.wMinute, clock.minutes().count());
+    EXPECT_EQ(time.wSecond, clock.seconds().count());
+    EXPECT_EQ(time.wMilliseconds, clock.subseconds().count());
 }
 
 }  // namespace
