@@ -228,6 +228,8 @@ TEST_F(RecoveryTest, SteepOrDegenerateDirectionsStillGiveALevelHeading)
         {"straight up", {0, kOne, 0}, {kOne, 0, 0}},
     };
     for (const Case& c : cases) {
+        // Each case starts from the fixture's own car, put back as a test of its own would be.
+        TearDown();
         SetUp();
         QV_VECTOR marker{100 * kOne, 5 * kOne, 50 * kOne};
         RecoverCar(&gaCarDynamics[0], &gaCarMechanics[0], &marker, &c.direction, 1);

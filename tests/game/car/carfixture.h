@@ -15,6 +15,7 @@
 #include "game/car/heightdata.h"
 #include "game/car/physicsrate.h"
 #include "game/car/surfaces.h"
+#include "game/testscreen.h"
 #include "heightstage.h"
 #include "mkdata/hpc.h"
 
@@ -30,9 +31,11 @@ protected:
 
     void SetUp() override
     {
+        m_screen.Enter();
         std::memset(&m_gameData, 0, sizeof(m_gameData));
         m_savedGameData = gpGame_Data;
         gpGame_Data = &m_gameData;
+        m_savedControls = gpfnProcessCarControls;
         gnNumViewports = 2;  // no engine start-up sweep
         gboFiftyHertz = 0;
         gboInRallySchool = 0;
@@ -54,9 +57,10 @@ protected:
     {
         m_stage.Leave();
         ObjectsDestructor();
-        gpfnProcessCarControls = nullptr;
+        gpfnProcessCarControls = m_savedControls;
         gpGame_Data = m_savedGameData;
         gnNumViewports = 1;
+        m_screen.Leave();
     }
 
     // 4 x 4 level-0 boxes of flat ground at height 1.0, in 16-unit cells.
@@ -96,7 +100,9 @@ protected:
 
     GAME_DATA m_gameData;
     GAME_DATA* m_savedGameData = nullptr;
+    CarControlsFunction m_savedControls = nullptr;
     std::vector<std::uint8_t> m_ground;
     HeightStage m_stage;
     QV_ACTOR* m_carActors[kMaxCars] = {};
+    TestScreen m_screen;
 };

@@ -6,6 +6,7 @@
 #include "engine/3d/model.h"
 #include "engine/sys/destruct.h"
 #include "game/car/carrieddamage.h"
+#include "game/testscreen.h"
 #include "host/win32/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +234,7 @@ TEST_F(DamagePartsTest, TheDebugDisplayMarksEveryDrawnVertexOfThePartTheKeysChoo
     AddPart(7, {1, 2, 3}, {1, 2, 3}, {1, 2, 3});
     InitialiseDamage();
     const int base = QvAddDestructor([] { return 1; }, "Damage debug test base");
+    RegisterMaterialCleanUp();
     QvInitialiseLines();
     DamageDebugPart = 10;
     HostSetKeyState('T', true);

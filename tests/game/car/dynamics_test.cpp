@@ -6,6 +6,7 @@
 #include "game/car/damageparts.h"
 #include "game/car/impactdamage.h"
 #include "game/fx/crowdsnd.h"
+#include "game/testscreen.h"
 
 #include <cmath>
 #include <vector>
@@ -51,6 +52,7 @@ TEST_F(DynamicsStepTest, TheStepFindsTheCarsTrackBlockAndItsNeighbour)
         block = QV_TRACK_BLOCK{};
         block.Centre = QV_VECTOR{(-464 + 64 * column) * kOne, 0, 0};
     }
+    RegisterMaterialCleanUp();
     QvInitialiseTrackBlocks();
     PlaceCar(0, 0, QV_VECTOR{-369 * kOne, 2 * kOne, 0});
     StepOnly();

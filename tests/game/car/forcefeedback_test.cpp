@@ -3,13 +3,13 @@
 #include "game/car/forcefeedback.h"
 
 #include "common/gamedata.h"
-#include "engine/sys/destruct.h"
 #include "engine/sys/ffeed.h"
 #include "engine/sys/main.h"
 #include "game/car/carrecords.h"
 #include "game/car/damage.h"
 #include "game/car/gamebits.h"
 #include "game/car/surfaces.h"
+#include "game/testscreen.h"
 #include "host/dinput/ffdevice.h"
 #include "host/winmm/joystick.h"
 
@@ -30,6 +30,7 @@ protected:
         HostUnplugAllJoysticks();
         ghMainWindow = kWindow;
         m_joystick = HostPlugVirtualJoystick(4, true);
+        m_screen.Enter();
         ASSERT_TRUE(QvInitForceFeedback());
         std::memset(&m_gameData, 0, sizeof(m_gameData));
         m_saved = gpGame_Data;
@@ -53,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        QvCallAllDestructors();
+        m_screen.Leave();
         ghMainWindow = nullptr;
         HostUnplugAllJoysticks();
         gpGame_Data = m_saved;
@@ -89,6 +90,7 @@ protected:
     int m_joystick = -1;
     GAME_DATA m_gameData;
     GAME_DATA* m_saved = nullptr;
+    TestScreen m_screen;
 };
 
 TEST_F(ForceFeedbackTest, TheStageMakesSixEffectsAndStartsThemForAPlayerWhoWantsThem)

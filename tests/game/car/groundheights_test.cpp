@@ -68,6 +68,8 @@ TEST_F(GroundHeightsTest, SinkingSurfacesReadLowerAndSnowReadsLevel)
         {SEA, kSink, false},
     };
     for (const Case& c : cases) {
+        // Each case starts from the fixture's own car, put back as a test of its own would be.
+        TearDown();
         SetUp();
         LoadSurface(c.surface, true);
         UpdateWheelGroundHeights(m_dyn, m_mech);

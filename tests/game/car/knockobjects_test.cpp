@@ -3,6 +3,7 @@
 #include "engine/3d/tblk.h"
 #include "engine/sys/debug.h"
 #include "game/car/damageparts.h"
+#include "game/testscreen.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
 
@@ -73,6 +74,8 @@ protected:
         setenv("QV_LOG", "1", 1);
         QvOpenLog("c:\\error.txt");
         QvSetTrackWallLines(nullptr, 0);
+        m_screen.Enter();
+        RegisterMaterialCleanUp();
         guNumTrackBlocks = 0;
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) {
@@ -90,7 +93,7 @@ protected:
         unsetenv("QV_LOG");
         gnNumMovingObjects = 0;
         guNumTrackBlocks = 0;
-        QvInitialiseTrackBlocks();
+        m_screen.Leave();
     }
 
     static void AddAt(double x, double z)
@@ -120,6 +123,7 @@ protected:
     }
 
     TempHome m_home;
+    TestScreen m_screen;
 };
 
 TEST_F(MovingObjectBlocks, StartUpFilesObjectsInIndexOrderAndLogsEachBlock)

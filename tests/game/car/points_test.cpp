@@ -2,9 +2,9 @@
 // and converted into whole wall-line records.
 #include "game/car/points.h"
 
-#include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
 #include "game/car/walllines.h"
+#include "game/testscreen.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
 
@@ -50,14 +50,15 @@ class Points : public testing::Test {
 protected:
     void SetUp() override
     {
+        mScreen.Enter();
         QvInitialiseTempHeap(1 << 20);
-        QvInitialiseHeap(1 << 20);
         // The stage's own lines, on the heap as a loaded file's are.
         mStage = static_cast<WALL_LINE*>(QvHeapAlloc(sizeof(WALL_LINE)));
         ResetStageLines(mStage, 1);
     }
-    void TearDown() override { QvCallAllDestructors(); }
+    void TearDown() override { mScreen.Leave(); }
 
+    TestScreen mScreen;
     TempHome mHome;
     WALL_LINE* mStage = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "game/fx/codriver.h"
 #include "game/fx/particles.h"
 #include "game/hud/catseyes.h"
+#include "game/testscreen.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,7 @@ protected:
         guNumTrackBlocks = 0;
         gTrackBlocks[0] = QV_TRACK_BLOCK{};
         ResetStageLines(nullptr, 0);
+        CatsEye_Destructor();
     }
 
     // The calls waiting in the co-driver's queue, oldest first.
@@ -403,6 +405,7 @@ TEST_F(WallLineTest, AnOffCourseLineAsksForRecovery)
 TEST_F(WallLineTest, TheBlockUnderTheShownCarIsDrawnLineByLine)
 {
     const int base = QvAddDestructor([] { return 1; }, "Line test base");
+    RegisterMaterialCleanUp();
     QvInitialiseLines();
     gnTrackBlockSize = 100 * kOne;
     gnTrackBlocksPerRow = 1;

@@ -15,8 +15,10 @@
 #include "game/car/gamebits.h"
 #include "game/flow/carload.h"
 #include "game/flow/cockpit.h"
+#include "game/flow/stagecond.h"
 #include "game/flow/trackcams.h"
 #include "game/fx/muddyup.h"
+#include "game/testscreen.h"
 #include "mkdata/cardata.h"
 #include "mkdata/qvpr.h"
 #include "support/temp_home.h"
@@ -29,11 +31,13 @@ class DemoCarTest : public DeviceTest {
 protected:
     void SetUp() override
     {
+        m_screen.Enter();
         QvInitialiseTempHeap(1u << 20);
         std::memset(&m_gameData, 0, sizeof m_gameData);
         m_saved = gpGame_Data;
         gpGame_Data = &m_gameData;
         m_gameData.Options.Graphics.uCarResolution = 2;
+        InitStageConditions();
         gnNumViewports = 1;
         gboInRallySchool = FALSE;
         boThisIsPodiumStage = FALSE;
@@ -57,7 +61,9 @@ protected:
         gpCarStartSet = nullptr;
         gpGame_Data = m_saved;
         gboMediumDetailCar = 0;
+        ObjectsDestructor();
         DeviceTest::TearDown();
+        m_screen.Leave();
     }
 
     // The Kestra's models with their shell, region files, map and interiors, as the demo has them.
@@ -78,4 +84,5 @@ protected:
     GAME_DATA m_gameData;
     GAME_DATA* m_saved = nullptr;
     CAR_START_SET m_start{};
+    TestScreen m_screen;
 };

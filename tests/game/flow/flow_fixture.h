@@ -15,8 +15,10 @@
 #include "game/car/gamebits.h"
 #include "game/flow/gamestates.h"
 #include "game/flow/gmhndlr.h"
+#include "game/flow/netplay.h"
 #include "game/flow/stagestart.h"
 #include "game/hud/setuprepair.h"
+#include "game/testscreen.h"
 #include "host/win32/keyboard.h"
 #include "host/win32/window.h"
 #include "mkdata/language.h"
@@ -97,7 +99,6 @@ private:
 };
 
 constexpr DWORD kTempHeapBytes = 0x300000;
-constexpr DWORD kMainHeapBytes = 0xE80000;
 constexpr int kFullDetailHardwareClass = 5;
 
 constexpr const char* kFirstStageTrack = "d/game/NZ/1/NZ1.c3d";
@@ -107,8 +108,8 @@ protected:
     void SetUp() override
     {
         // A stage sets up its own display and 3D device on the game's window, as in the program.
+        mScreen.Enter();
         QvInitialiseTempHeap(kTempHeapBytes);
-        QvInitialiseHeap(kMainHeapBytes);
         QuickTime_Init();
         QvSetHardwareClass(kFullDetailHardwareClass);
         ASSERT_TRUE(InitGameWindow(nullptr, &ghMainWindow, "Quorvel Rally", QvWindowProc));
@@ -118,6 +119,10 @@ protected:
         mHome.Write("d/game/objects/cars/kestra.c3d", "disc");
         ClearInGameData(gpGame_Data);
         gpGame_Data->Options.uLanguageSkill = 1 << OPTIONS_SKILL_SHIFT;
+        // No network race, its flags as a network stage of the program starts them.
+        gboNetworkGame = FALSE;
+        gboNetHost = FALSE;
+        NetPlay_InitStage();
         gLoaderCalls.clear();
         gNetCalls.clear();
         gSchoolCalls.clear();
@@ -143,7 +148,7 @@ protected:
         HighLevelTimerProcDestructor();
         gStageLoaders = kStageLoaders;
         QvReleaseDirectDrawOnReset();
-        QvCallAllDestructors();
+        mScreen.Leave();
         if (IsWindow(ghMainWindow))
             DestroyWindow(ghMainWindow);
         ghMainWindow = nullptr;
@@ -199,6 +204,7 @@ protected:
     }
 
     TempHome mHome;
+    TestScreen mScreen;
 };
 
 }  // namespace flow_fixture

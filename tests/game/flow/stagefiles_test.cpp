@@ -125,12 +125,26 @@ TEST_F(StageFiles, PlainBackgroundStagesNeedTheSmallDevice)
 
 class PlainBackground : public DeviceTest {
 protected:
+    void SetUp() override
+    {
+        m_screen.Enter();
+        DeviceTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        DeviceTest::TearDown();
+        m_screen.Leave();
+    }
+
     DWORD ClearedPixel()
     {
         D3DRECT all{0, 0, static_cast<LONG>(kWidth), static_cast<LONG>(kHeight)};
         EXPECT_EQ(d3d->lpD3DViewport2->Clear(1, &all, D3DCLEAR_TARGET), D3D_OK);
         return Pixels(display_->BackSurface.lpSurface)[kHeight / 2][kWidth / 2];
     }
+
+    TestScreen m_screen;
 };
 
 TEST_F(PlainBackground, TheViewportClearsToTheColourAndTheOldBackgroundGoes)

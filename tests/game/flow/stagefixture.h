@@ -1,14 +1,14 @@
 // A stage's files written into a temporary home, an in-game data block of the test's own, and
-// the clean-up functions the loaders register unwound after each test (the main heap and the
-// angle tables are set up once for the whole test program).
+// the clean-up functions the loaders register unwound and the heap wiped after each test (the
+// main heap and the angle tables are set up once for the whole test program).
 #pragma once
 
 #include "common/gamedata.h"
-#include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
+#include "game/testscreen.h"
 #include "mkdata/qvpr.h"
 #include "support/temp_home.h"
 
@@ -22,7 +22,7 @@ class StageFixture : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_base = QvAddDestructor(Nothing, "Stage test base");
+        m_screen.Enter();
         QvInitialiseTempHeap(1 << 16);
         std::memset(&m_gameData, 0, sizeof m_gameData);
         m_saved = gpGame_Data;
@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        QvCallDestructorsDownTo(m_base);
+        m_screen.Leave();
         gpGame_Data = m_saved;
     }
 
@@ -72,7 +72,6 @@ protected:
     TempHome home;
 
 private:
-    static int Nothing() { return 1; }
-    int m_base = 0;
+    TestScreen m_screen;
     char m_path[96] = {};
 };

@@ -158,11 +158,14 @@ TEST_F(WelcomeScreenTest, StaysTwoSecondsThenClosesWithAScreenReset)
     EXPECT_TRUE(d2d == nullptr || d2d->PrimarySurface.lpSurface == nullptr) << "the display was reset";
     EXPECT_EQ(RunWelcomeScreen(), 1) << "the display hears of the closing once";
     EXPECT_EQ(RunWelcomeScreen(), 0) << "and a new screen opens after both have heard";
+    EXPECT_EQ(TicksUntilClosed(0), 0) << "which closes as the first did";
+    EXPECT_EQ(RunWelcomeScreen(), 1);
 }
 
 TEST_F(WelcomeScreenTest, ANewlyPressedButtonClosesIt)
 {
     EXPECT_EQ(TicksUntilClosed(10), 10);
+    EXPECT_EQ(RunWelcomeScreen(), 1) << "the display hears of the closing";
 }
 
 TEST_F(WelcomeScreenTest, WithTheFinaleDueItEndsOnItsFirstTickWithoutLoadingAnything)
@@ -179,6 +182,7 @@ TEST_F(WelcomeScreenTest, ACountryWithoutAFolderRunsTheScreenWithoutItsPictures)
     ReportCapture report;
     EXPECT_EQ(TicksUntilClosed(3), 3);
     EXPECT_TRUE(report.Has("No welcome screen for country 9"));
+    EXPECT_EQ(RunWelcomeScreen(), 1) << "the display hears of the closing";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "game/fx/effects.h"
 #include "game/fx/sun.h"
 #include "game/fx/weather.h"
+#include "game/testscreen.h"
 #include "mkdata/stage.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,7 @@ protected:
         StageFixture::SetUp();
         QvBuildTrigTables();
         QvCreateWorldActor();
+        RegisterMaterialCleanUp();
         QvInitialiseTriangles();
         m_car = QvCreateActor(gpWorldActor);
         ASSERT_NE(m_car, nullptr);

@@ -5,13 +5,13 @@
 
 #include "engine/3d/actor.h"
 #include "engine/3d/shad.h"
-#include "engine/sys/heap.h"
 #include "game/car/damageparts.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/stagecond.h"
 #include "game/flow/stagefixture.h"
 #include "game/fx/effects.h"
 #include "game/fx/sun.h"
+#include "game/testscreen.h"
 
 #include <gtest/gtest.h>
 
@@ -137,8 +137,8 @@ TEST_F(CarShadows, TheShadowIsPulledTowardTheCameraOneStepAtATime)
 TEST_F(CarShadows, TheViewportsOwnCarHasNoShadowSeenFromInsideIt)
 {
     InsertDataDisc();
+    RegisterMaterialCleanUp();
     QvInitialiseShadows();
-    QvInitialiseHeap(1u << 20);
     gpCameraActor[0] = QvCreateActor(QvCreateWorldActor());
     UpdateCarShadows();
     const int before = QvCountShadows();

@@ -7,15 +7,14 @@
 #include "common/engine_services.h"
 #include "common/gamedata.h"
 #include "engine/3d/ff.h"
-#include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
-#include "engine/sys/heap.h"
 #include "engine/sys/qsnd.h"
 #include "game/car/carrecords.h"
 #include "game/car/damageparts.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gamecam.h"
 #include "game/fx/soundmix.h"
+#include "game/testscreen.h"
 #include "host/winmm/timer.h"
 #include "mkdata/stagesounds.h"
 #include "support/temp_home.h"
@@ -40,7 +39,7 @@ protected:
         SetEffectsVolume(100);
         SetSpeechVolume(100);
         SetMusicVolume(100);
-        QvInitialiseHeap(kHeapBytes);
+        mScreen.Enter();
         QvSetCDPath("d:\\game");
         QvInitQSound();
         gaCarDynamics[0] = CAR_DYNAMICS{};
@@ -54,7 +53,7 @@ protected:
 
     void TearDown() override
     {
-        QvCallAllDestructors();
+        mScreen.Leave();
         SetEffectsVolume(100);
         SetSpeechVolume(100);
     }
@@ -87,9 +86,9 @@ protected:
         return QvIsQChannelPlaying(channel) ? QvGetQChannelSample(channel) : -1;
     }
 
-    static constexpr DWORD kHeapBytes = 0x1000000;
     TempHome mHome;
     std::string mDataFolder;
+    TestScreen mScreen;
 };
 
 }  // namespace sound_fixture

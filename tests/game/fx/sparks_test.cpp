@@ -7,6 +7,7 @@
 #include "engine/sys/rand.h"
 #include "game/flow/stagefixture.h"
 #include "game/fx/effects.h"
+#include "game/testscreen.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ protected:
     void SetUp() override
     {
         StageFixture::SetUp();
+        RegisterMaterialCleanUp();
         QvInitialiseLines();
         InitialiseSparks();
         QvSrand(3);

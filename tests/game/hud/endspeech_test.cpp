@@ -1,13 +1,12 @@
 #include "game/hud/endspeech.h"
 
 #include "common/gamedata.h"
-#include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
-#include "engine/sys/heap.h"
 #include "engine/sys/qsnd.h"
 #include "engine/sys/rand.h"
 #include "game/car/gamebits.h"
 #include "game/hud/standings.h"
+#include "game/testscreen.h"
 #include "mkdata/resultsounds.h"
 #include "support/temp_home.h"
 
@@ -78,7 +77,6 @@ TEST_F(EndSpeechTest, TheRemarksComeFromTheLanguageOrTheHeliumFolder)
 {
     TempHome home;
     ASSERT_TRUE(mkdata::WriteResultSounds(home.path() + "/d/game"));
-    QvInitialiseHeap(1 << 21);
     QvSetCDPath("d:\\game");
     struct Case {
         const char* name;
@@ -93,6 +91,8 @@ TEST_F(EndSpeechTest, TheRemarksComeFromTheLanguageOrTheHeliumFolder)
         data.auBonus[2] = data.auBonus[3] = 0;
         if (c.bonusByte != 0)
             data.auBonus[c.bonusByte - 35] = static_cast<BYTE>(1 << c.bonusBit);
+        TestScreen screen;
+        screen.Enter();
         QvInitQSound();
         QvOpenQChannel(0);
         QvLoadQSample("d:\\game\\sounds\\menu\\UPDOWN.WAV", 22050, 16, 0);
@@ -106,7 +106,6 @@ TEST_F(EndSpeechTest, TheRemarksComeFromTheLanguageOrTheHeliumFolder)
         const int remark = QvGetQChannelSample(1) - 1;
         EXPECT_TRUE(remark >= 2 && remark <= 4) << c.name << ": " << remark;
         EXPECT_NE(played.find("\\" + std::to_string(remark + 1) + ".WAV"), std::string::npos) << played;
-        QvCallAllDestructors();
     }
 }
 
