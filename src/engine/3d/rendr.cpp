@@ -55,6 +55,9 @@ int gnZRequestY = -1;
 std::int32_t gnLastZResult = 0;
 
 const QV_VIEWPORT_RECT* gpLastViewportRect = nullptr;
+// The rectangle last sent to the device. Its address alone does not tell a viewport: the game's
+// display hands over each split-screen view's rectangle from the same local.
+QV_VIEWPORT_RECT gLastViewport{};
 
 // Sends one state straight to the device; the result matters only to the callers that report.
 HRESULT Send(D3DRENDERSTATETYPE state, DWORD value)
@@ -339,6 +342,13 @@ void SetViewportFromRect(QvRenderDevice& device, const QV_VIEWPORT_RECT& rect)
     const D3DVIEWPORT2 viewport = QvMakeViewport(rect.x, rect.y, rect.width, rect.height);
     if (HRESULT result = device.SetViewport2(viewport); result != D3D_OK)
         QvTryD3DFailed(result, __LINE__, kSource);
+    gLastViewport = rect;
+}
+
+bool IsLastViewport(const QV_VIEWPORT_RECT& rect)
+{
+    return rect.x == gLastViewport.x && rect.y == gLastViewport.y && rect.width == gLastViewport.width &&
+           rect.height == gLastViewport.height;
 }
 
 bool HasAlphaTexturesOrClass3(const QV_RENDER_FACTS& facts)
@@ -570,7 +580,7 @@ int QvRender3D(QV_ACTOR* root, QV_ACTOR* camera, const QV_VIEWPORT_RECT* rect, Q
     QvRenderDevice* device = QvGetRenderDevice();
     if (!device || !camera)
         return 1;
-    if (rect != gpLastViewportRect) {
+    if (rect != gpLastViewportRect || !IsLastViewport(*rect)) {
         gpLastViewportRect = rect;
         SetViewportFromRect(*device, *rect);
     }

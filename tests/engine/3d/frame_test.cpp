@@ -153,6 +153,13 @@ TEST_F(Frame, TheViewportIsSetOnlyWhenTheRectangleChanges)
     QvRender3D(root, camera, &other, camera, camera, 0);
     QvRender3D(root, camera, &rect, camera, camera, 0);
     EXPECT_EQ(viewports(), 3);
+    // The display hands both split-screen views over in the same storage.
+    QV_VIEWPORT_RECT view = rect;
+    QvRender3D(root, camera, &view, camera, camera, 0);
+    view = other;
+    QvRender3D(root, camera, &view, camera, camera, 1);
+    EXPECT_EQ(viewports(), 5);
+    EXPECT_EQ(device.viewport.dwY, 240u) << "the second view is drawn in its own half";
 }
 
 TEST_F(Frame, ANullViewportIsReportedAndNothingIsDrawn)
