@@ -205,15 +205,23 @@ using Avx512Lanes = Lanes<SpanBuild::Avx512, 16>;
     _mm_mask_storeu_epi8(p, FirstLanes(count), __m128i(v));
 }
 
+// Only the lanes of the first count that are drawn.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void StoreMaskedWhere(std::uint16_t* p,
+                                                                          const Avx512Lanes::Words& v, int count,
+                                                                          const Avx512Lanes::Mask& drawn)
+{
+    _mm256_mask_storeu_epi16(p, FirstLanes(count) & _mm256_movepi16_mask(__m256i(drawn)), __m256i(v));
+}
+
 #endif
 
 // What the span reads of the texture, made once per triangle. The wide builds read texels four
 // bytes at a time; a texture smaller than that is read from a copy padded to four bytes.
 struct TexelSource {
     TexelSource() = default;
-    TexelSource(const RasterTexture& t, const TexturePalette& texturePalette)
+    TexelSource(const RasterTexture& t, const TexturePalette* texturePalette)
         : base(static_cast<const std::uint8_t*>(t.pixels)), pitch(t.pitch), width(t.width), height(t.height),
-          palette(&texturePalette)
+          palette(texturePalette)
     {
         // Texel values are 16 bits at most; a key range that holds none of them is empty.
         if (t.keyLow <= 0xFFFF && t.keyLow <= t.keyHigh) {
@@ -498,6 +506,13 @@ struct Block {
     [[gnu::always_inline]] static V LoadLanes(const T* p, int count)
     {
         if constexpr (L::build == SpanBuild::Avx512) {
+            // A line's pixels come one at a time: a lone pixel moves as itself, so that it does
+            // not wait for the masked store of the pixel before it to reach memory.
+            if (count == 1) {
+                V v{};
+                v[0] = p[0];
+                return v;
+            }
             V v;
             LoadMasked(p, count, &v);
             return v;
@@ -514,11 +529,32 @@ struct Block {
     [[gnu::always_inline]] static void StoreLanes(T* p, const V& v, int count)
     {
         if constexpr (L::build == SpanBuild::Avx512) {
+            if (count == 1) {
+                p[0] = v[0];
+                return;
+            }
             StoreMasked(p, v, count);
         } else {
             T lanes[n];
             std::memcpy(lanes, &v, sizeof(lanes));
             CopyLanes(p, lanes, count);
+        }
+    }
+
+    // The drawn lanes of the first count: the AVX-512 build's store leaves the others alone, the
+    // other builds write them back as they were.
+    [[gnu::always_inline]] static void StoreDrawn(std::uint16_t* p, const Words& v, const Mask& drawn, int count)
+    {
+        if constexpr (L::build == SpanBuild::Avx512) {
+            if (count == 1) {
+                if (drawn[0]) {
+                    p[0] = v[0];
+                }
+                return;
+            }
+            StoreMaskedWhere(p, v, count, drawn);
+        } else {
+            StoreLanes(p, drawn ? v : LoadLanes<Words>(p, count), count);
         }
     }
 
@@ -1131,11 +1167,10 @@ struct Block {
             const int x = p.x, lanes = p.lanes;
             if (bpp == 16) {
                 auto* row16 = reinterpret_cast<std::uint16_t*>(row);
-                Words dst = LoadLanes<Words>(row16 + x, lanes);
                 if (blend != BlendMode::Off) {
-                    c = BlendColours(d, blend, c, FromRgb565(dst));
+                    c = BlendColours(d, blend, c, FromRgb565(LoadLanes<Words>(row16 + x, lanes)));
                 }
-                StoreLanes(row16 + x, mask ? ToRgb565(c) : dst, lanes);
+                StoreDrawn(row16 + x, ToRgb565(c), mask, lanes);
             } else {
                 Words dst = __builtin_convertvector(LoadLanes<Bytes>(row + x, lanes), Words);
                 const bool copy = tex == kTexPalette8 && d.copyIndices;
