@@ -82,7 +82,10 @@ template <int Bpp>
 using AlphaTexturedPath = Path<Bpp, kTexArgb4444, kLinear, 1, kZTestOnly, 1, kBlendAlpha, 0, D3DTBLEND_MODULATE, 1>;
 // Untextured triangles and lines (the rain), blended or not.
 using FlatColourPath = Path<16, kNoTexture, kAny, kAny, kZTestWrite, kAny, kAny, kAny, kAny, kAny>;
+// The ramp device's defaults: 8-bit textures copied as indices, alpha textures blended unfiltered
+// and unfogged.
 using RampCopyPath = Path<8, kTexPalette8, kNearest, kAny, kAny, 0, kBlendOff, kAny, kAny, kAny>;
+using RampAlphaTexturedPath = Path<8, kTexArgb4444, kNearest, 1, kZTestOnly, 0, kBlendAlpha, 0, D3DTBLEND_COPY, 1>;
 
 // Spans are shaded a block of pixels at a time, each quantity of the block in one vector:
 // floats and 32-bit integers for positions and coordinates, 16-bit lanes for depth and colour
@@ -1354,7 +1357,7 @@ SpanFunction ChooseSpanFunction(const DrawSetup& d, const SpanChoice& choice)
     if (choice.specialised) {
         SpanFunction f = FirstMatch<StageTexturedPath, StageKeyedPath, StagePalettedPath<16>, StagePalettedPath<8>,
                                     HorizonPath, SpritePath, AlphaTexturedPath<16>, AlphaTexturedPath<8>,
-                                    FlatColourPath, RampCopyPath>(d, build);
+                                    FlatColourPath, RampCopyPath, RampAlphaTexturedPath>(d, build);
         if (f != nullptr) {
             return f;
         }

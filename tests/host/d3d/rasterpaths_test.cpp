@@ -105,6 +105,15 @@ void RampCopyState(RasterState& s)
     s.texturePerspective = TRUE;
 }
 
+void RampAlphaState(RasterState& s)
+{
+    ClampedAlphaState(s);
+    s.shadeMode = D3DSHADE_FLAT;
+    s.textureMag = s.textureMin = D3DFILTER_NEAREST;
+    s.textureMapBlend = D3DTBLEND_COPY;
+    s.fogEnable = FALSE;
+}
+
 TEST(RasterPaths, SpecialisedSpansMatchTheGeneralPath)
 {
     const PathCase cases[] = {
@@ -122,6 +131,7 @@ TEST(RasterPaths, SpecialisedSpansMatchTheGeneralPath)
         {"sprite", 16, TexelFormat::Palette8, true, SpriteState},
         {"alpha textured clamped", 16, TexelFormat::Argb4444, true, ClampedAlphaState},
         {"alpha textured 8-bit", 8, TexelFormat::Argb4444, true, ClampedAlphaState},
+        {"ramp alpha textured", 8, TexelFormat::Argb4444, true, RampAlphaState},
     };
     constexpr int kW = 48, kH = 40, kTex = 8;
     std::array<PALETTEENTRY, 256> palette;
