@@ -950,9 +950,10 @@ struct Block {
     // Samples the (u, v) in texels. Colour keying clears the mask of lanes whose nearest texel
     // is keyed; keyed neighbours of a kept lane lend it the nearest texel's value, so the key
     // colour never bleeds into an edge. The wide builds leave filtered 16-bit texels in *reads
-    // for FilterReads to finish.
+    // for FilterReads to finish. Copied 8-bit texels are not looked up in their palette.
     [[gnu::always_inline]] static Texels Sample(const TexelSource& s, int tex, bool bilinear, bool clamp, bool key,
-                                                const Floats& u, const Floats& v, Mask* mask, TexelReads* reads)
+                                                bool copy, const Floats& u, const Floats& v, Mask* mask,
+                                                TexelReads* reads)
     {
         Texels out;
         if (!bilinear) {
@@ -962,7 +963,7 @@ struct Block {
             if (key) {
                 *mask &= ~Mask(Keyed(s, out.nearest));
             }
-            out.colour = Widen(tex, Split(s, tex, out.nearest));
+            out.colour = copy ? Channels{} : Widen(tex, Split(s, tex, out.nearest));
             return out;
         }
         Ints fu = TexelFixed(u - 0.5f), fv = TexelFixed(v - 0.5f);
@@ -1141,6 +1142,7 @@ struct Block {
         const auto textureBlend = DWORD(Pick<P::tblend>(int(d.textureBlend)));
         const bool clamp = Pick<P::clamp>(d.clampAddress ? 1 : 0) != 0;
         const bool textureAlpha = tex == kTexArgb4444;
+        const bool copy = bpp == 8 && tex == kTexPalette8 && d.copyIndices;
         const TexelSource source = tex != kNoTexture ? TexelSource(*d.texture, d.texturePalette) : TexelSource();
         const Channels fogColour{Splat((d.fogColour >> 16) & 0xFF), Splat((d.fogColour >> 8) & 0xFF),
                                  Splat(d.fogColour & 0xFF), Splat(255)};
@@ -1160,7 +1162,7 @@ struct Block {
             }
             Channels c = p.colour;
             Words indices = texels.nearest;
-            if (tex != kNoTexture) {
+            if (tex != kNoTexture && !copy) {
                 c = CombineTexture(textureBlend, textureAlpha, texels.colour, c);
             }
             if (fog) {
@@ -1176,7 +1178,6 @@ struct Block {
                 StoreDrawn(row16 + x, ToRgb565(c), mask, lanes);
             } else {
                 Words dst = __builtin_convertvector(LoadLanes<Bytes>(row + x, lanes), Words);
-                const bool copy = tex == kTexPalette8 && d.copyIndices;
                 if (!copy && blend != BlendMode::Off) {
                     c = BlendColours(d, blend, c, ThroughPalette(d.paletteMap->Colours(), dst));
                 }
@@ -1237,7 +1238,7 @@ struct Block {
                             u *= w;
                             v *= w;
                         }
-                        p.texels = Sample(source, tex, bilinear, clamp, key, u, v, &mask, &p.reads);
+                        p.texels = Sample(source, tex, bilinear, clamp, key, copy, u, v, &mask, &p.reads);
                         ready = Any(mask);
                     }
                     p.row = row;
