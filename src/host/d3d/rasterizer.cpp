@@ -416,9 +416,6 @@ bool BuildDrawSetup(const RasterContext& c, DWORD flags, DrawSetup* d)
 
     d->texture = (c.texture != nullptr && IsUsableTexture(*c.texture)) ? c.texture : nullptr;
     d->textureKind = d->texture != nullptr ? TextureKind(d->texture->format) : kNoTexture;
-    if (d->textureKind == TextureKind(TexelFormat::Palette8)) {
-        ExpandTexturePalette(*d->texture, &d->texturePalette);
-    }
     d->bilinear = s.textureMag == D3DFILTER_LINEAR;
     d->clampAddress = s.textureAddress == D3DTADDRESS_CLAMP;
     d->perspective = s.texturePerspective != 0;
@@ -625,6 +622,18 @@ HRESULT Rasterizer::DrawIndexedPrimitive(const RasterContext& context, D3DPRIMIT
     return Draw(context, type, vertexType, vertices, vertexCount, indices, indexCount, flags);
 }
 
+// Draws mostly go on with the palette of the draw before: it is expanded again only when its
+// entries differ.
+const TexturePalette& Rasterizer::ExpandedPalette(const RasterTexture& texture)
+{
+    if (!paletteExpanded_ || std::memcmp(texture.palette, expandedFrom_.data(), sizeof(expandedFrom_)) != 0) {
+        std::memcpy(expandedFrom_.data(), texture.palette, sizeof(expandedFrom_));
+        ExpandTexturePalette(texture, &expandedPalette_);
+        paletteExpanded_ = true;
+    }
+    return expandedPalette_;
+}
+
 // Projects every vertex once: pre-transformed ones straight to the screen, the others into
 // clip space with their outcodes, and to the screen when they lie inside every plane.
 void Rasterizer::PrepareVertices(const RasterContext& context, D3DVERTEXTYPE vertexType, const void* vertices,
@@ -684,6 +693,9 @@ HRESULT Rasterizer::Draw(const RasterContext& context, D3DPRIMITIVETYPE type, D3
     ScreenMapping p{};
     if (!BuildDrawSetup(context, flags, &d) || !BuildScreenMapping(context, d, &p)) {
         return E_INVALIDARG;
+    }
+    if (d.textureKind == TextureKind(TexelFormat::Palette8)) {
+        d.texturePalette = &ExpandedPalette(*d.texture);
     }
     SpanFunction span = ChooseSpanFunction(d, spanChoice_);
 

@@ -9,6 +9,7 @@
 #include "host/d3d/rasterstate.h"
 #include "host/d3d/rastertexture.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -69,11 +70,16 @@ private:
                  const void* vertices, DWORD vertexCount, const WORD* indices, DWORD indexCount, DWORD flags);
     void PrepareVertices(const RasterContext& context, D3DVERTEXTYPE vertexType, const void* vertices,
                          DWORD vertexCount, const ScreenMapping& mapping);
+    // The colours of an 8-bit texture's palette (which it must have).
+    const TexturePalette& ExpandedPalette(const RasterTexture& texture);
 
     std::vector<ClipVertex> clipVertices_;
     std::vector<ScreenVertex> screenVertices_;
     std::vector<std::uint32_t> outcodes_;
     SpanChoice spanChoice_;
+    std::array<PALETTEENTRY, 256> expandedFrom_{};
+    TexturePalette expandedPalette_{};
+    bool paletteExpanded_ = false;
 };
 
 // Fills the rectangle (clipped to the target) with the colour: packed 5-6-5, or the palette

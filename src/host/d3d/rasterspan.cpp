@@ -62,6 +62,7 @@ constexpr int kTexRgb565 = TextureKind(TexelFormat::Rgb565);
 constexpr int kTexRgb555 = TextureKind(TexelFormat::Rgb555);
 constexpr int kTexArgb4444 = TextureKind(TexelFormat::Argb4444);
 constexpr int kTexPalette8 = TextureKind(TexelFormat::Palette8);
+constexpr int kZOff = int(ZMode::Off);
 constexpr int kZTestWrite = int(ZMode::TestWrite);
 constexpr int kZTestOnly = int(ZMode::TestOnly);
 constexpr int kBlendOff = int(BlendMode::Off);
@@ -70,9 +71,21 @@ constexpr int kBlendAlpha = int(BlendMode::SrcAlphaInvSrcAlpha);
 // The stage's textures are clamped (the renderer's default addressing).
 using StageTexturedPath = Path<16, kTexRgb565, kLinear, 1, kZTestWrite, 1, kBlendOff, 0, D3DTBLEND_MODULATE, 1>;
 using StageKeyedPath = Path<16, kTexRgb565, kLinear, 1, kZTestWrite, 1, kBlendOff, 1, D3DTBLEND_MODULATE, 1>;
-using AlphaTexturedPath = Path<16, kTexArgb4444, kLinear, 1, kZTestOnly, 1, kBlendAlpha, 0, D3DTBLEND_MODULATE, 1>;
-using FlatColourPath = Path<16, kNoTexture, kAny, kAny, kZTestWrite, kAny, kBlendOff, kAny, kAny, kAny>;
+// The stage's 8-bit textures: the track and scenery (keyed or not) and, without the depth
+// buffer, the horizon.
+template <int Bpp>
+using StagePalettedPath = Path<Bpp, kTexPalette8, kLinear, 1, kZTestWrite, 1, kBlendOff, kAny, D3DTBLEND_MODULATE, 1>;
+using HorizonPath = Path<16, kTexPalette8, kLinear, 1, kZOff, 1, kBlendOff, 0, D3DTBLEND_MODULATE, 1>;
+// The effects' particles and the 3D bitmaps: unfiltered, keyed and blended.
+using SpritePath = Path<16, kTexPalette8, kNearest, 1, kZTestWrite, 1, kBlendAlpha, 1, D3DTBLEND_MODULATE, 1>;
+template <int Bpp>
+using AlphaTexturedPath = Path<Bpp, kTexArgb4444, kLinear, 1, kZTestOnly, 1, kBlendAlpha, 0, D3DTBLEND_MODULATE, 1>;
+// Untextured triangles and lines (the rain), blended or not.
+using FlatColourPath = Path<16, kNoTexture, kAny, kAny, kZTestWrite, kAny, kAny, kAny, kAny, kAny>;
+// The ramp device's defaults: 8-bit textures copied as indices, alpha textures blended unfiltered
+// and unfogged.
 using RampCopyPath = Path<8, kTexPalette8, kNearest, kAny, kAny, 0, kBlendOff, kAny, kAny, kAny>;
+using RampAlphaTexturedPath = Path<8, kTexArgb4444, kNearest, 1, kZTestOnly, 0, kBlendAlpha, 0, D3DTBLEND_COPY, 1>;
 
 // Spans are shaded a block of pixels at a time, each quantity of the block in one vector:
 // floats and 32-bit integers for positions and coordinates, 16-bit lanes for depth and colour
@@ -195,15 +208,23 @@ using Avx512Lanes = Lanes<SpanBuild::Avx512, 16>;
     _mm_mask_storeu_epi8(p, FirstLanes(count), __m128i(v));
 }
 
+// Only the lanes of the first count that are drawn.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void StoreMaskedWhere(std::uint16_t* p,
+                                                                          const Avx512Lanes::Words& v, int count,
+                                                                          const Avx512Lanes::Mask& drawn)
+{
+    _mm256_mask_storeu_epi16(p, FirstLanes(count) & _mm256_movepi16_mask(__m256i(drawn)), __m256i(v));
+}
+
 #endif
 
 // What the span reads of the texture, made once per triangle. The wide builds read texels four
 // bytes at a time; a texture smaller than that is read from a copy padded to four bytes.
 struct TexelSource {
     TexelSource() = default;
-    TexelSource(const RasterTexture& t, const TexturePalette& texturePalette)
+    TexelSource(const RasterTexture& t, const TexturePalette* texturePalette)
         : base(static_cast<const std::uint8_t*>(t.pixels)), pitch(t.pitch), width(t.width), height(t.height),
-          palette(&texturePalette)
+          palette(texturePalette)
     {
         // Texel values are 16 bits at most; a key range that holds none of them is empty.
         if (t.keyLow <= 0xFFFF && t.keyLow <= t.keyHigh) {
@@ -259,7 +280,7 @@ constexpr int kWindowColumns = 32;
 // clamped addressing makes them.
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline bool FindWindowWide(
     const Avx512Lanes::Ints& xa, const Avx512Lanes::Ints& xb, const Avx512Lanes::Ints& ya,
-    const Avx512Lanes::Ints& yb, const Avx512Lanes::Mask& drawn, bool ordered, int* x0, int* y0)
+    const Avx512Lanes::Ints& yb, const Avx512Lanes::Mask& drawn, bool ordered, int windowColumns, int* x0, int* y0)
 {
     const __mmask16 lanes = _mm256_movepi16_mask(__m256i(drawn));
     const __m512i left = ordered ? __m512i(xa) : _mm512_min_epi32(__m512i(xa), __m512i(xb));
@@ -274,7 +295,7 @@ constexpr int kWindowColumns = 32;
     const int y = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(upper)),
                            _mm_extract_epi32(_mm512_extracti32x4_epi32(upper, 3), 3));
     const __m512i column = _mm512_set1_epi32(x), row = _mm512_set1_epi32(y);
-    const __m512i columns = _mm512_set1_epi32(kWindowColumns), rows = _mm512_set1_epi32(2);
+    const __m512i columns = _mm512_set1_epi32(windowColumns), rows = _mm512_set1_epi32(2);
     if ((_mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(left, column), columns) |
          _mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(right, column), columns) |
          _mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(upper, row), rows) |
@@ -305,6 +326,34 @@ constexpr int kWindowColumns = 32;
     const __m512i rowB = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(yb), 5), origin);
     PickPair(top, bottom, rowA, xa, xb, r00, r10);
     PickPair(top, bottom, rowB, xa, xb, r01, r11);
+}
+
+// The stage's 8-bit textures are mostly magnified, so that a block's texels often lie in a
+// window of two rows of eight columns: one gather reads the palette entries of the whole
+// window, from which each lane picks its four by permutes.
+constexpr int kIndexWindowColumns = 8;
+
+// The palette entries of the texels around each lane from the window at (x0, y0).
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void ReadIndexWindowWide(
+    const TexelSource& s, const Avx512Lanes::Ints& xa, const Avx512Lanes::Ints& xb, const Avx512Lanes::Ints& ya,
+    const Avx512Lanes::Ints& yb, int x0, int y0, Avx512Lanes::UInts* e00, Avx512Lanes::UInts* e10,
+    Avx512Lanes::UInts* e01, Avx512Lanes::UInts* e11)
+{
+    // Only the window's texels that lie inside the texture are read.
+    const __mmask16 inside = __mmask16((1u << std::min(kIndexWindowColumns, s.width - x0)) - 1);
+    const std::uint8_t* first = s.base + y0 * s.pitch + x0;
+    const __m128i top = _mm_maskz_loadu_epi8(inside, first);
+    const __m128i bottom = y0 + 1 < s.height ? _mm_maskz_loadu_epi8(inside, first + s.pitch) : _mm_setzero_si128();
+    const __m512i indices = _mm512_cvtepu8_epi32(_mm_unpacklo_epi64(top, bottom));
+    const __m512i entries = _mm512_i32gather_epi32(_mm512_slli_epi32(indices, 2), s.palette->data(), 1);
+    // Each texel's place in the window.
+    const __m512i origin = _mm512_set1_epi32(y0 * kIndexWindowColumns + x0);
+    const __m512i rowA = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(ya), 3), origin);
+    const __m512i rowB = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(yb), 3), origin);
+    *e00 = Avx512Lanes::UInts(_mm512_permutexvar_epi32(_mm512_add_epi32(rowA, __m512i(xa)), entries));
+    *e10 = Avx512Lanes::UInts(_mm512_permutexvar_epi32(_mm512_add_epi32(rowA, __m512i(xb)), entries));
+    *e01 = Avx512Lanes::UInts(_mm512_permutexvar_epi32(_mm512_add_epi32(rowB, __m512i(xa)), entries));
+    *e11 = Avx512Lanes::UInts(_mm512_permutexvar_epi32(_mm512_add_epi32(rowB, __m512i(xb)), entries));
 }
 
 #endif
@@ -347,8 +396,9 @@ struct Block {
         Words nearest; // stored value of the nearest texel
     };
 
-    // The wide builds read and filter 16-bit texels in the second half of a block's shading:
-    // the first leaves them here, gathered, or to be read from the window at (x0, y0).
+    // The wide builds filter texels in the second half of a block's shading: the first leaves
+    // them here, gathered (8-bit ones as palette indices), or to be read from the window at
+    // (x0, y0).
     struct TexelReads {
         bool pending = false;
         bool windowed = false;
@@ -459,6 +509,13 @@ struct Block {
     [[gnu::always_inline]] static V LoadLanes(const T* p, int count)
     {
         if constexpr (L::build == SpanBuild::Avx512) {
+            // A line's pixels come one at a time: a lone pixel moves as itself, so that it does
+            // not wait for the masked store of the pixel before it to reach memory.
+            if (count == 1) {
+                V v{};
+                v[0] = p[0];
+                return v;
+            }
             V v;
             LoadMasked(p, count, &v);
             return v;
@@ -475,11 +532,32 @@ struct Block {
     [[gnu::always_inline]] static void StoreLanes(T* p, const V& v, int count)
     {
         if constexpr (L::build == SpanBuild::Avx512) {
+            if (count == 1) {
+                p[0] = v[0];
+                return;
+            }
             StoreMasked(p, v, count);
         } else {
             T lanes[n];
             std::memcpy(lanes, &v, sizeof(lanes));
             CopyLanes(p, lanes, count);
+        }
+    }
+
+    // The drawn lanes of the first count: the AVX-512 build's store leaves the others alone, the
+    // other builds write them back as they were.
+    [[gnu::always_inline]] static void StoreDrawn(std::uint16_t* p, const Words& v, const Mask& drawn, int count)
+    {
+        if constexpr (L::build == SpanBuild::Avx512) {
+            if (count == 1) {
+                if (drawn[0]) {
+                    p[0] = v[0];
+                }
+                return;
+            }
+            StoreMaskedWhere(p, v, count, drawn);
+        } else {
+            StoreLanes(p, drawn ? v : LoadLanes<Words>(p, count), count);
         }
     }
 
@@ -579,6 +657,35 @@ struct Block {
         *r11 = GatherWide(s, tex, rowB + colB);
     }
 
+    // One row's left and right 8-bit texels where every lane's right column is its left one or
+    // the next: one read that ends with the right texel.
+    [[gnu::always_inline]] static void GatherIndexRowWide(const TexelSource& s, const Ints& row, const Ints& colA,
+                                                          const Ints& colB, Ints* left, Ints* right)
+    {
+        const Ints start = ReadStart(s, kTexPalette8, row + colB);
+        const UInts shift = UInts((row + colA - start) * 8);
+        const UInts v = UInts(Gathered(s.base, start));
+        *left = Ints((v >> shift) & 0xFFu);
+        *right = Ints((v >> (shift + UInts(colB - colA) * 8)) & 0xFFu);
+    }
+
+    // The four 8-bit texels around each lane, a row's pair at once unless a lane's right
+    // column wrapped round.
+    [[gnu::always_inline]] static void GatherIndexPairsWide(const TexelSource& s, const Ints& rowA, const Ints& rowB,
+                                                            const Ints& colA, const Ints& colB, Ints* r00, Ints* r10,
+                                                            Ints* r01, Ints* r11)
+    {
+        if (AllLanes(colB >= colA)) {
+            GatherIndexRowWide(s, rowA, colA, colB, r00, r10);
+            GatherIndexRowWide(s, rowB, colA, colB, r01, r11);
+            return;
+        }
+        *r00 = GatherWide(s, kTexPalette8, rowA + colA);
+        *r10 = GatherWide(s, kTexPalette8, rowA + colB);
+        *r01 = GatherWide(s, kTexPalette8, rowB + colA);
+        *r11 = GatherWide(s, kTexPalette8, rowB + colB);
+    }
+
     // Stored texel values at byte offsets from the texture's first row.
     [[gnu::always_inline]] static Words Gather(const TexelSource& s, int tex, const Ints& offset)
     {
@@ -614,11 +721,11 @@ struct Block {
         }
     }
 
-    [[gnu::always_inline]] static bool FindWindow(const TexelReads& r, const Mask& drawn, bool clamp, int* x0,
-                                                  int* y0)
+    [[gnu::always_inline]] static bool FindWindow(const TexelReads& r, const Mask& drawn, bool clamp, int columns,
+                                                  int* x0, int* y0)
     {
         if constexpr (L::build == SpanBuild::Avx512) {
-            return FindWindowWide(r.xa, r.xb, r.ya, r.yb, drawn, clamp, x0, y0);
+            return FindWindowWide(r.xa, r.xb, r.ya, r.yb, drawn, clamp, columns, x0, y0);
         } else {
             return false;
         }
@@ -779,10 +886,37 @@ struct Block {
         return tex == kTexRgb565 ? 0x07E0F81Fu : tex == kTexRgb555 ? 0x03E07C1Fu : 0x0F0F0F0Fu;
     }
 
-    [[gnu::always_inline]] static UInts LerpSpread(int tex, const UInts& a, const UInts& b, const UInts& w, int bits)
+    [[gnu::always_inline]] static UInts LerpSpread(std::uint32_t fields, const UInts& a, const UInts& b, const UInts& w,
+                                                   int bits)
     {
         const UInts v = (1u << bits) - w;
-        return ((a * v + b * w) >> bits) & SpreadMask(tex);
+        return ((a * v + b * w) >> bits) & fields;
+    }
+
+    // Palette entries filtered the same way: red and blue spread over one lane (bits 16 and 0),
+    // green in a lane of its own, each with eight bits of room for the weight.
+    [[gnu::always_inline]] static Channels FilterPaletted(const TexelSource& s, const TexelReads& r)
+    {
+        UInts e00{}, e10{}, e01{}, e11{};
+        if constexpr (L::build == SpanBuild::Avx512) {
+            if (r.windowed) {
+                ReadIndexWindowWide(s, r.xa, r.xb, r.ya, r.yb, r.x0, r.y0, &e00, &e10, &e01, &e11);
+            }
+        }
+        if (!r.windowed) {
+            const Argb* palette = s.palette->data();
+            e00 = UInts(Gathered(palette, r.r00 * 4));
+            e10 = UInts(Gathered(palette, r.r10 * 4));
+            e01 = UInts(Gathered(palette, r.r01 * 4));
+            e11 = UInts(Gathered(palette, r.r11 * 4));
+        }
+        const UInts wx = UInts(r.fx), wy = UInts(r.fy);
+        constexpr std::uint32_t kRedBlue = 0x00FF00FFu, kGreen = 0xFFu;
+        const UInts redBlue = LerpSpread(kRedBlue, LerpSpread(kRedBlue, e00 & kRedBlue, e10 & kRedBlue, wx, 8),
+                                         LerpSpread(kRedBlue, e01 & kRedBlue, e11 & kRedBlue, wx, 8), wy, 8);
+        const UInts green = LerpSpread(kGreen, LerpSpread(kGreen, (e00 >> 8) & kGreen, (e10 >> 8) & kGreen, wx, 8),
+                                       LerpSpread(kGreen, (e01 >> 8) & kGreen, (e11 >> 8) & kGreen, wx, 8), wy, 8);
+        return {Lanes16(redBlue >> 16), Lanes16(green), Lanes16(redBlue & 0xFFu), Splat(255)};
     }
 
     [[gnu::always_inline]] static Words Lanes16(const UInts& v) { return Narrow(Ints(v)); }
@@ -816,9 +950,10 @@ struct Block {
     // Samples the (u, v) in texels. Colour keying clears the mask of lanes whose nearest texel
     // is keyed; keyed neighbours of a kept lane lend it the nearest texel's value, so the key
     // colour never bleeds into an edge. The wide builds leave filtered 16-bit texels in *reads
-    // for FilterReads to finish.
+    // for FilterReads to finish. Copied 8-bit texels are not looked up in their palette.
     [[gnu::always_inline]] static Texels Sample(const TexelSource& s, int tex, bool bilinear, bool clamp, bool key,
-                                                const Floats& u, const Floats& v, Mask* mask, TexelReads* reads)
+                                                bool copy, const Floats& u, const Floats& v, Mask* mask,
+                                                TexelReads* reads)
     {
         Texels out;
         if (!bilinear) {
@@ -828,7 +963,7 @@ struct Block {
             if (key) {
                 *mask &= ~Mask(Keyed(s, out.nearest));
             }
-            out.colour = Widen(tex, Split(s, tex, out.nearest));
+            out.colour = copy ? Channels{} : Widen(tex, Split(s, tex, out.nearest));
             return out;
         }
         Ints fu = TexelFixed(u - 0.5f), fv = TexelFixed(v - 0.5f);
@@ -840,21 +975,27 @@ struct Block {
         // The nearest texel matters only to keying (8-bit copies are never filtered).
         out.nearest = Words{};
         if constexpr (wide) {
-            if (tex != kTexPalette8) {
-                TexelReads& r = *reads;
-                r.pending = true;
-                r.xa = xa;
-                r.xb = xb;
-                r.ya = ya;
-                r.yb = yb;
-                r.fx = fu & 255;
-                r.fy = fv & 255;
-                r.windowed = FindWindow(r, *mask, clamp, &r.x0, &r.y0);
+            TexelReads& r = *reads;
+            r.pending = true;
+            r.xa = xa;
+            r.xb = xb;
+            r.ya = ya;
+            r.yb = yb;
+            r.fx = fu & 255;
+            r.fy = fv & 255;
+            if (tex == kTexPalette8) {
+                // Keying needs the texels' indices, which the window does not give.
+                r.windowed = !key && FindWindow(r, *mask, clamp, kIndexWindowColumns, &r.x0, &r.y0);
                 if (!r.windowed) {
-                    GatherPairs(s, tex, rowA, rowB, xa + xa, xb + xb, &r.r00, &r.r10, &r.r01, &r.r11);
+                    GatherIndexPairsWide(s, rowA, rowB, xa, xb, &r.r00, &r.r10, &r.r01, &r.r11);
                 }
                 return out;
             }
+            r.windowed = FindWindow(r, *mask, clamp, kWindowColumns, &r.x0, &r.y0);
+            if (!r.windowed) {
+                GatherPairs(s, tex, rowA, rowB, xa + xa, xb + xb, &r.r00, &r.r10, &r.r01, &r.r11);
+            }
+            return out;
         }
         Words r00, r10, r01, r11;
         if (tex == kTexPalette8) {
@@ -883,21 +1024,26 @@ struct Block {
     {
         Texels out;
         if constexpr (L::build == SpanBuild::Avx512) {
-            if (r.windowed) {
+            if (r.windowed && tex != kTexPalette8) {
                 ReadWindowWide(s, r.xa, r.xb, r.ya, r.yb, r.x0, r.y0, &r.r00, &r.r10, &r.r01, &r.r11);
             }
         }
         if constexpr (wide) {
-            const int bits = WeightBits(tex);
             out.nearest = Words{};
             if (key) {
                 out.nearest =
                     __builtin_convertvector(KeyNeighbours(s, r.fx, r.fy, &r.r00, &r.r10, &r.r01, &r.r11, mask), Words);
             }
+            if (tex == kTexPalette8) {
+                out.colour = FilterPaletted(s, r);
+                return out;
+            }
+            const int bits = WeightBits(tex);
             const UInts wx = UInts(r.fx >> (8 - bits)), wy = UInts(r.fy >> (8 - bits));
-            const UInts top = LerpSpread(tex, Spread(tex, r.r00), Spread(tex, r.r10), wx, bits);
-            const UInts bottom = LerpSpread(tex, Spread(tex, r.r01), Spread(tex, r.r11), wx, bits);
-            out.colour = Widen(tex, Unspread(tex, LerpSpread(tex, top, bottom, wy, bits)));
+            const std::uint32_t fields = SpreadMask(tex);
+            const UInts top = LerpSpread(fields, Spread(tex, r.r00), Spread(tex, r.r10), wx, bits);
+            const UInts bottom = LerpSpread(fields, Spread(tex, r.r01), Spread(tex, r.r11), wx, bits);
+            out.colour = Widen(tex, Unspread(tex, LerpSpread(fields, top, bottom, wy, bits)));
         }
         return out;
     }
@@ -996,6 +1142,7 @@ struct Block {
         const auto textureBlend = DWORD(Pick<P::tblend>(int(d.textureBlend)));
         const bool clamp = Pick<P::clamp>(d.clampAddress ? 1 : 0) != 0;
         const bool textureAlpha = tex == kTexArgb4444;
+        const bool copy = bpp == 8 && tex == kTexPalette8 && d.copyIndices;
         const TexelSource source = tex != kNoTexture ? TexelSource(*d.texture, d.texturePalette) : TexelSource();
         const Channels fogColour{Splat((d.fogColour >> 16) & 0xFF), Splat((d.fogColour >> 8) & 0xFF),
                                  Splat(d.fogColour & 0xFF), Splat(255)};
@@ -1015,7 +1162,7 @@ struct Block {
             }
             Channels c = p.colour;
             Words indices = texels.nearest;
-            if (tex != kNoTexture) {
+            if (tex != kNoTexture && !copy) {
                 c = CombineTexture(textureBlend, textureAlpha, texels.colour, c);
             }
             if (fog) {
@@ -1025,14 +1172,12 @@ struct Block {
             const int x = p.x, lanes = p.lanes;
             if (bpp == 16) {
                 auto* row16 = reinterpret_cast<std::uint16_t*>(row);
-                Words dst = LoadLanes<Words>(row16 + x, lanes);
                 if (blend != BlendMode::Off) {
-                    c = BlendColours(d, blend, c, FromRgb565(dst));
+                    c = BlendColours(d, blend, c, FromRgb565(LoadLanes<Words>(row16 + x, lanes)));
                 }
-                StoreLanes(row16 + x, mask ? ToRgb565(c) : dst, lanes);
+                StoreDrawn(row16 + x, ToRgb565(c), mask, lanes);
             } else {
                 Words dst = __builtin_convertvector(LoadLanes<Bytes>(row + x, lanes), Words);
-                const bool copy = tex == kTexPalette8 && d.copyIndices;
                 if (!copy && blend != BlendMode::Off) {
                     c = BlendColours(d, blend, c, ThroughPalette(d.paletteMap->Colours(), dst));
                 }
@@ -1050,7 +1195,7 @@ struct Block {
         // Where the wide builds read and filter texels in the second half, they finish a block
         // after starting the next, so that the two overlap; the spans of one call never share a
         // pixel. Otherwise each block is finished at once.
-        const bool overlap = wide && bilinear && tex != kNoTexture && tex != kTexPalette8;
+        const bool overlap = wide && bilinear && tex != kNoTexture;
         Pending pending[2];
         int next = 0;
         bool waiting = false;
@@ -1093,7 +1238,7 @@ struct Block {
                             u *= w;
                             v *= w;
                         }
-                        p.texels = Sample(source, tex, bilinear, clamp, key, u, v, &mask, &p.reads);
+                        p.texels = Sample(source, tex, bilinear, clamp, key, copy, u, v, &mask, &p.reads);
                         ready = Any(mask);
                     }
                     p.row = row;
@@ -1211,8 +1356,9 @@ SpanFunction ChooseSpanFunction(const DrawSetup& d, const SpanChoice& choice)
         build = SpanBuild(int(build) - 1);
     }
     if (choice.specialised) {
-        SpanFunction f =
-            FirstMatch<StageTexturedPath, StageKeyedPath, AlphaTexturedPath, FlatColourPath, RampCopyPath>(d, build);
+        SpanFunction f = FirstMatch<StageTexturedPath, StageKeyedPath, StagePalettedPath<16>, StagePalettedPath<8>,
+                                    HorizonPath, SpritePath, AlphaTexturedPath<16>, AlphaTexturedPath<8>,
+                                    FlatColourPath, RampCopyPath, RampAlphaTexturedPath>(d, build);
         if (f != nullptr) {
             return f;
         }

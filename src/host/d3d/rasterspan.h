@@ -57,7 +57,7 @@ struct DrawSetup {
 
     int textureKind = kNoTexture;
     const RasterTexture* texture = nullptr;
-    TexturePalette texturePalette{};
+    const TexturePalette* texturePalette = nullptr; // 8-bit textures' colours
     bool bilinear = false;
     bool clampAddress = false;
     bool perspective = false;

@@ -1,7 +1,9 @@
 #include "host/d3d/rastertexture.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 bool IsUsableTexture(const RasterTexture& t)
 {
@@ -16,14 +18,20 @@ bool IsUsableTexture(const RasterTexture& t)
     return t.format != TexelFormat::Palette8 || t.palette != nullptr;
 }
 
+// Done for every draw of an 8-bit texture, so written as one loop of whole entries that the
+// compiler turns into vector code.
 void ExpandTexturePalette(const RasterTexture& t, TexturePalette* out)
 {
+    if (t.palette == nullptr) {
+        out->fill(0xFF000000u);
+        return;
+    }
+    static_assert(sizeof(PALETTEENTRY) == 4 && std::endian::native == std::endian::little,
+                  "an entry read whole holds red lowest");
     for (int i = 0; i < 256; ++i) {
-        if (t.palette == nullptr) {
-            (*out)[i] = 0xFF000000u;
-            continue;
-        }
-        const PALETTEENTRY& e = t.palette[i];
-        (*out)[i] = 0xFF000000u | std::uint32_t(e.peRed) << 16 | std::uint32_t(e.peGreen) << 8 | e.peBlue;
+        // Red, green, blue and flags from the lowest byte up.
+        std::uint32_t e;
+        std::memcpy(&e, &t.palette[i], sizeof(e));
+        (*out)[i] = 0xFF000000u | (e & 0xFFu) << 16 | (e & 0xFF00u) | (e >> 16 & 0xFFu);
     }
 }

@@ -59,6 +59,41 @@ void AlphaState(RasterState& s)
     s.destBlend = D3DBLEND_INVSRCALPHA;
 }
 
+void ClampedStageState(RasterState& s)
+{
+    StageState(s);
+    s.textureAddress = D3DTADDRESS_CLAMP;
+}
+
+void HorizonState(RasterState& s)
+{
+    ClampedStageState(s);
+    s.zEnable = FALSE;
+}
+
+void ClampedAlphaState(RasterState& s)
+{
+    AlphaState(s);
+    s.textureAddress = D3DTADDRESS_CLAMP;
+}
+
+void SpriteState(RasterState& s)
+{
+    AlphaState(s);
+    s.textureMag = s.textureMin = D3DFILTER_NEAREST;
+    s.textureAddress = D3DTADDRESS_CLAMP;
+    s.zWriteEnable = TRUE;
+    s.colorKeyEnable = TRUE;
+}
+
+void BlendedColourState(RasterState& s)
+{
+    s.alphaBlendEnable = TRUE;
+    s.srcBlend = D3DBLEND_SRCALPHA;
+    s.destBlend = D3DBLEND_INVSRCALPHA;
+    s.fogEnable = TRUE;
+}
+
 void FlatState(RasterState& s)
 {
     s.shadeMode = D3DSHADE_FLAT;
@@ -70,6 +105,15 @@ void RampCopyState(RasterState& s)
     s.texturePerspective = TRUE;
 }
 
+void RampAlphaState(RasterState& s)
+{
+    ClampedAlphaState(s);
+    s.shadeMode = D3DSHADE_FLAT;
+    s.textureMag = s.textureMin = D3DFILTER_NEAREST;
+    s.textureMapBlend = D3DTBLEND_COPY;
+    s.fogEnable = FALSE;
+}
+
 TEST(RasterPaths, SpecialisedSpansMatchTheGeneralPath)
 {
     const PathCase cases[] = {
@@ -77,7 +121,17 @@ TEST(RasterPaths, SpecialisedSpansMatchTheGeneralPath)
         {"stage keyed", 16, TexelFormat::Rgb565, true, KeyedState},
         {"alpha textured", 16, TexelFormat::Argb4444, true, AlphaState},
         {"flat colour", 16, TexelFormat::Rgb565, false, FlatState},
+        {"blended colour", 16, TexelFormat::Rgb565, false, BlendedColourState},
         {"ramp copy", 8, TexelFormat::Palette8, true, RampCopyState},
+        {"stage paletted", 16, TexelFormat::Palette8, true, ClampedStageState},
+        {"stage paletted keyed", 16, TexelFormat::Palette8, true, KeyedState},
+        {"stage paletted wrapped", 16, TexelFormat::Palette8, true, StageState},
+        {"stage paletted 8-bit", 8, TexelFormat::Palette8, true, ClampedStageState},
+        {"horizon", 16, TexelFormat::Palette8, true, HorizonState},
+        {"sprite", 16, TexelFormat::Palette8, true, SpriteState},
+        {"alpha textured clamped", 16, TexelFormat::Argb4444, true, ClampedAlphaState},
+        {"alpha textured 8-bit", 8, TexelFormat::Argb4444, true, ClampedAlphaState},
+        {"ramp alpha textured", 8, TexelFormat::Argb4444, true, RampAlphaState},
     };
     constexpr int kW = 48, kH = 40, kTex = 8;
     std::array<PALETTEENTRY, 256> palette;
@@ -99,7 +153,7 @@ TEST(RasterPaths, SpecialisedSpansMatchTheGeneralPath)
         texture.pitch = c.format == TexelFormat::Palette8 ? kTex : kTex * 2;
         texture.palette = palette.data();
         texture.hasColourKey = true;
-        texture.keyLow = texture.keyHigh = 0xF81F;
+        texture.keyLow = texture.keyHigh = c.format == TexelFormat::Palette8 ? texels8[5] : 0xF81F;
 
         // The general path on the baseline instruction set is the reference.
         const SpanChoice choices[] = {{false, SpanBuild::Baseline}, {true, SpanBuild::Baseline},
