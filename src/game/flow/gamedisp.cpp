@@ -342,7 +342,9 @@ void DispLeaveGame()
 {
     if (IsFadeFinished()) {
         OutputDebugString("/n/n *******leaving the game********\n");
-        if (IsDisplaySetUp()) {
+        // The switch to player two's turn sets up that turn's display inside the leaving tick;
+        // the flag stays up until the race draws it, and that display is not this one's to reset.
+        if (IsDisplaySetUp() && !(IsTwoPlayerAlternate() && gboPlayerTwoDisplay)) {
             QvResetAll();
             gboDeactivatePause = FALSE;
         }

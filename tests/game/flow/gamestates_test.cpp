@@ -130,6 +130,10 @@ TEST_F(Progress, TheAlternatePlayersTurnFollowsThePlayerOnesWithoutSteppingOn)
     EXPECT_EQ(LeaveGameState(), GAME_STATE_RACE);
     EXPECT_EQ(guCurrentPlayer, 1);
     EXPECT_EQ(gpGame_Data->uStageCounter & STAGE_COUNTER_MASK, 0);
+    ASSERT_TRUE(IsDisplaySetUp());
+    DispLeaveGame();
+    EXPECT_TRUE(IsDisplaySetUp()) << "the leaving display reset the screen of player two's turn";
+    gboPlayerTwoDisplay = FALSE;
     DispLeaveGame();
     EXPECT_EQ(LeaveGameState(), GAME_STATE_BACK_TO_FRONTEND) << "after player two's turn the one-stage trial ends";
 }
