@@ -543,6 +543,7 @@ int DirectDrawDestructor()
         QvReleaseLogged(gDisplay.lpDD2, "d2d->lpDD2");
         QvReleaseLogged(gDisplay.lpDD, "d2d->lpDD");
         gnDeviceInUse = kNoDevice;
+        gboReleaseDirectDraw = 0;
     }
     return TRUE;
 }
