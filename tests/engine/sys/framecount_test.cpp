@@ -27,10 +27,15 @@ TEST(FrameCounter, ComputesOnceEveryFiftyOneFrames)
     if (!HostClockIsVirtual())
         GTEST_SKIP() << "needs the headless clock";
     constexpr std::int64_t kTwentyMilliseconds = 20000000;
-    EXPECT_EQ(QvGetFps(), 0.0f);
+    // The counter counts the whole run in computations of 51 frames, and the run's tests leave it
+    // between two: 51 frames with no time passed end one there and keep the figure the run has.
+    for (int frame = 0; frame < 51; ++frame)
+        QvCountFrame();
+    const float before = QvGetFps();
+    ASSERT_NE(before, 51.0f);
     for (int frame = 1; frame < 51; ++frame) {
         QvCountFrame();
-        EXPECT_EQ(QvGetFps(), 0.0f) << frame;
+        EXPECT_EQ(QvGetFps(), before) << frame;
         HostSetVirtualClock(HostClockNanoseconds() + kTwentyMilliseconds);
     }
     QvCountFrame();

@@ -1,5 +1,6 @@
 #include "engine/sys/main.h"
 
+#include "engine/sys/destruct.h"
 #include "engine/sys/display.h"
 #include "engine/sys/file.h"
 #include "engine/sys/timer.h"
@@ -25,13 +26,8 @@ protected:
         gboStageInitialised = 0;
         gboDeactivatePause = 0;
     }
-    void TearDown() override
-    {
-        if (IsWindow(ghMainWindow))
-            DestroyWindow(ghMainWindow);
-        ghMainWindow = nullptr;
-        UnregisterClass("Quorvel Rally", nullptr);
-    }
+    // The window's clean-up destroys it and gives back its class.
+    void TearDown() override { QvCallAllDestructors(); }
 };
 
 TEST_F(WindowProcedure, TheWindowIsActiveFromItsCreation)
@@ -164,6 +160,11 @@ TEST(WholeRun, FocusLossAndQuitWhileWaitingForTheDisc)
     EXPECT_EQ(ghMainWindow, nullptr) << "the clean-up destroyed the window";
     QvResetFileLayer();
     gfQuitProgram = 0;
+    // The quit that ended the wait stays queued, as the wait leaves it for the loop; the process
+    // would end here.
+    MSG left;
+    while (PeekMessage(&left, nullptr, 0, 0, PM_REMOVE)) {
+    }
 }
 
 }  // namespace
