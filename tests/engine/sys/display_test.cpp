@@ -128,6 +128,8 @@ TEST_F(DisplaySetUpTest, AResetThatGaveBackTheDirectDrawObjectsLeavesTheNextDisp
     ASSERT_NE(second, nullptr);
     QvResetDisplayDestructors();
     EXPECT_EQ(d2d->lpDD, second);
+    // A display on the objects kept, for the clean-up at the test's end to give them back.
+    ASSERT_TRUE(QvInitialiseDisplay(nullptr, 2, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE));
 }
 
 TEST_F(DisplaySetUpTest, ADisplayDeviceThisMachineLacksFallsBackToTheFirst)

@@ -143,20 +143,21 @@ void DeactivateFromTheTimer(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
 // of focus during the wait, which the prompt's own loop takes as a message box's loop does; the
 // script's quit then ends the wait and the program normally. The run starts on the clock as the
 // earlier tests left it, without a quit asked for, and leaves the disc's wait given up behind it
-// to no later test.
+// to no later test. Both come well after the start-up's measure of the processor's speed, which
+// sleeps a second of the clock or more.
 TEST(WholeRun, FocusLossAndQuitWhileWaitingForTheDisc)
 {
     TempHome home;
     ASSERT_EQ(::chdir(home.path().c_str()), 0);
     gfQuitProgram = 0;
     const DWORD start = timeGetTime();
-    timeSetEvent(1200, 0, DeactivateFromTheTimer, 0, TIME_ONESHOT);
-    HeadlessSetScript({{start + 1500, ScriptAction::Quit, 0, ""}});
+    timeSetEvent(3200, 0, DeactivateFromTheTimer, 0, TIME_ONESHOT);
+    HeadlessSetScript({{start + 3500, ScriptAction::Quit, 0, ""}});
     char commandLine[] = "";
     EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
     EXPECT_EQ(gfIsActive, 0);
     EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), NORMAL_PRIORITY_CLASS);
-    EXPECT_GE(timeGetTime(), start + 1500);
+    EXPECT_GE(timeGetTime(), start + 3500);
     EXPECT_EQ(ghMainWindow, nullptr) << "the clean-up destroyed the window";
     QvResetFileLayer();
     gfQuitProgram = 0;

@@ -50,6 +50,7 @@ class QuestionBox : public testing::Test {
 protected:
     void SetUp() override
     {
+        gpActiveMenu = nullptr;
         gpNextMenu = nullptr;
         gSounds.clear();
         QvInitialiseHeap(1 << 20);
