@@ -1,4 +1,5 @@
 // A one-language text table whose text n reads "Tn", so that a test sees which text was chosen.
+// It lies on the main heap the test has set up, which it wipes first.
 #pragma once
 
 #include "engine/sys/heap.h"
@@ -8,11 +9,6 @@
 
 inline void UseNumberedTexts(int strings = 512)
 {
-    static const bool kHeapReady = [] {
-        QvInitialiseHeap(1 << 20);
-        return true;
-    }();
-    static_cast<void>(kHeapReady);
     static std::string file;
     file.clear();
     for (int n = 0; n < strings; ++n) {

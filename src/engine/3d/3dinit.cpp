@@ -412,6 +412,10 @@ int Direct3DDestructor()
     QvRelease3DObject(d3d->lpD3D, "d3d->lpD3D");
     QvRelease3DObject(d3d->lpD3DDevice2, "d3d->lpD3DDevice2");
     QvRelease3DObject(d3d->lpD3DDevice, "d3d->lpD3DDevice");
+    // The device's texture formats lie in the heap the screen change wipes: until the next device
+    // is set up, there is none to convert texture data to.
+    d3d->pStandardTextureFormat = nullptr;
+    d3d->pAlphaTextureFormat = nullptr;
     return 1;
 }
 

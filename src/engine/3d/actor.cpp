@@ -456,6 +456,9 @@ int ObjectsDestructor()
     for (QV_TRACK_BLOCK& block : gTrackBlocks)
         block = QV_TRACK_BLOCK{};
     guNumTrackBlocks = 0;
+    // The last view's blocks go with them: until the next stage's first view every block counts
+    // as seen, so that its actors take their blocks as they are placed.
+    guNumVisibleTrackBlocks = 0;
     return 1;
 }
 

@@ -63,6 +63,7 @@ void InitMemChecker()
         return;
     }
     guTotalMemUsed = guNumAdds = guNumFrees = guPeakMemUsed = 0;
+    gboCheckerFinished = FALSE;
     for (MemBlockRecord& record : gaMemBlocks)
         record = MemBlockRecord{};
     QvDebugOutput(QvFormatString("\nInitMemChecker() : Can track up to %d memory blocks\n", MAX_MEM_BLOCKS));
@@ -231,6 +232,8 @@ int MemCheckerDestructor()
                                        inUse),
                         __LINE__, kSource);
     }
+    // The check is over: a later start of the program in the same process sets it up again.
+    gboMemCheckerInitialised = FALSE;
     return TRUE;
 }
 

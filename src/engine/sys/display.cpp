@@ -253,6 +253,7 @@ BOOL QvInitialiseDisplay(PALETTEENTRY* palette, int option, const char* file, DW
 {
     QvClearAnimatedTextures();
     gbo3DInitialised = 0;
+    gboReleaseDirectDraw = 0;
     if (QvGetHardwareClass() == kSoftwareClass) {
         flags = QVID_8BIT;
     }
@@ -524,6 +525,8 @@ DWORD QvLogTotalVRAM()
 
 int DirectDrawDestructor()
 {
+    // The display's entry in the clean-up list goes as it runs.
+    gnDirectDrawDestructor = -1;
     // Once the 3D set-up has run its own clean-up has given these back already.
     QvRelease3DObject(d3d->lpD3D2, "d3d->lpD3D2");
     QvRelease3DObject(d3d->lpD3D, "d3d->lpD3D");

@@ -13,7 +13,8 @@ BOOL InitGameWindow(HINSTANCE instance, HWND* windowOut, const char* name, WNDPR
 int WindowDestructor();
 void QvSetWindowed();
 void QvSetFullScreen();
-// Makes the display's clean-up also release the DirectDraw objects and the cooperative level.
+// Makes the clean-up of the display set up last also release the DirectDraw objects and the
+// cooperative level.
 void QvReleaseDirectDrawOnReset();
 // Restores the display's lost surfaces (primary, back, z-buffer and every created one) when the
 // program becomes active again, and on 3D hardware loads the device textures again (not on

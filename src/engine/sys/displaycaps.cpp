@@ -304,12 +304,11 @@ BOOL GetDisplayCapabilities(DISPLAYCAPS* caps, HWND window)
         return TRUE;
     }
     std::memset(caps, 0, sizeof(*caps));
-    gnNumDisplayDevices = 0;
     const HRESULT result = DirectDrawEnumerateA(DDEnumCallBack, caps);
     if (result != DD_OK) {
         QvTryDDFailed(result, __LINE__, kSource);
     }
-    caps->uNumDevices = static_cast<DWORD>(gnNumDisplayDevices);
+    gnNumDisplayDevices = static_cast<int>(caps->uNumDevices);
     if (gnNumDisplayDevices == 0) {
         QvTryBoolFailed("ERROR : No Display Caps Found", __LINE__, kSource);
     }
@@ -329,20 +328,20 @@ BOOL GetDisplayCapabilities(DISPLAYCAPS* caps, HWND window)
 BOOL DDEnumCallBack(GUID* driverGuid, LPSTR description, LPSTR name, LPVOID context)
 {
     auto* caps = static_cast<DISPLAYCAPS*>(context);
-    if (gnNumDisplayDevices >= MAX_DISPLAY_DEVICES) {
+    if (caps->uNumDevices >= MAX_DISPLAY_DEVICES) {
         QvTryBoolFailed(QvFormatString("Found more than %d display devices!", MAX_DISPLAY_DEVICES), __LINE__, kSource);
         return FALSE;
     }
-    QvDebugOutput(QvFormatString("DDEnumCallBack : Found video hardware #%i : %s, %s", gnNumDisplayDevices,
-                                 description, name));
-    DEVICECAPS& device = caps->aDevices[gnNumDisplayDevices];
+    QvDebugOutput(QvFormatString("DDEnumCallBack : Found video hardware #%i : %s, %s",
+                                 static_cast<int>(caps->uNumDevices), description, name));
+    DEVICECAPS& device = caps->aDevices[caps->uNumDevices];
     if (driverGuid != nullptr) {
         device.Guid = *driverGuid;
         device.lpGuid = &device.Guid;
     } else {
         device.lpGuid = nullptr;
     }
-    ++gnNumDisplayDevices;
+    ++caps->uNumDevices;
     return TRUE;
 }
 

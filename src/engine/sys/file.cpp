@@ -70,9 +70,12 @@ void* AllocateFor(std::string_view fullPath, DWORD size)
 // Without the quit check below a program asked to end while it waited here never ended.
 void WaitForGameCD()
 {
+    bool prompted = false;
     while (!QvIsGameCDPresent() && !gCDAborted) {
-        if (gShowInsertCdPrompt)
+        if (gShowInsertCdPrompt) {
             gShowInsertCdPrompt();
+            prompted = true;
+        }
         HostBackendPump();
         // A quit asked for from outside (Ctrl+C, SIGTERM, the script's quit) gives up the wait as
         // Escape does; the quit message stays queued for the message loop to end on.
@@ -85,6 +88,9 @@ void WaitForGameCD()
             Sleep(kDiscPollMilliseconds);
         }
     }
+    // The prompt goes with the wait, so that a later wait for the disc shows it again.
+    if (prompted)
+        HostCloseMessageBox();
 }
 
 // Joins the prefix of the path kind and the name into full; false when the result would not
@@ -342,6 +348,13 @@ char* QvGetHardDrivePath()
 char* QvGetCDPath()
 {
     return gCDPathSet ? gCDPath : nullptr;
+}
+
+void QvResetFileLayer()
+{
+    gHardDrivePathSet = false;
+    gCDPathSet = false;
+    gCDAborted = false;
 }
 
 void QvSetInsertCdPromptHook(void (*showPrompt)())

@@ -26,6 +26,9 @@ void QvSetCDPath(const char* path);
 // The path with its trailing backslash, or null while it is not set.
 char* QvGetHardDrivePath();
 char* QvGetCDPath();
+// The file layer as a run of the program finds it: no path set and the wait for the disc not
+// given up. The start-up begins with it, so that each run in one process starts alike.
+void QvResetFileLayer();
 
 // Shown on each pass of the wait for the game's disc; the front end sets it at start-up. Without
 // one the wait goes on polling with nothing shown.

@@ -5,6 +5,7 @@
 #include "engine/sys/destruct.h"
 #include "engine/sys/display.h"
 #include "engine/sys/display2d.h"
+#include "engine/sys/file.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/pal.h"
 #include "engine/sys/play.h"
@@ -45,6 +46,7 @@ void PaintWindow(HWND window)
 // Returns false when the game window could not be created.
 bool StartUp(HINSTANCE instance, LPSTR commandLine)
 {
+    QvResetFileLayer();
     QvOpenLog("c:\\error.txt");
     QvLog("LOWLEVEL DEBUG INFORMATION");
     QvLog("**************************");

@@ -208,13 +208,20 @@ DWORD OfferedSize(const DWORD* size)
     return std::min(*size, RECEIVE_BUFFER_SIZE);
 }
 
+// The set-up's clean-up: the link closes and the layer must be set up again.
+int EndQvPlay()
+{
+    gPlay.boInitialised = FALSE;
+    return CloseLink();
+}
+
 }  // namespace
 
 int InitQvPlay()
 {
     gPlay.boInitialised = TRUE;
     gpReceiveBuffer = gaReceiveBuffer;
-    return QvAddDestructor(CloseLink, "CloseLink");
+    return QvAddDestructor(EndQvPlay, "EndQvPlay");
 }
 
 void EnumerateLinkDevices()

@@ -257,6 +257,11 @@ BOOL QvStartTimerprocedure(UINT uInterruptPeriod, QvTickFunction pFunc, UINT rat
     gCurrentPeriod = rate ? 1000 / rate : uInterruptPeriod;
     gTickFunction = pFunc;
     ClearTickCounts();
+    // A new timer (the next screen's) measures its own ticks; one restarted slower keeps them.
+    if (!gRestarting) {
+        for (std::atomic<int>& entry : gPercentageRing)
+            entry = 0;
+    }
     {
         std::lock_guard lock(gSection.mutex);
         gSection.deferred = false;

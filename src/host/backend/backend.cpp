@@ -1,6 +1,7 @@
 #include "host/backend/backend.h"
 
 #include "host/backend/headless.h"
+#include "host/backend/present.h"
 #include "host/backend/sdl.h"
 #include "host/win32/window.h"
 
@@ -68,6 +69,7 @@ bool HostBackendOpenWindow(const char* title)
 
 void HostBackendCloseWindow()
 {
+    HostForgetGameFrame();
     if (HostIsHeadless())
         HeadlessCloseWindow();
     else

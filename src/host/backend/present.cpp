@@ -65,6 +65,11 @@ void HostPresentMovieFrame(const HostFrame& picture, int x, int y, int width, in
     Show(std::move(frame));
 }
 
+void HostForgetGameFrame()
+{
+    gGameFrame = {};
+}
+
 DWORD HostFramesPresented()
 {
     return gFramesPresented;

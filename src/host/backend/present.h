@@ -15,3 +15,6 @@ DWORD HostFramesPresented();
 // A movie's picture shown over the last frame the game presented, scaled into the rectangle
 // (pixels of that frame); the game's own next frame replaces it.
 void HostPresentMovieFrame(const HostFrame& picture, int x, int y, int width, int height);
+// The window closed: its last game frame goes with it, and a movie in the next window is shown
+// over nothing.
+void HostForgetGameFrame();

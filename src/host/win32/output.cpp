@@ -85,3 +85,9 @@ int MessageBox(HWND, LPCSTR text, LPCSTR caption, UINT type)
     int wanted = static_cast<int>((type & kDefaultMask) >> kDefaultShift);
     return set.buttons[wanted < set.count ? wanted : 0];
 }
+
+void HostCloseMessageBox()
+{
+    std::lock_guard lock(gLastBoxMutex);
+    gLastBox.clear();
+}

@@ -40,3 +40,5 @@ void OutputDebugString(LPCSTR text);
 void HostWarn(const std::string& line);
 // Writes "[caption] text" unless it is the box written last, and answers with the default button.
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// The wait that showed its box on every pass is over: the next box is written even if it is the same.
+void HostCloseMessageBox();

@@ -172,6 +172,17 @@ TEST_F(DeviceTest, TheDestructorLeavesNoInterfaceBehind)
     EXPECT_TRUE(reports.Has("SetRenderState() : No viewport"));
 }
 
+TEST_F(DeviceTest, TheTextureFormatsGoWithTheDevice)
+{
+    OpenDisplay(16, true, true);
+    QvInit3D();
+    ASSERT_NE(d3d->pStandardTextureFormat, nullptr);
+    ASSERT_NE(d3d->pAlphaTextureFormat, nullptr);
+    Direct3DDestructor();
+    EXPECT_EQ(d3d->pStandardTextureFormat, nullptr) << "it lay in the heap that the screen change wipes";
+    EXPECT_EQ(d3d->pAlphaTextureFormat, nullptr);
+}
+
 TEST_F(DeviceTest, ANewDeviceReceivesStatesTheCachesHeldForTheOldOne)
 {
     OpenDisplay(16, true, true);

@@ -758,6 +758,22 @@ TEST_F(ActorLights, TheCleanUpRegistryFreesActorsCamerasAndLightsAndTheyRegister
     EXPECT_EQ(capture.Count(), 0) << capture.Text();
 }
 
+TEST_F(ActorBlocks, TheKillOffForgetsTheBlocksInView)
+{
+    MakeGrid(3, 3);
+    ActorAt(0, 20);
+    QvInitialiseTrackBlocks();
+    const QV_VECTOR eye{0, 0, 20 * kOne};
+    const QV_ANGLES ahead{0, 0, 0, 0};
+    QV_ACTOR* camera = QvCreateCamera(&eye, &ahead, nullptr, root);
+    QvUpdateActorAndAncestors(camera);
+    QvComputeVisibleTrackBlocks(camera, 0);
+    ASSERT_GT(guNumVisibleTrackBlocks, 0u);
+    ASSERT_EQ(QvIsTrackBlockInVisibleSet(8), 0);
+    EXPECT_EQ(ObjectsDestructor(), 1);
+    EXPECT_EQ(QvIsTrackBlockInVisibleSet(8), 1) << "an actor of the next stage moves in block 8 before its first view";
+}
+
 TEST_F(ActorBlocks, TheKillOffEmptiesTheTrackBlocks)
 {
     MakeGrid(3, 3);

@@ -1,9 +1,13 @@
 // A display set up by hand as the display set-up leaves it for the Direct3D layer: DirectDraw
 // in full-screen exclusive mode at 320 x 240, a flip chain able to take a 3D device, the display
-// record `d2d`, and the Direct3D interfaces and hardware flags in `d3d`.
+// record `d2d`, and the Direct3D interfaces and hardware flags in `d3d`. Like the display's own
+// entry in the clean-up list, the display takes a mark there when it opens, and closing it unwinds
+// what was registered since, as a screen change does; the test's main heap goes when it ends. It
+// opens without a 3D device, as the display set-up does, until the test sets one up.
 #pragma once
 
 #include "common/engine_services.h"
+#include "engine/sys/destruct.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/3d/3dinit.h"
 #include "engine/3d/actor.h"
@@ -24,10 +28,16 @@ protected:
     static constexpr DWORD kWidth = 320;
     static constexpr DWORD kHeight = 240;
 
-    void SetUp() override { QvInitialiseHeap(4u << 20); }
+    void SetUp() override
+    {
+        testMark_ = QvAddDestructor(TestEntered, "Device test");
+        QvInitialiseHeap(4u << 20);
+    }
 
     void OpenDisplay(DWORD bits, bool fullScreen, bool hardware, int hardwareClass = 5)
     {
+        displayMark_ = QvAddDestructor(DisplayOpened, "Device test display");
+        gbo3DInitialised = 0;
         QvSetHardwareClass(hardwareClass);
         display_ = std::make_unique<QV_2D_DEVICE>();
         std::memset(display_.get(), 0, sizeof(QV_2D_DEVICE));
@@ -65,11 +75,16 @@ protected:
         d3d->boHardwareDevice = hardware && fullScreen ? 1 : 0;
     }
 
-    // The screen change's part for the 3D layer and the display, newest first.
+    // The screen change's part for the 3D layer and the display, newest first. The Direct3D
+    // interfaces the display took by hand go even when no 3D set-up registered their clean-up.
     void CloseDisplay()
     {
         if (display_ == nullptr) {
             return;
+        }
+        if (displayMark_ >= 0) {
+            QvCallDestructorsDownTo(displayMark_);
+            displayMark_ = -1;
         }
         MaterialDestructor();
         Direct3DDestructor();
@@ -92,7 +107,14 @@ protected:
         QvResetHeap();
     }
 
-    void TearDown() override { CloseDisplay(); }
+    void TearDown() override
+    {
+        CloseDisplay();
+        if (testMark_ >= 0) {
+            QvCallDestructorsDownTo(testMark_);
+            testMark_ = -1;
+        }
+    }
 
     static std::vector<std::vector<DWORD>> Pixels(IDirectDrawSurface* surface) { return SurfacePixels(surface); }
 
@@ -104,6 +126,12 @@ protected:
     }
 
     std::unique_ptr<QV_2D_DEVICE> display_;
+
+private:
+    static int TestEntered() { return 1; }
+    static int DisplayOpened() { return 1; }
+    int testMark_ = -1;
+    int displayMark_ = -1;
 };
 
 // A 16-bit full-screen display with its 3D device set up, and an empty scene.

@@ -104,12 +104,14 @@ TEST_F(Lights, TintStepsEachChannelByFiveWithoutOvershooting)
 
 TEST_F(Lights, MissingAmbientColoursChangeNothing)
 {
+    const std::uint8_t kinds[6][4] = {{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}, {4, 4, 4, 4}, {5, 5, 5, 5}, {6, 6, 6, 6}};
+    QvSetAmbientLightStates(kinds[0], kinds[1], kinds[2], kinds[3], kinds[4], kinds[5]);
     const std::uint8_t grey[4] = {9, 9, 9, 9};
     ReportCapture capture;
     QvSetAmbientLightStates(grey, grey, nullptr, grey, grey, grey);
     EXPECT_TRUE(capture.Has("Pointer to a colour is NULL"));
-    EXPECT_EQ(QvGetAmbientColour(0)[0], 0);
-    EXPECT_EQ(QvGetAmbientColour(3)[0], 200);
+    EXPECT_EQ(QvGetAmbientColour(0)[0], 1);
+    EXPECT_EQ(QvGetAmbientColour(3)[0], 4);
 }
 
 TEST_F(Lights, LevelShadingGreysVerticesWithNormalsAndKeepsAlpha)

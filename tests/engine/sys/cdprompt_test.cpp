@@ -5,6 +5,7 @@
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/text.h"
+#include "host/win32/output.h"
 #include "host/win32/registry.h"
 #include "mkdata/bmp.h"
 #include "mkdata/fon.h"
@@ -42,6 +43,7 @@ TEST(InsertCdPrompt, WithoutADisplayItIsAMessageBoxInTheRegistryLanguage)
         EXPECT_TRUE(output.Has(c.message)) << c.language << "\n" << output.Text();
         EXPECT_TRUE(output.Has("Error Message")) << c.language;
     }
+    HostCloseMessageBox();
 }
 
 // The prompt's three files on the hard-disk path: a 64 x 48 picture of colour 1, a palette whose
@@ -64,8 +66,10 @@ protected:
         palette_ = palette;
     }
 
+    // A box shown outside the wait for the disc is taken down, as the wait takes its own.
     void TearDown() override
     {
+        HostCloseMessageBox();
         QvCallAllDestructors();
         DisplayTest::TearDown();
     }

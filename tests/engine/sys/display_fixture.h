@@ -1,7 +1,9 @@
 // A display record over a full-screen DirectDraw object at 640x480 in 8 or 16 bits, with
-// helpers to read a surface's pixels.
+// helpers to read a surface's pixels. It has no 3D hardware, and like the display set-up it
+// starts without a 3D device.
 #pragma once
 
+#include "engine/3d/3dinit.h"
 #include "engine/sys/display2d.h"
 #include "host/ddraw/ddraw_fixture.h"
 
@@ -15,6 +17,8 @@ class DisplayTest : public testing::Test {
 protected:
     void Open(DWORD depth, BYTE greenBits = 6)
     {
+        gbo3DInitialised = 0;
+        d3d->boHardware = d3d->boHardwareDevice = 0;
         device_ = std::make_unique<QV_2D_DEVICE>();
         ASSERT_EQ(DirectDrawCreate(nullptr, &device_->lpDD, nullptr), DD_OK);
         ASSERT_EQ(device_->lpDD->QueryInterface(IID_IDirectDraw2, reinterpret_cast<LPVOID*>(&device_->lpDD2)), DD_OK);

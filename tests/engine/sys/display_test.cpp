@@ -116,6 +116,22 @@ TEST_F(DisplaySetUpTest, ASecondSetUpOnTheSameDeviceKeepsTheDirectDrawObjects)
     EXPECT_EQ(d2d->lpDD, nullptr);
 }
 
+// Giving the DirectDraw objects back is asked for one reset at a time.
+TEST_F(DisplaySetUpTest, AResetThatGaveBackTheDirectDrawObjectsLeavesTheNextDisplaysOwnObjects)
+{
+    ASSERT_TRUE(QvInitialiseDisplay(nullptr, 2, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE));
+    QvReleaseDirectDrawOnReset();
+    QvResetDisplayDestructors();
+    EXPECT_EQ(d2d->lpDD, nullptr);
+    ASSERT_TRUE(QvInitialiseDisplay(nullptr, 2, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE));
+    IDirectDraw* second = d2d->lpDD;
+    ASSERT_NE(second, nullptr);
+    QvResetDisplayDestructors();
+    EXPECT_EQ(d2d->lpDD, second);
+    // A display on the objects kept, for the clean-up at the test's end to give them back.
+    ASSERT_TRUE(QvInitialiseDisplay(nullptr, 2, nullptr, QVID_16BIT, QV_PATH_HARD_DRIVE));
+}
+
 TEST_F(DisplaySetUpTest, ADisplayDeviceThisMachineLacksFallsBackToTheFirst)
 {
     QvSetDisplayDevice(2);

@@ -204,7 +204,7 @@ TEST(DisplayCapabilities, EachDirect3DDeviceOverwritesTheRatingWhileFlagsOnlyAcc
 
 TEST(DisplayCapabilities, DevicesAreStoredInEnumerationOrderAndAFourthIsRefused)
 {
-    // A fresh run: no device has been found before.
+    // A fresh enumeration: the record holds no device yet, whatever an earlier one found.
     DISPLAYCAPS caps{};
     GUID second = {2, 0, 0, {}};
     GUID third = {3, 0, 0, {}};
@@ -216,7 +216,7 @@ TEST(DisplayCapabilities, DevicesAreStoredInEnumerationOrderAndAFourthIsRefused)
     ReportCapture reports;
     EXPECT_FALSE(DDEnumCallBack(&fourth, text, text, &caps));
     EXPECT_TRUE(reports.Has("Found more than 3 display devices!"));
-    EXPECT_EQ(QvGetNumDisplayDevices(), 3);
+    EXPECT_EQ(caps.uNumDevices, 3u);
     EXPECT_EQ(caps.aDevices[0].lpGuid, nullptr);
     ASSERT_EQ(caps.aDevices[1].lpGuid, &caps.aDevices[1].Guid);
     EXPECT_EQ(caps.aDevices[1].Guid.Data1, 2u);

@@ -1,5 +1,6 @@
 #include "engine/sys/file.h"
 
+#include "engine/sys/cdprompt.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/main.h"
@@ -39,14 +40,21 @@ Bytes Pattern(std::size_t size)
     return bytes;
 }
 
+// Each test starts as a run of the program does, and leaves no path, given-up disc or quit behind.
 class FileLayer : public testing::Test {
 protected:
     void SetUp() override
     {
+        QvResetFileLayer();
         QvInitialiseTempHeap(kHeapSize);
         QvInitialiseHeap(kHeapSize);
     }
-    void TearDown() override { QvCallAllDestructors(); }
+    void TearDown() override
+    {
+        QvCallAllDestructors();
+        QvResetFileLayer();
+        gfQuitProgram = 0;
+    }
 
     Bytes Loaded(const char* name, int kind)
     {
@@ -200,6 +208,28 @@ TEST_F(FileLayer, AQuitMessageAtTheDiscPromptGivesUpTheWaitAndStaysQueued)
     ASSERT_NE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE), 0);
     EXPECT_EQ(message.message, WM_QUIT);
     EXPECT_EQ(message.wParam, 3u);
+}
+
+// The disc is put in while each wait shows its prompt; the second wait's prompt is the same box
+// as the first's, and shows again all the same.
+TEST_F(FileLayer, EveryWaitForTheDiscShowsItsPrompt)
+{
+    home.Write(kRegistryFileName, "CDPath = d:\\\n");
+    home.Write("d/game/data.txt", "on the disc");
+    QvSetCDPath("d:\\game");
+    static TempHome* disc = nullptr;
+    disc = &home;
+    QvSetInsertCdPromptHook([] {
+        ShowInsertCdPrompt();
+        disc->Write("d/game/objects/cars/kestra.c3d", "car");
+    });
+    ReportCapture output;
+    for (int wait = 0; wait < 2; ++wait) {
+        std::filesystem::remove(home.Make("d/game/objects/cars/kestra.c3d"));
+        EXPECT_EQ(Loaded("data.txt", QV_PATH_CD), BytesOf("on the disc")) << wait;
+    }
+    QvSetInsertCdPromptHook(ShowInsertCdPrompt);
+    EXPECT_EQ(output.Occurrences("PLEASE INSERT QUORVEL RALLY CD-ROM INTO DRIVE OR PRESS ESCAPE TO EXIT"), 2);
 }
 
 TEST_F(FileLayer, SaveWritesTheWholeFileAndReplacesTheOld)

@@ -27,10 +27,15 @@ TEST(FrameCounter, ComputesOnceEveryFiftyOneFrames)
     if (!HostClockIsVirtual())
         GTEST_SKIP() << "needs the headless clock";
     constexpr std::int64_t kTwentyMilliseconds = 20000000;
-    EXPECT_EQ(QvGetFps(), 0.0f);
+    // The counter counts the whole run in computations of 51 frames, and the run's tests leave it
+    // between two: 51 frames with no time passed end one there and keep the figure the run has.
+    for (int frame = 0; frame < 51; ++frame)
+        QvCountFrame();
+    const float before = QvGetFps();
+    ASSERT_NE(before, 51.0f);
     for (int frame = 1; frame < 51; ++frame) {
         QvCountFrame();
-        EXPECT_EQ(QvGetFps(), 0.0f) << frame;
+        EXPECT_EQ(QvGetFps(), before) << frame;
         HostSetVirtualClock(HostClockNanoseconds() + kTwentyMilliseconds);
     }
     QvCountFrame();
@@ -104,17 +109,19 @@ TEST_F(FpsOverlay, ShowsTheFiguresAndTheClipDistancesInWhiteLargeText)
     gFarClipDistance = (1000 << 16) + 0xFFFF;
     gnObjectClipDistance = (250 << 16) + 0x8000;
     const auto overlay = Drawn(QvDrawFpsOverlay);
+    // The figures are those of the frames counted so far in the run.
     const std::string fps = "FPS: " + std::to_string(static_cast<int>(QvGetFps()));
+    const std::string polys = "POLYS: " + std::to_string(static_cast<int>(QvGetPolygonsPerFrame()));
     const auto expected = Drawn([&] {
         QvDebugTextLarge(fps.c_str(), 10, 5, 0xFFFFFF);
-        QvDebugTextLarge("POLYS: 0", 10, 20, 0xFFFFFF);
+        QvDebugTextLarge(polys.c_str(), 10, 20, 0xFFFFFF);
         QvDebugTextLarge("TRACK CLIP DISTANCE: 1000", 10, 35, 0xFFFFFF);
         QvDebugTextLarge("OBJECT CLIP DISTANCE: 250", 10, 50, 0xFFFFFF);
     });
     EXPECT_EQ(overlay, expected);
     const auto other = Drawn([&] {
         QvDebugTextLarge(fps.c_str(), 10, 5, 0xFFFFFF);
-        QvDebugTextLarge("POLYS: 0", 10, 20, 0xFFFFFF);
+        QvDebugTextLarge(polys.c_str(), 10, 20, 0xFFFFFF);
         QvDebugTextLarge("TRACK CLIP DISTANCE: 1001", 10, 35, 0xFFFFFF);
         QvDebugTextLarge("OBJECT CLIP DISTANCE: 250", 10, 50, 0xFFFFFF);
     });

@@ -19,10 +19,13 @@ constexpr DWORD kCentre = 32768;
 
 class Input : public testing::Test {
 protected:
+    // A search keeps what the records last read; each test starts with nothing held on them.
     void SetUp() override
     {
         HostUnplugAllJoysticks();
         HostReleaseAllKeys();
+        for (int n = 0; n < MAX_CONTROLLERS; ++n)
+            QvGetController(n)->uButtons = 0;
     }
     void TearDown() override
     {

@@ -1,5 +1,6 @@
 #include "engine/sys/language.h"
 
+#include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,13 @@ namespace {
 
 class LanguageText : public testing::Test {
 protected:
-    static void SetUpTestSuite() { QvInitialiseHeap(1 << 16); }
-    void SetUp() override { QvResetHeap(); }
-    void TearDown() override { QvFreeLanguageText(); }
+    void SetUp() override { QvInitialiseHeap(1 << 16); }
+
+    void TearDown() override
+    {
+        QvFreeLanguageText();
+        QvCallAllDestructors();
+    }
 
     // Each file is held in a buffer of exactly its size, so a read past its end shows.
     void Load(int strings, std::vector<std::string> files)

@@ -1,6 +1,8 @@
 #include "engine/sys/main.h"
 
+#include "engine/sys/destruct.h"
 #include "engine/sys/display.h"
+#include "engine/sys/file.h"
 #include "engine/sys/timer.h"
 #include "host/backend/headless.h"
 #include "host/win32/process.h"
@@ -24,13 +26,8 @@ protected:
         gboStageInitialised = 0;
         gboDeactivatePause = 0;
     }
-    void TearDown() override
-    {
-        if (IsWindow(ghMainWindow))
-            DestroyWindow(ghMainWindow);
-        ghMainWindow = nullptr;
-        UnregisterClass("Quorvel Rally", nullptr);
-    }
+    // The window's clean-up destroys it and gives back its class.
+    void TearDown() override { QvCallAllDestructors(); }
 };
 
 TEST_F(WindowProcedure, TheWindowIsActiveFromItsCreation)
@@ -144,19 +141,31 @@ void DeactivateFromTheTimer(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
 
 // Without the data disc the run waits at the insert-disc prompt. The timer thread posts a loss
 // of focus during the wait, which the prompt's own loop takes as a message box's loop does; the
-// script's quit then ends the wait and the program normally.
+// script's quit then ends the wait and the program normally. The run starts on the clock as the
+// earlier tests left it, without a quit asked for, and leaves the disc's wait given up behind it
+// to no later test. Both come well after the start-up's measure of the processor's speed, which
+// sleeps a second of the clock or more.
 TEST(WholeRun, FocusLossAndQuitWhileWaitingForTheDisc)
 {
     TempHome home;
     ASSERT_EQ(::chdir(home.path().c_str()), 0);
-    timeSetEvent(1200, 0, DeactivateFromTheTimer, 0, TIME_ONESHOT);
-    HeadlessSetScript({{1500, ScriptAction::Quit, 0, ""}});
+    gfQuitProgram = 0;
+    const DWORD start = timeGetTime();
+    timeSetEvent(3200, 0, DeactivateFromTheTimer, 0, TIME_ONESHOT);
+    HeadlessSetScript({{start + 3500, ScriptAction::Quit, 0, ""}});
     char commandLine[] = "";
     EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 0);
     EXPECT_EQ(gfIsActive, 0);
     EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), NORMAL_PRIORITY_CLASS);
-    EXPECT_GE(timeGetTime(), 1500u);
+    EXPECT_GE(timeGetTime(), start + 3500);
     EXPECT_EQ(ghMainWindow, nullptr) << "the clean-up destroyed the window";
+    QvResetFileLayer();
+    gfQuitProgram = 0;
+    // The quit that ended the wait stays queued, as the wait leaves it for the loop; the process
+    // would end here.
+    MSG left;
+    while (PeekMessage(&left, nullptr, 0, 0, PM_REMOVE)) {
+    }
 }
 
 }  // namespace

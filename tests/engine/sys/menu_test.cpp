@@ -1,6 +1,9 @@
 #include "engine/sys/menu.h"
 
 #include "engine/sys/debug.h"
+#include "engine/sys/destruct.h"
+#include "engine/sys/heap.h"
+#include "engine/sys/language.h"
 #include "support/numbered_texts.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
@@ -68,6 +71,13 @@ protected:
         gpNextMenu = nullptr;
         gboMenuLeftByBack = 0;
         gEvents.clear();
+        QvInitialiseHeap(1 << 20);
+    }
+
+    void TearDown() override
+    {
+        QvFreeLanguageText();
+        QvCallAllDestructors();
     }
 
     // A recording menu of plain items.

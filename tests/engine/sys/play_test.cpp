@@ -1,4 +1,5 @@
 #include "engine/sys/debug.h"
+#include "engine/sys/destruct.h"
 #include "engine/sys/play.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
@@ -27,7 +28,8 @@ DPSESSIONDESC2 Desc(const char* name = nullptr)
     return desc;
 }
 
-// The layer's state is the machine's; every test starts from a closed link and its own log.
+// The layer's state is the machine's; every test starts from a closed link and its own log, and
+// ends with the clean-ups it registered.
 class NetworkLink : public testing::Test {
 protected:
     void SetUp() override
@@ -44,6 +46,7 @@ protected:
     void TearDown() override
     {
         CloseLink();
+        QvCallAllDestructors();
         if (mOther != nullptr)
             mOther->Release();
         QvCloseLog();

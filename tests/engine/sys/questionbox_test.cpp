@@ -1,8 +1,10 @@
 #include "engine/sys/questionbox.h"
 
 #include "display_fixture.h"
+#include "engine/sys/destruct.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/heap.h"
+#include "engine/sys/language.h"
 #include "mkdata/fon.h"
 #include "support/numbered_texts.h"
 
@@ -48,8 +50,16 @@ class QuestionBox : public testing::Test {
 protected:
     void SetUp() override
     {
+        gpActiveMenu = nullptr;
         gpNextMenu = nullptr;
         gSounds.clear();
+        QvInitialiseHeap(1 << 20);
+    }
+
+    void TearDown() override
+    {
+        QvFreeLanguageText();
+        QvCallAllDestructors();
     }
 };
 
@@ -139,12 +149,10 @@ int Wide(int pixels)
 
 class QuestionBoxDrawing : public DisplayTest {
 protected:
-    static void SetUpTestSuite() { QvInitialiseHeap(1 << 20); }
-
     void SetUp() override
     {
+        QvInitialiseHeap(1 << 20);
         Open(8);
-        QvResetHeap();
         QvInitialiseFonts(3);
         gQuestionFont = gOtherFont = MakeFont(1);
         gCurrentFont = MakeFont(2);
@@ -157,6 +165,7 @@ protected:
     void TearDown() override
     {
         QvSetHardwareClass(hardwareClass_);
+        QvCallAllDestructors();
         DisplayTest::TearDown();
     }
 

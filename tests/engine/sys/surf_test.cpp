@@ -1,5 +1,6 @@
 #include "engine/sys/surf.h"
 
+#include "engine/3d/3dinit.h"
 #include "engine/sys/display2d.h"
 #include "host/ddraw/ddraw_fixture.h"
 
@@ -21,6 +22,9 @@ class SurfTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // A display without 3D hardware, and, as the display set-up leaves it, without a 3D device.
+        gbo3DInitialised = 0;
+        d3d->boHardware = d3d->boHardwareDevice = 0;
         device_ = std::make_unique<QV_2D_DEVICE>();
         ASSERT_EQ(DirectDrawCreate(nullptr, &device_->lpDD, nullptr), DD_OK);
         ASSERT_EQ(device_->lpDD->QueryInterface(IID_IDirectDraw2, reinterpret_cast<LPVOID*>(&device_->lpDD2)), DD_OK);

@@ -1,6 +1,7 @@
 #include "engine/sys/text.h"
 
 #include "display_fixture.h"
+#include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
 #include "mkdata/fon.h"
 #include "support/broken_file.h"
@@ -24,16 +25,20 @@ const PALETTEENTRY kWhite = {255, 255, 255, 0};
 
 class TextTest : public DisplayTest {
 protected:
-    static void SetUpTestSuite() { QvInitialiseHeap(1 << 20); }
-
     void SetUp() override
     {
+        QvInitialiseHeap(1 << 20);
         Open(8);
-        QvResetHeap();
         QvInitialiseFonts(2);
         demo_ = MakeFont(mkdata::MakeDemoFont(1, 1, kWhite));
         ASSERT_NE(demo_, nullptr);
         Clear();
+    }
+
+    void TearDown() override
+    {
+        QvCallAllDestructors();
+        DisplayTest::TearDown();
     }
 
     static QV_FONT* MakeFont(const Bytes& file) { return QvCreateFont(file.data(), static_cast<DWORD>(file.size()), 128); }

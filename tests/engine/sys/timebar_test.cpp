@@ -23,6 +23,12 @@ TEST(TimeBars, MeasureCounterUnitsAndRefuseNumbersOutsideTheTable)
     EXPECT_EQ(QvGetTimeBar(20)->counter, 3579545u) << "one second of the performance counter";
     EXPECT_STREQ(QvGetTimeBar(20)->name, "physics");
     EXPECT_EQ(QvGetTimeBar(20)->colour, 0x1F);
+
+    // The clearing stops at the first free bar: it reaches bar 20 over the bars below it.
+    for (int bar = 0; bar < 20; ++bar)
+        QvStartTimeBar(bar, 1, "below");
+    QvClearTimeBars();
+    EXPECT_EQ(QvGetTimeBar(20)->colour, QV_TIME_BAR_FREE);
 }
 
 TEST(TimeBars, ResetAndClearStopAtTheFirstFreeBar)

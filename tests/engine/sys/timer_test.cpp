@@ -1,5 +1,6 @@
 #include "engine/sys/timer.h"
 
+#include "engine/sys/destruct.h"
 #include "host/win32/clock.h"
 #include "host/win32/process.h"
 #include "host/winmm/timer.h"
@@ -44,7 +45,8 @@ protected:
         gTickThreads.clear();
         gOtherTicks.clear();
     }
-    void TearDown() override { QvStopTimerProcedure(); }
+    // The timer's clean-up, registered by its start, stops it.
+    void TearDown() override { QvCallAllDestructors(); }
 };
 
 struct RateCase {
@@ -112,6 +114,18 @@ TEST_F(Timer, PeriodicTimerThatKeepsOverrunningIsRestartedSlower)
     EXPECT_EQ(gTicks[35] - gTicks[34], 50u);
     EXPECT_EQ(gTicks.back() - gTicks[35], 50u * (gTicks.size() - 36)) << "60 % of 50 ms is no overrun";
     EXPECT_TRUE(QvIsTimerRunning());
+}
+
+// Each screen starts its own timer: the ticks of the one stopped before are not in its figure.
+TEST_F(Timer, ANewTimerMeasuresOnlyItsOwnTicks)
+{
+    ASSERT_TRUE(QvStartTimerprocedure(40, RecordSlowTick, 0));
+    HostAdvanceVirtualClock(400);
+    ASSERT_GT(QvGetAverageInterruptPercentage(), 0);
+    QvCallAllDestructors();
+    ASSERT_TRUE(QvStartTimerprocedure(40, RecordTick, 0));
+    HostAdvanceVirtualClock(40);
+    EXPECT_EQ(QvGetAverageInterruptPercentage(), 0);
 }
 
 TEST_F(Timer, ExactRateTimerIsNeverRestarted)

@@ -2,6 +2,7 @@
 
 #include "engine/sys/main.h"
 #include "host/backend/headless.h"
+#include "host/backend/present.h"
 #include "host/com/dshow.h"
 #include "host/win32/clock.h"
 #include "host/win32/keyboard.h"
@@ -133,6 +134,21 @@ TEST_F(Movies, TheBlockingPlayerShowsTheMovieInItsRectangleUntilItEnds)
     EXPECT_NE(inside, 0u) << "the movie's picture fills its rectangle";
     EXPECT_EQ(shown.pixels[static_cast<std::size_t>(10) * shown.width + 10], 0u) << "nothing outside it";
     EXPECT_EQ(mciGetDeviceID("avivideo"), 0u) << "the driver is closed after the movie";
+}
+
+// The picture a closed window showed goes with it: a movie in the next window is not shown over it.
+TEST_F(Movies, AMovieInANewWindowIsShownOverNothingOfTheWindowBefore)
+{
+    const std::vector<WORD> white(320 * 240, 0xFFFF);
+    HostPresentFrame(white.data(), 320 * 2, 320, 240, 16, nullptr);
+    DestroyWindow(ghMainWindow);
+    ghMainWindow = CreateWindowEx(0, "Quorvel Rally", "Quorvel Rally", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(ghMainWindow, nullptr);
+    QvPlayMovie("c:\\movie.avi", &kRect, 0);
+    const HostFrame& shown = HeadlessLastFrame();
+    ASSERT_EQ(shown.width, kRect.x + kRect.width);
+    EXPECT_EQ(shown.pixels[static_cast<std::size_t>(10) * shown.width + 10], 0u);
 }
 
 // The press that started a movie does not end it; one made while it plays ends it at once.
