@@ -10,6 +10,7 @@
 #include "engine/sys/destruct.h"
 #include "engine/sys/display.h"
 #include "engine/sys/heap.h"
+#include "engine/sys/language.h"
 #include "engine/sys/main.h"
 #include "engine/sys/timer.h"
 #include "frontend/frontend.h"
@@ -79,6 +80,8 @@ protected:
     {
         QvStopTimerProcedure();
         QvReleaseDirectDrawOnReset();
+        // The texts lie in the heap that the clean-ups give back.
+        QvFreeLanguageText();
         QvCallAllDestructors();
         if (IsWindow(ghMainWindow))
             DestroyWindow(ghMainWindow);

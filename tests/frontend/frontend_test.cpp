@@ -96,6 +96,7 @@ TEST_F(FrontendTest, ASubmenuOpensAndGoesBackAndTheSlideToTheStartMenuHandsOver)
     EXPECT_TRUE(Exists("c/qvrally/save/zeVurud.cfg"));
     EXPECT_EQ(d2d->PrimarySurface.lpSurface, nullptr);
     EXPECT_FALSE(gboFirstGameFrame);
+    EXPECT_STREQ(QvGetText(253), kInvalidTextString) << "the texts went with the heap they lay in";
 }
 
 // When the game clears its flag the front end starts again: not the first-time path (the

@@ -83,13 +83,15 @@ constexpr int kLeft = -1;
 constexpr int kRight = 1;
 constexpr int kLook = 0;
 
-// Each card is examined by a front end of its own, so each runs in a program of its own.
+// Each card is examined afresh by a front end of its own, and the next test's front end examines
+// the machine's own card again.
 class CardTest : public FrontendTest, public testing::WithParamInterface<CARD_CASE> {
 protected:
     void SetUp() override
     {
         HostSetVideoMemory(GetParam().videoMemory);
         HostSet3DCard(GetParam().card);
+        QvForgetDisplayCapabilities();
         FrontendTest::SetUp();
     }
     void TearDown() override
@@ -97,6 +99,7 @@ protected:
         FrontendTest::TearDown();
         HostSetVideoMemory(kVideoMemoryBytes);
         HostSet3DCard(kFullCard);
+        QvForgetDisplayCapabilities();
     }
 };
 

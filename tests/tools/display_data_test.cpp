@@ -1,3 +1,4 @@
+#include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/language.h"
 #include "engine/sys/text.h"
@@ -155,6 +156,9 @@ TEST(LanguageWriter, TheTablesReadBackThroughTheTextTable)
         EXPECT_STREQ(QvGetText(c.count - 1), c.last);
         EXPECT_STREQ(QvGetText(c.count), kInvalidTextString);
     }
+    // The table points into this test's files and heap, which go with the test.
+    QvFreeLanguageText();
+    QvCallAllDestructors();
 }
 
 TEST(FrontendScreenWriter, WritesPalettesPicturesFontsAndTexts)

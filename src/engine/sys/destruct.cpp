@@ -3,6 +3,7 @@
 #include "engine/sys/debug.h"
 #include "engine/sys/display.h"
 #include "engine/sys/heap.h"
+#include "engine/sys/language.h"
 
 #include <cstdio>
 
@@ -104,6 +105,9 @@ void QvResetAll()
                         kSource);
         return;
     }
+    // The text table lies in the main heap: a screen whose language file fails to load must find
+    // no table rather than one in the wiped heap.
+    QvFreeLanguageText();
     QvResetHeap();
     QvResetTempHeap();
 }

@@ -15,5 +15,6 @@ void QvCallAllDestructors();
 void QvDumpDestructors();
 
 // The screen change: gives back the DirectDraw objects with the display, unwinds every clean-up
-// registered since the display's own entry (that entry included) and wipes both heaps.
+// registered since the display's own entry (that entry included), forgets the language text and
+// wipes both heaps.
 void QvResetAll();

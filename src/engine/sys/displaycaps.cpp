@@ -325,6 +325,16 @@ BOOL GetDisplayCapabilities(DISPLAYCAPS* caps, HWND window)
     return TRUE;
 }
 
+void QvForgetDisplayCapabilities()
+{
+    gboCacheValid = false;
+    gbo3DHardware = 0;
+    gboZBufferless = 0;
+    gboFirstDeviceAlpha = 0;
+    gboSeenTextureHardware = false;
+    gbo320x24016Bit = 1;
+}
+
 BOOL DDEnumCallBack(GUID* driverGuid, LPSTR description, LPSTR name, LPVOID context)
 {
     auto* caps = static_cast<DISPLAYCAPS*>(context);

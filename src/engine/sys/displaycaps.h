@@ -42,6 +42,9 @@ struct DISPLAYCAPS {
 };
 
 BOOL GetDisplayCapabilities(DISPLAYCAPS* caps, HWND window);
+// The next display set-up examines the devices afresh, for tests that change the card between
+// front ends in one process.
+void QvForgetDisplayCapabilities();
 BOOL DDEnumCallBack(GUID* driverGuid, LPSTR description, LPSTR name, LPVOID context);
 BOOL GetDisplayModes(DEVICECAPS* device, IDirectDraw2* directDraw);
 HRESULT EnumModesCallback(DDSURFACEDESC* mode, LPVOID context);
