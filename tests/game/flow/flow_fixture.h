@@ -12,9 +12,11 @@
 #include "engine/sys/heap.h"
 #include "engine/sys/main.h"
 #include "engine/sys/qtime.h"
+#include "engine/sys/text.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gamestates.h"
 #include "game/flow/gmhndlr.h"
+#include "game/flow/loading.h"
 #include "game/flow/netplay.h"
 #include "game/flow/stagestart.h"
 #include "game/hud/setuprepair.h"
@@ -144,6 +146,10 @@ protected:
 
     void TearDown() override
     {
+        // A stage start that stopped part-way, or a test of the loading screen alone, leaves the
+        // loading screen up: it comes down as a finished start takes it down.
+        if (gboLoadingScreenUp)
+            Loading_End();
         FreeCommandLine();
         HighLevelTimerProcDestructor();
         gStageLoaders = kStageLoaders;
