@@ -18,6 +18,7 @@
 #include "game/flow/gmhndlr.h"
 #include "game/flow/loading.h"
 #include "game/flow/netplay.h"
+#include "game/flow/stageclock.h"
 #include "game/flow/stagestart.h"
 #include "game/hud/setuprepair.h"
 #include "game/testscreen.h"
@@ -140,6 +141,7 @@ protected:
         GameHandler_SetInited(0);
         HighLevelTimerProcDestructor();
         ResetStageEndFlags();
+        ResetStageClock();
         StageData_Destructor();
         FreeCommandLine();
     }
