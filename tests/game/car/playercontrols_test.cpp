@@ -4,6 +4,8 @@
 #include "game/car/carcontrols.h"
 #include "game/car/playercontrols.h"
 #include "game/flow/gamecam.h"
+#include "game/flow/gamestates.h"
+#include "game/flow/pause.h"
 #include "host/win32/keyboard.h"
 #include "host/winmm/joystick.h"
 #include "support/report_capture.h"
@@ -351,6 +353,19 @@ TEST_F(PauseKey, NoPauseDuringANightEventNorFromTheSecondSplitScreenPlayer)
     gaCarDynamics[1].nNightEvent = 0;
     Reads({false, true}, 1);
     EXPECT_EQ(Count(TakeLog(), "Pause Button Pressed..."), 0);
+}
+
+// Shift+Q leaves the pause at once, without its menu: the next stage's Escape pauses again.
+TEST_F(PauseKey, EscapePausesTheStageAfterAPauseLeftWithShiftQ)
+{
+    HostSetKeyState(VK_SHIFT, true);
+    HostSetKeyState('Q', true);
+    ASSERT_EQ(PauseGame(), GAME_STATE_LEAVE);
+    HostReleaseAllKeys();
+    // As the next game's start does.
+    ResetPauseState();
+    Reads({false, true});
+    EXPECT_EQ(Count(TakeLog(), "Doing Pause Mode..."), 1);
 }
 
 }  // namespace
