@@ -15,6 +15,7 @@
 #include "game/car/heightdata.h"
 #include "game/car/physicsrate.h"
 #include "game/car/surfaces.h"
+#include "game/flow/trackobjects.h"
 #include "game/testscreen.h"
 #include "heightstage.h"
 #include "mkdata/hpc.h"
@@ -44,6 +45,8 @@ protected:
         ClearAllCarRecords();
         std::memset(gaDamage, 0, sizeof(gaDamage));
         ObjectsDestructor();
+        // As a stage's start finds its knock-able objects: none among no actors.
+        InitialiseMovableObjects();
         gpHorizonActor = nullptr;
         QV_ACTOR* root = QvCreateWorldActor();
         for (QV_ACTOR*& actor : m_carActors) {

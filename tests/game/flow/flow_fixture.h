@@ -18,6 +18,7 @@
 #include "game/flow/gmhndlr.h"
 #include "game/flow/loading.h"
 #include "game/flow/netplay.h"
+#include "game/flow/race.h"
 #include "game/flow/stageclock.h"
 #include "game/flow/stagestart.h"
 #include "game/hud/setuprepair.h"
@@ -142,6 +143,7 @@ protected:
         HighLevelTimerProcDestructor();
         ResetStageEndFlags();
         ResetStageClock();
+        ResetRaceStageState();
         StageData_Destructor();
         FreeCommandLine();
     }
