@@ -5,6 +5,7 @@
 #include "game/car/playercontrols.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/gamestates.h"
+#include "game/flow/gmhndlr.h"
 #include "game/flow/pause.h"
 #include "host/win32/keyboard.h"
 #include "host/winmm/joystick.h"
@@ -39,8 +40,12 @@ protected:
         HostReleaseAllKeys();
         m_joystick = HostPlugVirtualJoystick(8);
         QvSearchControllers(2);
+        // Read once with nothing held: no button an earlier test wrote stays in a record.
+        QvReadAllControllers();
         ClearAllCarRecords();
         PlayerControls_Reset();
+        // As a stage starts: no player has finished it.
+        ResetStageEndFlags();
         for (int p = 0; p < 2; ++p) {
             Controls(p).uControllerNumber = static_cast<WORD>(p);
             Controls(p).nControllerType = CONTROLLER_JOYPAD;  // saved for another kind: default masks

@@ -21,6 +21,7 @@
 #include "game/flow/race.h"
 #include "game/flow/stageclock.h"
 #include "game/flow/stagestart.h"
+#include "game/flow/welcome.h"
 #include "game/hud/setuprepair.h"
 #include "game/testscreen.h"
 #include "host/win32/keyboard.h"
@@ -144,6 +145,8 @@ protected:
         ResetStageEndFlags();
         ResetStageClock();
         ResetRaceStageState();
+        // No fade of an earlier screen still running: the screen at rest, clear.
+        FadeIn(0);
         StageData_Destructor();
         FreeCommandLine();
     }
