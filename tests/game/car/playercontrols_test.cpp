@@ -44,8 +44,9 @@ protected:
         QvReadAllControllers();
         ClearAllCarRecords();
         PlayerControls_Reset();
-        // As a stage starts: no player has finished it.
+        // As a stage starts: no player has finished it, and no pause is open.
         ResetStageEndFlags();
+        ResetPauseState();
         for (int p = 0; p < 2; ++p) {
             Controls(p).uControllerNumber = static_cast<WORD>(p);
             Controls(p).nControllerType = CONTROLLER_JOYPAD;  // saved for another kind: default masks
