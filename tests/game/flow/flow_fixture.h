@@ -147,6 +147,8 @@ protected:
         ResetRaceStageState();
         // No fade of an earlier screen still running: the screen at rest, clear.
         FadeIn(0);
+        // Nor an earlier stage's failed load, which a stage's loading clears as it starts.
+        gboStageLoadFailed = FALSE;
         StageData_Destructor();
         FreeCommandLine();
     }
