@@ -400,6 +400,8 @@ void Loading_End()
     ClearAndPresent();
     ClearAndPresent();
     gboLoadingScreenUp = FALSE;
+    // The picture is down: a step after this draws no bar from surfaces the screen change frees.
+    gboLoadingPictureShown = FALSE;
 }
 
 void CongratsScreen()

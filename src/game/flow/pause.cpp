@@ -509,6 +509,9 @@ void ResetPauseState()
     gboQuitChosen = 0;
     gboRestartChosen = 0;
     gboSchoolAbortChosen = 0;
+    // Shift+Q leaves the pause without its menu's resume: the menu's input, left armed, would
+    // keep Escape from pausing the next stage.
+    gboInputArmed = 0;
 }
 
 void DoPauseMode(int controller)

@@ -157,8 +157,11 @@ std::uint32_t guFastestTime = 0;
 void ResetStageClock()
 {
     gnStageClock = 0;
+    // A stage left or restarted before the finish leaves its timer running: the next start
+    // signal must start it afresh rather than keep the old start, from before the count-down.
     for (int timer = 0; timer < kTimers; ++timer) {
         ganTimerStart[timer] = 0;
+        gaboTimerRunning[timer] = FALSE;
         gnStoredStageTime[timer] = 0;
     }
 }

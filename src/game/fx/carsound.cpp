@@ -166,9 +166,10 @@ struct ENGINE_CAR_STATE {
     std::int32_t nPreviousThrottle;  // the driver's throttle input, 16.16
 };
 
-// Per car, kept across stages.
-ENGINE_CAR_STATE gaCarState[kCars] = {{0, false, false, false, false, false, kFullVolume, 0, 0, false, false, 0},
-                                      {0, false, false, false, false, false, kFullVolume, 0, 0, false, false, 0}};
+constexpr ENGINE_CAR_STATE kFreshCarState = {0, false, false, false, false, false, kFullVolume, 0, 0, false, false, 0};
+
+// Per car, from one stage's start to its end.
+ENGINE_CAR_STATE gaCarState[kCars] = {kFreshCarState, kFreshCarState};
 
 // Shared by both cars.
 int gnLastGear = -1;
@@ -605,6 +606,8 @@ void CarSound_Init()
     gnWobbleIndex = 0;
     gnGearChangeTicks = 0;
     gnLastGear = -1;
+    // What the last stage armed would chatter, pop or clunk at this stage's first lift-off.
+    std::fill(std::begin(gaCarState), std::end(gaCarState), kFreshCarState);
     CarSound_ResetChannels(0);
     if (gnNumViewports == 2)
         CarSound_ResetChannels(1);

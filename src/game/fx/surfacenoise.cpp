@@ -64,8 +64,10 @@ int gnFirstSample = 0;
 int gnFirstChannel = 0;
 bool gboInitialised = false;
 
+constexpr SURFACE_PAIR kSilentPair = {kNone, kNone, kNoPick, 0, 0};
+
 // Pair 0 on channels 0 and 1 (the first class), pair 1 on channels 2 and 3 (the second class).
-SURFACE_PAIR gaPair[2] = {{kNone, kNone, kNoPick, 0, 0}, {kNone, kNone, kNoPick, 0, 0}};
+SURFACE_PAIR gaPair[2] = {kSilentPair, kSilentPair};
 int gnDustyRollVolume = 0;
 int ganWheelSurface[kSurfaceChannels] = {};
 bool gboTarmacPresent = false;
@@ -547,6 +549,11 @@ void SurfaceNoise_Init()
     if (gboInitialised)
         QvTryBoolFailed("SurfaceNoise_Init() : Already inited", __LINE__, kSource);
     std::fill(std::begin(ganWheelSurface), std::end(ganWheelSurface), kNoSurface);
+    // The last stage's sounds went with its channels: a fade of theirs carried over would set
+    // this stage's channels, such as a dusty roll's over the fourth wheel's skid.
+    std::fill(std::begin(gaPair), std::end(gaPair), kSilentPair);
+    gnDustyRollVolume = 0;
+    gboTarmacPresent = gboFirstPresent = gboSecondPresent = false;
     QvAddDestructor(SurfaceNoise_Destroy, "SurfaceNoise_Destroy");
     gboInitialised = true;
 }

@@ -75,6 +75,10 @@ struct Stage {
     mkdata::RoadPlan road = GentleRoad();
     int screenOption = 2;
     int hardwareClass = 5;
+    // Set where the test program keeps one main heap for all its tests: the stage then draws on
+    // that heap and leaves it wiped on closing, instead of making a heap of its own and giving it
+    // back.
+    bool programHeap = false;
     // Loads the models in place of the generated grid when set (a stage of the data disc).
     std::function<bool(Stage&)> load;
 
@@ -90,8 +94,10 @@ struct Stage {
     // False when the display, the device or a model could not be set up.
     bool Open()
     {
+        m_mark = QvAddDestructor(Opened, "Generated stage");
         QvInitialiseTempHeap(1 << 20);
-        QvInitialiseHeap(32 << 20);
+        if (!programHeap)
+            QvInitialiseHeap(32 << 20);
         QvBuildTrigTables();
         QvSetHardwareClass(hardwareClass);
         QvSetDisplayDevice(0);
@@ -126,12 +132,17 @@ struct Stage {
         return load ? load(*this) : Load();
     }
 
+    // Takes down what Open set up, newest first, and nothing registered before it.
     void Close()
     {
         QvSetC3dServices(nullptr);
         gpHorizonActor = nullptr;
         QvReleaseDirectDrawOnReset();
-        QvCallAllDestructors();
+        if (m_mark >= 0)
+            QvCallDestructorsDownTo(m_mark);
+        m_mark = -1;
+        if (programHeap)
+            QvResetHeap();
         QvSetAllTrackBlocksVisible(0);
         guNumTrackBlocks = 0;
         guNumVisibleTrackBlocks = 0;
@@ -211,6 +222,10 @@ struct Stage {
         QvRender3D(root, camera, &rect, car, car, 0);
         QvPresentFrame();
     }
+
+private:
+    static int Opened() { return 1; }
+    int m_mark = -1;
 };
 
 }  // namespace generated_stage

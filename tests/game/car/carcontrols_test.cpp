@@ -35,6 +35,9 @@ protected:
         gaDamage[0].SteerFactor = kOne;
         gboInRallySchool = FALSE;
         gboBrakeAfterFinish = TRUE;
+        // Neither player counting down nor waiting at the start, as a new stage sets them.
+        for (int player = 0; player < 2; ++player)
+            InitPlayerStageState(player);
         gnEndCountdown[0] = gnEndCountdown[1] = 100;
         SetSteeringSensitivity();
 

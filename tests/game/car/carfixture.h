@@ -15,6 +15,8 @@
 #include "game/car/heightdata.h"
 #include "game/car/physicsrate.h"
 #include "game/car/surfaces.h"
+#include "game/flow/gmhndlr.h"
+#include "game/flow/trackobjects.h"
 #include "game/testscreen.h"
 #include "heightstage.h"
 #include "mkdata/hpc.h"
@@ -42,8 +44,11 @@ protected:
         SetPhysicsRate(25 * kOne);
         LoadGround(DRY_TARMAC);
         ClearAllCarRecords();
+        ResetStageEndFlags();
         std::memset(gaDamage, 0, sizeof(gaDamage));
         ObjectsDestructor();
+        // As a stage's start finds its knock-able objects: none among no actors.
+        InitialiseMovableObjects();
         gpHorizonActor = nullptr;
         QV_ACTOR* root = QvCreateWorldActor();
         for (QV_ACTOR*& actor : m_carActors) {

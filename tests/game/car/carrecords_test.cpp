@@ -1,6 +1,7 @@
 // Binding a loaded car's actors to its physics record.
 #include "engine/3d/actor.h"
 #include "game/car/carrecords.h"
+#include "game/testscreen.h"
 #include "support/report_capture.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ class BindCarActorsTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        m_screen.Enter();
         ObjectsDestructor();
         ClearAllCarRecords();
         QV_ACTOR* root = QvCreateWorldActor();
@@ -43,6 +45,7 @@ protected:
     {
         std::memset(gaCarActorSets, 0, sizeof(gaCarActorSets));
         ObjectsDestructor();
+        m_screen.Leave();
     }
 
     static QV_ACTOR* Tagged(QV_ACTOR* actor, std::uint32_t id)
@@ -59,6 +62,7 @@ protected:
         QV_ACTOR* wheels[kCarWheels];
     };
     Made m_made[2] = {};
+    TestScreen m_screen;
 };
 
 TEST_F(BindCarActorsTest, EachSlotHoldsItsOwnSetWhateverTheOrder)

@@ -31,6 +31,7 @@ class DamagePartsTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        m_screen.Enter();
         QvBuildTrigTables();
         ObjectsDestructor();
         gpHorizonActor = nullptr;
@@ -53,6 +54,7 @@ protected:
     {
         ObjectsDestructor();
         gpGame_Data = m_saved;
+        m_screen.Leave();
     }
 
     QV_MATERIAL_GROUP* MakeGroup(std::vector<float> xs, int material)
@@ -92,6 +94,7 @@ protected:
     QV_ACTOR* m_root = nullptr;
     QV_ACTOR* m_body = nullptr;
     std::deque<Shape> m_shapes;
+    TestScreen m_screen;
 };
 
 TEST_F(DamagePartsTest, PartsAreTheBodysModelChildrenFromAttributeSix)

@@ -8,6 +8,7 @@
 #include "engine/3d/model.h"
 #include "game/car/carrecords.h"
 #include "game/car/damageparts.h"
+#include "game/testscreen.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,7 @@ protected:
 
     void SetUp() override
     {
+        m_screen.Enter();
         ObjectsDestructor();
         gpHorizonActor = nullptr;
         QV_ACTOR* root = QvCreateWorldActor();
@@ -77,6 +79,7 @@ protected:
         ObjectsDestructor();
         gpGame_Data = m_saved;
         gboMediumDetailCar = 0;
+        m_screen.Leave();
     }
 
     QV_MATERIAL_GROUP* Group(const std::vector<Vertex>& at, int material)
@@ -145,6 +148,7 @@ protected:
     QV_ACTOR* m_body = nullptr;
     CAR_DYNAMICS* m_car = nullptr;
     std::deque<Shape> m_shapes;
+    TestScreen m_screen;
 };
 
 TEST_F(ImpactDamageTest, TheAmountGrowsWithTheBlowFromItsFloorToFullDamage)

@@ -4,6 +4,9 @@
 #include "game/car/carcontrols.h"
 #include "game/car/playercontrols.h"
 #include "game/flow/gamecam.h"
+#include "game/flow/gamestates.h"
+#include "game/flow/gmhndlr.h"
+#include "game/flow/pause.h"
 #include "host/win32/keyboard.h"
 #include "host/winmm/joystick.h"
 #include "support/report_capture.h"
@@ -37,8 +40,13 @@ protected:
         HostReleaseAllKeys();
         m_joystick = HostPlugVirtualJoystick(8);
         QvSearchControllers(2);
+        // Read once with nothing held: no button an earlier test wrote stays in a record.
+        QvReadAllControllers();
         ClearAllCarRecords();
         PlayerControls_Reset();
+        // As a stage starts: no player has finished it, and no pause is open.
+        ResetStageEndFlags();
+        ResetPauseState();
         for (int p = 0; p < 2; ++p) {
             Controls(p).uControllerNumber = static_cast<WORD>(p);
             Controls(p).nControllerType = CONTROLLER_JOYPAD;  // saved for another kind: default masks
@@ -351,6 +359,19 @@ TEST_F(PauseKey, NoPauseDuringANightEventNorFromTheSecondSplitScreenPlayer)
     gaCarDynamics[1].nNightEvent = 0;
     Reads({false, true}, 1);
     EXPECT_EQ(Count(TakeLog(), "Pause Button Pressed..."), 0);
+}
+
+// Shift+Q leaves the pause at once, without its menu: the next stage's Escape pauses again.
+TEST_F(PauseKey, EscapePausesTheStageAfterAPauseLeftWithShiftQ)
+{
+    HostSetKeyState(VK_SHIFT, true);
+    HostSetKeyState('Q', true);
+    ASSERT_EQ(PauseGame(), GAME_STATE_LEAVE);
+    HostReleaseAllKeys();
+    // As the next game's start does.
+    ResetPauseState();
+    Reads({false, true});
+    EXPECT_EQ(Count(TakeLog(), "Doing Pause Mode..."), 1);
 }
 
 }  // namespace

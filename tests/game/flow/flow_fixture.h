@@ -12,11 +12,16 @@
 #include "engine/sys/heap.h"
 #include "engine/sys/main.h"
 #include "engine/sys/qtime.h"
+#include "engine/sys/text.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gamestates.h"
 #include "game/flow/gmhndlr.h"
+#include "game/flow/loading.h"
 #include "game/flow/netplay.h"
+#include "game/flow/race.h"
+#include "game/flow/stageclock.h"
 #include "game/flow/stagestart.h"
+#include "game/flow/welcome.h"
 #include "game/hud/setuprepair.h"
 #include "game/testscreen.h"
 #include "host/win32/keyboard.h"
@@ -138,12 +143,22 @@ protected:
         GameHandler_SetInited(0);
         HighLevelTimerProcDestructor();
         ResetStageEndFlags();
+        ResetStageClock();
+        ResetRaceStageState();
+        // No fade of an earlier screen still running: the screen at rest, clear.
+        FadeIn(0);
+        // Nor an earlier stage's failed load, which a stage's loading clears as it starts.
+        gboStageLoadFailed = FALSE;
         StageData_Destructor();
         FreeCommandLine();
     }
 
     void TearDown() override
     {
+        // A stage start that stopped part-way, or a test of the loading screen alone, leaves the
+        // loading screen up: it comes down as a finished start takes it down.
+        if (gboLoadingScreenUp)
+            Loading_End();
         FreeCommandLine();
         HighLevelTimerProcDestructor();
         gStageLoaders = kStageLoaders;

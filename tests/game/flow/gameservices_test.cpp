@@ -178,7 +178,8 @@ TEST(GameTexts, ATextFormatsOnlyTheArgumentItIsGiven)
     static std::string file = "%d POINTS\r\n%s IS OVER\r\n%d%% %d\r\n%n\r\nPLAIN\r\n%5.2s!\r\n";
     char* blocks[] = {file.data()};
     const DWORD sizes[] = {static_cast<DWORD>(file.size())};
-    QvInitialiseHeap(1 << 20);
+    TestScreen screen;
+    screen.Enter();
     QvInitialiseLanguageText(1, 6, blocks, sizes);
     struct Case {
         int text;

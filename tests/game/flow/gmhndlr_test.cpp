@@ -123,7 +123,15 @@ struct TICK_RATE_CASE {
     DWORD interval;
 };
 
-class TickRate : public FlowTest, public testing::WithParamInterface<TICK_RATE_CASE> {};
+class TickRate : public FlowTest, public testing::WithParamInterface<TICK_RATE_CASE> {
+protected:
+    // The fifty-ticks bonus is the player's for the whole program: it goes with the test.
+    void TearDown() override
+    {
+        gGameInfo.auBonus[38 - 35] &= static_cast<BYTE>(~(1 << 2));
+        FlowTest::TearDown();
+    }
+};
 
 TEST_P(TickRate, TheTimerTicksAtTheStagesRate)
 {

@@ -121,6 +121,22 @@ TEST_F(LoadingScreen, ShowsThePictureAndTitleThenABarThatStopsAtTheAnnouncedCoun
     EXPECT_EQ(PixelsNear(Bar(), 0, 0, 640, 480), 0) << "both buffers end black";
 }
 
+// Once the screen is down its picture is no longer shown: a step after it draws no bar over the
+// stage, from a bar surface the stage's screen change frees.
+TEST_F(LoadingScreen, OnceTakenDownItDrawsNoBarForALaterStep)
+{
+    OpenDisplay(2, QVID_16BIT);
+    StartTimeTrial();
+    Begin(kBasePath);
+    for (int i = 0; i < 3; ++i)
+        Loading_Step();
+    Loading_End();
+    EXPECT_FALSE(Loading_IsShown());
+    Loading_Step();
+    EXPECT_EQ(PixelsNear(Bar(), 0, 0, 640, 480), 0);
+    EXPECT_EQ(PixelsNear(Line(), 0, 0, 640, 480), 0);
+}
+
 // A secret stage's fonts lie in its own folder, as a country's do under the resolution's folder.
 TEST_F(LoadingScreen, ASecretStageTakesItsFontsFromItsFolderOfTheResolution)
 {

@@ -8,6 +8,7 @@
 #include "game/car/gamebits.h"
 #include "game/flow/netplay.h"
 #include "game/flow/race.h"
+#include "game/testscreen.h"
 #include "support/net_peer.h"
 #include "support/temp_home.h"
 
@@ -40,6 +41,7 @@ class NetRace : public testing::Test {
 protected:
     void SetUp() override
     {
+        mScreen.Enter();
         KeepNetworkOnLoopback();
         ClearInGameData(gpGame_Data);
         gpGame_Data->uMode = GAME_MODE_TIME_TRIAL;
@@ -70,7 +72,7 @@ protected:
     void TearDown() override
     {
         mPeer.reset();
-        CloseLink();
+        mScreen.Leave();
         gboRealNetPlay = false;
         gboNetworkGame = 0;
         gboNetHost = FALSE;
@@ -89,6 +91,7 @@ protected:
 
     std::unique_ptr<NetPeer> mPeer;
     TempHome mHome;
+    TestScreen mScreen;
 };
 
 }  // namespace netrace_fixture

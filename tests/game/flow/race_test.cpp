@@ -391,6 +391,7 @@ TEST_F(FlowTest, TheFinalePlaysThePodiumRunsThirdPlaceFirst)
     gpGame_Data->uMode = GAME_MODE_CHAMPIONSHIP;
     gboStageDataLoaded = TRUE;
     ResetRaceStageState();
+    InitPodiumData();
     REPLAY_HEADER runs[kPodiumRuns] = {};
     gapreplPodium[0] = &runs[0];
     gapreplPodium[1] = &runs[1];

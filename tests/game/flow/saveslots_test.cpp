@@ -189,12 +189,15 @@ TEST_F(SaveSlotsTest, TheDescriptionNamesPlayerCarSkillCountryStageAndPoints)
     SaveSlotRecord record = GoodRecord();
     record.Game.uRallyStage = 1 << 4 | 3;
     char line[kSaveSlotDescriptionSize];
+    QV_2D_DEVICE* const kept = d2d;
+    QV_2D_DEVICE wide{};
+    wide.Width = 640;
+    d2d = &wide;
     SaveSlots_Describe(line, &record);
     EXPECT_STREQ(line, "MARA - TR300 - T48 - T63 T37 3 - T223");
 
     QV_2D_DEVICE narrow{};
     narrow.Width = 320;
-    QV_2D_DEVICE* const kept = d2d;
     d2d = &narrow;
     std::strcpy(record.Game.aPlayers[0].szName, "KRISTOF");
     record.Game.aPlayers[0].uCarType = 8;

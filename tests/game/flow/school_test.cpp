@@ -8,6 +8,7 @@
 #include "game/flow/schoollines.h"
 #include "game/flow/schoolmarks.h"
 #include "game/flow/stageclock.h"
+#include "game/testscreen.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -257,8 +258,9 @@ TEST_F(SchoolLoop, EveryCrossingButAStrayOneClearsTheStrayNoteTheStartLineInclud
 TEST_F(School, AReferenceFileMustHoldAWholeRunOfThisStagesLines)
 {
     TempHome home;
+    TestScreen screen;
+    screen.Enter();
     QvInitialiseTempHeap(0x10000);
-    QvInitialiseHeap(0x100000);
     gSchoolLines.nLines = 3;
     auto write = [&](const char* name, std::size_t records, int badId) {
         std::ofstream out(home.Make(std::string("c/") + name), std::ios::binary);

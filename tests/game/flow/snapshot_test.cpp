@@ -6,6 +6,7 @@
 #include "engine/sys/input.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
+#include "game/testscreen.h"
 #include "host/win32/keyboard.h"
 
 #include <cstring>
@@ -18,6 +19,7 @@ class SnapshotTest : public SceneTest {
 protected:
     void SetUp() override
     {
+        mScreen.Enter();
         SceneTest::SetUp();
         std::memset(&gGameInfo, 0, sizeof gGameInfo);
         gpGame_Data = &gGameInfo.GameData;
@@ -32,6 +34,7 @@ protected:
         Keys({VK_MULTIPLY});
         HostReleaseAllKeys();
         SceneTest::TearDown();
+        mScreen.Leave();
     }
 
     // The keys pressed and held for one reading of the snapshot keys, then released.
@@ -51,6 +54,8 @@ protected:
         const QV_MATRIX& m = SnapshotCamera(0)->LocalMatrix;
         return {m.m[3][0], m.m[3][1], m.m[3][2]};
     }
+
+    TestScreen mScreen;
 };
 
 // Numeric-keypad / puts a camera 8.0 along x and 4.0 up from the car, looking at it; * switches

@@ -5,11 +5,11 @@
 #include "common/gamedata.h"
 #include "engine/3d/ff.h"
 #include "engine/sys/file.h"
-#include "engine/sys/heap.h"
 #include "engine/sys/qsnd.h"
 #include "game/car/gamebits.h"
 #include "game/fx/soundmix.h"
 #include "game/hud/catseyes.h"
+#include "game/testscreen.h"
 #include "mkdata/fon.h"
 #include "mkdata/wav.h"
 #include "support/temp_home.h"
@@ -105,6 +105,20 @@ TEST_F(StageClock, StartingARunningTimerKeepsTheFirstStart)
     EXPECT_EQ(GetTimerHundredths(0, 0), 1000);
 }
 
+// A stage restarted before its finish times the new run from the new start signal, not from
+// the clock's start before the count-down.
+TEST_F(StageClock, ARestartedStageTimesFromItsNewStartSignal)
+{
+    StartTimer(0);
+    AdvanceStageClock(30 * kOne);
+    ResetStageClock();
+    EXPECT_FALSE(IsTimerRunning(0));
+    AdvanceStageClock(4 * kOne);
+    StartTimer(0);
+    AdvanceStageClock(kOne);
+    EXPECT_EQ(GetTimerHundredths(0, 0), 100);
+}
+
 TEST_F(StageClock, SplitLineComparesWithTheBestAndFadesOut)
 {
     struct Case {
@@ -149,7 +163,8 @@ TEST_F(StageClock, SplitSoundsLoadAsTheNextSamplesAndPlayDownWhenSlowerUpWhenFas
     const std::vector<std::uint8_t> wav = mkdata::MakeWav(11025, mkdata::MakeTone(11025, 440.0, 440.0, 0.5, 0.5));
     for (const char* name : {"DOWN.WAV", "UP.WAV"})
         home.Write(std::string("d/game/sounds/") + name, std::string(wav.begin(), wav.end()));
-    QvInitialiseHeap(1 << 20);
+    TestScreen screen;
+    screen.Enter();
     QvInitQSound();
     // The layers loaded before took three channels and ten samples.
     for (int channel = 0; channel < 3; ++channel)
@@ -188,7 +203,7 @@ TEST_F(StageClock, SplitSoundsLoadAsTheNextSamplesAndPlayDownWhenSlowerUpWhenFas
         EXPECT_STREQ(QvGetQChannelSampleData(3), c.file);
         EXPECT_EQ(QvGetQChannelFrequency(3), 11025) << "played at the rate it was loaded at";
     }
-    QvQSoundDestructor();
+    screen.Leave();
     SetEffectsVolume(100);
 }
 

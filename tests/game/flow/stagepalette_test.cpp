@@ -1,6 +1,5 @@
 #include "game/flow/stagestart.h"
 
-#include "engine/sys/heap.h"
 #include "game/flow/gameservices.h"
 #include "mkdata/pal.h"
 
@@ -12,8 +11,6 @@
 using namespace flow_fixture;
 
 namespace {
-
-constexpr DWORD kHeapSize = 1 << 16;
 
 std::string PaletteOf(BYTE red)
 {
@@ -29,8 +26,6 @@ protected:
     void SetUp() override
     {
         FlowTest::SetUp();
-        QvInitialiseTempHeap(kHeapSize);
-        QvInitialiseHeap(kHeapSize);
         mHome.Write("d/game/palettes/cars/tri64.pal", PaletteOf(30));
         mHome.Write("d/game/palettes/cars/cars64.pal", PaletteOf(40));
         mHome.Write("d/game/palettes/countries/nz.pal", PaletteOf(10));

@@ -31,7 +31,15 @@ struct ORDER_CASE {
     bool reversed;
 };
 
-class LoadingOrder : public FlowTest, public testing::WithParamInterface<ORDER_CASE> {};
+class LoadingOrder : public FlowTest, public testing::WithParamInterface<ORDER_CASE> {
+protected:
+    // The reversed stages' bonus is the player's for the whole program: it goes with the test.
+    void TearDown() override
+    {
+        gGameInfo.auBonus[37 - 35] &= static_cast<BYTE>(~(1 << 3));
+        FlowTest::TearDown();
+    }
+};
 
 TEST_P(LoadingOrder, FilesLoadByExtensionInTheirFixedOrder)
 {

@@ -235,6 +235,8 @@ TEST(LookAt, RowsAreTheViewAxesAndPullMovesTheEyeToTheTarget)
 
 TEST(LookAt, AnActorLooksFromTheEyeAndIsUpdatedInTheWorld)
 {
+    TestScreen screen;
+    screen.Enter();
     QvCreateWorldActor();
     QV_ACTOR* actor = QvCreateActor(gpWorldActor);
     const QV_VECTOR eye = {0, 0, 0};

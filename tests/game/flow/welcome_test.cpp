@@ -131,7 +131,9 @@ protected:
 
     void TearDown() override
     {
+        // Read once more with every key up, as the next frame would: no button stays newly pressed.
         HostReleaseAllKeys();
+        QvReadAllControllers();
         gboFinaleDue = FALSE;
         FlowTest::TearDown();
     }

@@ -67,6 +67,7 @@ protected:
     {
         // The demo's class: body textures of 16 bits.
         stage.hardwareClass = 0;
+        stage.programHeap = true;
         ASSERT_TRUE(stage.Open()) << stage.failed;
         m_saved = gpGame_Data;
         std::memset(&m_gameData, 0, sizeof m_gameData);

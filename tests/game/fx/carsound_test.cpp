@@ -227,6 +227,22 @@ TEST_F(CarSound, LiftingOffAtHighRevsChattersAndPopsAndAPopFamilyPopsEachTimeThe
     EXPECT_GE(Sample(EFFECTS), ENGINE_CHATTER) << "another easing, another pop";
 }
 
+// A stage's engine sound starts from nothing armed: revs above 5000 on the last stage do not make
+// this stage's first lift-off in second gear chatter.
+TEST_F(CarSound, ANewStageForgetsWhatTheLastStageArmed)
+{
+    Load(0);
+    Tick(8500, 0, 0);
+    QvQSoundDestructor();
+    QvInitQSound();
+    CarSound_Destroy();
+    Load(0);
+    Settle(5000, 2);
+    EXPECT_EQ(Sample(FRONT_TOP), -1);
+    Settle(5001, 2);
+    EXPECT_EQ(Sample(FRONT_TOP), ENGINE_CHATTER) << "once this stage has seen the revs";
+}
+
 TEST_F(CarSound, TheStarterTurnsWhileTheCarCranksAndThroughTheNightEvent)
 {
     Load(0);

@@ -3,7 +3,6 @@
 #include "game/fx/effectdraw.h"
 
 #include "engine/3d/actor.h"
-#include "engine/sys/heap.h"
 #include "game/flow/stagecond.h"
 #include "game/flow/stagefixture.h"
 #include "game/fx/particles.h"
@@ -146,7 +145,6 @@ TEST_F(SpriteLooks, SprayLeansAwayFromTheCameraByItsSide)
 
 TEST_F(SpriteLooks, TheWheelsSitWhereTheWheelActorLiesAlongTheBox)
 {
-    QvInitialiseHeap(1u << 20);
     QV_ACTOR* wheel = QvCreateActor(QvCreateWorldActor());
     wheel->LocalMatrix.m[3][0] = kOne;
     gaCarDynamics[0].auWheelActor[0] = RefOfActor(wheel);

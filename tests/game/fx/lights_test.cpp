@@ -10,7 +10,6 @@
 #include "engine/3d/light.h"
 #include "engine/3d/tri.h"
 #include "engine/sys/displaycaps.h"
-#include "engine/sys/heap.h"
 #include "game/car/damage.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/stagecond.h"
@@ -41,7 +40,8 @@ TEST(StageLights, TheStagesLightColoursBecomeTheAmbientStates)
 
 TEST(StageLights, TheSceneLightIsOneWhitePointLightUnderTheWorld)
 {
-    QvInitialiseHeap(1u << 20);
+    TestScreen screen;
+    screen.Enter();
     QvCreateWorldActor();
     const std::uint32_t before = guNumLights;
     CreateSceneLight();

@@ -123,6 +123,10 @@ TEST_F(Scrapes, TheScrapeColourIsTheNearestPaletteIndexOrThePackedTexel)
         entry = {250, 250, 250, 0};
     body->Palette[37] = {82, 86, 90, 0};
     body->Palette[38] = {82, 86, 90, 0};
+    const auto savedHardware = d3d->boHardware;
+    const int savedClass = QvGetHardwareClass();
+    // The software device draws 8-bit textures.
+    d3d->boHardware = 0;
     InitialiseScrapeCar(0);
     EXPECT_EQ(gCarDirtState[0].uScrapeColour, 37) << "an 8-bit texture: the first nearest index";
 
@@ -132,8 +136,6 @@ TEST_F(Scrapes, TheScrapeColourIsTheNearestPaletteIndexOrThePackedTexel)
     };
     const Case cases[] = {{{0, 1, 1}, 10 << 11 | 22 << 5 | 11}, {{1, 1, 0x800}, 11 << 11 | 22 << 5 | 10},
                           {{0, 0, 1}, 10 << 10 | 11 << 5 | 11}};
-    const auto savedHardware = d3d->boHardware;
-    const int savedClass = QvGetHardwareClass();
     d3d->boHardware = 1;
     QvSetHardwareClass(1);
     for (const Case& c : cases) {

@@ -196,6 +196,25 @@ TEST_F(SurfaceNoise, DustyTarmacSkidsThreeWheelsAndRollsOnTheFourthChannel)
     EXPECT_EQ(Volume(3), 12800 * 7 / 8) << "the roll fades off dusty tarmac";
 }
 
+// A stage's surface noise starts silent: the last stage's dusty roll, fading as it ended, does
+// not set the fourth channel over this stage's skid of the fourth wheel.
+TEST_F(SurfaceNoise, ANewStageCarriesNoFadeOfTheLastStagesRoll)
+{
+    ASSERT_EQ(Load({2}), 14);
+    SurfaceNoise_SetView(0, kCameraKindFarChase);
+    gaCarDynamics[0].nSpeed = kSpeed55;
+    Wheels(2, 2, 2, 2);
+    SurfaceNoise_Update();
+    ASSERT_EQ(Sample(3), 0) << "the dusty roll";
+    QvQSoundDestructor();
+    QvInitQSound();
+    ASSERT_EQ(Load({0}), 8);
+    Wheels(0, 0, 0, 0);
+    Slide(kSlide);
+    SurfaceNoise_Update();
+    EXPECT_EQ(Volume(3), 12000 * 100 * 8 / 1000) << "the fourth wheel's skid";
+}
+
 TEST_F(SurfaceNoise, TheHoverBonusIsSilentAndWetSurfacesAreToldApart)
 {
     ASSERT_EQ(Load({10, 11}), 6);

@@ -5,7 +5,6 @@
 #include "engine/3d/actor.h"
 #include "engine/3d/fog.h"
 #include "engine/sys/file.h"
-#include "engine/sys/heap.h"
 #include "game/flow/stagecond.h"
 #include "game/flow/stagefixture.h"
 #include "game/fx/effects.h"
@@ -21,7 +20,7 @@ protected:
     void SetUp() override
     {
         StageFixture::SetUp();
-        QvInitialiseHeap(1u << 20);
+        RegisterMaterialCleanUp();
         camera = QvCreateActor(QvCreateWorldActor());
         camera->WorldMatrix = QV_MATRIX{{{kOne, 0, 0, 0}, {0, kOne, 0, 0}, {0, 0, kOne, 0}, {0, 0, 0, kOne}}};
         gWeather = WEATHER_STATE{};

@@ -38,6 +38,8 @@ protected:
         gboNetworkGame = 0;
         gnNetPlayers = 0;
         Osd_ResetTimers();
+        // As a stage starts: no player has finished it.
+        ResetStageEndFlags();
     }
     void TearDown() override
     {
