@@ -208,7 +208,8 @@ DWORD OfferedSize(const DWORD* size)
     return std::min(*size, RECEIVE_BUFFER_SIZE);
 }
 
-// The set-up's clean-up: the link closes and the layer must be set up again.
+// The set-up's clean-up, logged under the link's name: the link closes and the layer must be set
+// up again.
 int EndQvPlay()
 {
     gPlay.boInitialised = FALSE;
@@ -221,7 +222,7 @@ int InitQvPlay()
 {
     gPlay.boInitialised = TRUE;
     gpReceiveBuffer = gaReceiveBuffer;
-    return QvAddDestructor(EndQvPlay, "EndQvPlay");
+    return QvAddDestructor(EndQvPlay, "CloseLink");
 }
 
 void EnumerateLinkDevices()
