@@ -4,6 +4,7 @@
 
 #include "common/gamedata.h"
 #include "common/gameinfo.h"
+#include "engine/3d/actor.h"
 #include "engine/3d/ff.h"
 #include "engine/sys/cmd_line.h"
 #include "engine/sys/destruct.h"
@@ -14,6 +15,7 @@
 #include "engine/sys/qtime.h"
 #include "engine/sys/text.h"
 #include "game/car/gamebits.h"
+#include "game/flow/gamecam.h"
 #include "game/flow/gamestates.h"
 #include "game/flow/gmhndlr.h"
 #include "game/flow/loading.h"
@@ -149,6 +151,8 @@ protected:
         FadeIn(0);
         // Nor an earlier stage's failed load, which a stage's loading clears as it starts.
         gboStageLoadFailed = FALSE;
+        // Nor an earlier stage's cameras, whose actors went with that stage's.
+        gpCameraActor[0] = gpCameraActor[1] = nullptr;
         StageData_Destructor();
         FreeCommandLine();
     }
@@ -163,6 +167,10 @@ protected:
         HighLevelTimerProcDestructor();
         gStageLoaders = kStageLoaders;
         QvReleaseDirectDrawOnReset();
+        // The actors a test made outside the stage's tree go with the stage's own.
+        for (QV_ACTOR* actor : gpActors)
+            if (actor && !actor->pParent && actor != gpWorldActor)
+                QvDeleteActorTree(actor);
         mScreen.Leave();
         if (IsWindow(ghMainWindow))
             DestroyWindow(ghMainWindow);

@@ -262,6 +262,7 @@ protected:
         for (int row = 0; row < 3; ++row)
             for (int i = 0; i < 3; ++i)
                 EXPECT_EQ(got.m[row][i], reference->LocalMatrix.m[row][i]) << "wheel " << wheel;
+        QvDeleteActorTree(reference);
     }
 
     QV_ACTOR* mCar[3] = {};

@@ -68,8 +68,8 @@ protected:
         // The demo's class: body textures of 16 bits.
         stage.hardwareClass = 0;
         stage.programHeap = true;
-        ASSERT_TRUE(stage.Open()) << stage.failed;
         m_saved = gpGame_Data;
+        ASSERT_TRUE(stage.Open()) << stage.failed;
         std::memset(&m_gameData, 0, sizeof m_gameData);
         gpGame_Data = &m_gameData;
         m_gameData.Options.Graphics.uCarResolution = 2;
