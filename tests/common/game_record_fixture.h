@@ -6,6 +6,7 @@
 #include "common/gameinfo.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
+#include "engine/sys/language.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,9 @@ protected:
         QvSetHardDrivePath("c:\\qvrally\\");
         SettingsPath();  // the save folder, as an installed game has it
     }
+
+    // A text table a test loaded lies in the heap the next test sets up afresh.
+    void TearDown() override { QvFreeLanguageText(); }
 
     std::filesystem::path SettingsPath() const { return home_.Make("c/qvrally/save/zeVurud.cfg"); }
 
