@@ -236,6 +236,8 @@ protected:
     void TearDown() override
     {
         ResetTrack();
+        // A night load's flag would dim every later scene's lighting.
+        gboNightTrack = 0;
         SceneTest::TearDown();
         QvCallAllDestructors();
     }
