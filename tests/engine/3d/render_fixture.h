@@ -84,6 +84,8 @@ protected:
     {
         QvCallAllDestructors();
         QvSetRenderDevice(nullptr);
+        // A test that hid the overlay layers would hide the next test's blits.
+        QvSetFullScreenOverlayPass(1);
         SceneTest::TearDown();
     }
 
