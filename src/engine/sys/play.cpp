@@ -220,8 +220,11 @@ int EndQvPlay()
 
 int InitQvPlay()
 {
-    gPlay.boInitialised = TRUE;
     gpReceiveBuffer = gaReceiveBuffer;
+    // The front end sets the layer up again after closing a link: its one clean-up stays.
+    if (gPlay.boInitialised)
+        return TRUE;
+    gPlay.boInitialised = TRUE;
     return QvAddDestructor(EndQvPlay, "CloseLink");
 }
 

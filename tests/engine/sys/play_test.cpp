@@ -187,6 +187,20 @@ TEST_F(NetworkLink, UsingALinkDeviceLogsTheInterfaceAndItsCapabilities)
                          "\tDPCAPS_GUARANTEEDSUPPORTED: 64\r\n\tDPCAPS_ISHOST: 0\r\n"));
 }
 
+// Choosing another provider in the network menu closes the open link and sets the layer up again,
+// which must not report a second clean-up; the one there is still closes the new link.
+TEST_F(NetworkLink, SettingUpAgainAfterClosingKeepsOneCleanUp)
+{
+    OpenLink();
+    ReportCapture reports;
+    EXPECT_EQ(CloseLink(), TRUE);
+    EXPECT_TRUE(InitQvPlay());
+    OpenLink();
+    EXPECT_EQ(reports.Count(), 0);
+    QvCallAllDestructors();
+    EXPECT_EQ(lpDirectPlay3A, nullptr);
+}
+
 TEST_F(NetworkLink, CreatingAnInterfaceBeforeInitialisingReportsAndGoesOn)
 {
     ReportCapture reports;
