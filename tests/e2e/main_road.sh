@@ -19,14 +19,8 @@ demo_home "$home/demo"
 t=2600
 {
     echo "$t dump home.bmp"
-    # The options, four turns to the right; their skill level, third; novice, above clubman.
-    key 39 400; key 39 400; key 39 400; key 39 400; key 13 1300
-    key 40; key 40; key 13 1300
-    key 38
-    echo "$t dump skill.bmp"
-    key 13 1000
-    # Back on the main menu, three more turns reach the championship; its set-up starts on start.
-    key 27 1300
+    choose_novice
+    # Three more turns reach the championship; its set-up starts on start.
     key 39 400; key 39 400; key 39 400; key 13 1300
     echo "$t dump setup.bmp"
     key 13 1000

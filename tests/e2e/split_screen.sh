@@ -18,20 +18,8 @@ demo_home "$home/demo"
 # Virtual keys: 37 left, 38 up, 39 right, 40 down, 13 Return, 27 Escape, 82 R.
 t=2600
 {
-    # The options, four turns to the right; their skill level, third; novice, above clubman.
-    key 39 400; key 39 400; key 39 400; key 39 400; key 13 1300
-    key 40; key 40; key 13 1300
-    key 38; key 13 1000
-    # Four more turns reach the rally; its set-up starts on start, four items below the players.
-    key 27 1300
-    key 39 400; key 39 400; key 39 400; key 39 400; key 13 1300
-    key 38; key 38; key 38; key 38; key 39 300
-    echo "$t dump setup.bmp"
-    key 40; key 40; key 40; key 40; key 40; key 40; key 13 1000
-    type_keys "AMY"; key 13 1000
-    type_keys "BOB"; key 13 0
-    continue_service 2700
-    continue_service 1500
+    choose_novice
+    rally_for_two 1
     # The count-down takes about seven seconds; both accelerate after it, the second player later.
     echo "$t dump waiting.bmp"
     echo "$((t + 8000)) key 38 down"

@@ -12,6 +12,32 @@ type_keys() { for ((i = 0; i < ${#1}; ++i)); do key "$(printf '%d' "'${1:i:1}")"
 # continue_service waits the time given (1.5 s unless given) for the set-up and repair screen that
 # comes before a stage, then leaves it by its continue item, right of the first.
 continue_service() { t=$((t + ${1:-1500})); key 39 300; key 13 300; }
+# choose_novice goes from the main menu to the options, four turns to the right, sets their skill
+# level, the third item, to novice, above clubman, dumping skill.bmp before it is taken, and goes
+# back to the main menu.
+choose_novice() {
+    key 39 400; key 39 400; key 39 400; key 39 400; key 13 1300
+    key 40; key 40; key 13 1300
+    key 38
+    echo "$t dump skill.bmp"
+    key 13 1000
+    key 27 1300
+}
+# rally_for_two goes from the options' place on the main menu four turns on to the rally, turns its
+# set-up's players' arrangement, four items above start, the times given (once shares the screen,
+# twice takes turns), dumps setup.bmp, starts, names the players AMY and BOB and leaves both
+# players' service screens.
+rally_for_two() {
+    key 39 400; key 39 400; key 39 400; key 39 400; key 13 1300
+    key 38; key 38; key 38; key 38
+    for ((turn = 0; turn < $1; ++turn)); do key 39 300; done
+    echo "$t dump setup.bmp"
+    key 40; key 40; key 40; key 40; key 40; key 40; key 13 1000
+    type_keys "AMY"; key 13 1000
+    type_keys "BOB"; key 13 0
+    continue_service 2700
+    continue_service 1500
+}
 watch_start() {
     for ((f = 0; f < 27; ++f)); do echo "$((t + 400 * f)) dump stage$((100 + f)).bmp"; done
     echo "$((t + 11000)) quit"

@@ -16,17 +16,8 @@ demo_home "$home/demo"
 # Virtual keys: 38 up, 39 right, 40 down, 13 Return, 27 Escape, 82 R.
 t=2600
 {
-    key 39 400; key 39 400; key 39 400; key 39 400; key 13 1300
-    key 40; key 40; key 13 1300
-    key 38; key 13 1000
-    key 27 1300
-    key 39 400; key 39 400; key 39 400; key 39 400; key 13 1300
-    key 38; key 38; key 38; key 38; key 39 300; key 39 300
-    key 40; key 40; key 40; key 40; key 40; key 40; key 13 1000
-    type_keys "AMY"; key 13 1000
-    type_keys "BOB"; key 13 0
-    continue_service 2700
-    continue_service 1500
+    choose_novice
+    rally_for_two 2
     # Each turn counts down for about seven seconds; the player accelerates after it.
     echo "$t dump first0.bmp"
     echo "$((t + 8000)) key 38 down"
