@@ -19,8 +19,18 @@ for _ in $(seq 1 300); do
 done
 flock -n "$lock" true && { echo "first copy never created its window"; exit 1; }
 
+# The first copy goes on logging its start-up after the window is made, until it waits for the
+# disc, the last thing it tried being the prompt's font: the second starts once that log is still.
 log=$home/c/error.txt
-cp "$log" before.txt
+for _ in $(seq 1 300); do
+    if grep -q 'cdfont.fon' "$log" 2>/dev/null; then
+        cp "$log" before.txt
+        sleep 0.3
+        cmp -s before.txt "$log" && break
+    fi
+    sleep 0.1
+done
+cmp -s before.txt "$log" || { echo "first copy never settled to wait for the disc"; exit 1; }
 timeout 20 "$game" 2>second.err || { echo "second copy exited with $?"; cat second.err; exit 1; }
 cmp -s before.txt "$log" || { echo "second copy touched the first copy's log"; exit 1; }
 [ "$(cat second.err)" = 'Game: Quorvel Rally is already running' ] || {
