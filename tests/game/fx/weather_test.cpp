@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr std::int32_t kOne = QV_FIXED_ONE;
@@ -24,6 +27,9 @@ protected:
         camera = QvCreateActor(QvCreateWorldActor());
         camera->WorldMatrix = QV_MATRIX{{{kOne, 0, 0, 0}, {0, kOne, 0, 0}, {0, 0, kOne, 0}, {0, 0, 0, kOne}}};
         gWeather = WEATHER_STATE{};
+        // The views the effects copy from the cars and cameras each tick: no earlier stage's
+        // camera cut, which would hide the camera's move from the streaks.
+        std::fill(std::begin(gaEffectCarView), std::end(gaEffectCarView), EFFECT_CAR_VIEW{});
     }
 
     void SetStage(int rally, int stage)
