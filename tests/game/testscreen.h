@@ -7,6 +7,7 @@
 #include "engine/3d/mats.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
+#include "engine/sys/language.h"
 
 class TestScreen {
 public:
@@ -27,6 +28,9 @@ public:
             return;
         QvCallDestructorsDownTo(m_mark);
         m_mark = -1;
+        // The text table lies in the main heap: as a screen change does, it goes before the wipe,
+        // so that the next screen finds none rather than one in the wiped heap.
+        QvFreeLanguageText();
         QvResetHeap();
     }
 

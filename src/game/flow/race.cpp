@@ -916,6 +916,7 @@ void ResetRaceStageState()
     gboSuperCPUStarted = FALSE;
     gboGhostStarted = FALSE;
     gaboFinaleReplayStarted[0] = gaboFinaleReplayStarted[1] = gaboFinaleReplayStarted[2] = FALSE;
+    gaStart[0] = gaStart[1] = PLAYER_START{};
     gnEndCountdown[0] = gnEndCountdown[1] = kEndCountdownStart;
     gnReadyQueryCounter = 0;
     guFollowedPlayer = 0;

@@ -58,5 +58,6 @@ GAME_STATE RallyExitPanState();
 void EndStageHook(int restart);
 // The tick of the recorded super-special opponent's replay that its playback started from.
 std::int16_t SuperCPUStartFrame();
-// The race-wide start, finale and school flags back to their values before a stage.
+// The race-wide start, finale and school flags and each player's start and end count-down back to
+// their values before a stage.
 void ResetRaceStageState();

@@ -76,6 +76,9 @@ protected:
 
     void TearDown() override
     {
+        // The drawn shapes point into this test's vertices, which go with it: a later test's
+        // publishing of the meshes must find none, as a stage start's damage set-up leaves them.
+        ForgetDrawnShapes();
         ObjectsDestructor();
         gpGame_Data = m_saved;
         gboMediumDetailCar = 0;

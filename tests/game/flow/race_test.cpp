@@ -132,6 +132,26 @@ TEST_F(FlowTest, NoCountdownInTheDemoOrTheFirstSchoolTasks)
     EXPECT_FALSE(PlayerStartPending(0) || PlayerCountingDown(0));
 }
 
+// What a stage left of the players' starts and finishes goes before the next: a car of the next
+// stage is neither held at a count-down nor braked as finished before its own start runs.
+TEST_F(FlowTest, TheRaceResetLeavesNoPlayerStartingOrFinished)
+{
+    gboInRallySchool = TRUE;
+    gpGame_Data->uSchoolState = 2 << 5;
+    InitPlayerStageState(0);
+    gboInRallySchool = FALSE;
+    InitPlayerStageState(1);
+    gnEndCountdown[0] = 0;
+    ASSERT_TRUE(PlayerCountingDown(0) && PlayerStartPending(1));
+    ResetRaceStageState();
+    for (int player = 0; player < 2; ++player) {
+        EXPECT_FALSE(PlayerStartPending(player) || PlayerWaitingToStart(player) || PlayerCountingDown(player) ||
+                     PlayerShowingGo(player))
+            << player;
+        EXPECT_EQ(gnEndCountdown[player], kEndCountdownStart) << player;
+    }
+}
+
 TEST_F(FlowTest, TheEndOfAStageInTheSchoolOrOnThePodiumLeavesAtOnce)
 {
     gboInRallySchool = TRUE;

@@ -33,7 +33,8 @@ protected:
     {
         Keys({VK_MULTIPLY});
         HostReleaseAllKeys();
-        SceneTest::TearDown();
+        // The screen unwinds only what the scene registered: the heap the program set up once stays.
+        ObjectsDestructor();
         mScreen.Leave();
     }
 

@@ -16,6 +16,7 @@
 #include "game/car/gamebits.h"
 #include "game/flow/carload.h"
 #include "game/flow/gamecam.h"
+#include "game/flow/race.h"
 #include "game/flow/stagecond.h"
 #include "game/flow/trackcams.h"
 #include "game/fx/effectimages.h"
@@ -69,6 +70,10 @@ protected:
         stage.hardwareClass = 0;
         stage.programHeap = true;
         m_saved = gpGame_Data;
+        // Without the run's demo home the stage writes one here, and the data writer's trial
+        // drives go through the race's car controls: no earlier test's stage may hold the car at
+        // its count-down or brake it as finished.
+        ResetRaceStageState();
         ASSERT_TRUE(stage.Open()) << stage.failed;
         std::memset(&m_gameData, 0, sizeof m_gameData);
         gpGame_Data = &m_gameData;

@@ -11,6 +11,7 @@
 #include "engine/sys/surf.h"
 #include "game/car/damageparts.h"
 #include "game/car/gamebits.h"
+#include "game/flow/stagecond.h"
 #include "game/flow/stagefixture.h"
 #include "game/fx/muddypaint.h"
 #include "game/fx/muddyscrape.h"
@@ -32,6 +33,9 @@ protected:
         home.Write("registry.ini", "CDPath = d:\\\n");
         home.Write("d/game/objects/cars/kestra.c3d", "disc");
         QvSetCDPath("d:\\game");
+        // The region file is the day's or the night's by the stage's time of day: the conditions
+        // of the fixture's stage, by day, not an earlier test's night stage.
+        InitStageConditions();
         ResetCarDirtState();
         std::memset(&gCarDirtState[0], 0, sizeof gCarDirtState[0]);
     }

@@ -29,6 +29,8 @@ protected:
         gboEffectsOn = 1;
         gboFixedMudBrightness = 0;
         QvSrand(7);
+        // The weather of the fixture's own stages, not of an earlier test's podium.
+        boThisIsPodiumStage = FALSE;
         SetStage(0, 0);
         // A car standing on the ground along +z: corners 0 and 1 at the front.
         CAR_DYNAMICS& car = gaCarDynamics[0];

@@ -28,6 +28,7 @@ protected:
         StageFixture::SetUp();
         gnNumMechCars = 1;
         m_gameData.uRallyStage = 1;  // Greece's first stage: sunny, by day
+        boThisIsPodiumStage = FALSE;   // not an earlier test's podium, whose night casts no sun
         InitStageConditions();
         gStageSun.nFactor = kOne;
         gStageSun.vPosition = {0, 50 * kOne, 100 * kOne};  // ahead of a car driving along +z

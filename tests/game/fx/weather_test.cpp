@@ -7,9 +7,13 @@
 #include "engine/sys/file.h"
 #include "game/flow/stagecond.h"
 #include "game/flow/stagefixture.h"
+#include "game/flow/welcome.h"
 #include "game/fx/effects.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -24,6 +28,14 @@ protected:
         camera = QvCreateActor(QvCreateWorldActor());
         camera->WorldMatrix = QV_MATRIX{{{kOne, 0, 0, 0}, {0, kOne, 0, 0}, {0, 0, kOne, 0}, {0, 0, 0, kOne}}};
         gWeather = WEATHER_STATE{};
+        // The fixture's own stage by day, not an earlier test's podium or night stage, and no
+        // earlier screen's fade still running, which holds the lightning back.
+        boThisIsPodiumStage = FALSE;
+        InitStageConditions();
+        FadeIn(0);
+        // The views the effects copy from the cars and cameras each tick: no earlier stage's
+        // camera cut, which would hide the camera's move from the streaks.
+        std::fill(std::begin(gaEffectCarView), std::end(gaEffectCarView), EFFECT_CAR_VIEW{});
     }
 
     void SetStage(int rally, int stage)

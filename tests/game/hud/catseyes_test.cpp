@@ -11,6 +11,7 @@
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gmhndlr.h"
+#include "game/flow/race.h"
 #include "game/flow/stageclock.h"
 #include "mkdata/qvpr.h"
 #include "mkdata/stage.h"
@@ -58,6 +59,8 @@ protected:
         StageFixture::SetUp();
         ResetStageClock();
         ResetSplitTimes();
+        // No earlier test's finished player, whose car is put back on no marker.
+        ResetRaceStageState();
     }
 
     void Load(const std::vector<CATS_EYE>& markers, const SPLIT_TARGETS* targets = nullptr, std::size_t targetSize = 52)

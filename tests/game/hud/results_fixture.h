@@ -5,6 +5,7 @@
 
 #include "common/gameinfo.h"
 #include "common/records.h"
+#include "engine/sys/display2d.h"
 #include "engine/sys/file.h"
 #include "engine/sys/input.h"
 #include "game/car/collide.h"
@@ -36,6 +37,10 @@ protected:
     void SetUp() override
     {
         UseNumberedTexts();
+        // No earlier test's display: the pages are measured on the 640 by 480 screen the results
+        // take without one.
+        mSavedScreen = d2d;
+        d2d = nullptr;
         std::memset(&gGameInfo, 0, sizeof gGameInfo);
         InitialiseGameInfo(pGameInfo);
         QvSetHardDrivePath("c:\\qvrally\\");
@@ -72,6 +77,7 @@ protected:
         gboFinaleDue = FALSE;
         gboAdvanceToNextStage = TRUE;
         guCurrentPlayer = 0;
+        d2d = mSavedScreen;
     }
 
     static void SetStage(int mode, int skill, int country, int stage)
@@ -121,6 +127,7 @@ protected:
     std::vector<int> mPages;
     bool mLeft = false;
     TempHome mHome;
+    QV_2D_DEVICE* mSavedScreen = nullptr;
 };
 
 }  // namespace results_fixture
