@@ -33,7 +33,9 @@ protected:
     {
         Keys({VK_MULTIPLY});
         HostReleaseAllKeys();
-        SceneTest::TearDown();
+        // The scene's clean-ups go down to the test's own screen only: below it lies the heap the
+        // program set up once.
+        ObjectsDestructor();
         mScreen.Leave();
     }
 
