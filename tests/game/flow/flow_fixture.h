@@ -25,6 +25,7 @@
 #include "game/flow/stagestart.h"
 #include "game/flow/welcome.h"
 #include "game/hud/setuprepair.h"
+#include "game/hud/standings.h"
 #include "game/testscreen.h"
 #include "host/win32/keyboard.h"
 #include "host/win32/window.h"
@@ -165,6 +166,10 @@ protected:
             Loading_End();
         FreeCommandLine();
         HighLevelTimerProcDestructor();
+        // A test that stopped the game part-way leaves no state current for the tests after it,
+        // nor the results of its stages.
+        GameHandler_Reset();
+        gStageResults = STAGE_RESULTS{};
         gStageLoaders = kStageLoaders;
         QvReleaseDirectDrawOnReset();
         // The actors a test made outside the stage's tree go with the stage's own.
