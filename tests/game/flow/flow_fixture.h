@@ -19,6 +19,7 @@
 #include "game/flow/gamestates.h"
 #include "game/flow/gmhndlr.h"
 #include "game/flow/loading.h"
+#include "game/flow/mechanics.h"
 #include "game/flow/netplay.h"
 #include "game/flow/race.h"
 #include "game/flow/stageclock.h"
@@ -170,6 +171,10 @@ protected:
         // nor the results of its stages.
         GameHandler_Reset();
         gStageResults = STAGE_RESULTS{};
+        // Nor a first tick run, which a stage's set-up clears: the next placement would take the
+        // physics' shadow for the blended one.
+        gboFirstTickDone = FALSE;
+        gboInitialShadow = FALSE;
         gStageLoaders = kStageLoaders;
         QvReleaseDirectDrawOnReset();
         // The actors a test made outside the stage's tree go with the stage's own.
