@@ -4,6 +4,7 @@
 #include "common/engine_services.h"
 #include "common/gamedata.h"
 #include "engine/3d/ff.h"
+#include "engine/sys/display2d.h"
 #include "engine/sys/file.h"
 #include "engine/sys/qsnd.h"
 #include "game/car/gamebits.h"
@@ -240,6 +241,12 @@ TEST_F(StageClock, StageTimeSitsByTheViewportsArrangement)
     GAME_DATA data{};
     GAME_DATA* saved = gpGame_Data;
     gpGame_Data = &data;
+    // On the 640 by 480 screen the places are given for, whatever display an earlier stage set.
+    QV_2D_DEVICE display{};
+    display.Width = 640;
+    display.Height = 480;
+    QV_2D_DEVICE* savedDisplay = d2d;
+    d2d = &display;
     for (const Case& c : cases) {
         gnNumViewports = c.viewports;
         data.Options.Graphics.uDisplayBits = c.sideBySide ? GRAPHICS_SPLIT_SIDE_BY_SIDE : 0;
@@ -249,6 +256,7 @@ TEST_F(StageClock, StageTimeSitsByTheViewportsArrangement)
         EXPECT_EQ(x, c.x) << c.what;
         EXPECT_EQ(y, c.y) << c.what;
     }
+    d2d = savedDisplay;
     gpGame_Data = saved;
     gnNumViewports = 1;
 }
