@@ -56,6 +56,8 @@ protected:
 
     void TearDown() override
     {
+        // A pause the reads asked for is not left pending for a later test's stage.
+        ResetPauseState();
         HostUnplugAllJoysticks();
         HostReleaseAllKeys();
         QvSearchControllers(2);
