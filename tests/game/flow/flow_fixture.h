@@ -175,6 +175,9 @@ protected:
         // physics' shadow for the blended one.
         gboFirstTickDone = FALSE;
         gboInitialShadow = FALSE;
+        // The stage's time font lies in the heap the screen wipes: a later test's clock must not
+        // print with it.
+        gpTimeDigitFont = nullptr;
         gStageLoaders = kStageLoaders;
         QvReleaseDirectDrawOnReset();
         // The actors a test made outside the stage's tree go with the stage's own.
