@@ -23,8 +23,10 @@
 #include "game/flow/netplay.h"
 #include "game/flow/race.h"
 #include "game/flow/stageclock.h"
+#include "game/flow/stagecond.h"
 #include "game/flow/stagestart.h"
 #include "game/flow/welcome.h"
+#include "game/hud/endstage.h"
 #include "game/hud/setuprepair.h"
 #include "game/hud/standings.h"
 #include "game/testscreen.h"
@@ -142,6 +144,9 @@ protected:
         gLoadCarsFails = false;
         InstallRecordingLoaders();
         gboInRallySchool = FALSE;
+        // The first stage's weather and light, as its set-up takes them, whatever an earlier
+        // stage's were.
+        InitStageConditions();
         gboFiftyHertz = FALSE;
         gnNumViewports = 1;
         GameHandler_SetInited(0);
@@ -178,6 +183,9 @@ protected:
         // The stage's time font lies in the heap the screen wipes: a later test's clock must not
         // print with it.
         gpTimeDigitFont = nullptr;
+        // Nor a restart or the finale asked for, which the next stage's set-up would take.
+        gboRestartRequested = FALSE;
+        gboFinaleDue = FALSE;
         gStageLoaders = kStageLoaders;
         QvReleaseDirectDrawOnReset();
         // The actors a test made outside the stage's tree go with the stage's own.
