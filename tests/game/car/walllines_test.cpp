@@ -66,6 +66,8 @@ protected:
 
     void TearDown() override
     {
+        // A day stage's conditions again: a night left behind would keep later tests' stages dark.
+        PutOnStage(false);
         gpGame_Data = mSavedGameData;
         guNumTrackBlocks = 0;
         gTrackBlocks[0] = QV_TRACK_BLOCK{};
