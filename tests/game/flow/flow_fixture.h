@@ -14,6 +14,7 @@
 #include "engine/sys/main.h"
 #include "engine/sys/qtime.h"
 #include "engine/sys/text.h"
+#include "game/car/damageparts.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/gamestates.h"
@@ -148,7 +149,9 @@ protected:
         // stage's were.
         InitStageConditions();
         gboFiftyHertz = FALSE;
+        // One player's car on one screen, whatever an earlier test's split screen drove.
         gnNumViewports = 1;
+        gnNumMechCars = 1;
         GameHandler_SetInited(0);
         HighLevelTimerProcDestructor();
         ResetStageEndFlags();
