@@ -153,6 +153,10 @@ protected:
         gnNumViewports = 1;
         gnNumMechCars = 1;
         GameHandler_SetInited(0);
+        // The stage goes on to the next, as a game's first frame sets it, with no restart or
+        // finale asked for by an earlier test's end of stage.
+        gboAdvanceToNextStage = TRUE;
+        gboRestartRequested = gboFinaleDue = FALSE;
         HighLevelTimerProcDestructor();
         ResetStageEndFlags();
         ResetStageClock();
