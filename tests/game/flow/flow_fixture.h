@@ -9,6 +9,7 @@
 #include "engine/sys/cmd_line.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/display.h"
+#include "engine/sys/display2d.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/main.h"
@@ -200,6 +201,8 @@ protected:
             if (actor && !actor->pParent && actor != gpWorldActor)
                 QvDeleteActorTree(actor);
         mScreen.Leave();
+        // Nor the stage's display, whose size later tests would take for their screen's.
+        d2d = nullptr;
         if (IsWindow(ghMainWindow))
             DestroyWindow(ghMainWindow);
         ghMainWindow = nullptr;
