@@ -28,6 +28,7 @@
 #include "game/flow/stagecond.h"
 #include "game/flow/stagestart.h"
 #include "game/flow/welcome.h"
+#include "game/fx/effects.h"
 #include "game/hud/endstage.h"
 #include "game/hud/setuprepair.h"
 #include "game/hud/standings.h"
@@ -40,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -191,6 +194,9 @@ protected:
         // The stage's time font lies in the heap the screen wipes: a later test's clock must not
         // print with it.
         gpTimeDigitFont = nullptr;
+        // Nor the views the effects copied from the stage's cars and cameras: a later test's
+        // weather would take the stage's last camera cut for its own.
+        std::fill(std::begin(gaEffectCarView), std::end(gaEffectCarView), EFFECT_CAR_VIEW{});
         // Nor a restart or the finale asked for, which the next stage's set-up would take.
         gboRestartRequested = FALSE;
         gboFinaleDue = FALSE;
