@@ -184,8 +184,9 @@ protected:
         FreeCommandLine();
         HighLevelTimerProcDestructor();
         // A test that stopped the game part-way leaves no state current for the tests after it,
-        // nor the results of its stages.
+        // no player finished, nor the results of its stages.
         GameHandler_Reset();
+        ResetStageEndFlags();
         gStageResults = STAGE_RESULTS{};
         // Nor a first tick run, which a stage's set-up clears: the next placement would take the
         // physics' shadow for the blended one.

@@ -8,6 +8,7 @@
 #include "engine/sys/file.h"
 #include "engine/sys/qsnd.h"
 #include "game/car/gamebits.h"
+#include "game/flow/gmhndlr.h"
 #include "game/fx/soundmix.h"
 #include "game/hud/catseyes.h"
 #include "game/testscreen.h"
@@ -31,6 +32,8 @@ protected:
     {
         ResetStageClock();
         ResetSplitTimes();
+        // As a stage starts: no player has finished it, so the clock's times are still taken.
+        ResetStageEndFlags();
         gnNumViewports = 1;
         gboInRallySchool = 0;
     }
