@@ -12,6 +12,7 @@
 #include "engine/sys/display2d.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/heap.h"
+#include "engine/sys/language.h"
 #include "engine/sys/main.h"
 #include "engine/sys/qtime.h"
 #include "engine/sys/text.h"
@@ -30,6 +31,7 @@
 #include "game/flow/welcome.h"
 #include "game/fx/effects.h"
 #include "game/hud/endstage.h"
+#include "game/hud/osd.h"
 #include "game/hud/setuprepair.h"
 #include "game/hud/standings.h"
 #include "game/testscreen.h"
@@ -192,9 +194,11 @@ protected:
         // physics' shadow for the blended one.
         gboFirstTickDone = FALSE;
         gboInitialShadow = FALSE;
-        // The stage's time font lies in the heap the screen wipes: a later test's clock must not
-        // print with it.
+        // The stage's fonts and the game's texts lie in the heap the screen wipes: a later test
+        // must not print with them.
         gpTimeDigitFont = nullptr;
+        gpOsdTitleFont = nullptr;
+        QvFreeLanguageText();
         // Nor the views the effects copied from the stage's cars and cameras: a later test's
         // weather would take the stage's last camera cut for its own.
         std::fill(std::begin(gaEffectCarView), std::end(gaEffectCarView), EFFECT_CAR_VIEW{});
