@@ -77,6 +77,8 @@ protected:
     void TearDown() override
     {
         ObjectsDestructor();
+        // The damage parts point into this test's shapes, which go with it.
+        std::memset(gaDamage, 0, sizeof(gaDamage));
         gpGame_Data = m_saved;
         gboMediumDetailCar = 0;
         m_screen.Leave();
