@@ -45,6 +45,8 @@ protected:
         std::memset(&mGameData, 0, sizeof(mGameData));
         mSavedGameData = gpGame_Data;
         gpGame_Data = &mGameData;
+        // No earlier car's damage parts: an impact would deform the models they pointed into.
+        std::memset(gaDamage, 0, sizeof(gaDamage));
         gboInRallySchool = 0;
         gboFiftyHertz = 0;
         // One viewport, one car: every call crossed goes into the co-driver's queue.

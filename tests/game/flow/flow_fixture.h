@@ -30,6 +30,7 @@
 #include "game/flow/stagestart.h"
 #include "game/flow/welcome.h"
 #include "game/fx/effects.h"
+#include "game/fx/muddyup.h"
 #include "game/hud/endstage.h"
 #include "game/hud/osd.h"
 #include "game/hud/setuprepair.h"
@@ -171,6 +172,10 @@ protected:
         FadeIn(0);
         // Nor an earlier stage's failed load, which a stage's loading clears as it starts.
         gboStageLoadFailed = FALSE;
+        // Nor an earlier car's damage parts and dirty wheels, which point into the models of an
+        // earlier screen's heap.
+        std::fill(std::begin(gaDamage), std::end(gaDamage), DAMAGE{});
+        std::fill(std::begin(gCarDirtState), std::end(gCarDirtState), MUDDY_CAR{});
         // Nor an earlier stage's cameras, whose actors went with that stage's.
         gpCameraActor[0] = gpCameraActor[1] = nullptr;
         StageData_Destructor();
