@@ -77,8 +77,9 @@ protected:
     void TearDown() override
     {
         ObjectsDestructor();
-        // The damage parts point into this test's shapes, which go with it.
+        // The damage parts and the drawn shapes point into this test's shapes, which go with it.
         std::memset(gaDamage, 0, sizeof(gaDamage));
+        ForgetDrawnShapes();
         gpGame_Data = m_saved;
         gboMediumDetailCar = 0;
         m_screen.Leave();

@@ -17,6 +17,7 @@
 #include "engine/sys/qtime.h"
 #include "engine/sys/text.h"
 #include "game/car/damageparts.h"
+#include "game/car/impactdamage.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/gamestates.h"
@@ -172,9 +173,10 @@ protected:
         FadeIn(0);
         // Nor an earlier stage's failed load, which a stage's loading clears as it starts.
         gboStageLoadFailed = FALSE;
-        // Nor an earlier car's damage parts and dirty wheels, which point into the models of an
-        // earlier screen's heap.
+        // Nor an earlier car's damage parts, drawn shapes and dirty wheels, which point into the
+        // models of an earlier screen's heap.
         std::fill(std::begin(gaDamage), std::end(gaDamage), DAMAGE{});
+        ForgetDrawnShapes();
         std::fill(std::begin(gCarDirtState), std::end(gCarDirtState), MUDDY_CAR{});
         // Nor an earlier stage's cameras, whose actors went with that stage's.
         gpCameraActor[0] = gpCameraActor[1] = nullptr;
