@@ -47,6 +47,8 @@ protected:
         gpGame_Data = &mGameData;
         // No earlier car's damage parts: an impact would deform the models they pointed into.
         std::memset(gaDamage, 0, sizeof(gaDamage));
+        // A day stage, whatever an earlier test's stage was: a night changes what lines do.
+        PutOnStage(false);
         gboInRallySchool = 0;
         gboFiftyHertz = 0;
         // One viewport, one car: every call crossed goes into the co-driver's queue.

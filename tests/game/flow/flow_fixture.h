@@ -173,6 +173,8 @@ protected:
         FadeIn(0);
         // Nor an earlier stage's failed load, which a stage's loading clears as it starts.
         gboStageLoadFailed = FALSE;
+        // Nor the results of an earlier test's stages.
+        gStageResults = STAGE_RESULTS{};
         // Nor an earlier car's damage parts, drawn shapes and dirty wheels, which point into the
         // models of an earlier screen's heap.
         std::fill(std::begin(gaDamage), std::end(gaDamage), DAMAGE{});
@@ -193,10 +195,9 @@ protected:
         FreeCommandLine();
         HighLevelTimerProcDestructor();
         // A test that stopped the game part-way leaves no state current for the tests after it,
-        // no player finished, nor the results of its stages.
+        // nor a player finished.
         GameHandler_Reset();
         ResetStageEndFlags();
-        gStageResults = STAGE_RESULTS{};
         // Nor a first tick run, which a stage's set-up clears: the next placement would take the
         // physics' shadow for the blended one.
         gboFirstTickDone = FALSE;
