@@ -244,9 +244,19 @@ void GameTick_RunSlots(void (*tick)(), void (*display)())
     GameTick_WaitNextSlot();
 }
 
+void GameHandler_Reset()
+{
+    gnCurrentState = GAME_STATE_IDLE;
+    for (std::atomic<std::int32_t>& entered : gaEntered)
+        entered = 0;
+    guDisplaysInState = 0;
+    guTicksInState = 0;
+}
+
 int GameHandler_Frame()
 {
     if (!gboInitialised) {
+        GameHandler_Reset();
         gboAdvanceToNextStage = TRUE;
         gnNextState = InitGame();
         DispInitGame();

@@ -44,6 +44,9 @@ DisplayFunction GetStateDisplayFn(GAME_STATE state);
 // Whether the state's row is the one whose game function ran in the last tick.
 BOOL IsStateEntered(GAME_STATE state);
 void GameHandler_SetInited(int inited);
+// The handler at rest, as a game's first frame leaves the last game's states: none current or
+// entered, none ticked or displayed.
+void GameHandler_Reset();
 int GameHandler_IsInited();
 int HighLevelTimerProcDestructor();
 

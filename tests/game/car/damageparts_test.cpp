@@ -6,6 +6,7 @@
 #include "engine/3d/model.h"
 #include "engine/sys/destruct.h"
 #include "game/car/carrieddamage.h"
+#include "game/car/impactdamage.h"
 #include "game/testscreen.h"
 #include "host/win32/keyboard.h"
 
@@ -53,6 +54,9 @@ protected:
     void TearDown() override
     {
         ObjectsDestructor();
+        // The damage parts and the drawn shapes point into this test's shapes, which go with it.
+        std::memset(gaDamage, 0, sizeof(gaDamage));
+        ForgetDrawnShapes();
         gpGame_Data = m_saved;
         m_screen.Leave();
     }

@@ -2,6 +2,7 @@
 #include "carfixture.h"
 #include "game/car/recovery.h"
 #include "game/flow/replay.h"
+#include "game/hud/catseyes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -63,6 +64,9 @@ protected:
         CarFixture::SetUp();
         gpfnProcessCarControls = ScriptedControls;
         gPedals = Pedals{};
+        // No progress along an earlier stage's markers, as the stage's start leaves it: a scene
+        // snapshot carries it, and this stage has no markers.
+        CatsEyes_ResetPlayers();
     }
 };
 

@@ -80,6 +80,9 @@ protected:
         // publishing of the meshes must find none, as a stage start's damage set-up leaves them.
         ForgetDrawnShapes();
         ObjectsDestructor();
+        // The damage parts and the drawn shapes point into this test's shapes, which go with it.
+        std::memset(gaDamage, 0, sizeof(gaDamage));
+        ForgetDrawnShapes();
         gpGame_Data = m_saved;
         gboMediumDetailCar = 0;
         m_screen.Leave();

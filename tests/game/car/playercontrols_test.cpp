@@ -56,6 +56,8 @@ protected:
 
     void TearDown() override
     {
+        // A pause the reads asked for is not left pending for a later test's stage.
+        ResetPauseState();
         HostUnplugAllJoysticks();
         HostReleaseAllKeys();
         QvSearchControllers(2);
@@ -133,6 +135,9 @@ TEST_F(PlayerControls, GearRequestsComeFromNewPressesExceptWithBrakeToReverse)
 TEST_F(PlayerControls, TheViewButtonStepsTheCameraOncePerPress)
 {
     // A blend runs, so a step only changes the preferred view: from the near chase to the far.
+    // The cameras are given back as they were for the tests after.
+    const CAMERA_VIEW displayed = gDisplayedCamera[0];
+    const CAMERA_VIEW preferred = gCameraViews[1];
     gDisplayedCamera[0].nKind = kCameraKindBlend;
     gboCameraSwap[0] = 0;
     gCameraViews[1].nKind = kCameraKindNearChase;
@@ -146,6 +151,8 @@ TEST_F(PlayerControls, TheViewButtonStepsTheCameraOncePerPress)
         ReadWith(0, r.fresh, r.fresh);
         EXPECT_EQ(m_gameData.aPlayers[0].uViewFlags, r.steps ? 1 << 2 : 0) << std::hex << r.fresh;
     }
+    gDisplayedCamera[0] = displayed;
+    gCameraViews[1] = preferred;
 }
 
 TEST_F(PlayerControls, TheControlBlocksOwnMasksServeTheTypeTheyWereSetFor)

@@ -45,6 +45,10 @@ protected:
         std::memset(&mGameData, 0, sizeof(mGameData));
         mSavedGameData = gpGame_Data;
         gpGame_Data = &mGameData;
+        // No earlier car's damage parts: an impact would deform the models they pointed into.
+        std::memset(gaDamage, 0, sizeof(gaDamage));
+        // A day stage, whatever an earlier test's stage was: a night changes what lines do.
+        PutOnStage(false);
         gboInRallySchool = 0;
         gboFiftyHertz = 0;
         // One viewport, one car: every call crossed goes into the co-driver's queue.
@@ -66,6 +70,8 @@ protected:
 
     void TearDown() override
     {
+        // A day stage's conditions again: a night left behind would keep later tests' stages dark.
+        PutOnStage(false);
         gpGame_Data = mSavedGameData;
         guNumTrackBlocks = 0;
         gTrackBlocks[0] = QV_TRACK_BLOCK{};

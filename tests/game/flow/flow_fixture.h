@@ -9,22 +9,33 @@
 #include "engine/sys/cmd_line.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/display.h"
+#include "engine/sys/display2d.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/heap.h"
+#include "engine/sys/language.h"
 #include "engine/sys/main.h"
 #include "engine/sys/qtime.h"
 #include "engine/sys/text.h"
+#include "game/car/damageparts.h"
+#include "game/car/impactdamage.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/gamestates.h"
 #include "game/flow/gmhndlr.h"
 #include "game/flow/loading.h"
+#include "game/flow/mechanics.h"
 #include "game/flow/netplay.h"
 #include "game/flow/race.h"
 #include "game/flow/stageclock.h"
+#include "game/flow/stagecond.h"
 #include "game/flow/stagestart.h"
 #include "game/flow/welcome.h"
+#include "game/fx/effects.h"
+#include "game/fx/muddyup.h"
+#include "game/hud/endstage.h"
+#include "game/hud/osd.h"
 #include "game/hud/setuprepair.h"
+#include "game/hud/standings.h"
 #include "game/testscreen.h"
 #include "host/win32/keyboard.h"
 #include "host/win32/window.h"
@@ -34,6 +45,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -140,9 +153,18 @@ protected:
         gLoadCarsFails = false;
         InstallRecordingLoaders();
         gboInRallySchool = FALSE;
+        // The first stage's weather and light, as its set-up takes them, whatever an earlier
+        // stage's were.
+        InitStageConditions();
         gboFiftyHertz = FALSE;
+        // One player's car on one screen, whatever an earlier test's split screen drove.
         gnNumViewports = 1;
+        gnNumMechCars = 1;
         GameHandler_SetInited(0);
+        // The stage goes on to the next, as a game's first frame sets it, with no restart or
+        // finale asked for by an earlier test's end of stage.
+        gboAdvanceToNextStage = TRUE;
+        gboRestartRequested = gboFinaleDue = FALSE;
         HighLevelTimerProcDestructor();
         ResetStageEndFlags();
         ResetStageClock();
@@ -151,6 +173,13 @@ protected:
         FadeIn(0);
         // Nor an earlier stage's failed load, which a stage's loading clears as it starts.
         gboStageLoadFailed = FALSE;
+        // Nor the results of an earlier test's stages.
+        gStageResults = STAGE_RESULTS{};
+        // Nor an earlier car's damage parts, drawn shapes and dirty wheels, which point into the
+        // models of an earlier screen's heap.
+        std::fill(std::begin(gaDamage), std::end(gaDamage), DAMAGE{});
+        ForgetDrawnShapes();
+        std::fill(std::begin(gCarDirtState), std::end(gCarDirtState), MUDDY_CAR{});
         // Nor an earlier stage's cameras, whose actors went with that stage's.
         gpCameraActor[0] = gpCameraActor[1] = nullptr;
         StageData_Destructor();
@@ -165,6 +194,25 @@ protected:
             Loading_End();
         FreeCommandLine();
         HighLevelTimerProcDestructor();
+        // A test that stopped the game part-way leaves no state current for the tests after it,
+        // nor a player finished.
+        GameHandler_Reset();
+        ResetStageEndFlags();
+        // Nor a first tick run, which a stage's set-up clears: the next placement would take the
+        // physics' shadow for the blended one.
+        gboFirstTickDone = FALSE;
+        gboInitialShadow = FALSE;
+        // The stage's fonts and the game's texts lie in the heap the screen wipes: a later test
+        // must not print with them.
+        gpTimeDigitFont = nullptr;
+        gpOsdTitleFont = nullptr;
+        QvFreeLanguageText();
+        // Nor the views the effects copied from the stage's cars and cameras: a later test's
+        // weather would take the stage's last camera cut for its own.
+        std::fill(std::begin(gaEffectCarView), std::end(gaEffectCarView), EFFECT_CAR_VIEW{});
+        // Nor a restart or the finale asked for, which the next stage's set-up would take.
+        gboRestartRequested = FALSE;
+        gboFinaleDue = FALSE;
         gStageLoaders = kStageLoaders;
         QvReleaseDirectDrawOnReset();
         // The actors a test made outside the stage's tree go with the stage's own.
@@ -172,6 +220,8 @@ protected:
             if (actor && !actor->pParent && actor != gpWorldActor)
                 QvDeleteActorTree(actor);
         mScreen.Leave();
+        // Nor the stage's display, whose size later tests would take for their screen's.
+        d2d = nullptr;
         if (IsWindow(ghMainWindow))
             DestroyWindow(ghMainWindow);
         ghMainWindow = nullptr;

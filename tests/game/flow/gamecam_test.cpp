@@ -121,6 +121,9 @@ protected:
         gpTrackCameras = m_savedCameras;
         gnNumTrackCameras = m_savedCount;
         gboFiftyHertz = 0;
+        // The cameras stand outside a world tree: they go as a stage's objects go at its end.
+        ObjectsDestructor();
+        gpCameraActor[0] = gpCameraActor[1] = nullptr;
         StageFixture::TearDown();
     }
 

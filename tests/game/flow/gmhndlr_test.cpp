@@ -80,6 +80,21 @@ TEST_F(GameHandlerTest, TimeTrialRunsFromSetUpToTheFrontEndOnOptimisedPacing)
     EXPECT_FALSE(GameHandler_IsInited());
 }
 
+// The next game's first frame starts from rest: the last game's leaving is neither current nor
+// entered while the new game sets up.
+TEST_F(GameHandlerTest, TheNextGameStartsWithoutTheLastGamesState)
+{
+    StartTimeTrial();
+    gpGame_Data->Options.GAME_PACING_OPTION = 1;
+    GameRun().Run();
+    ASSERT_TRUE(gboInFrontend);
+    ASSERT_EQ(GetGameState(), GAME_STATE_LEAVE);
+    StartTimeTrial();
+    GameHandler_Frame();
+    EXPECT_EQ(GetGameState(), GAME_STATE_IDLE);
+    EXPECT_FALSE(IsStateEntered(GAME_STATE_LEAVE));
+}
+
 TEST_F(GameHandlerTest, ChampionshipStageStepsOntoTheNextStageWithoutWelcome)
 {
     StartChampionship();

@@ -76,6 +76,9 @@ protected:
         gboRealNetPlay = false;
         gboNetworkGame = 0;
         gboNetHost = FALSE;
+        // A restart the host's set-up asked for is taken by the next stage's set-up, not by a
+        // later test's step onto the next stage.
+        gboRestartRequested = FALSE;
         gNetCalls.clear();
     }
 

@@ -28,6 +28,8 @@ protected:
 
     void TearDown() override
     {
+        // No pause left open or pending for a later test's stage.
+        ResetPauseState();
         gboFiftyHertz = FALSE;
         gboNetworkGame = FALSE;
         gboInRallySchool = FALSE;

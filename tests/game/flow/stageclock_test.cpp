@@ -4,9 +4,11 @@
 #include "common/engine_services.h"
 #include "common/gamedata.h"
 #include "engine/3d/ff.h"
+#include "engine/sys/display2d.h"
 #include "engine/sys/file.h"
 #include "engine/sys/qsnd.h"
 #include "game/car/gamebits.h"
+#include "game/flow/gmhndlr.h"
 #include "game/fx/soundmix.h"
 #include "game/hud/catseyes.h"
 #include "game/testscreen.h"
@@ -30,6 +32,8 @@ protected:
     {
         ResetStageClock();
         ResetSplitTimes();
+        // As a stage starts: no player has finished it, so the clock's times are still taken.
+        ResetStageEndFlags();
         gnNumViewports = 1;
         gboInRallySchool = 0;
     }
@@ -240,6 +244,12 @@ TEST_F(StageClock, StageTimeSitsByTheViewportsArrangement)
     GAME_DATA data{};
     GAME_DATA* saved = gpGame_Data;
     gpGame_Data = &data;
+    // On the 640 by 480 screen the places are given for, whatever display an earlier stage set.
+    QV_2D_DEVICE display{};
+    display.Width = 640;
+    display.Height = 480;
+    QV_2D_DEVICE* savedDisplay = d2d;
+    d2d = &display;
     for (const Case& c : cases) {
         gnNumViewports = c.viewports;
         data.Options.Graphics.uDisplayBits = c.sideBySide ? GRAPHICS_SPLIT_SIDE_BY_SIDE : 0;
@@ -249,6 +259,7 @@ TEST_F(StageClock, StageTimeSitsByTheViewportsArrangement)
         EXPECT_EQ(x, c.x) << c.what;
         EXPECT_EQ(y, c.y) << c.what;
     }
+    d2d = savedDisplay;
     gpGame_Data = saved;
     gnNumViewports = 1;
 }

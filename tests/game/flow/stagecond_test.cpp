@@ -23,6 +23,15 @@ protected:
         UseNumberedTexts();
     }
 
+    // Neither the school nor the podium stays for later tests, nor the conditions they chose.
+    void TearDown() override
+    {
+        gboInRallySchool = FALSE;
+        boThisIsPodiumStage = FALSE;
+        std::memset(&gGameInfo, 0, sizeof gGameInfo);
+        InitStageConditions();
+    }
+
     static void SetBonus(BONUS_BIT b) { gpGame_Data->auBonus[b.byte - 35] |= static_cast<BYTE>(1 << b.bit); }
 
     template <typename Append>

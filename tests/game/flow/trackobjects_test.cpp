@@ -29,9 +29,12 @@ protected:
         m_root = QvCreateWorldActor();
         guObjectActorsFirst = guNumActors;
     }
+    // The tables go empty with the actors they point at, as the next stage's set-up empties them.
     void TearDown() override
     {
         ObjectsDestructor();
+        InitialiseTrackObjects();
+        InitialiseMovableObjects();
         StageFixture::TearDown();
     }
 
