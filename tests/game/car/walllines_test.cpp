@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -413,14 +414,16 @@ TEST_F(WallLineTest, TheBlockUnderTheShownCarIsDrawnLineByLine)
     const int base = QvAddDestructor([] { return 1; }, "Line test base");
     RegisterMaterialCleanUp();
     QvInitialiseLines();
-    gnTrackBlockSize = 100 * kOne;
-    gnTrackBlocksPerRow = 1;
+    // The grid goes back as it was: a grid left by an earlier stage with no block size would
+    // divide by zero in a later test that places objects on it.
+    const std::int32_t blockSize = std::exchange(gnTrackBlockSize, 100 * kOne);
+    const auto blocksPerRow = std::exchange(gnTrackBlocksPerRow, 1);
     UseLines({LineAtFive(WALL_CODRIVER_CALL), LineAtFive(WALL_SPLIT), LineAtFive(WALL_BARRIER)});
     DrawWallLines();
     EXPECT_EQ(QvCountLines(), 3);
     QvCallDestructorsDownTo(base);
-    gnTrackBlockSize = 0;
-    gnTrackBlocksPerRow = 0;
+    gnTrackBlockSize = blockSize;
+    gnTrackBlocksPerRow = blocksPerRow;
 }
 
 TEST(StageLines, StackedRecordsCountAsOneSplitAndShareTheFirstParameter)
