@@ -464,6 +464,18 @@ TEST_F(GameCameras, ATrackCameraKindWithoutATrackCameraTakesTheRandomOffsetShot)
     EXPECT_EQ(gDisplayedCamera[0].nKind, kCameraKindOffsetRandom) << "the director finds no camera to hold";
 }
 
+// The kind a switch leaves is the one the player saw: the random offset shot for a track camera
+// without a number, the track camera for one with.
+TEST_F(GameCameras, ASwitchReturnsTheKindATrackCameraRequestBecame)
+{
+    SetCameraMode(0, kCameraKindTrack, 0, -1);
+    UpdateCamera(0);
+    EXPECT_EQ(SetCameraMode(0, 5, 0, 0), kCameraKindOffsetRandom);
+    SetCameraMode(0, kCameraKindTrack, 0, 3);
+    UpdateCamera(0);
+    EXPECT_EQ(SetCameraMode(0, 5, 0, 0), kCameraKindTrack);
+}
+
 TEST_F(GameCameras, SnappingATrackCameraWhenNoneIsNearFallsBackOnTheRandomOffsetShot)
 {
     AddTrackCamera(110 * kOne, 210 * kOne);

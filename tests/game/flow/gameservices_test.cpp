@@ -5,7 +5,6 @@
 #include "engine/sys/display.h"
 #include "engine/sys/file.h"
 #include "engine/sys/language.h"
-#include "game/flow/gamecam.h"
 #include "game/flow/gmhndlr.h"
 #include "host/win32/keyboard.h"
 #include "mkdata/bmp.h"
@@ -97,16 +96,6 @@ TEST(MusicPathBounds, AFolderTooLongLeavesNoPath)
     char path[40];
     EXPECT_FALSE(BuildFrontEndMusicPath("d:\\a\\long\\folder", path, sizeof path));
     EXPECT_STREQ(path, "");
-}
-
-TEST(CameraKinds, ATrackCameraKindWithoutATrackCameraTakesTheRandomOffsetView)
-{
-    SetCameraMode(0, kCameraKindTrack, 0, -1);
-    UpdateCamera(0);
-    EXPECT_EQ(SetCameraMode(0, 5, 0, 0), kCameraKindOffsetRandom);
-    SetCameraMode(0, kCameraKindTrack, 0, 3);
-    UpdateCamera(0);
-    EXPECT_EQ(SetCameraMode(0, 5, 0, 0), kCameraKindTrack);
 }
 
 TEST_F(FlowTest, GhostNeverStartsWithoutAGhostFile)

@@ -8,6 +8,7 @@
 #include "engine/sys/heap.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
+#include "game/flow/trackcams.h"
 #include "game/testscreen.h"
 #include "mkdata/qvpr.h"
 #include "support/temp_home.h"
@@ -35,6 +36,9 @@ protected:
     {
         m_screen.Leave();
         gpGame_Data = m_saved;
+        // Track cameras a test loaded lay in the heap the screen wiped.
+        gpTrackCameras = nullptr;
+        gnNumTrackCameras = 0;
     }
 
     // Writes the bytes as "c:\s\<name>" and returns that path, with room to rewrite its ending.
