@@ -4,6 +4,7 @@
 #include "game/fx/muddyup.h"
 
 #include "engine/3d/3dbmp.h"
+#include "engine/3d/3dinit.h"
 #include "engine/3d/ff.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/displaycaps.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -150,9 +152,17 @@ protected:
             m_surface.Palette[i] = {BYTE(i), 0, 0, 0};
         gCarDirtState[0].boBodySurfaceFound = 1;
         gCarDirtState[0].pBodySurface = &m_surface;
+        // The software device's palettised textures, whatever device an earlier test left.
+        m_savedHardware = std::exchange(d3d->boHardware, 0);
+    }
+    void TearDown() override
+    {
+        d3d->boHardware = m_savedHardware;
+        CarDirt::TearDown();
     }
 
     QV_SURFACE m_surface{};
+    decltype(d3d->boHardware) m_savedHardware{};
 };
 
 TEST_F(DirtColours, DustStepsEachColourTowardTheCountrysDustAndTakesTheNearestEntry)
