@@ -4,6 +4,7 @@
 
 #include "common/gameinfo.h"
 #include "engine/sys/display2d.h"
+#include "engine/sys/input.h"
 #include "engine/sys/text.h"
 #include "game/flow/welcome.h"
 #include "game/hud/endpages.h"
@@ -29,6 +30,8 @@ protected:
         std::memset(&gGameInfo, 0, sizeof gGameInfo);
         InitialiseGameInfo(pGameInfo);
         HostReleaseAllKeys();
+        // Read once with nothing held: no button an earlier test wrote stays in a record.
+        QvReadAllControllers();
         mScreen.Width = 640;
         mScreen.Height = 480;
         mSavedScreen = d2d;
