@@ -31,6 +31,7 @@
 #include "host/winmm/timer.h"
 #include "mkdata/bmp.h"
 #include "support/temp_home.h"
+#include "support/whole_second.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,8 @@ TEST_F(CarDirtFrames, AMuddyStageLeavesClotsOnTheSidesAndTheRearAndMudsTheWheels
 
 TEST_F(CarDirtFrames, BarrierHitsScrapeTheSides)
 {
+    // The passes are timed to the millisecond.
+    StartOnAWholeSecond();
     // The right side's corners, the side in view.
     for (int round = 0; round < 10; ++round) {
         for (int corner : {1, 3})
@@ -292,6 +295,10 @@ TEST_F(CarDirtFrames, BarrierHitsScrapeTheSides)
         for (int frame = 0; frame < 8; ++frame)
             MuddyUp_PaintSpread();
     }
+    // The passes take turns by a frame count that earlier frames left anywhere: eight more frames
+    // show the body texture as the last scrape pass left it.
+    for (int frame = 0; frame < 8; ++frame)
+        MuddyUp_PaintSpread();
     const HostFrame end = Render("scraped");
     const int grey = PaintThat(end, [](const Rgb& c) {
         return c.r > 50 && c.r < 120 && std::abs(c.r - c.g) < 24 && std::abs(c.g - c.b) < 24;

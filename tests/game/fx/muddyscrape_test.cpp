@@ -5,8 +5,8 @@
 #include "engine/3d/3dinit.h"
 #include "engine/sys/displaycaps.h"
 #include "game/fx/dirt_fixture.h"
-#include "host/win32/clock.h"
 #include "host/winmm/timer.h"
+#include "support/whole_second.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +14,14 @@ namespace {
 
 constexpr DWORD kScrape = 0x52CB;  // (80, 88, 88) in 5-6-5 RGB
 constexpr DWORD kEightTicks = 8 * 40;  // milliseconds at 25 ticks a second
-constexpr std::int64_t kNanosPerSecond = 1000000000;
 
 class Scrapes : public DirtFixture {
 protected:
     void SetUp() override
     {
         DirtFixture::SetUp();
-        // The passes are timed to the millisecond, which the performance counter reads one short
-        // of at some instants within a second: each test starts on a whole second, as a test run
-        // on its own does.
-        HostSetVirtualClock((HostClockNanoseconds() / kNanosPerSecond + 1) * kNanosPerSecond);
+        // The passes are timed to the millisecond.
+        StartOnAWholeSecond();
         m_body = Body();
         SetKestraDirtLayout(gCarDirtState[0]);
         gCarDirtState[0].uScrapeColour = kScrape;
