@@ -216,6 +216,57 @@ using Avx512Lanes = Lanes<SpanBuild::Avx512, 16>;
     _mm256_mask_storeu_epi16(p, FirstLanes(count) & _mm256_movepi16_mask(__m256i(drawn)), __m256i(v));
 }
 
+// The helpers of compacted shading (see ShadeCompacted).
+
+// One bit for each lane that is set, lane 0 lowest.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline unsigned LaneBits(const Avx512Lanes::Mask& m)
+{
+    return _mm256_movepi16_mask(__m256i(m));
+}
+
+// The lanes that `take` names moved down to the lowest lanes, in order.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void Compress(unsigned take, const Avx512Lanes::Ints& v,
+                                                                  Avx512Lanes::Ints* out)
+{
+    *out = Avx512Lanes::Ints(_mm512_maskz_compress_epi32(__mmask16(take), __m512i(v)));
+}
+
+// The lowest lanes of `from` placed, in order, into the lanes of *into that `place` names.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void Expand(unsigned place, const Avx512Lanes::Ints& from,
+                                                                Avx512Lanes::Ints* into)
+{
+    *into = Avx512Lanes::Ints(_mm512_mask_expand_epi32(__m512i(*into), __mmask16(place), __m512i(from)));
+}
+
+// Each lane's value from the lane of `table` that the low four bits of its index name.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void PickLanes(const Avx512Lanes::Floats& table,
+                                                                   const Avx512Lanes::Ints& index,
+                                                                   Avx512Lanes::Floats* out)
+{
+    *out = Avx512Lanes::Floats(_mm512_permutexvar_ps(__m512i(index), __m512(table)));
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void SetLane(int lane, float value, Avx512Lanes::Floats* v)
+{
+    *v = Avx512Lanes::Floats(_mm512_mask_broadcastss_ps(__m512(*v), __mmask16(1u << lane), _mm_set_ss(value)));
+}
+
+// A block's drawn pixels from the 32 shaded ones of two groups, earlier then later: the
+// drawn lanes take them in order from the one at `first` on.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void StoreSpread(std::uint16_t* to, unsigned drawn,
+                                                                     const Avx512Lanes::Words& earlier,
+                                                                     const Avx512Lanes::Words& later, int first)
+{
+    const __m512i places = _mm512_add_epi32(_mm512_set1_epi32(first), _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7,
+                                                                                       6, 5, 4, 3, 2, 1, 0));
+    const __m256i index = _mm512_cvtepi32_epi16(_mm512_maskz_expand_epi32(__mmask16(drawn), places));
+    __m256i pixels = _mm256_permutex2var_epi16(__m256i(earlier), index, __m256i(later));
+    // Kept in a register: this compiler would otherwise merge the narrowing into the store,
+    // whose form that narrows is much slower.
+    __asm__("" : "+v"(pixels));
+    _mm256_mask_storeu_epi16(to, __mmask16(drawn), pixels);
+}
+
 #endif
 
 // What the span reads of the texture, made once per triangle. The wide builds read texels four
@@ -1113,6 +1164,171 @@ struct Block {
         return ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3);
     }
 
+    // Whether the path's spans are shaded compacted: opaque, filtered, unkeyed textures into a
+    // 16-bit target with the depth test, in the AVX-512 build.
+    template <class P>
+    static constexpr bool Compacts()
+    {
+        return L::build == SpanBuild::Avx512 && P::bpp == 16 && P::tex != kAny && P::tex != kNoTexture &&
+               P::filter == kLinear && P::persp != kAny &&
+               (P::z == kZTestWrite || P::z == kZTestOnly) && P::fog != kAny && P::blend == kBlendOff &&
+               P::key == 0 && P::tblend != kAny && P::clamp != kAny;
+    }
+
+    // A block costs about as much half drawn as whole, and about half the pixels of a stage's
+    // spans fail the depth test. So the depth test goes along the spans a block at a time, and
+    // the pixels that pass are gathered into full blocks for the rest of the shading, after
+    // which each block's pixels go back to their places. A waiting pixel holds its place along
+    // its span and a slot holding its span's starting values, so that its attributes come out
+    // exactly as they would in its own block.
+    template <class P>
+    [[gnu::always_inline]] static void ShadeCompacted(const DrawSetup& d, const TriangleSetup& t, const Span* spans,
+                                                      int count)
+    {
+        constexpr int tex = P::tex;
+        constexpr auto zMode = ZMode(P::z);
+        constexpr bool persp = P::persp != 0, fog = P::fog != 0, clamp = P::clamp != 0;
+        const TexelSource source(*d.texture, d.texturePalette);
+        const Channels fogColour{Splat((d.fogColour >> 16) & 0xFF), Splat((d.fogColour >> 8) & 0xFF),
+                                 Splat(d.fogColour & 0xFF), Splat(255)};
+        const Words laneWords = LaneNumbers();
+        const Floats laneIndex = __builtin_convertvector(laneWords, Floats);
+        const Ints laneInts = __builtin_convertvector(laneWords, Ints);
+
+        // The attributes shaded after compacting, each with the starting values of up to
+        // sixteen spans, one a lane. A span takes the next slot when its first pixel passes;
+        // fewer than sixteen pixels wait at a time, so a slot is taken again only once no
+        // waiting pixel still refers to it.
+        Floats rhwStart{}, uStart{}, vStart{}, redStart{}, greenStart{}, blueStart{}, fogStart{};
+        int slot = 0;
+
+        // The waiting pixels, each as its place along its span times 16 plus its slot.
+        Ints waiting{};
+        int waitingCount = 0;
+
+        // The last two groups' shaded pixels, and how many pixels were shaded in all.
+        Words earlier{}, later{};
+        int shadedCount = 0;
+
+        // The blocks whose pixels are still being shaded, oldest first: at most one for each
+        // pixel of the started group and each waiting one, and the one being gathered.
+        struct Placed {
+            std::uint16_t* at;
+            unsigned drawn;
+            int first, end; // their pixels' places in the gathered order
+        };
+        constexpr int kQueue = 64;
+        Placed queue[kQueue];
+        int oldest = 0, newest = 0, gathered = 0;
+
+        // A group is shaded in two halves, the second once the next group has started, so
+        // that the two overlap.
+        struct Started {
+            int lanes = 0;
+            Mask mask;
+            TexelReads reads;
+            Channels colour;
+            Words fog;
+        } started{};
+        const auto startGroup = [&](int lanes) __attribute__((always_inline)) {
+            const Floats i = __builtin_convertvector(waiting >> 4, Floats);
+            const auto at = [&](const Floats& starts, int k) __attribute__((always_inline)) {
+                Floats base;
+                PickLanes(starts, waiting, &base);
+                return base + i * t.dx[k];
+            };
+            started.lanes = lanes;
+            started.mask = Mask(laneWords < std::uint16_t(lanes));
+            Floats u = at(uStart, kUw), v = at(vStart, kVw);
+            if (persp) {
+                Floats w = 1.0f / at(rhwStart, kRhw);
+                u *= w;
+                v *= w;
+            }
+            Sample(source, tex, true, clamp, false, false, u, v, &started.mask, &started.reads);
+            started.colour = {ToWords(at(redStart, kRed), 0.0f, 255.0f), ToWords(at(greenStart, kGreen), 0.0f, 255.0f),
+                              ToWords(at(blueStart, kBlue), 0.0f, 255.0f), Splat(255)};
+            started.fog = fog ? ToWords(at(fogStart, kFog), 0.0f, 255.0f) : Words{};
+        };
+        const auto finish = [&]() __attribute__((always_inline)) {
+            Mask mask = started.mask;
+            const Texels texels = FilterReads(source, tex, false, started.reads, &mask);
+            Channels c = CombineTexture(DWORD(P::tblend), tex == kTexArgb4444, texels.colour, started.colour);
+            if (fog) {
+                c = ApplyFog(c, fogColour, started.fog);
+            }
+            earlier = later;
+            later = ToRgb565(c);
+            // Every block not yet stored has pixels in this group and none before the last.
+            const int earlierFirst = shadedCount - n;
+            shadedCount += started.lanes;
+            for (; oldest != newest && queue[oldest % kQueue].end <= shadedCount; ++oldest) {
+                const Placed& b = queue[oldest % kQueue];
+                StoreSpread(b.at, b.drawn, earlier, later, b.first - earlierFirst);
+            }
+        };
+
+        for (int s = 0; s < count; ++s) {
+            const int y = spans[s].y, x0 = spans[s].x0, x1 = spans[s].x1;
+            const AttributeValues start = ValuesAt(t, float(x0) + 0.5f - t.refX, float(y) + 0.5f - t.refY);
+            const Run z{start[int(kZ)], t.dx[kZ]};
+            auto* row = reinterpret_cast<std::uint16_t*>(d.colour + static_cast<std::ptrdiff_t>(y) * d.colourPitch);
+            auto* zRow = reinterpret_cast<std::uint16_t*>(d.depth + static_cast<std::ptrdiff_t>(y) * d.depthPitch);
+            bool slotTaken = false;
+            const int width = x1 - x0;
+            for (int first = 0; first < width; first += n) {
+                const int lanes = std::min(n, width - first);
+                const int x = x0 + first;
+                const Words zValue = ToWords(At(z, float(first) + laneIndex), 0.0f, 65535.0f);
+                const Words zStored = LoadLanes<Words>(zRow + x, lanes);
+                const Mask mask = Mask(laneWords < std::uint16_t(lanes)) & DepthMask(D3DCMP_LESSEQUAL, zValue, zStored);
+                if (!Any(mask)) {
+                    continue;
+                }
+                if (zMode == ZMode::TestWrite) {
+                    StoreLanes(zRow + x, mask ? zValue : zStored, lanes);
+                }
+                if (!slotTaken) {
+                    slot = (slot + 1) % n;
+                    SetLane(slot, start[int(kRhw)], &rhwStart);
+                    SetLane(slot, start[int(kUw)], &uStart);
+                    SetLane(slot, start[int(kVw)], &vStart);
+                    SetLane(slot, start[int(kRed)], &redStart);
+                    SetLane(slot, start[int(kGreen)], &greenStart);
+                    SetLane(slot, start[int(kBlue)], &blueStart);
+                    SetLane(slot, start[int(kFog)], &fogStart);
+                    slotTaken = true;
+                }
+                const unsigned drawn = LaneBits(mask);
+                const int drawnCount = std::popcount(drawn);
+                queue[newest++ % kQueue] = {row + x, drawn, gathered, gathered + drawnCount};
+                gathered += drawnCount;
+
+                Ints packed;
+                Compress(drawn, ((first + laneInts) << 4) | slot, &packed);
+                Expand(((1u << drawnCount) - 1) << waitingCount, packed, &waiting);
+                waitingCount += drawnCount;
+                if (waitingCount >= n) {
+                    if (started.lanes > 0) {
+                        finish();
+                    }
+                    startGroup(n);
+                    // The block's pixels that did not fit start the next group.
+                    waitingCount -= n;
+                    const unsigned fitted = drawnCount - waitingCount;
+                    Compress(((1u << drawnCount) - 1) & ~((1u << fitted) - 1), packed, &waiting);
+                }
+            }
+        }
+        if (started.lanes > 0) {
+            finish();
+        }
+        if (waitingCount > 0) {
+            startGroup(waitingCount);
+            finish();
+        }
+    }
+
     // A block between the two halves of its shading.
     struct Pending {
         std::uint8_t* row;
@@ -1290,7 +1506,11 @@ template <class P>
                                                                                  const TriangleSetup& t,
                                                                                  const Span* spans, int count)
 {
-    Block<Avx512Lanes>::ShadeSpans<P>(d, t, spans, count);
+    if constexpr (Block<Avx512Lanes>::Compacts<P>()) {
+        Block<Avx512Lanes>::ShadeCompacted<P>(d, t, spans, count);
+    } else {
+        Block<Avx512Lanes>::ShadeSpans<P>(d, t, spans, count);
+    }
 }
 #endif
 
