@@ -254,6 +254,17 @@ struct TexelSource {
     std::uint8_t padded[4] = {};
 };
 
+// The AVX-512 build reads the four 16-bit texels around each lane without gathers where the
+// block's texels lie in two neighbouring rows and 32 neighbouring columns: it loads those two
+// rows of the window whole and picks each lane's texels from them by permutes. The window's
+// corner is found in the first half of a block's shading and the texels read in the second.
+constexpr int kWindowColumns = 32;
+
+// The stage's 8-bit textures are mostly magnified, so that a block's texels often lie in a
+// window of two rows of eight columns: one gather reads the palette entries of the whole
+// window, from which each lane picks its four by permutes.
+constexpr int kIndexWindowColumns = 8;
+
 #if defined(__x86_64__)
 // The texels at word indices row + a and row + b of the window's two rows, each zero-extended to
 // 32 bits. The indices are packed into words four lanes of a and four of b to each 128-bit lane,
@@ -268,12 +279,6 @@ struct TexelSource {
     *atA = Avx512Lanes::Ints(_mm512_unpacklo_epi16(picked, _mm512_setzero_si512()));
     *atB = Avx512Lanes::Ints(_mm512_unpackhi_epi16(picked, _mm512_setzero_si512()));
 }
-
-// The AVX-512 build reads the four 16-bit texels around each lane without gathers where the
-// block's texels lie in two neighbouring rows and 32 neighbouring columns: it loads those two
-// rows of the window whole and picks each lane's texels from them by permutes. The window's
-// corner is found in the first half of a block's shading and the texels read in the second.
-constexpr int kWindowColumns = 32;
 
 // The window's corner, or false when the lanes that are still drawn reach beyond any window.
 // Ordered: each lane's right and lower texels lie at or after its left and upper ones, as
@@ -327,11 +332,6 @@ constexpr int kWindowColumns = 32;
     PickPair(top, bottom, rowA, xa, xb, r00, r10);
     PickPair(top, bottom, rowB, xa, xb, r01, r11);
 }
-
-// The stage's 8-bit textures are mostly magnified, so that a block's texels often lie in a
-// window of two rows of eight columns: one gather reads the palette entries of the whole
-// window, from which each lane picks its four by permutes.
-constexpr int kIndexWindowColumns = 8;
 
 // The palette entries of the texels around each lane from the window at (x0, y0).
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline void ReadIndexWindowWide(
