@@ -280,6 +280,13 @@ constexpr int kIndexWindowColumns = 8;
     *atB = Avx512Lanes::Ints(_mm512_unpackhi_epi16(picked, _mm512_setzero_si512()));
 }
 
+// The lesser of a vector's first and last lanes, in every lane.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline __m512i LesserEndLane(const __m512i& v)
+{
+    const __m512i ends = _mm512_min_epi32(v, _mm512_alignr_epi32(v, v, 15));
+    return _mm512_broadcastd_epi32(_mm512_castsi512_si128(ends));
+}
+
 // The window's corner, or false when the lanes that are still drawn reach beyond any window.
 // Ordered: each lane's right and lower texels lie at or after its left and upper ones, as
 // clamped addressing makes them.
@@ -295,20 +302,18 @@ constexpr int kIndexWindowColumns = 8;
     // The window starts at the nearer of the block's end lanes (texture coordinates run one way
     // along a span), which is quicker to find than the least of all lanes; every drawn lane's
     // texels must then lie inside it.
-    const int x = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(left)),
-                           _mm_extract_epi32(_mm512_extracti32x4_epi32(left, 3), 3));
-    const int y = std::min(_mm_cvtsi128_si32(_mm512_castsi512_si128(upper)),
-                           _mm_extract_epi32(_mm512_extracti32x4_epi32(upper, 3), 3));
-    const __m512i column = _mm512_set1_epi32(x), row = _mm512_set1_epi32(y);
-    const __m512i columns = _mm512_set1_epi32(windowColumns), rows = _mm512_set1_epi32(2);
-    if ((_mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(left, column), columns) |
-         _mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(right, column), columns) |
-         _mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(upper, row), rows) |
-         _mm512_mask_cmpge_epu32_mask(lanes, _mm512_sub_epi32(lower, row), rows)) != 0) {
+    const __m512i column = LesserEndLane(left), row = LesserEndLane(upper);
+    // The window's sizes are powers of two, so the offsets from its corner lie inside it when
+    // they set no bit above its size; an offset before the corner wraps round and sets them all.
+    const __m512i columns = _mm512_or_si512(_mm512_sub_epi32(left, column), _mm512_sub_epi32(right, column));
+    const __m512i rows = _mm512_or_si512(_mm512_sub_epi32(upper, row), _mm512_sub_epi32(lower, row));
+    const __m512i outside = _mm512_or_si512(_mm512_andnot_si512(_mm512_set1_epi32(windowColumns - 1), columns),
+                                            _mm512_andnot_si512(_mm512_set1_epi32(1), rows));
+    if (_mm512_mask_test_epi32_mask(lanes, outside, outside) != 0) {
         return false;
     }
-    *x0 = x;
-    *y0 = y;
+    *x0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(column));
+    *y0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(row));
     return true;
 }
 
@@ -579,6 +584,22 @@ struct Block {
     [[gnu::always_inline]] static Ints TexelFixed(const Floats& v)
     {
         return __builtin_convertvector(Clamp(v, -kCoordLimit, kCoordLimit) * 256.0f, Ints);
+    }
+
+    // A filtered coordinate under clamped addressing needs no range beyond the texture: from a
+    // texel before the first one or from the last one on, both texels of the pair are the edge
+    // texel, which mixes to itself whatever the weight.
+    [[gnu::always_inline]] static Ints ClampedFixed(const Floats& v, int size)
+    {
+        return __builtin_convertvector(Clamp(v, -1.0f, float(size - 1)) * 256.0f, Ints);
+    }
+
+    // The pair of texels from a clamped coordinate's column (or row), which lies in -1..size-1.
+    [[gnu::always_inline]] static void ClampedPair(const Ints& i, int size, Ints* first, Ints* second)
+    {
+        *first = i > 0 ? i : Ints{};
+        const Ints next = i + 1, last = Ints{} + (size - 1);
+        *second = next < last ? next : last;
     }
 
     // Texel coordinates brought inside 0..size-1 by clamping or by repeating.
@@ -966,10 +987,21 @@ struct Block {
             out.colour = copy ? Channels{} : Widen(tex, Split(s, tex, out.nearest));
             return out;
         }
-        Ints fu = TexelFixed(u - 0.5f), fv = TexelFixed(v - 0.5f);
-        Ints x0 = fu >> 8, y0 = fv >> 8;
-        Ints xa = Address(x0, s.width, clamp), xb = Address(x0 + 1, s.width, clamp);
-        Ints ya = Address(y0, s.height, clamp), yb = Address(y0 + 1, s.height, clamp);
+        Ints fu, fv, xa, xb, ya, yb;
+        if (clamp) {
+            fu = ClampedFixed(u - 0.5f, s.width);
+            fv = ClampedFixed(v - 0.5f, s.height);
+            ClampedPair(fu >> 8, s.width, &xa, &xb);
+            ClampedPair(fv >> 8, s.height, &ya, &yb);
+        } else {
+            fu = TexelFixed(u - 0.5f);
+            fv = TexelFixed(v - 0.5f);
+            const Ints x0 = fu >> 8, y0 = fv >> 8;
+            xa = Address(x0, s.width, false);
+            xb = Address(x0 + 1, s.width, false);
+            ya = Address(y0, s.height, false);
+            yb = Address(y0 + 1, s.height, false);
+        }
         const Ints rowA = ya * int(s.pitch), rowB = yb * int(s.pitch);
         const int bits = WeightBits(tex);
         // The nearest texel matters only to keying (8-bit copies are never filtered).
@@ -1142,6 +1174,8 @@ struct Block {
         const auto textureBlend = DWORD(Pick<P::tblend>(int(d.textureBlend)));
         const bool clamp = Pick<P::clamp>(d.clampAddress ? 1 : 0) != 0;
         const bool textureAlpha = tex == kTexArgb4444;
+        // The vertex alpha reaches a pixel only through blending.
+        const bool blended = blend != BlendMode::Off;
         const bool copy = bpp == 8 && tex == kTexPalette8 && d.copyIndices;
         const TexelSource source = tex != kNoTexture ? TexelSource(*d.texture, d.texturePalette) : TexelSource();
         const Channels fogColour{Splat((d.fogColour >> 16) & 0xFF), Splat((d.fogColour >> 8) & 0xFF),
@@ -1249,7 +1283,7 @@ struct Block {
                     p.zValue = zValue;
                     p.zStored = zStored;
                     p.colour = {ToWords(At(r, i), 0.0f, 255.0f), ToWords(At(g, i), 0.0f, 255.0f),
-                                ToWords(At(b, i), 0.0f, 255.0f), ToWords(At(a, i), 0.0f, 255.0f)};
+                                ToWords(At(b, i), 0.0f, 255.0f), blended ? ToWords(At(a, i), 0.0f, 255.0f) : Words{}};
                     p.fog = fog ? ToWords(At(f, i), 0.0f, 255.0f) : Words{};
                 }
                 if (overlap) {
