@@ -280,6 +280,25 @@ constexpr int kIndexWindowColumns = 8;
     *atB = Avx512Lanes::Ints(_mm512_unpackhi_epi16(picked, _mm512_setzero_si512()));
 }
 
+// The texel at word index row + column of the window's two rows, spread as the filter mixes it:
+// the texel is picked into both halves of its lane, from which 5-6-5 and 5-5-5 texels keep their
+// fields by one mask and 4-4-4-4 ones take their upper channels from the shifted high half.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void PickSpread(const __m512i& top, const __m512i& bottom,
+                                                                    const __m512i& row,
+                                                                    const Avx512Lanes::Ints& column, int tex,
+                                                                    Avx512Lanes::Ints* out)
+{
+    const __m512i bothHalves = _mm512_set4_epi32(0x0D0C0D0C, 0x09080908, 0x05040504, 0x01000100);
+    const __m512i index = _mm512_shuffle_epi8(_mm512_add_epi32(row, __m512i(column)), bothHalves);
+    const __m512i picked = _mm512_permutex2var_epi16(top, index, bottom);
+    switch (tex) {
+    case kTexRgb565: *out = Avx512Lanes::Ints(_mm512_and_si512(picked, _mm512_set1_epi32(0x07E0F81F))); return;
+    case kTexRgb555: *out = Avx512Lanes::Ints(_mm512_and_si512(picked, _mm512_set1_epi32(0x03E07C1F))); return;
+    }
+    *out = Avx512Lanes::Ints(_mm512_or_si512(_mm512_and_si512(picked, _mm512_set1_epi32(0x0F0F)),
+                                             _mm512_and_si512(_mm512_srli_epi32(picked, 4), _mm512_set1_epi32(0x0F0F0000))));
+}
+
 // The lesser of a vector's first and last lanes, in every lane.
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline __m512i LesserEndLane(const __m512i& v)
 {
@@ -317,11 +336,12 @@ constexpr int kIndexWindowColumns = 8;
     return true;
 }
 
-// The texels around each lane from the window at (x0, y0).
+// The texels around each lane from the window at (x0, y0): spread as the filter mixes them, or
+// as stored where keying still looks at them.
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline void ReadWindowWide(
-    const TexelSource& s, const Avx512Lanes::Ints& xa, const Avx512Lanes::Ints& xb, const Avx512Lanes::Ints& ya,
-    const Avx512Lanes::Ints& yb, int x0, int y0, Avx512Lanes::Ints* r00, Avx512Lanes::Ints* r10,
-    Avx512Lanes::Ints* r01, Avx512Lanes::Ints* r11)
+    const TexelSource& s, int tex, bool spread, const Avx512Lanes::Ints& xa, const Avx512Lanes::Ints& xb,
+    const Avx512Lanes::Ints& ya, const Avx512Lanes::Ints& yb, int x0, int y0, Avx512Lanes::Ints* r00,
+    Avx512Lanes::Ints* r10, Avx512Lanes::Ints* r01, Avx512Lanes::Ints* r11)
 {
     // Only the window's texels that lie inside the texture are read.
     const int inTexture = std::min(kWindowColumns, s.width - x0);
@@ -334,6 +354,13 @@ constexpr int kIndexWindowColumns = 8;
     const __m512i origin = _mm512_set1_epi32(y0 * kWindowColumns + x0);
     const __m512i rowA = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(ya), 5), origin);
     const __m512i rowB = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(yb), 5), origin);
+    if (spread) {
+        PickSpread(top, bottom, rowA, xa, tex, r00);
+        PickSpread(top, bottom, rowA, xb, tex, r10);
+        PickSpread(top, bottom, rowB, xa, tex, r01);
+        PickSpread(top, bottom, rowB, xb, tex, r11);
+        return;
+    }
     PickPair(top, bottom, rowA, xa, xb, r00, r10);
     PickPair(top, bottom, rowB, xa, xb, r01, r11);
 }
@@ -1055,9 +1082,12 @@ struct Block {
                                                      Mask* mask)
     {
         Texels out;
+        // Unkeyed texels read from a window come spread already.
+        bool spread = false;
         if constexpr (L::build == SpanBuild::Avx512) {
             if (r.windowed && tex != kTexPalette8) {
-                ReadWindowWide(s, r.xa, r.xb, r.ya, r.yb, r.x0, r.y0, &r.r00, &r.r10, &r.r01, &r.r11);
+                spread = !key;
+                ReadWindowWide(s, tex, spread, r.xa, r.xb, r.ya, r.yb, r.x0, r.y0, &r.r00, &r.r10, &r.r01, &r.r11);
             }
         }
         if constexpr (wide) {
@@ -1073,8 +1103,9 @@ struct Block {
             const int bits = WeightBits(tex);
             const UInts wx = UInts(r.fx >> (8 - bits)), wy = UInts(r.fy >> (8 - bits));
             const std::uint32_t fields = SpreadMask(tex);
-            const UInts top = LerpSpread(fields, Spread(tex, r.r00), Spread(tex, r.r10), wx, bits);
-            const UInts bottom = LerpSpread(fields, Spread(tex, r.r01), Spread(tex, r.r11), wx, bits);
+            const auto spreadOf = [&](const Ints& t) { return spread ? UInts(t) : Spread(tex, t); };
+            const UInts top = LerpSpread(fields, spreadOf(r.r00), spreadOf(r.r10), wx, bits);
+            const UInts bottom = LerpSpread(fields, spreadOf(r.r01), spreadOf(r.r11), wx, bits);
             out.colour = Widen(tex, Unspread(tex, LerpSpread(fields, top, bottom, wy, bits)));
         }
         return out;

@@ -119,6 +119,7 @@ TEST(RasterPaths, SpecialisedSpansMatchTheGeneralPath)
     const PathCase cases[] = {
         {"stage textured", 16, TexelFormat::Rgb565, true, StageState},
         {"stage textured clamped", 16, TexelFormat::Rgb565, true, ClampedStageState},
+        {"stage textured 5-5-5", 16, TexelFormat::Rgb555, true, ClampedStageState},
         {"stage keyed", 16, TexelFormat::Rgb565, true, KeyedState},
         {"alpha textured", 16, TexelFormat::Argb4444, true, AlphaState},
         {"flat colour", 16, TexelFormat::Rgb565, false, FlatState},
