@@ -162,10 +162,12 @@ TEST_F(NetRace, OtherPlayersSplitsLowerTheBestOnlyWhileOpenAndStageEndsAddUp)
     NetPlay_Update();
     EXPECT_EQ(gauBestSplit[2], 5000u);
     PeerSends(NetSplitTimeMsg{NET_MSG_SPLIT_TIME, 2, {}, 5000});
+    NetPlay_Update();
+    EXPECT_EQ(gauBestSplit[2], 5000u) << "an equal time changes nothing";
     gboSplitNetOpen[2] = FALSE;
     PeerSends(NetSplitTimeMsg{NET_MSG_SPLIT_TIME, 2, {}, 100});
     NetPlay_Update();
-    EXPECT_EQ(gauBestSplit[2], 5000u) << "an equal time and a closed split change nothing";
+    EXPECT_EQ(gauBestSplit[2], 5000u) << "a closed split changes nothing";
 
     PLAYER_INFO& second = gpGame_Data->NetPlayers.aPlayers[1];
     second.uPlayerId = 9999;

@@ -82,7 +82,8 @@ protected:
         gNetCalls.clear();
     }
 
-    // The peer sends, and the message is waiting here before the tick takes it.
+    // The peer sends, and the message is waiting here before the tick takes it. Only the first
+    // waiting message is looked for, so a tick takes each message before the peer sends another.
     template <typename Message>
     void PeerSends(const Message& message)
     {
