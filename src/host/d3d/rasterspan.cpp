@@ -300,10 +300,10 @@ constexpr int kIndexWindowColumns = 8;
 }
 
 // The lesser of a vector's first and last lanes, in every lane.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline __m512i LesserEndLane(const __m512i& v)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void LesserEndLane(const __m512i& v, __m512i* out)
 {
     const __m512i ends = _mm512_min_epi32(v, _mm512_alignr_epi32(v, v, 15));
-    return _mm512_broadcastd_epi32(_mm512_castsi512_si128(ends));
+    *out = _mm512_broadcastd_epi32(_mm512_castsi512_si128(ends));
 }
 
 // The window's corner, or false when the lanes that are still drawn reach beyond any window.
@@ -321,7 +321,9 @@ constexpr int kIndexWindowColumns = 8;
     // The window starts at the nearer of the block's end lanes (texture coordinates run one way
     // along a span), which is quicker to find than the least of all lanes; every drawn lane's
     // texels must then lie inside it.
-    const __m512i column = LesserEndLane(left), row = LesserEndLane(upper);
+    __m512i column, row;
+    LesserEndLane(left, &column);
+    LesserEndLane(upper, &row);
     // The window's sizes are powers of two, so the offsets from its corner lie inside it when
     // they set no bit above its size; an offset before the corner wraps round and sets them all.
     const __m512i columns = _mm512_or_si512(_mm512_sub_epi32(left, column), _mm512_sub_epi32(right, column));
@@ -929,6 +931,13 @@ struct Block {
         return (t & 0x0F0Fu) | ((t & 0xF0F0u) << 12);
     }
 
+    // A texel spread unless a window read has spread it already. (A function, not a lambda: a
+    // build that does not inline a lambda would pass the vectors between instruction sets.)
+    [[gnu::always_inline]] static UInts Spread(int tex, const Ints& texel, bool spreadAlready)
+    {
+        return spreadAlready ? UInts(texel) : Spread(tex, texel);
+    }
+
     [[gnu::always_inline]] static std::uint32_t SpreadMask(int tex)
     {
         return tex == kTexRgb565 ? 0x07E0F81Fu : tex == kTexRgb555 ? 0x03E07C1Fu : 0x0F0F0F0Fu;
@@ -1103,9 +1112,8 @@ struct Block {
             const int bits = WeightBits(tex);
             const UInts wx = UInts(r.fx >> (8 - bits)), wy = UInts(r.fy >> (8 - bits));
             const std::uint32_t fields = SpreadMask(tex);
-            const auto spreadOf = [&](const Ints& t) { return spread ? UInts(t) : Spread(tex, t); };
-            const UInts top = LerpSpread(fields, spreadOf(r.r00), spreadOf(r.r10), wx, bits);
-            const UInts bottom = LerpSpread(fields, spreadOf(r.r01), spreadOf(r.r11), wx, bits);
+            const UInts top = LerpSpread(fields, Spread(tex, r.r00, spread), Spread(tex, r.r10, spread), wx, bits);
+            const UInts bottom = LerpSpread(fields, Spread(tex, r.r01, spread), Spread(tex, r.r11, spread), wx, bits);
             out.colour = Widen(tex, Unspread(tex, LerpSpread(fields, top, bottom, wy, bits)));
         }
         return out;
