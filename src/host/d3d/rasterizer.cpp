@@ -629,6 +629,7 @@ const TexturePalette& Rasterizer::ExpandedPalette(const RasterTexture& texture)
     if (!paletteExpanded_ || std::memcmp(texture.palette, expandedFrom_.data(), sizeof(expandedFrom_)) != 0) {
         std::memcpy(expandedFrom_.data(), texture.palette, sizeof(expandedFrom_));
         ExpandTexturePalette(texture, &expandedPalette_);
+        SplitTexturePalette(expandedPalette_, &expandedPlanes_);
         paletteExpanded_ = true;
     }
     return expandedPalette_;
@@ -696,6 +697,7 @@ HRESULT Rasterizer::Draw(const RasterContext& context, D3DPRIMITIVETYPE type, D3
     }
     if (d.textureKind == TextureKind(TexelFormat::Palette8)) {
         d.texturePalette = &ExpandedPalette(*d.texture);
+        d.texturePlanes = &expandedPlanes_;
     }
     SpanFunction span = ChooseSpanFunction(d, spanChoice_);
 

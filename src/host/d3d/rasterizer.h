@@ -70,7 +70,8 @@ private:
                  const void* vertices, DWORD vertexCount, const WORD* indices, DWORD indexCount, DWORD flags);
     void PrepareVertices(const RasterContext& context, D3DVERTEXTYPE vertexType, const void* vertices,
                          DWORD vertexCount, const ScreenMapping& mapping);
-    // The colours of an 8-bit texture's palette (which it must have).
+    // The colours of an 8-bit texture's palette (which it must have), also split into
+    // expandedPlanes_.
     const TexturePalette& ExpandedPalette(const RasterTexture& texture);
 
     std::vector<ClipVertex> clipVertices_;
@@ -79,6 +80,7 @@ private:
     SpanChoice spanChoice_;
     std::array<PALETTEENTRY, 256> expandedFrom_{};
     TexturePalette expandedPalette_{};
+    PalettePlanes expandedPlanes_{};
     bool paletteExpanded_ = false;
 };
 

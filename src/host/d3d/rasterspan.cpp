@@ -222,9 +222,9 @@ using Avx512Lanes = Lanes<SpanBuild::Avx512, 16>;
 // bytes at a time; a texture smaller than that is read from a copy padded to four bytes.
 struct TexelSource {
     TexelSource() = default;
-    TexelSource(const RasterTexture& t, const TexturePalette* texturePalette)
+    TexelSource(const RasterTexture& t, const TexturePalette* texturePalette, const PalettePlanes* palettePlanes)
         : base(static_cast<const std::uint8_t*>(t.pixels)), pitch(t.pitch), width(t.width), height(t.height),
-          palette(texturePalette)
+          palette(texturePalette), planes(palettePlanes)
     {
         // Texel values are 16 bits at most; a key range that holds none of them is empty.
         if (t.keyLow <= 0xFFFF && t.keyLow <= t.keyHigh) {
@@ -249,6 +249,7 @@ struct TexelSource {
     int width = 0, height = 0;
     std::uint16_t keyLow = 1, keyHigh = 0;
     const TexturePalette* palette = nullptr;
+    const PalettePlanes* planes = nullptr;
     // Byte offset of the texture's lowest byte (rows may run upwards).
     int lowest = 0;
     std::uint8_t padded[4] = {};
@@ -260,10 +261,10 @@ struct TexelSource {
 // corner is found in the first half of a block's shading and the texels read in the second.
 constexpr int kWindowColumns = 32;
 
-// The stage's 8-bit textures are mostly magnified, so that a block's texels often lie in a
-// window of two rows of eight columns: one gather reads the palette entries of the whole
-// window, from which each lane picks its four by permutes.
-constexpr int kIndexWindowColumns = 8;
+// The stage's 8-bit textures: a block's texels mostly lie in a window of four rows of 32 columns,
+// whose indices two vectors hold; one byte permute picks every lane's four from them.
+constexpr int kIndexWindowColumns = 32;
+constexpr int kIndexWindowRows = 4;
 
 #if defined(__x86_64__)
 // The texels at word indices row + a and row + b of the window's two rows, each zero-extended to
@@ -311,7 +312,8 @@ constexpr int kIndexWindowColumns = 8;
 // clamped addressing makes them.
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline bool FindWindowWide(
     const Avx512Lanes::Ints& xa, const Avx512Lanes::Ints& xb, const Avx512Lanes::Ints& ya,
-    const Avx512Lanes::Ints& yb, const Avx512Lanes::Mask& drawn, bool ordered, int windowColumns, int* x0, int* y0)
+    const Avx512Lanes::Ints& yb, const Avx512Lanes::Mask& drawn, bool ordered, int windowColumns, int windowRows,
+    int* x0, int* y0)
 {
     const __mmask16 lanes = _mm256_movepi16_mask(__m256i(drawn));
     const __m512i left = ordered ? __m512i(xa) : _mm512_min_epi32(__m512i(xa), __m512i(xb));
@@ -329,7 +331,7 @@ constexpr int kIndexWindowColumns = 8;
     const __m512i columns = _mm512_or_si512(_mm512_sub_epi32(left, column), _mm512_sub_epi32(right, column));
     const __m512i rows = _mm512_or_si512(_mm512_sub_epi32(upper, row), _mm512_sub_epi32(lower, row));
     const __m512i outside = _mm512_or_si512(_mm512_andnot_si512(_mm512_set1_epi32(windowColumns - 1), columns),
-                                            _mm512_andnot_si512(_mm512_set1_epi32(1), rows));
+                                            _mm512_andnot_si512(_mm512_set1_epi32(windowRows - 1), rows));
     if (_mm512_mask_test_epi32_mask(lanes, outside, outside) != 0) {
         return false;
     }
@@ -367,27 +369,77 @@ constexpr int kIndexWindowColumns = 8;
     PickPair(top, bottom, rowB, xa, xb, r01, r11);
 }
 
-// The palette entries of the texels around each lane from the window at (x0, y0).
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void ReadIndexWindowWide(
+// The widest build's lookups of 8-bit texels also permute bytes.
+#define QV_TARGET_AVX512_BYTES "avx512f,avx512bw,avx512vl,avx512vbmi"
+
+// Four vectors of 8-bit texel indices in 32-bit lanes packed into bytes, in that order.
+[[gnu::target(QV_TARGET_AVX512_BYTES)]] inline void PackIndices(const Avx512Lanes::Ints& a,
+                                                                const Avx512Lanes::Ints& b,
+                                                                const Avx512Lanes::Ints& c,
+                                                                const Avx512Lanes::Ints& d, __m512i* out)
+{
+    const __m512i ab = _mm512_inserti32x4(_mm512_castsi128_si512(_mm512_cvtepi32_epi8(__m512i(a))),
+                                          _mm512_cvtepi32_epi8(__m512i(b)), 1);
+    const __m512i abc = _mm512_inserti32x4(ab, _mm512_cvtepi32_epi8(__m512i(c)), 2);
+    *out = _mm512_inserti32x4(abc, _mm512_cvtepi32_epi8(__m512i(d)), 3);
+}
+
+// The indices of the texels around each lane from the window at (x0, y0), packed as PackIndices
+// packs the lanes' upper left, lower left, upper right and lower right texels.
+[[gnu::target(QV_TARGET_AVX512_BYTES)]] inline void ReadIndexWindowWide(
     const TexelSource& s, const Avx512Lanes::Ints& xa, const Avx512Lanes::Ints& xb, const Avx512Lanes::Ints& ya,
-    const Avx512Lanes::Ints& yb, int x0, int y0, Avx512Lanes::UInts* e00, Avx512Lanes::UInts* e10,
-    Avx512Lanes::UInts* e01, Avx512Lanes::UInts* e11)
+    const Avx512Lanes::Ints& yb, int x0, int y0, __m512i* out)
 {
     // Only the window's texels that lie inside the texture are read.
-    const __mmask16 inside = __mmask16((1u << std::min(kIndexWindowColumns, s.width - x0)) - 1);
+    const int inTexture = std::min(kIndexWindowColumns, s.width - x0);
+    const __mmask32 inside = inTexture == kIndexWindowColumns ? ~__mmask32{0} : (__mmask32{1} << inTexture) - 1;
     const std::uint8_t* first = s.base + y0 * s.pitch + x0;
-    const __m128i top = _mm_maskz_loadu_epi8(inside, first);
-    const __m128i bottom = y0 + 1 < s.height ? _mm_maskz_loadu_epi8(inside, first + s.pitch) : _mm_setzero_si128();
-    const __m512i indices = _mm512_cvtepu8_epi32(_mm_unpacklo_epi64(top, bottom));
-    const __m512i entries = _mm512_i32gather_epi32(_mm512_slli_epi32(indices, 2), s.palette->data(), 1);
-    // Each texel's place in the window.
-    const __m512i origin = _mm512_set1_epi32(y0 * kIndexWindowColumns + x0);
-    const __m512i rowA = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(ya), 3), origin);
-    const __m512i rowB = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(yb), 3), origin);
-    *e00 = Avx512Lanes::UInts(_mm512_permutexvar_epi32(_mm512_add_epi32(rowA, __m512i(xa)), entries));
-    *e10 = Avx512Lanes::UInts(_mm512_permutexvar_epi32(_mm512_add_epi32(rowA, __m512i(xb)), entries));
-    *e01 = Avx512Lanes::UInts(_mm512_permutexvar_epi32(_mm512_add_epi32(rowB, __m512i(xa)), entries));
-    *e11 = Avx512Lanes::UInts(_mm512_permutexvar_epi32(_mm512_add_epi32(rowB, __m512i(xb)), entries));
+    __m256i rows[kIndexWindowRows];
+    for (int k = 0; k < kIndexWindowRows; ++k) {
+        rows[k] = y0 + k < s.height ? _mm256_maskz_loadu_epi8(inside, first + k * s.pitch) : _mm256_setzero_si256();
+    }
+    const __m512i upper = _mm512_inserti64x4(_mm512_castsi256_si512(rows[0]), rows[1], 1);
+    const __m512i lower = _mm512_inserti64x4(_mm512_castsi256_si512(rows[2]), rows[3], 1);
+    // Byte indices into the window's four rows.
+    const Avx512Lanes::Ints origin = Avx512Lanes::Ints{} + (y0 * kIndexWindowColumns + x0);
+    const Avx512Lanes::Ints rowA = ya * kIndexWindowColumns - origin, rowB = yb * kIndexWindowColumns - origin;
+    __m512i at;
+    PackIndices(rowA + xa, rowB + xa, rowA + xb, rowB + xb, &at);
+    *out = _mm512_permutex2var_epi8(upper, at, lower);
+}
+
+// Bilinear filtering of the palette entries of packed indices, a channel at a time: each
+// channel's plane is four vectors, two byte permutes read its halves for all 64 indices, and
+// the mixing is done in 16-bit lanes with the weights fx and fy, as the 32-bit lanes of the
+// other builds do it.
+[[gnu::target(QV_TARGET_AVX512_BYTES)]] inline void FilterIndicesWide(const PalettePlanes& planes,
+                                                                      const __m512i& indices,
+                                                                      const Avx512Lanes::Ints& fx,
+                                                                      const Avx512Lanes::Ints& fy,
+                                                                      Avx512Lanes::Words* channels)
+{
+    const __mmask64 upperHalf = _mm512_movepi8_mask(indices);
+    const __m256i wx = _mm512_cvtepi32_epi16(__m512i(fx));
+    const __m512i right = _mm512_inserti64x4(_mm512_castsi256_si512(wx), wx, 1);
+    const __m512i left = _mm512_sub_epi16(_mm512_set1_epi16(256), right);
+    const __m256i down = _mm512_cvtepi32_epi16(__m512i(fy));
+    const __m256i up = _mm256_sub_epi16(_mm256_set1_epi16(256), down);
+    for (int c = 0; c < 3; ++c) {
+        const std::uint8_t* plane = planes[c].data();
+        const __m512i lowerHalf =
+            _mm512_permutex2var_epi8(_mm512_loadu_si512(plane), indices, _mm512_loadu_si512(plane + 64));
+        const __m512i higherHalf =
+            _mm512_permutex2var_epi8(_mm512_loadu_si512(plane + 128), indices, _mm512_loadu_si512(plane + 192));
+        const __m512i texels = _mm512_mask_blend_epi8(upperHalf, lowerHalf, higherHalf);
+        // The left texels of both rows, then the right ones; mixed, the upper row and the lower.
+        const __m512i leftTexels = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(texels));
+        const __m512i rightTexels = _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(texels, 1));
+        const __m512i rowsMixed = _mm512_srli_epi16(
+            _mm512_add_epi16(_mm512_mullo_epi16(leftTexels, left), _mm512_mullo_epi16(rightTexels, right)), 8);
+        const __m256i upper = _mm512_castsi512_si256(rowsMixed), lower = _mm512_extracti64x4_epi64(rowsMixed, 1);
+        channels[c] = Avx512Lanes::Words(
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(upper, up), _mm256_mullo_epi16(lower, down)), 8));
+    }
 }
 
 #endif
@@ -772,10 +824,10 @@ struct Block {
     }
 
     [[gnu::always_inline]] static bool FindWindow(const TexelReads& r, const Mask& drawn, bool clamp, int columns,
-                                                  int* x0, int* y0)
+                                                  int rows, int* x0, int* y0)
     {
         if constexpr (L::build == SpanBuild::Avx512) {
-            return FindWindowWide(r.xa, r.xb, r.ya, r.yb, drawn, clamp, columns, x0, y0);
+            return FindWindowWide(r.xa, r.xb, r.ya, r.yb, drawn, clamp, columns, rows, x0, y0);
         } else {
             return false;
         }
@@ -954,19 +1006,20 @@ struct Block {
     // green in a lane of its own, each with eight bits of room for the weight.
     [[gnu::always_inline]] static Channels FilterPaletted(const TexelSource& s, const TexelReads& r)
     {
-        UInts e00{}, e10{}, e01{}, e11{};
         if constexpr (L::build == SpanBuild::Avx512) {
+            __m512i indices;
             if (r.windowed) {
-                ReadIndexWindowWide(s, r.xa, r.xb, r.ya, r.yb, r.x0, r.y0, &e00, &e10, &e01, &e11);
+                ReadIndexWindowWide(s, r.xa, r.xb, r.ya, r.yb, r.x0, r.y0, &indices);
+            } else {
+                PackIndices(r.r00, r.r01, r.r10, r.r11, &indices);
             }
+            Words channels[3];
+            FilterIndicesWide(*s.planes, indices, r.fx, r.fy, channels);
+            return {channels[0], channels[1], channels[2], Splat(255)};
         }
-        if (!r.windowed) {
-            const Argb* palette = s.palette->data();
-            e00 = UInts(Gathered(palette, r.r00 * 4));
-            e10 = UInts(Gathered(palette, r.r10 * 4));
-            e01 = UInts(Gathered(palette, r.r01 * 4));
-            e11 = UInts(Gathered(palette, r.r11 * 4));
-        }
+        const Argb* palette = s.palette->data();
+        const UInts e00 = UInts(Gathered(palette, r.r00 * 4)), e10 = UInts(Gathered(palette, r.r10 * 4));
+        const UInts e01 = UInts(Gathered(palette, r.r01 * 4)), e11 = UInts(Gathered(palette, r.r11 * 4));
         const UInts wx = UInts(r.fx), wy = UInts(r.fy);
         constexpr std::uint32_t kRedBlue = 0x00FF00FFu, kGreen = 0xFFu;
         const UInts redBlue = LerpSpread(kRedBlue, LerpSpread(kRedBlue, e00 & kRedBlue, e10 & kRedBlue, wx, 8),
@@ -1053,13 +1106,14 @@ struct Block {
             r.fy = fv & 255;
             if (tex == kTexPalette8) {
                 // Keying needs the texels' indices, which the window does not give.
-                r.windowed = !key && FindWindow(r, *mask, clamp, kIndexWindowColumns, &r.x0, &r.y0);
+                r.windowed =
+                    !key && FindWindow(r, *mask, clamp, kIndexWindowColumns, kIndexWindowRows, &r.x0, &r.y0);
                 if (!r.windowed) {
                     GatherIndexPairsWide(s, rowA, rowB, xa, xb, &r.r00, &r.r10, &r.r01, &r.r11);
                 }
                 return out;
             }
-            r.windowed = FindWindow(r, *mask, clamp, kWindowColumns, &r.x0, &r.y0);
+            r.windowed = FindWindow(r, *mask, clamp, kWindowColumns, 2, &r.x0, &r.y0);
             if (!r.windowed) {
                 GatherPairs(s, tex, rowA, rowB, xa + xa, xb + xb, &r.r00, &r.r10, &r.r01, &r.r11);
             }
@@ -1216,7 +1270,8 @@ struct Block {
         // The vertex alpha reaches a pixel only through blending.
         const bool blended = blend != BlendMode::Off;
         const bool copy = bpp == 8 && tex == kTexPalette8 && d.copyIndices;
-        const TexelSource source = tex != kNoTexture ? TexelSource(*d.texture, d.texturePalette) : TexelSource();
+        const TexelSource source =
+            tex != kNoTexture ? TexelSource(*d.texture, d.texturePalette, d.texturePlanes) : TexelSource();
         const Channels fogColour{Splat((d.fogColour >> 16) & 0xFF), Splat((d.fogColour >> 8) & 0xFF),
                                  Splat(d.fogColour & 0xFF), Splat(255)};
         const Words laneWords = LaneNumbers();
@@ -1359,7 +1414,7 @@ template <class P>
 }
 
 template <class P>
-[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::flatten]] void ShadeSpansAvx512(const DrawSetup& d,
+[[gnu::target(QV_TARGET_AVX512_BYTES), gnu::flatten]] void ShadeSpansAvx512(const DrawSetup& d,
                                                                                  const TriangleSetup& t,
                                                                                  const Span* spans, int count)
 {
@@ -1411,7 +1466,7 @@ bool CanUseSpanBuild(SpanBuild build)
     static const bool avx512 = [] {
         __builtin_cpu_init();
         return avx2 && __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
-               __builtin_cpu_supports("avx512vl") != 0;
+               __builtin_cpu_supports("avx512vl") != 0 && __builtin_cpu_supports("avx512vbmi") != 0;
     }();
     switch (build) {
     case SpanBuild::Avx512: return avx512;

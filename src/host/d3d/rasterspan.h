@@ -58,6 +58,7 @@ struct DrawSetup {
     int textureKind = kNoTexture;
     const RasterTexture* texture = nullptr;
     const TexturePalette* texturePalette = nullptr; // 8-bit textures' colours
+    const PalettePlanes* texturePlanes = nullptr;   // the same by channel
     bool bilinear = false;
     bool clampAddress = false;
     bool perspective = false;
@@ -76,7 +77,8 @@ struct DrawSetup {
 };
 
 // The instruction sets the span functions are built for, narrowest first: the baseline and AVX2
-// builds shade eight pixels at a time, the AVX-512 build sixteen. All draw the same pixels.
+// builds shade eight pixels at a time, the AVX-512 build sixteen (with the byte permutes of
+// AVX-512 VBMI, which it needs). All draw the same pixels.
 enum class SpanBuild : int { Baseline = 0, Avx2 = 1, Avx512 = 2 };
 
 // Which span functions a draw may use: the paths specialised for the common states (else

@@ -35,3 +35,15 @@ void ExpandTexturePalette(const RasterTexture& t, TexturePalette* out)
         (*out)[i] = 0xFF000000u | (e & 0xFFu) << 16 | (e & 0xFF00u) | (e >> 16 & 0xFFu);
     }
 }
+
+// A loop for each plane, which the compiler turns into vector code.
+void SplitTexturePalette(const TexturePalette& colours, PalettePlanes* out)
+{
+    for (int plane = 0; plane < 3; ++plane) {
+        const int shift = 16 - 8 * plane;
+        std::uint8_t* bytes = (*out)[plane].data();
+        for (int i = 0; i < 256; ++i) {
+            bytes[i] = std::uint8_t(colours[i] >> shift);
+        }
+    }
+}

@@ -32,8 +32,14 @@ using Argb = std::uint32_t;
 
 using TexturePalette = std::array<Argb, 256>;
 
+// The same colours a channel at a time (red, green, blue), which the widest build looks up
+// by byte permutes.
+using PalettePlanes = std::array<std::array<std::uint8_t, 256>, 3>;
+
 // True when the record describes readable pixels the rasterizer can sample safely.
 bool IsUsableTexture(const RasterTexture& texture);
 
 // The texture's palette expanded to opaque ARGB (all black when it has none).
 void ExpandTexturePalette(const RasterTexture& texture, TexturePalette* out);
+
+void SplitTexturePalette(const TexturePalette& colours, PalettePlanes* out);

@@ -115,10 +115,15 @@ void Filtered(RasterState& s)
     s.fogColor = RGB_MAKE(180, 200, 220);
 }
 
-void FilteredClampedKeyed(RasterState& s)
+void FilteredClamped(RasterState& s)
 {
     Filtered(s);
     s.textureAddress = D3DTADDRESS_CLAMP;
+}
+
+void FilteredClampedKeyed(RasterState& s)
+{
+    FilteredClamped(s);
     s.colorKeyEnable = TRUE;
 }
 
@@ -151,6 +156,7 @@ TEST(RasterGather, TexelReadsStayInsideTheTextureAndMatchTheBaseline)
     constexpr int kW = 40, kH = 32;
     const StateCase states[] = {
         {"filtered", 16, Filtered},
+        {"filtered clamped", 16, FilteredClamped},
         {"filtered clamped keyed", 16, FilteredClampedKeyed},
         {"nearest keyed blended", 16, NearestKeyedBlended},
         {"8-bit filtered", 8, Filtered},
