@@ -622,17 +622,34 @@ HRESULT Rasterizer::DrawIndexedPrimitive(const RasterContext& context, D3DPRIMIT
     return Draw(context, type, vertexType, vertices, vertexCount, indices, indexCount, flags);
 }
 
-// Draws mostly go on with the palette of the draw before: it is expanded again only when its
-// entries differ.
-const TexturePalette& Rasterizer::ExpandedPalette(const RasterTexture& texture)
+// Draws mostly go on with the palette of the draw before, and otherwise take one of a few
+// that the frame uses in turns: a palette is expanded again only when none of those kept has
+// its entries.
+const Rasterizer::ExpandedPalette& Rasterizer::PaletteOf(const RasterTexture& texture)
 {
-    if (!paletteExpanded_ || std::memcmp(texture.palette, expandedFrom_.data(), sizeof(expandedFrom_)) != 0) {
-        std::memcpy(expandedFrom_.data(), texture.palette, sizeof(expandedFrom_));
-        ExpandTexturePalette(texture, &expandedPalette_);
-        SplitTexturePalette(expandedPalette_, &expandedPlanes_);
-        paletteExpanded_ = true;
+    const auto holds = [&texture](const ExpandedPalette& e) {
+        return std::memcmp(texture.palette, e.from.data(), sizeof(e.from)) == 0;
+    };
+    if (expandedCount_ > 0 && holds(expanded_[lastExpanded_])) {
+        return expanded_[lastExpanded_];
     }
-    return expandedPalette_;
+    for (int i = 0; i < expandedCount_; ++i) {
+        if (holds(expanded_[i])) {
+            lastExpanded_ = i;
+            return expanded_[i];
+        }
+    }
+    if (expandedCount_ < kExpandedPalettes) {
+        lastExpanded_ = expandedCount_++;
+    } else {
+        lastExpanded_ = nextReplaced_;
+        nextReplaced_ = (nextReplaced_ + 1) % kExpandedPalettes;
+    }
+    ExpandedPalette& e = expanded_[lastExpanded_];
+    std::memcpy(e.from.data(), texture.palette, sizeof(e.from));
+    ExpandTexturePalette(texture, &e.colours);
+    SplitTexturePalette(e.colours, &e.planes);
+    return e;
 }
 
 // Projects every vertex once: pre-transformed ones straight to the screen, the others into
@@ -696,8 +713,9 @@ HRESULT Rasterizer::Draw(const RasterContext& context, D3DPRIMITIVETYPE type, D3
         return E_INVALIDARG;
     }
     if (d.textureKind == TextureKind(TexelFormat::Palette8)) {
-        d.texturePalette = &ExpandedPalette(*d.texture);
-        d.texturePlanes = &expandedPlanes_;
+        const ExpandedPalette& palette = PaletteOf(*d.texture);
+        d.texturePalette = &palette.colours;
+        d.texturePlanes = &palette.planes;
     }
     SpanFunction span = ChooseSpanFunction(d, spanChoice_);
 

@@ -70,18 +70,26 @@ private:
                  const void* vertices, DWORD vertexCount, const WORD* indices, DWORD indexCount, DWORD flags);
     void PrepareVertices(const RasterContext& context, D3DVERTEXTYPE vertexType, const void* vertices,
                          DWORD vertexCount, const ScreenMapping& mapping);
-    // The colours of an 8-bit texture's palette (which it must have), also split into
-    // expandedPlanes_.
-    const TexturePalette& ExpandedPalette(const RasterTexture& texture);
+    // An 8-bit texture's palette as its draws read it: the colours, and the same by channel.
+    struct ExpandedPalette {
+        std::array<PALETTEENTRY, 256> from{};
+        TexturePalette colours{};
+        PalettePlanes planes{};
+    };
+    // A stage frame draws with a dozen palettes or so, taking turns.
+    static constexpr int kExpandedPalettes = 16;
+
+    // The palette of an 8-bit texture (which it must have), expanded.
+    const ExpandedPalette& PaletteOf(const RasterTexture& texture);
 
     std::vector<ClipVertex> clipVertices_;
     std::vector<ScreenVertex> screenVertices_;
     std::vector<std::uint32_t> outcodes_;
     SpanChoice spanChoice_;
-    std::array<PALETTEENTRY, 256> expandedFrom_{};
-    TexturePalette expandedPalette_{};
-    PalettePlanes expandedPlanes_{};
-    bool paletteExpanded_ = false;
+    std::array<ExpandedPalette, kExpandedPalettes> expanded_{};
+    int expandedCount_ = 0;
+    int lastExpanded_ = 0;
+    int nextReplaced_ = 0;
 };
 
 // Fills the rectangle (clipped to the target) with the colour: packed 5-6-5, or the palette

@@ -249,6 +249,31 @@ TEST(RasterTexture, PalettisedKeyOnIndexZero)
     EXPECT_EQ(t.Pixel(1, 0), Rgb565(0, 255, 0));
 }
 
+// The rasterizer keeps the palettes it expanded lately; a draw must still show the entries its
+// texture's palette holds at that moment, whether it was kept, changed in place or pushed out.
+TEST(RasterTexture, EveryDrawShowsItsPalettesEntriesAsTheyAreThen)
+{
+    RasterTarget t(2, 1);
+    TextureImage image(TexelFormat::Palette8, 1, 1, {7});
+    UseTexture(t, image);
+    const auto drawn = [&](int shade) {
+        image.palette[7] = {BYTE(shade), BYTE(255 - shade), BYTE(shade / 2), 0};
+        t.Fill(0);
+        EXPECT_EQ(t.Draw(D3DPT_TRIANGLESTRIP, TexturedQuad(0, 0, 2, 1)), D3D_OK);
+        return t.Pixel(0, 0) == Rgb565(shade, 255 - shade, shade / 2) && t.Pixel(1, 0) == t.Pixel(0, 0);
+    };
+    // More palettes than are kept, in turns, and again after each has been pushed out.
+    for (int round = 0; round < 3; ++round) {
+        for (int shade = 0; shade < 240; shade += 8) {
+            EXPECT_TRUE(drawn(shade)) << "round " << round << ", shade " << shade;
+        }
+    }
+    // A few in turns, each drawn twice running.
+    for (int shade : {16, 200, 16, 16, 96, 200, 200, 96}) {
+        EXPECT_TRUE(drawn(shade)) << "shade " << shade;
+    }
+}
+
 TEST(RasterTexture, UnusableTexturesDrawUntextured)
 {
     RasterTexture broken;
