@@ -1414,9 +1414,8 @@ template <class P>
 }
 
 template <class P>
-[[gnu::target(QV_TARGET_AVX512_BYTES), gnu::flatten]] void ShadeSpansAvx512(const DrawSetup& d,
-                                                                                 const TriangleSetup& t,
-                                                                                 const Span* spans, int count)
+[[gnu::target(QV_TARGET_AVX512_BYTES), gnu::flatten]] void ShadeSpansAvx512(const DrawSetup& d, const TriangleSetup& t,
+                                                                            const Span* spans, int count)
 {
     Block<Avx512Lanes>::ShadeSpans<P>(d, t, spans, count);
 }

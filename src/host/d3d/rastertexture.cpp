@@ -36,7 +36,6 @@ void ExpandTexturePalette(const RasterTexture& t, TexturePalette* out)
     }
 }
 
-// A loop for each plane, which the compiler turns into vector code.
 void SplitTexturePalette(const TexturePalette& colours, PalettePlanes* out)
 {
     for (int plane = 0; plane < 3; ++plane) {

@@ -42,4 +42,5 @@ bool IsUsableTexture(const RasterTexture& texture);
 // The texture's palette expanded to opaque ARGB (all black when it has none).
 void ExpandTexturePalette(const RasterTexture& texture, TexturePalette* out);
 
+// The expanded colours split into their planes.
 void SplitTexturePalette(const TexturePalette& colours, PalettePlanes* out);
