@@ -53,6 +53,9 @@ bool gPriorityRaised = false;
 std::atomic<bool> gBusy{false};
 std::atomic<bool> gInCallback{false};
 bool gRestarting = false;
+// Held by a callback from its first look at the tick function to its return, so that a stop
+// can wait for the tick in flight before it resets what that tick still writes.
+std::mutex gCallbackMutex;
 
 // The no-interrupt section: the thread inside (a display function on the main thread, or a
 // tick on the timer thread), how deep it has entered, and whether a tick fell due meanwhile.
@@ -292,9 +295,13 @@ int QvStopTimerProcedure()
     if (!gfInterruptEnabled)
         return FALSE;
     gInCallback = false;
-    // With no function a callback that still fires ends at once; then no event is left that
-    // could start a second chain after the next start.
+    // With no function a callback that still fires ends at once. Once the callback in flight
+    // has returned, no event is left that could start a second chain after the next start. On
+    // the timer thread (a restart from inside the callback) no other callback can be running.
     gTickFunction = nullptr;
+    std::unique_lock<std::mutex> callbackDone;
+    if (!HostIsTimerThread())
+        callbackDone = std::unique_lock(gCallbackMutex);
     KillPendingEvents();
     timeEndPeriod(gTimerResolution);
     if (!gExactRate) {
@@ -330,6 +337,7 @@ void QvTimerCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
 {
     if (!gfInterruptEnabled && !gExactRate)
         QvTryBoolFailed("QvTimerCallback() : gfInterruptEnabled is FALSE", __LINE__, kSource);
+    std::lock_guard running(gCallbackMutex);
     QvTickFunction tick = gTickFunction.load();
     if (!tick)
         return;

@@ -74,6 +74,21 @@ TEST_F(Section, EnteringWaitsForARunningTick)
     harness.join();
 }
 
+// An exact-rate callback arms its successor before it ticks, so killing the pending event does
+// not cover the tick in flight: stopping waits for it, or it would go on writing the timer's
+// bookkeeping while the stop resets it.
+TEST_F(Section, StoppingWaitsForAnExactRateTickInFlight)
+{
+    ASSERT_TRUE(QvStartTimerprocedure(33, SlowTick, 30));
+    std::thread harness([] { HostAdvanceVirtualClock(33); });
+    while (!gTickStarted)
+        std::this_thread::yield();
+    QvStopTimerProcedure();
+    EXPECT_TRUE(gTickFinished);
+    harness.join();
+    EXPECT_EQ(HostNanosecondsToNextTimerEvent(), -1);
+}
+
 TEST_F(Section, AReportInsideATickDoesNotDeadlock)
 {
     ASSERT_TRUE(QvStartTimerprocedure(33, ReportingTick, 43));
