@@ -53,8 +53,7 @@ bool gPriorityRaised = false;
 std::atomic<bool> gBusy{false};
 std::atomic<bool> gInCallback{false};
 bool gRestarting = false;
-// Held by a callback from its first look at the tick function to its return, so that a stop
-// can wait for the tick in flight before it resets what that tick still writes.
+// Held by a callback from its first look at the tick function to its return.
 std::mutex gCallbackMutex;
 
 // The no-interrupt section: the thread inside (a display function on the main thread, or a
@@ -226,6 +225,14 @@ void KillPendingEvents()
         timeKillEvent(id);
 }
 
+// Returns once a callback that took the tick function before it was cleared has returned; any
+// later callback finds none and ends at once. Never held while an event is killed: killing waits
+// for that event's callback, which may be waiting for this.
+void WaitForCallbackInFlight()
+{
+    std::lock_guard done(gCallbackMutex);
+}
+
 }  // namespace
 
 BOOL QvStartTimerprocedure(UINT uInterruptPeriod, QvTickFunction pFunc, UINT rate)
@@ -295,14 +302,17 @@ int QvStopTimerProcedure()
     if (!gfInterruptEnabled)
         return FALSE;
     gInCallback = false;
-    // With no function a callback that still fires ends at once. Once the callback in flight
-    // has returned, no event is left that could start a second chain after the next start. On
-    // the timer thread (a restart from inside the callback) no other callback can be running.
+    // With no function a callback that still fires ends at once. An exact-rate callback in
+    // flight arms its successor before it ticks: that event is killed once the callback has
+    // returned, so that none is left to start a second chain after the next start, and the tick
+    // writes nothing below once it is reset. On the timer thread (a restart from inside the
+    // callback) no other callback can be running.
     gTickFunction = nullptr;
-    std::unique_lock<std::mutex> callbackDone;
-    if (!HostIsTimerThread())
-        callbackDone = std::unique_lock(gCallbackMutex);
     KillPendingEvents();
+    if (!HostIsTimerThread()) {
+        WaitForCallbackInFlight();
+        KillPendingEvents();
+    }
     timeEndPeriod(gTimerResolution);
     if (!gExactRate) {
         if (gTickCount > kRingSize)

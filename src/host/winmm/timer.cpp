@@ -140,8 +140,11 @@ MMRESULT timeKillEvent(UINT timerId)
     auto found = std::find_if(gQueue.events.begin(), gQueue.events.end(),
                               [timerId](const TimerEvent& e) { return e.id == timerId; });
     bool pending = found != gQueue.events.end();
-    if (pending)
+    if (pending) {
         gQueue.events.erase(found);
+        // A virtual-clock advance may be waiting for this event to have run.
+        gQueue.changed.notify_all();
+    }
     bool running = gQueue.runningId == timerId && timerId != 0;
     if (running && !tIsTimerThread)
         gQueue.changed.wait(lock, [timerId] { return gQueue.runningId != timerId; });

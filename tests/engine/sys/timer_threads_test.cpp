@@ -89,6 +89,32 @@ TEST_F(Section, StoppingWaitsForAnExactRateTickInFlight)
     EXPECT_EQ(HostNanosecondsToNextTimerEvent(), -1);
 }
 
+// Stops that fall at any point of a tick: ticks keep falling due on the timer thread while the
+// main thread starts and stops the timer over and over. No stop may wait on a tick that waits on
+// it, and no tick may run once its stop has returned.
+TEST_F(Section, StopsAmongTicksNeitherHangNorLeaveATickBehind)
+{
+    std::atomic<bool> done{false};
+    std::thread harness([&done] {
+        while (!done)
+            HostAdvanceVirtualClock(1);
+    });
+    for (int round = 0; round < 300; ++round) {
+        ASSERT_TRUE(QvStartTimerprocedure(1, CountTick, round % 2 == 0 ? 0 : 500));
+        while (gTickCount < round + 1)
+            std::this_thread::yield();
+        QvStopTimerProcedure();
+        const int afterStop = gTickCount;
+        for (int k = 0; k < 100; ++k)
+            std::this_thread::yield();
+        EXPECT_EQ(gTickCount, afterStop);
+        gTickCount = round + 1;
+    }
+    done = true;
+    harness.join();
+    EXPECT_EQ(HostNanosecondsToNextTimerEvent(), -1);
+}
+
 TEST_F(Section, AReportInsideATickDoesNotDeadlock)
 {
     ASSERT_TRUE(QvStartTimerprocedure(33, ReportingTick, 43));
