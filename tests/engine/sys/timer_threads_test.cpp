@@ -99,16 +99,19 @@ TEST_F(Section, StopsAmongTicksNeitherHangNorLeaveATickBehind)
         while (!done)
             HostAdvanceVirtualClock(1);
     });
-    for (int round = 0; round < 300; ++round) {
-        ASSERT_TRUE(QvStartTimerprocedure(1, CountTick, round % 2 == 0 ? 0 : 500));
-        while (gTickCount < round + 1)
+    for (int round = 0; round < 300 && !HasFailure(); ++round) {
+        gTickCount = 0;
+        if (!QvStartTimerprocedure(1, CountTick, round % 2 == 0 ? 0 : 500)) {
+            ADD_FAILURE() << "the timer did not start in round " << round;
+            break;
+        }
+        while (gTickCount == 0)
             std::this_thread::yield();
         QvStopTimerProcedure();
         const int afterStop = gTickCount;
         for (int k = 0; k < 100; ++k)
             std::this_thread::yield();
-        EXPECT_EQ(gTickCount, afterStop);
-        gTickCount = round + 1;
+        EXPECT_EQ(gTickCount, afterStop) << "a tick ran after the stop of round " << round;
     }
     done = true;
     harness.join();
