@@ -92,6 +92,22 @@ def read_text(path, x0, y0, x1, y1, ink=white):
     return text
 
 
+def _fits(pixel, pattern, x, y, scale, ink):
+    """Whether the glyph pattern's cells, scale pixels wide, are inked and blank as it has them
+    from (x, y)."""
+    return all(ink(*pixel(x + c * scale, y + r * scale)) == bool(bit)
+               for r, row in enumerate(pattern) for c, bit in enumerate(row))
+
+
+def glyph_scale(path, x, y, ink=white):
+    """The scale (1 to 3) of a glyph of GLYPHS whose top row and left column start at (x, y), or
+    None."""
+    width, height, pixel = load(path)
+    return next((scale for scale in (1, 2, 3) for pattern in _PATTERNS
+                 if x + len(pattern[0]) * scale <= width and y + 7 * scale <= height
+                 and _fits(pixel, pattern, x, y, scale, ink)), None)
+
+
 def shows_text(path, x0, y0, x1, y1, text, ink=white):
     """Whether the region shows the line of GLYPHS given, each glyph's cells inked and blank as its
     pattern has them, a glyph following the one before within six cells. Ink around the glyphs
@@ -102,9 +118,7 @@ def shows_text(path, x0, y0, x1, y1, text, ink=white):
     patterns = [_trimmed(GLYPHS[character]) for character in text]
 
     def fits(pattern, x, y, scale):
-        return x + len(pattern[0]) * scale <= right and all(
-            ink(*pixel(x + c * scale, y + r * scale)) == bool(bit)
-            for r, row in enumerate(pattern) for c, bit in enumerate(row))
+        return x + len(pattern[0]) * scale <= right and _fits(pixel, pattern, x, y, scale, ink)
 
     def rest_fits(x, y, scale):
         for pattern in patterns[1:]:

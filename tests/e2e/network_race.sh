@@ -171,7 +171,7 @@ logged JOIN 'JOINED SESSION' || fail "JOIN did not join"
 
 PYTHONPATH=$here python3 - HOST.run $stayer.run $leaver HOST/c/error.txt $stayer/c/error.txt <<'PY'
 import re, sys
-from frames import hundredths, load, read_text, shows_text, white
+from frames import glyph_scale, hundredths, load, read_text, shows_text, white
 
 host, stayer, leaver, *logs = sys.argv[1:]
 stayer_name = stayer.split(".")[0]
@@ -221,13 +221,21 @@ for name in (host, stayer):
     if not any(shows_table(f"{name}/results{f}.bmp") for f in range(4)):
         sys.exit(f"{name}'s results page does not show {rows}")
 
-# The stage's name at the top right of the results stands on the line 0.11 H + 1 pixels down,
-# whatever the font: its lowest ink is on the row above that line.
+# The stage's name at the top right of the results stands on the line 0.11 H + 1 pixels down:
+# its lowest ink is on the row above that line. That row is the scene's first, whose sky can be
+# as white as the text (the low sun's glare lies under the name for as long as the replay drives
+# towards it), so the name's lowest row is where its first glyph ends: the glyph starts at the
+# top left of the name's ink above that row, on the page's dark band.
 def name_bottom(path):
     width, height, pixel = load(path)
-    inked = [y for y in range(int(0.05 * height), int(0.125 * height))
+    line = (height * int(0.11 * 65536)) >> 16
+    inked = [(y, x) for y in range(int(0.05 * height), line)
              for x in range(int(0.6 * width), int(0.9 * width)) if white(*pixel(x, y))]
-    return max(inked, default=None), (height * int(0.11 * 65536)) >> 16
+    if not inked:
+        return None, line
+    top, left = inked[0][0], min(x for _, x in inked)
+    scale = glyph_scale(path, left, top)
+    return (top + 7 * scale - 1 if scale else None), line
 for name in (host, stayer):
     bottom, line = clearest(name, "results", name_bottom, lambda found: found[0] == found[1])
     if bottom != line:
