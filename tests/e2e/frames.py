@@ -92,11 +92,17 @@ def read_text(path, x0, y0, x1, y1, ink=white):
     return text
 
 
-def _fits(pixel, pattern, x, y, scale, ink):
+def _fits(pixel, pattern, x, y, scale, ink, stray=0):
     """Whether the glyph pattern's cells, scale pixels wide, are inked and blank as it has them
-    from (x, y)."""
-    return all(ink(*pixel(x + c * scale, y + r * scale)) == bool(bit)
-               for r, row in enumerate(pattern) for c, bit in enumerate(row))
+    from (x, y), but for at most `stray` blank cells inked."""
+    strays = 0
+    for r, row in enumerate(pattern):
+        for c, bit in enumerate(row):
+            if ink(*pixel(x + c * scale, y + r * scale)) != bool(bit):
+                strays += 1
+                if bit or strays > stray:
+                    return False
+    return True
 
 
 def glyph_scale(path, x, y, ink=white):
@@ -108,17 +114,20 @@ def glyph_scale(path, x, y, ink=white):
                  and _fits(pixel, pattern, x, y, scale, ink)), None)
 
 
-def shows_text(path, x0, y0, x1, y1, text, ink=white):
+def shows_text(path, x0, y0, x1, y1, text, ink=white, stray=0):
     """Whether the region shows the line of GLYPHS given, each glyph's cells inked and blank as its
     pattern has them, a glyph following the one before within six cells. Ink around the glyphs
-    (a bright scene behind the text) does not count against it, where it would garble read_text."""
+    (a bright scene behind the text) does not count against it, where it would garble read_text;
+    nor, with `stray`, as many blank cells of a glyph inked by a bright edge of the scene crossing
+    it. No glyph is another with fewer than three cells more inked, so up to two never read one
+    for another."""
     width, height, pixel = load(path)
     left, right = int(x0 * width), int(x1 * width)
     top, bottom = int(y0 * height), int(y1 * height)
     patterns = [_trimmed(GLYPHS[character]) for character in text]
 
     def fits(pattern, x, y, scale):
-        return x + len(pattern[0]) * scale <= right and _fits(pixel, pattern, x, y, scale, ink)
+        return x + len(pattern[0]) * scale <= right and _fits(pixel, pattern, x, y, scale, ink, stray)
 
     def rest_fits(x, y, scale):
         for pattern in patterns[1:]:

@@ -203,7 +203,8 @@ if not ranked(shown):
 
 # Both machines built the same table of the two players left, in order of their stage times, and
 # show it: each row's name and time, and not the one who left, in one of the four frames (the
-# replay behind the page may cross the text in another).
+# replay behind the page may cross the text in another, or in all four where a car that rolled
+# lies still behind it: a bright edge of its body may ink two blank cells of a glyph).
 def logged_table(log):
     line = next(line for line in open(log, encoding="latin-1") if line.startswith("Network stage results of"))
     return re.findall(r"[:,] ([^ ,]+) (\d\d:\d\d\.\d\d)", line)
@@ -214,8 +215,8 @@ rows = tables[0]
 if sorted(name for name, _ in rows) != sorted(["HOST", stayer_name]) or not 500 < hundredths(rows[0][1]) <= hundredths(rows[1][1]):
     sys.exit(f"the network results are not the two players' times in order: {rows}")
 def shows_table(path):
-    shown = all(shows_text(path, 0.1, y, 0.4, y + 0.07, name) and shows_text(path, 0.6, y, 0.9, y + 0.07, time)
-                for (name, time), y in zip(rows, (0.29, 0.365)))
+    shown = all(shows_text(path, 0.1, y, 0.4, y + 0.07, name, stray=2) and
+                shows_text(path, 0.6, y, 0.9, y + 0.07, time, stray=2) for (name, time), y in zip(rows, (0.29, 0.365)))
     return shown and not shows_text(path, 0.1, 0.44, 0.4, 0.51, leaver)
 for name in (host, stayer):
     if not any(shows_table(f"{name}/results{f}.bmp") for f in range(4)):
