@@ -27,6 +27,8 @@ constexpr DWORD kProviderMinorVersion = 0;
 constexpr DWORD kDefaultEnumTimeout = 1000;
 // How long a join or a player creation waits for the host before it fails.
 constexpr auto kAnswerTimeout = std::chrono::seconds(5);
+// How long a closing machine waits for the others to acknowledge what it sent last.
+constexpr auto kCloseTimeout = std::chrono::seconds(1);
 constexpr DWORD kLatency = 50;
 constexpr enet_uint32 kPumpWaitMs = 10;
 constexpr int kDatagramsPerPoll = 32;
@@ -129,6 +131,7 @@ public:
 private:
     HRESULT Create(const DPSESSIONDESC2& desc);
     HRESULT Join(const DPSESSIONDESC2& desc);
+    void EndLinks(std::unique_lock<std::mutex>& lock);
     void StartPump();
     void StopPump();
     void Pump();
@@ -371,13 +374,9 @@ HRESULT DirectPlaySession::Join(const DPSESSIONDESC2& desc)
 HRESULT DirectPlaySession::Close()
 {
     {
-        std::lock_guard lock(m_mutex);
-        if (m_pHost != nullptr) {
-            for (std::size_t n = 0; n < m_pHost->peerCount; ++n) {
-                if (m_pHost->peers[n].state == ENET_PEER_STATE_CONNECTED)
-                    enet_peer_disconnect_now(&m_pHost->peers[n], 0);
-            }
-        }
+        std::unique_lock lock(m_mutex);
+        if (m_pHost != nullptr)
+            EndLinks(lock);
     }
     StopPump();
     std::lock_guard lock(m_mutex);
@@ -588,6 +587,31 @@ WORD DirectPlaySession::QueryPort()
     return m_querySocket == ENET_SOCKET_NULL ? 0 : BoundPort(m_querySocket);
 }
 
+// Ends each link once the other machine has acknowledged everything sent on it: a link cut at
+// once throws away what that machine has received but not yet taken, such as the messages a host
+// sends as it leaves. The pump services the links meanwhile; one not ended in time is cut.
+void DirectPlaySession::EndLinks(std::unique_lock<std::mutex>& lock)
+{
+    std::vector<ENetPeer*> ending;
+    for (std::size_t n = 0; n < m_pHost->peerCount; ++n) {
+        ENetPeer* peer = &m_pHost->peers[n];
+        if (peer->state == ENET_PEER_STATE_CONNECTED) {
+            enet_peer_disconnect_later(peer, 0);
+            ending.push_back(peer);
+        }
+    }
+    enet_host_flush(m_pHost);
+    const auto ended = [&] {
+        return std::all_of(ending.begin(), ending.end(),
+                           [](const ENetPeer* peer) { return peer->state == ENET_PEER_STATE_DISCONNECTED; });
+    };
+    m_changed.wait_until(lock, Clock::now() + kCloseTimeout, ended);
+    for (ENetPeer* peer : ending) {
+        if (peer->state != ENET_PEER_STATE_DISCONNECTED)
+            enet_peer_disconnect_now(peer, 0);
+    }
+}
+
 void DirectPlaySession::StartPump()
 {
     m_boStopPump = false;
@@ -635,6 +659,7 @@ void DirectPlaySession::Service()
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
             HandleDisconnect(event.peer);
+            m_changed.notify_all();
             break;
         case ENET_EVENT_TYPE_RECEIVE:
             HandlePacket(event.peer, *event.packet);
@@ -711,7 +736,6 @@ void DirectPlaySession::HandleDisconnect(ENetPeer* peer)
         QueueSystem(&lost, sizeof lost);
         m_boLost = true;
     }
-    m_changed.notify_all();
 }
 
 void DirectPlaySession::HandlePacket(ENetPeer* peer, const ENetPacket& packet)

@@ -318,6 +318,38 @@ TEST_F(DirectPlayLoopback, JoinerLosesTheSessionWhenTheHostCloses)
     EXPECT_EQ(mClient->Send(mClientPlayer, DPID_ALLPLAYERS, DPSEND_GUARANTEED, &byte, 1), DPERR_SESSIONLOST);
 }
 
+// A machine that sends its last guaranteed messages and closes at once, as the game's host does
+// when it leaves from its end-of-stage menu, still delivers them: they reach the other machine
+// before it loses the session, however its link's service falls between them and the close.
+TEST_F(DirectPlayLoopback, GuaranteedMessagesSentJustBeforeTheHostClosesStillArrive)
+{
+    constexpr int kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        HostSession();
+        JoinWithPlayer();
+        ASSERT_TRUE(Next(mHost, mHostPlayer));
+        BYTE last[4] = {BYTE(round), 1, 2, 3};
+        ASSERT_EQ(mHost->Send(mHostPlayer, DPID_ALLPLAYERS, DPSEND_GUARANTEED, last, sizeof last), DP_OK);
+        ASSERT_EQ(mHost->Close(), DP_OK);
+
+        std::vector<DWORD> types;
+        bool arrived = false;
+        for (std::optional<Received> message; (message = Next(mClient, mClientPlayer));) {
+            if (message->from == mHostPlayer) {
+                arrived = message->bytes == std::vector<BYTE>(last, last + sizeof last);
+                continue;
+            }
+            types.push_back(message->Type());
+            if (message->Type() == DPSYS_SESSIONLOST)
+                break;
+        }
+        ASSERT_TRUE(arrived);
+        ASSERT_EQ(types, (std::vector<DWORD>{DPSYS_DESTROYPLAYERORGROUP, DPSYS_SESSIONLOST}));
+        ASSERT_EQ(mClient->Close(), DP_OK);
+    }
+}
+
 TEST_F(DirectPlayLoopback, ReceiveKeepsAMessageTooBigForTheBufferAndSendRefusesStrangers)
 {
     HostSession();
