@@ -220,6 +220,8 @@ TEST_F(NetMenus, TheHostAnswersAQueryChatsAndLeadsTheOtherThroughTheLobbyIntoThe
     const std::vector<BYTE> setup = mPeer->ReceiveType(NET_MSG_GAME_SETUP);
     ASSERT_EQ(setup.size(), sizeof(NetGameSetupMsg));
     EXPECT_STREQ(reinterpret_cast<const char*>(setup.data() + 4), "ME") << "the host's game record from its player";
+    NET_MESSAGE taken{};
+    EXPECT_TRUE(NetMsg_Read(setup.data(), static_cast<DWORD>(setup.size()), &taken)) << "every other machine takes it";
 }
 
 TEST_F(NetMenus, AJoiningMachineFindsTheSessionLearnsTheHostsChoiceAndStartsWithIt)

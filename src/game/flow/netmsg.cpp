@@ -54,6 +54,15 @@ bool CarStateInRange(const NET_CAR_STATE& state)
            Within(state.avRow[0], kNetCarRowLimit) && Within(state.avRow[1], kNetCarRowLimit);
 }
 
+// A joining machine keeps the set-up's game mode in its settings, which are refused at the next
+// start when the mode is not one of the game's.
+bool SetupInRange(const NET_GAME_SETUP& setup)
+{
+    const int stage = StageOf(setup.uRallyStage);
+    return (setup.uMode & MODE_GAME_MASK) <= GAME_MODE_TIME_TRIAL && RallyOf(setup.uRallyStage) <= kNetLastCountry &&
+           (stage <= kNetLastStage || stage == kNetNextRallyStage);
+}
+
 bool InRange(const NET_MESSAGE& message)
 {
     switch (message.uType) {
@@ -64,11 +73,8 @@ bool InRange(const NET_MESSAGE& message)
     case NET_MSG_CAR_STATE_SPLIT:
         return CarStateInRange(message.CarStateSplit.State) && message.CarStateSplit.nSplitLine >= -1 &&
                message.CarStateSplit.nSplitLine <= kNetLastMarker;
-    case NET_MSG_GAME_SETUP: {
-        const BYTE rallyStage = message.GameSetup.Setup.uRallyStage;
-        const int stage = StageOf(rallyStage);
-        return RallyOf(rallyStage) <= kNetLastCountry && (stage <= kNetLastStage || stage == kNetNextRallyStage);
-    }
+    case NET_MSG_GAME_SETUP:
+        return SetupInRange(message.GameSetup.Setup);
     case NET_MSG_SPLIT_TIME:
         return message.SplitTime.nSplit >= 0 && message.SplitTime.nSplit < kNetSplitRows;
     case NET_MSG_STAGE_CHOICE:

@@ -1,6 +1,7 @@
 // The network messages as bytes on the wire: each type read from a hand-made message at the
-// offsets the machines agree on, and every message that is short, long, of no type the game
-// sends or out of its ranges dropped with a report.
+// offsets the machines agree on, every message that is short, long, of no type the game sends or
+// out of its ranges dropped with a report, and every set-up a host with fresh settings can send
+// taken.
 #include "game/flow/netmsg.h"
 
 #include "engine/sys/play.h"
@@ -190,11 +191,17 @@ Bytes WithChoice(std::uint32_t country, std::uint32_t stage)
     return bytes;
 }
 
-Bytes WithSetup(BYTE rallyStage)
+// A set-up message with one byte set at its offset in the set-up.
+Bytes WithSetupByte(std::size_t at, BYTE value)
 {
     Bytes bytes = Message(2, 1444);
-    bytes[4 + 333] = rallyStage;
+    bytes[4 + at] = value;
     return bytes;
+}
+
+Bytes WithSetup(BYTE rallyStage)
+{
+    return WithSetupByte(333, rallyStage);
 }
 
 // A car state of the type with one 32-bit word set at its offset in the message.
@@ -231,6 +238,8 @@ TEST(NetMessages, ShortLongUnknownAndOutOfRangeMessagesAreDroppedWithAReport)
         {"stage choice of stage 7", WithChoice(0, 7)},
         {"set-up of country 10", WithSetup(10)},
         {"set-up of stage 7", WithSetup(7 << 4)},
+        {"set-up of game mode 3", WithSetupByte(332, 3)},
+        {"set-up of game mode 3 on stage counter 5", WithSetupByte(332, 3 | 5 << 2)},
         {"car beyond the world", WithCarWord(7, 4, kNetCarPositionLimit + 1)},
         {"car beyond the world below", WithCarWord(7, 12, -kNetCarPositionLimit - 1)},
         {"car at the most negative place", WithCarWord(7, 8, INT32_MIN)},
@@ -260,7 +269,8 @@ TEST(NetMessages, TheFirstStageOfTheNextRallyAndTheEdgesOfTheRangesAreTaken)
     NET_MESSAGE message{};
     const Bytes nextRally = WithSetup(static_cast<BYTE>(5 | kNetNextRallyStage << 4));
     EXPECT_TRUE(NetMsg_Read(nextRally.data(), 1444, &message));
-    for (const Bytes& bytes : {WithSplit(0), WithSplit(8), WithChoice(9, 6), WithSetup(9 | 6 << 4)})
+    for (const Bytes& bytes : {WithSplit(0), WithSplit(8), WithChoice(9, 6), WithSetup(9 | 6 << 4),
+                               WithSetupByte(332, GAME_MODE_TIME_TRIAL | STAGE_COUNTER_MASK << 2)})
         EXPECT_TRUE(NetMsg_Read(bytes.data(), static_cast<DWORD>(bytes.size()), &message));
     const Bytes carEdges[] = {
         WithCarWord(7, 4, kNetCarPositionLimit),  WithCarWord(8, 16, -kNetCarPositionLimit),
@@ -270,6 +280,34 @@ TEST(NetMessages, TheFirstStageOfTheNextRallyAndTheEdgesOfTheRangesAreTaken)
     };
     for (const Bytes& bytes : carEdges)
         EXPECT_TRUE(NetMsg_Read(bytes.data(), static_cast<DWORD>(bytes.size()), &message));
+}
+
+// The set-up a lobby's host sends: its game record from its first player on.
+Bytes HostSetup(const GAME_INFO& info)
+{
+    Bytes bytes = Message(2, 1444);
+    std::memcpy(bytes.data() + 4, &info.aPlayers, sizeof(NET_GAME_SETUP));
+    return bytes;
+}
+
+TEST(NetMessages, EverySetUpAHostWithFreshSettingsCanSendIsTaken)
+{
+    std::memset(&gGameInfo, 0, sizeof gGameInfo);
+    InitialiseGameInfo(pGameInfo);
+    GAME_INFO& info = *pGameInfo;
+    for (const int mode : {GAME_MODE_CHAMPIONSHIP, GAME_MODE_SINGLE_RALLY, GAME_MODE_TIME_TRIAL}) {
+        for (int country = 0; country <= kNetLastCountry; ++country) {
+            for (int stage = 0; stage <= kNetLastStage; ++stage) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << ", country " << country << ", stage " << stage);
+                info.uMode = static_cast<BYTE>((info.uMode & ~MODE_GAME_MASK) | mode);
+                info.uRallyStage = static_cast<BYTE>(country | stage << 4);
+                info.aStageSets[country].uStageMask = static_cast<BYTE>(1 << stage);
+                const Bytes setup = HostSetup(info);
+                NET_MESSAGE message{};
+                EXPECT_TRUE(NetMsg_Read(setup.data(), static_cast<DWORD>(setup.size()), &message));
+            }
+        }
+    }
 }
 
 TEST(NetMessages, TextsThatFillTheirFieldsAreEndedWithinThem)

@@ -5,6 +5,7 @@
 
 #include "../flow/netrace_fixture.h"
 
+#include "game/flow/netmsg.h"
 #include "game/hud/endstage.h"
 #include "host/win32/keyboard.h"
 
@@ -189,6 +190,8 @@ TEST_F(NetEndMenu, TheHostsNextStageSendsTheChosenStageToEveryoneAndEndsTheStage
     EXPECT_EQ(sent[4 + 332], GAME_MODE_TIME_TRIAL);
     EXPECT_EQ(sent[4 + 312 + 2 * 4], 1 << 3);
     EXPECT_EQ(sent[4 + 1437], 6);
+    NET_MESSAGE taken{};
+    EXPECT_TRUE(NetMsg_Read(sent.data(), static_cast<DWORD>(sent.size()), &taken)) << "every other machine takes it";
 }
 
 TEST_F(NetEndMenu, AfterARallysLastStageTheHostLeadsEveryoneIntoTheChosenRally)
@@ -203,6 +206,8 @@ TEST_F(NetEndMenu, AfterARallysLastStageTheHostLeadsEveryoneIntoTheChosenRally)
     const std::vector<BYTE> sent = mPeer->ReceiveType(NET_MSG_GAME_SETUP);
     ASSERT_EQ(sent.size(), sizeof(NetGameSetupMsg));
     EXPECT_EQ(sent[4 + 333], 3 | kNetNextRallyStage << 4);
+    NET_MESSAGE taken{};
+    EXPECT_TRUE(NetMsg_Read(sent.data(), static_cast<DWORD>(sent.size()), &taken)) << "every other machine takes it";
 }
 
 TEST_F(NetEndMenu, QuittingOnTheHostEndsTheGameForAllAndOnAGuestOnlyForItself)
