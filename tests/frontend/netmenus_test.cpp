@@ -263,7 +263,7 @@ TEST_F(NetMenus, AJoiningMachineFindsTheSessionLearnsTheHostsChoiceAndStartsWith
     setup.Setup.uRallyStage = 2 | 3 << 4;
     setup.Setup.aStageSets[2] = {1 << 3, 6};
     setup.Setup.aStageSets[8] = {1 << 1, 2};
-    setup.Setup.aStageSets[9] = {0x7F, 0x0F};
+    setup.Setup.aStageSets[9] = {0x7F, 0x07};
     setup.Setup.NetPlayers.uNetRate = 8;
     const RALLY_STAGE_SET secret = pGameInfo->aStageSets[9];
     ASSERT_TRUE(mPeer->Send(&setup, sizeof setup));

@@ -3,13 +3,17 @@
 #include "engine/sys/debug.h"
 #include "engine/sys/play.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
 constexpr const char* kSource = "Game/C_Files/NetMsg";
 // A system message names its player in the 32-bit word after its type and the player type.
 constexpr DWORD kSystemPlayerOffset = 8;
+// A rally's stage count is in the low bits of its count byte.
+constexpr BYTE kStageCountMask = 0x0F;
 
 void Drop(const char* why, std::uint32_t type, DWORD size)
 {
@@ -54,13 +58,23 @@ bool CarStateInRange(const NET_CAR_STATE& state)
            Within(state.avRow[0], kNetCarRowLimit) && Within(state.avRow[1], kNetCarRowLimit);
 }
 
-// A joining machine keeps the set-up's game mode in its settings, which are refused at the next
-// start when the mode is not one of the game's.
+// A rally is driven on up to its count: past the seventh stage to a stage no rally has, whose
+// track cannot be loaded, and the game ends. The end-of-stage menu's set-up counts no stages for
+// the rallies not played, so 0 is taken.
+bool StageCountInRange(const RALLY_STAGE_SET& set)
+{
+    return (set.uStageCount & kStageCountMask) <= kStagesPerRally;
+}
+
+// A joining machine keeps the set-up's game mode and stage counts in its settings: a mode that is
+// not one of the game's makes the next start refuse the settings whole, and a count past seven
+// goes on ending that rally's later games.
 bool SetupInRange(const NET_GAME_SETUP& setup)
 {
     const int stage = StageOf(setup.uRallyStage);
     return (setup.uMode & MODE_GAME_MASK) <= GAME_MODE_TIME_TRIAL && RallyOf(setup.uRallyStage) <= kNetLastCountry &&
-           (stage <= kNetLastStage || stage == kNetNextRallyStage);
+           (stage <= kNetLastStage || stage == kNetNextRallyStage) &&
+           std::all_of(std::begin(setup.aStageSets), std::end(setup.aStageSets), StageCountInRange);
 }
 
 bool InRange(const NET_MESSAGE& message)

@@ -240,6 +240,8 @@ TEST(NetMessages, ShortLongUnknownAndOutOfRangeMessagesAreDroppedWithAReport)
         {"set-up of stage 7", WithSetup(7 << 4)},
         {"set-up of game mode 3", WithSetupByte(332, 3)},
         {"set-up of game mode 3 on stage counter 5", WithSetupByte(332, 3 | 5 << 2)},
+        {"set-up of a first rally of 8 stages", WithSetupByte(312 + 1, 8)},
+        {"set-up of a secret rally of 15 stages", WithSetupByte(312 + 2 * 9 + 1, 0x0F)},
         {"car beyond the world", WithCarWord(7, 4, kNetCarPositionLimit + 1)},
         {"car beyond the world below", WithCarWord(7, 12, -kNetCarPositionLimit - 1)},
         {"car at the most negative place", WithCarWord(7, 8, INT32_MIN)},
@@ -270,7 +272,8 @@ TEST(NetMessages, TheFirstStageOfTheNextRallyAndTheEdgesOfTheRangesAreTaken)
     const Bytes nextRally = WithSetup(static_cast<BYTE>(5 | kNetNextRallyStage << 4));
     EXPECT_TRUE(NetMsg_Read(nextRally.data(), 1444, &message));
     for (const Bytes& bytes : {WithSplit(0), WithSplit(8), WithChoice(9, 6), WithSetup(9 | 6 << 4),
-                               WithSetupByte(332, GAME_MODE_TIME_TRIAL | STAGE_COUNTER_MASK << 2)})
+                               WithSetupByte(332, GAME_MODE_TIME_TRIAL | STAGE_COUNTER_MASK << 2),
+                               WithSetupByte(312 + 2 * 9 + 1, 0xF0 | kStagesPerRally)})
         EXPECT_TRUE(NetMsg_Read(bytes.data(), static_cast<DWORD>(bytes.size()), &message));
     const Bytes carEdges[] = {
         WithCarWord(7, 4, kNetCarPositionLimit),  WithCarWord(8, 16, -kNetCarPositionLimit),
