@@ -6,6 +6,7 @@
 #include "engine/3d/ff.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/debug.h"
+#include "engine/sys/destruct.h"
 #include "engine/sys/display.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/input.h"
@@ -32,8 +33,6 @@ constexpr DWORD kEffectsButton = 0x40;
 
 struct SNAPSHOT_CAMERA {
     QV_ACTOR* pCamera;
-    // The stage the camera was made in: the next stage's scene needs cameras of its own.
-    QV_ACTOR* pWorld;
     QV_VECTOR vEye;
     QV_VECTOR vLookAt;
 };
@@ -44,6 +43,7 @@ int gboSnapshotMode = 0;
 int gboSnapshotView = 0;
 int gboSnapshotEffects = 0;
 SNAPSHOT_CAMERA gaSnapshot[kViewports] = {};
+int gboSnapshotDestructorRegistered = 0;
 int gnScreenShots = 0;
 
 bool Held(int key)
@@ -58,8 +58,27 @@ bool Pressed(int key)
 
 bool HasCamera(int viewport)
 {
-    const SNAPSHOT_CAMERA& snapshot = gaSnapshot[viewport];
-    return snapshot.pCamera != nullptr && snapshot.pWorld == gpWorldActor;
+    return gaSnapshot[viewport].pCamera != nullptr;
+}
+
+// The cameras are actors of the stage's scene and go with it. The next stage's world and scenery
+// take the freed actor records again, often the very same ones, so a camera must not outlive it.
+int SnapshotDestructor()
+{
+    for (SNAPSHOT_CAMERA& snapshot : gaSnapshot)
+        snapshot = SNAPSHOT_CAMERA{};
+    gboSnapshotDestructorRegistered = 0;
+    return 1;
+}
+
+QV_ACTOR* CreateSnapshotCamera(const QV_VECTOR& eye)
+{
+    if (!gboSnapshotDestructorRegistered) {
+        QvAddDestructor(SnapshotDestructor, "Snapshot cameras");
+        gboSnapshotDestructorRegistered = 1;
+    }
+    const QV_ANGLES level{};
+    return QvCreateCamera(&eye, &level, nullptr, gpWorldActor);
 }
 
 DWORD ViewportButtons(int viewport)
@@ -80,11 +99,8 @@ void SwitchOn()
         snapshot.vLookAt = gaCarDynamics[v].vPosition;
         snapshot.vEye = {snapshot.vLookAt.x + kEyeFromCar.x, snapshot.vLookAt.y + kEyeFromCar.y,
                          snapshot.vLookAt.z + kEyeFromCar.z};
-        if (!HasCamera(v)) {
-            const QV_ANGLES level{};
-            snapshot.pCamera = QvCreateCamera(&snapshot.vEye, &level, nullptr, gpWorldActor);
-            snapshot.pWorld = gpWorldActor;
-        }
+        if (!HasCamera(v))
+            snapshot.pCamera = CreateSnapshotCamera(snapshot.vEye);
     }
     QvLog("snapshot mode enabled");
     gboSnapshotMode = 1;

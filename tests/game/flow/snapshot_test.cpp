@@ -99,4 +99,34 @@ TEST_F(SnapshotTest, TheKeysMoveTheCameraOrWhereItLooks)
     EXPECT_NE(SnapshotCamera(0)->LocalMatrix.m[2][2], facing) << "and turns to the moved point";
 }
 
+// A stage's end releases its scene with every actor in it, and the next stage's world takes the
+// same first free record: the camera of the stage before is gone, and the actor that now lies in
+// its record is the new stage's, not a camera to move.
+TEST_F(SnapshotTest, TheNextStageGetsACameraOfItsOwn)
+{
+    // As the stage's load does, so that leaving the screen releases the scene.
+    QvAddDestructor(ObjectsDestructor, "ObjectsDestructor");
+    Keys({VK_DIVIDE});
+    QV_ACTOR* const oldCamera = SnapshotCamera(0);
+    ASSERT_NE(oldCamera, nullptr);
+    Keys({VK_MULTIPLY});
+
+    QV_ACTOR* const oldWorld = root;
+    mScreen.Enter();
+    ASSERT_EQ(gpWorldActor, nullptr) << "the stage's end released its scene";
+    EXPECT_EQ(SnapshotCamera(0), nullptr);
+    root = QvCreateWorldActor();
+    ASSERT_EQ(root, oldWorld) << "the next stage's world is in the same record";
+    QV_ACTOR* const scenery = QvCreateActor(root);
+    ASSERT_EQ(scenery, oldCamera) << "and its first actor in the old camera's";
+
+    Keys({VK_DIVIDE});
+    QV_ACTOR* const camera = SnapshotCamera(0);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_NE(camera, scenery);
+    EXPECT_EQ(camera->nType, QV_ACTOR_CAMERA);
+    EXPECT_EQ(Eye().x, 18 * kOne);
+    EXPECT_EQ(scenery->LocalMatrix.m[3][0], 0) << "the scenery stays where it was put";
+}
+
 }  // namespace
