@@ -139,7 +139,11 @@ using Avx512Lanes = Lanes<SpanBuild::Avx512, 16>;
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline void NarrowWide(const Avx512Lanes::Ints& v,
                                                                     Avx512Lanes::Words* out)
 {
-    *out = Avx512Lanes::Words(_mm512_cvtepi32_epi16(__m512i(v)));
+    // One word permute: the narrowing move takes two operations of the shuffle port, which the
+    // span functions keep busiest.
+    const __m512i lowWords = _mm512_set_epi16(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36, 34, 32, 30, 28,
+                                              26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    *out = Avx512Lanes::Words(_mm512_castsi512_si256(_mm512_permutexvar_epi16(lowWords, __m512i(v))));
 }
 
 // The high halves of 16-bit products (the eight-lane builds share the baseline's form).
@@ -378,10 +382,15 @@ constexpr int kIndexWindowRows = 4;
                                                                 const Avx512Lanes::Ints& c,
                                                                 const Avx512Lanes::Ints& d, __m512i* out)
 {
-    const __m512i ab = _mm512_inserti32x4(_mm512_castsi128_si512(_mm512_cvtepi32_epi8(__m512i(a))),
-                                          _mm512_cvtepi32_epi8(__m512i(b)), 1);
-    const __m512i abc = _mm512_inserti32x4(ab, _mm512_cvtepi32_epi8(__m512i(c)), 2);
-    *out = _mm512_inserti32x4(abc, _mm512_cvtepi32_epi8(__m512i(d)), 3);
+    // Each lane's low byte, the first vector's sixteen and then the second's, by one byte permute
+    // of the pair (the narrowing moves take two operations each of the shuffle port).
+    alignas(64) static constexpr std::uint8_t kLowBytes[64] = {
+        0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60,
+        64, 68, 72, 76, 80, 84, 88, 92, 96, 100, 104, 108, 112, 116, 120, 124};
+    const __m512i lowBytes = _mm512_load_si512(kLowBytes);
+    const __m512i ab = _mm512_permutex2var_epi8(__m512i(a), lowBytes, __m512i(b));
+    const __m512i cd = _mm512_permutex2var_epi8(__m512i(c), lowBytes, __m512i(d));
+    *out = _mm512_inserti64x4(ab, _mm512_castsi512_si256(cd), 1);
 }
 
 // The indices of the texels around each lane from the window at (x0, y0), packed as PackIndices
