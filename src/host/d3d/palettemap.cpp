@@ -6,10 +6,12 @@
 namespace {
 
 constexpr int kColours555 = 32768;
+// Room for a four-byte read from the last colour's entry.
+constexpr int kReadPadding = 3;
 
 } // namespace
 
-PaletteMap::PaletteMap() : table_(kColours555, 0) {}
+PaletteMap::PaletteMap() : table_(kColours555 + kReadPadding, 0) {}
 
 void PaletteMap::Update(const PALETTEENTRY* palette)
 {

@@ -17,6 +17,8 @@ public:
     void Update(const PALETTEENTRY* palette);
 
     BYTE IndexOf555(std::uint32_t rgb555) const { return table_[rgb555 & 0x7FFF]; }
+    // The table by 5-5-5 colour, readable four bytes at a time from any colour's entry on.
+    const BYTE* Table() const { return table_.data(); }
     BYTE IndexOf(Argb c) const
     {
         return table_[((c >> 9) & 0x7C00) | ((c >> 6) & 0x03E0) | ((c >> 3) & 0x001F)];

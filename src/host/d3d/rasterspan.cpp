@@ -927,6 +927,11 @@ struct Block {
     [[gnu::always_inline]] static Words NearestIndices(const PaletteMap& map, const Channels& c)
     {
         Words rgb555 = ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
+        if constexpr (wide) {
+            // One gather of four-byte reads: looked up lane by lane, the 8-bit targets' blocks
+            // spent over a quarter of their time moving lanes to and from general registers.
+            return Lanes16(UInts(Gathered(map.Table(), __builtin_convertvector(rgb555, Ints))) & 0xFFu);
+        }
         Words indices;
         for (int k = 0; k < n; ++k) {
             indices[k] = map.IndexOf555(rgb555[k]);
