@@ -1020,6 +1020,7 @@ struct Block {
     // green in a lane of its own, each with eight bits of room for the weight.
     [[gnu::always_inline]] static Channels FilterPaletted(const TexelSource& s, const TexelReads& r)
     {
+#if defined(__x86_64__)
         if constexpr (L::build == SpanBuild::Avx512) {
             __m512i indices;
             if (r.windowed) {
@@ -1031,6 +1032,7 @@ struct Block {
             FilterIndicesWide(*s.planes, indices, r.fx, r.fy, channels);
             return {channels[0], channels[1], channels[2], Splat(255)};
         }
+#endif
         const Argb* palette = s.palette->data();
         const UInts e00 = UInts(Gathered(palette, r.r00 * 4)), e10 = UInts(Gathered(palette, r.r10 * 4));
         const UInts e01 = UInts(Gathered(palette, r.r01 * 4)), e11 = UInts(Gathered(palette, r.r11 * 4));
