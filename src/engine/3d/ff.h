@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 struct QV_VECTOR {
     std::int32_t x, y, z;
@@ -54,6 +55,15 @@ inline std::int32_t WrapSum(std::int32_t a, std::int32_t b, std::int32_t c = 0)
 inline std::int32_t WrapDifference(std::int32_t a, std::int32_t b)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+// A difference held at the ends of 32 bits, where a height taken below another must stay below
+// it whatever a damaged file holds.
+inline std::int32_t HeldDifference(std::int32_t a, std::int32_t b)
+{
+    using Limits = std::numeric_limits<std::int32_t>;
+    const std::int64_t d = std::int64_t{a} - b;
+    return d < Limits::min() ? Limits::min() : d > Limits::max() ? Limits::max() : static_cast<std::int32_t>(d);
 }
 
 // 16.16 of a float, truncated toward zero and held inside the range 16.16 can carry (an

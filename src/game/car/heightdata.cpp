@@ -361,5 +361,5 @@ std::int32_t HeightData_LowestPoint()
         if (gHeight.pVertices[i].y < lowest)
             lowest = gHeight.pVertices[i].y;
     QvLog(QvFormatString("Low point in track: %d", lowest >> 16));
-    return lowest - kLowestPointMargin;
+    return HeldDifference(lowest, kLowestPointMargin);
 }

@@ -6,6 +6,7 @@
 #include "engine/3d/3dinit.h"
 #include "engine/3d/animtex.h"
 #include "engine/3d/c3d.h"
+#include "engine/3d/ff.h"
 #include "engine/3d/rendr.h"
 #include "engine/3d/tblk.h"
 #include "engine/sys/debug.h"
@@ -149,7 +150,7 @@ void LoadHorizonSettings(char* path)
     const auto* settings = static_cast<const HORIZON_SETTINGS*>(QvMallocLoadFile(path, QV_PATH_FULL));
     if (settings == nullptr || QvGetLastFileSize() < sizeof(HORIZON_SETTINGS)) {
         QvTryBoolFailed("horizon/clip distance e.t.c. data invalid", __LINE__, kSource);
-        gHorizonSettings.nHorizonHeight = HeightData_LowestPoint() - kHorizonBelowTrack;
+        gHorizonSettings.nHorizonHeight = HeldDifference(HeightData_LowestPoint(), kHorizonBelowTrack);
     } else {
         gHorizonSettings = *settings;
         QvLog("horizon height and clip distance loaded");

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using mkdata::HpcBox;
@@ -258,6 +259,11 @@ TEST_F(HeightDataTest, LowestPointIsNeverAboveMinusFive)
     image.vertices[2].y = -3 * kOne;
     ASSERT_EQ(Load(image), 1);
     EXPECT_EQ(HeightData_LowestPoint(), -8 * kOne);
+    m_stage.Leave();
+    // A damaged file's vertex at the lowest height the data can hold: the margin stays below it.
+    image.vertices[2].y = std::numeric_limits<std::int32_t>::min();
+    ASSERT_EQ(Load(image), 1);
+    EXPECT_EQ(HeightData_LowestPoint(), std::numeric_limits<std::int32_t>::min());
 }
 
 // Each broken file is refused as a whole and leaves no height data behind.

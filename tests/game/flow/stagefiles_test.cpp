@@ -6,15 +6,19 @@
 #include "engine/3d/rendr.h"
 #include "engine/sys/displaycaps.h"
 #include "game/car/heightdata.h"
+#include "game/car/heightstage.h"
 #include "game/car/points.h"
 #include "game/car/walllines.h"
 #include "game/flow/gamedisp.h"
 #include "game/flow/stagestart.h"
+#include "mkdata/hpc.h"
 #include "mkdata/stage.h"
 #include "stagefixture.h"
 #include "support/report_capture.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -51,6 +55,26 @@ TEST_F(StageFiles, HorizonSettingsTakeAWholeRecordOrKeepTheDistances)
         EXPECT_EQ(gHorizonSettings.nTrackClipDistance, 180 * kOne) << name;
         EXPECT_EQ(gHorizonSettings.nHorizonHeight, HeightData_LowestPoint() - 5 * kOne) << name;
     }
+}
+
+// Without a record the horizon lies below the track's lowest point, however low a damaged height
+// file puts that point.
+TEST_F(StageFiles, AMissingRecordPutsTheHorizonBelowEvenTheLowestGround)
+{
+    constexpr std::int32_t kFloor = std::numeric_limits<std::int32_t>::min();
+    mkdata::HpcImage image;
+    image.vertices = {{0, 0, 0}, {0, 0, 10 * kOne}, {10 * kOne, kFloor + kOne, 0}};
+    image.triangles = {{0, 1, 2, 0}};
+    image.list = {0};
+    image.levels[0] = {mkdata::HpcBox{1, 0}};
+    image.boxesX = 1;
+    image.boxesZ = 1;
+    const std::vector<std::uint8_t> bytes = mkdata::HpcBytes(image);
+    HeightStage stage;
+    ASSERT_EQ(stage.Load(bytes), 1);
+    ReportCapture reports;
+    LoadHorizonSettings(Missing("missing.ars"));
+    EXPECT_EQ(gHorizonSettings.nHorizonHeight, kFloor);
 }
 
 TEST_F(StageFiles, WallLineCountIgnoresARemainder)
