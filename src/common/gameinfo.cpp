@@ -17,7 +17,6 @@
 #include "host/win32/output.h"
 #include "host/win32/path.h"
 
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -136,7 +135,8 @@ void SetDefaultPlayerName(PLAYER_INFO& player, int p)
             return;
         }
     }
-    std::snprintf(player.szName, kPlayerNameSize, "%s %d", QvGetText(kDefaultNameText), p + 1);
+    const std::string name = std::string(QvGetText(kDefaultNameText)) + ' ' + std::to_string(p + 1);
+    CopyBoundedName(player.szName, kPlayerNameSize, name.c_str());
 }
 
 void SetDefaultPlayer(PLAYER_INFO& player, int p)

@@ -792,7 +792,7 @@ void WriteStageThumbnails(Writer& out)
         const CountryLook& look = kCountries[country];
         const int stages = country % 2 == 1 ? 7 : 6;
         for (int stage = 0; stage < stages; ++stage) {
-            char number[8];
+            char number[12];
             std::snprintf(number, sizeof number, "%.3d", stage + 1);
             out.Picture(std::string("images/thumbs/") + look.pictures + number + ".bmp",
                         MakeThumbnail(look.ground, look.road, stage));
