@@ -148,13 +148,14 @@ void DrawStartSigns()
         DrawStartSign(0);
 }
 
-// The horizon stays centred on the camera, raised by the stage's horizon height.
+// The horizon stays centred on the camera, raised by the stage's horizon height; the height
+// comes from the stage's file as it stands, so the sum wraps as the engine's sums do.
 void FollowWithHorizon(QV_ACTOR* camera)
 {
     if (!gboHorizonModel || gpHorizonActor == nullptr)
         return;
     gpHorizonActor->LocalMatrix.m[3][0] = camera->WorldMatrix.m[3][0];
-    gpHorizonActor->LocalMatrix.m[3][1] = camera->WorldMatrix.m[3][1] + gHorizonSettings.nHorizonHeight;
+    gpHorizonActor->LocalMatrix.m[3][1] = WrapSum(camera->WorldMatrix.m[3][1], gHorizonSettings.nHorizonHeight);
     gpHorizonActor->LocalMatrix.m[3][2] = camera->WorldMatrix.m[3][2];
     QvUpdateActorAndAncestors(gpHorizonActor);
     QvUpdateActorTrackBlock(gpHorizonActor);

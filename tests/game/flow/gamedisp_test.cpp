@@ -1,12 +1,17 @@
 #include "game/flow/gamedisp.h"
 
+#include "engine/3d/actor.h"
+#include "engine/3d/ff.h"
 #include "game/flow/gamestates.h"
 #include "game/flow/netplay.h"
+#include "game/flow/stagefiles.h"
 #include "game/flow/stagestart.h"
 #include "game/hud/osd.h"
 
 #include "flow_fixture.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -38,6 +43,36 @@ TEST_F(FlowTest, ANetworkRaceDrawsItsNameTagsAndWithTheDebugSwitchItsOverlays)
     DispRenderGame(0, 0);
     EXPECT_TRUE(gNetCalls.empty());
     gboOsdDebug = FALSE;
+}
+
+// The horizon stays over the camera, raised by the stage's horizon height; a damaged height at
+// either end of the range wraps as the engine's sums do instead of overflowing.
+TEST_F(FlowTest, TheHorizonFollowsTheCameraRaisedByTheStagesHeight)
+{
+    StartTimeTrial();
+    InitStage();
+    DispInitStage();
+    QV_ACTOR* const camera = gpCameraActor[0];
+    ASSERT_NE(camera, nullptr);
+    QV_ACTOR* const savedHorizon = gpHorizonActor;
+    const BOOL savedModel = gboHorizonModel;
+    const std::int32_t savedHeight = gHorizonSettings.nHorizonHeight;
+    // Above the ground, so that the highest height goes past the end of the range.
+    camera->LocalMatrix.m[3][1] = 3 * QV_FIXED_ONE;
+    gpHorizonActor = QvCreateActor(nullptr);
+    gboHorizonModel = TRUE;
+    using Limits = std::numeric_limits<std::int32_t>;
+    for (std::int32_t height : {-7 * QV_FIXED_ONE, Limits::max(), Limits::min()}) {
+        gHorizonSettings.nHorizonHeight = height;
+        DispRenderGame(0, 0);
+        ASSERT_EQ(camera->WorldMatrix.m[3][1], 3 * QV_FIXED_ONE);
+        EXPECT_EQ(gpHorizonActor->LocalMatrix.m[3][0], camera->WorldMatrix.m[3][0]) << height;
+        EXPECT_EQ(gpHorizonActor->LocalMatrix.m[3][1], WrapSum(camera->WorldMatrix.m[3][1], height)) << height;
+        EXPECT_EQ(gpHorizonActor->LocalMatrix.m[3][2], camera->WorldMatrix.m[3][2]) << height;
+    }
+    gpHorizonActor = savedHorizon;
+    gboHorizonModel = savedModel;
+    gHorizonSettings.nHorizonHeight = savedHeight;
 }
 
 }  // namespace
