@@ -204,6 +204,10 @@ void Movies()
     gWritten = mkdata::WriteAviFile((folder / "tone").string(), spec) && gWritten;
     spec.sound = false;
     gWritten = mkdata::WriteAviFile((folder / "silent").string(), spec) && gWritten;
+    // Narrower than the blocks of pixels that the conversion to the window's pixels works on.
+    spec.width = 6;
+    spec.height = 2;
+    gWritten = mkdata::WriteAviFile((folder / "narrow").string(), spec) && gWritten;
 }
 
 void Records()

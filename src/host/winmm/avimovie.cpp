@@ -83,6 +83,7 @@ struct HostMovie {
     AVCodecContext* video = nullptr;
     SwsContext* scaler = nullptr;
     AVFrame* frame = nullptr;
+    AVFrame* converted = nullptr;
     std::vector<Picture> pictures;
     std::size_t next = 0;
     std::int64_t lengthMs = 0;
@@ -93,6 +94,7 @@ struct HostMovie {
         for (Picture& picture : pictures)
             av_packet_free(&picture.packet);
         av_frame_free(&frame);
+        av_frame_free(&converted);
         sws_freeContext(scaler);
         avcodec_free_context(&video);
         avformat_close_input(&format);
@@ -220,6 +222,28 @@ bool ReadPackets(HostMovie& movie, int videoIndex, int audioIndex)
     return !movie.pictures.empty();
 }
 
+// The conversion's vector code writes whole blocks of pixels, on past the end of a row narrower
+// than a block: it writes into a frame of the libraries' own padded rows, which the picture is
+// copied out of, never straight into the caller's pixels.
+bool HoldConverted(HostMovie& movie, int width, int height)
+{
+    AVFrame*& converted = movie.converted;
+    if (converted != nullptr && converted->width == width && converted->height == height)
+        return true;
+    av_frame_free(&converted);
+    converted = av_frame_alloc();
+    if (converted == nullptr)
+        return false;
+    converted->format = AV_PIX_FMT_BGR0;
+    converted->width = width;
+    converted->height = height;
+    if (av_frame_get_buffer(converted, 0) < 0) {
+        av_frame_free(&converted);
+        return false;
+    }
+    return true;
+}
+
 bool ToHostFrame(HostMovie& movie, HostFrame* out)
 {
     const AVFrame* frame = movie.frame;
@@ -228,14 +252,17 @@ bool ToHostFrame(HostMovie& movie, HostFrame* out)
     movie.scaler = sws_getCachedContext(movie.scaler, frame->width, frame->height,
                                         static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
                                         AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
-    if (movie.scaler == nullptr)
+    if (movie.scaler == nullptr || !HoldConverted(movie, frame->width, frame->height))
         return false;
+    const AVFrame* converted = movie.converted;
+    sws_scale(movie.scaler, frame->data, frame->linesize, 0, frame->height, converted->data, converted->linesize);
     out->width = frame->width;
     out->height = frame->height;
-    out->pixels.assign(static_cast<std::size_t>(frame->width) * frame->height, 0);
-    std::uint8_t* planes[1] = {reinterpret_cast<std::uint8_t*>(out->pixels.data())};
-    const int strides[1] = {frame->width * 4};
-    sws_scale(movie.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    out->pixels.resize(static_cast<std::size_t>(frame->width) * frame->height);
+    for (int y = 0; y < frame->height; ++y)
+        std::memcpy(out->pixels.data() + static_cast<std::size_t>(y) * frame->width,
+                    converted->data[0] + static_cast<std::ptrdiff_t>(y) * converted->linesize[0],
+                    static_cast<std::size_t>(frame->width) * 4);
     return true;
 }
 

@@ -1,4 +1,5 @@
-// The movie decoder's bound on its sound track, which it decodes whole when the movie opens.
+// The movie decoder: its bound on the sound track, which it decodes whole when the movie opens,
+// and its pictures of any size.
 #include "host/winmm/avimovie.h"
 
 #include "mkdata/avi.h"
@@ -17,14 +18,19 @@ namespace {
 
 constexpr int kFrames = 25;
 
-std::vector<std::uint8_t> DemoMovie(const TempHome& home)
+std::vector<std::uint8_t> MovieOf(const TempHome& home, const mkdata::AviSpec& spec)
 {
-    mkdata::AviSpec spec;
-    spec.frames = kFrames;
     const std::string path = home.Make("movie.avi");
     EXPECT_TRUE(mkdata::WriteAviFile(path, spec));
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> DemoMovie(const TempHome& home)
+{
+    mkdata::AviSpec spec;
+    spec.frames = kFrames;
+    return MovieOf(home, spec);
 }
 
 std::size_t Find(const std::vector<std::uint8_t>& bytes, const char* tag, std::size_t from)
@@ -77,6 +83,37 @@ TEST(MovieSound, ASoundTrackThatWouldRunPastItsBoundIsRefused)
             << said;
         if (opened != nullptr) {
             EXPECT_GT(HostMovieSound(*opened).size(), 2u * kHostMovieSoundRate) << "more sound than the pictures last";
+        }
+    }
+}
+
+// The conversion to the window's pixels works on whole blocks of pixels and would write a
+// narrow picture's last row on past its end: a picture of any width up to two blocks comes out
+// whole, in the writer's bar colour, and leaves the memory after it alone (the heap's own checks
+// would stop the program).
+TEST(MoviePictures, APictureOfAnySizeComesOutWhole)
+{
+    TempHome home;
+    for (int width = 1; width <= 34; ++width) {
+        for (int height = 1; height <= 3; ++height) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+            mkdata::AviSpec spec;
+            spec.width = width;
+            spec.height = height;
+            spec.frames = 1;
+            spec.sound = false;
+            const std::vector<std::uint8_t> bytes = MovieOf(home, spec);
+            HostMoviePtr movie = HostOpenMovie(bytes.data(), bytes.size());
+            ASSERT_NE(movie, nullptr);
+            HostFrame picture;
+            ASSERT_TRUE(HostMoviePictureAt(*movie, 0, &picture));
+            EXPECT_EQ(picture.width, width);
+            EXPECT_EQ(picture.height, height);
+            ASSERT_EQ(picture.pixels.size(), static_cast<std::size_t>(width) * height);
+            const std::uint32_t first = picture.pixels.front();
+            EXPECT_NEAR(static_cast<int>(first >> 16 & 0xFF), 250, 24);
+            EXPECT_NEAR(static_cast<int>(first >> 8 & 0xFF), 220, 24);
+            EXPECT_NEAR(static_cast<int>(first & 0xFF), 40, 24);
         }
     }
 }
