@@ -25,6 +25,10 @@ constexpr int kMaxSide = 4096;
 // take is bounded by a length no movie of the game comes near.
 constexpr int kMaxSoundSeconds = 600;
 constexpr std::size_t kMaxSoundValues = std::size_t{kMaxSoundSeconds} * kHostMovieSoundRate * 2;
+// Setting up the resampler takes time in proportion to the rate it comes from: a damaged stream
+// that claims hundreds of millions of samples a second holds the game for many seconds. No sound
+// is recorded faster than this.
+constexpr int kMaxSoundRate = 192000;
 
 struct MemoryReader {
     const std::uint8_t* bytes;
@@ -122,6 +126,14 @@ AVCodecContext* OpenDecoder(const AVStream* stream)
     return context;
 }
 
+bool LeaveOutFastSound()
+{
+    OutputDebugString(("Movie sound left out: its rate is above " + std::to_string(kMaxSoundRate) +
+                       " samples a second\n")
+                          .c_str());
+    return false;
+}
+
 // The sound track, converted as it is read, into the one format the player hands the mixer.
 class SoundTrack {
 public:
@@ -130,6 +142,8 @@ public:
         context_ = OpenDecoder(stream);
         if (context_ == nullptr)
             return false;
+        if (context_->sample_rate > kMaxSoundRate)
+            return LeaveOutFastSound();
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         if (swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, kHostMovieSoundRate, &context_->ch_layout,
                                 context_->sample_fmt, context_->sample_rate, 0, nullptr) < 0 ||

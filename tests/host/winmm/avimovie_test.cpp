@@ -1,4 +1,4 @@
-// The movie decoder: its bound on the sound track, which it decodes whole when the movie opens,
+// The movie decoder: its bounds on the sound track, which it decodes whole when the movie opens,
 // and its pictures of any size.
 #include "host/winmm/avimovie.h"
 
@@ -84,6 +84,29 @@ TEST(MovieSound, ASoundTrackThatWouldRunPastItsBoundIsRefused)
         if (opened != nullptr) {
             EXPECT_GT(HostMovieSound(*opened).size(), 2u * kHostMovieSoundRate) << "more sound than the pictures last";
         }
+    }
+}
+
+// Setting up the resampler takes time in proportion to the rate it comes from: a sound track
+// that claims a rate beyond any sound's is left out, said on the debugger output, and the
+// pictures still play.
+TEST(MovieSound, ASoundTrackFasterThanAnySoundIsLeftOut)
+{
+    TempHome home;
+    const std::vector<std::uint8_t> movie = DemoMovie(home);
+    for (const std::uint32_t rate : {192000u, 192001u, 50000000u}) {
+        SCOPED_TRACE(rate);
+        const bool kept = rate <= 192000;
+        const std::vector<std::uint8_t> bytes = WithSoundRate(movie, rate);
+        testing::internal::CaptureStderr();
+        HostMoviePtr opened = HostOpenMovie(bytes.data(), bytes.size());
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(HostMovieFrameCount(*opened), kFrames);
+        EXPECT_EQ(HostMovieSound(*opened).empty(), !kept);
+        EXPECT_EQ(said.find("Movie sound left out: its rate is above 192000 samples a second") != std::string::npos,
+                  !kept)
+            << said;
     }
 }
 
