@@ -277,8 +277,9 @@ int HeightData_FindTriangle(const QV_VECTOR* pPoint, std::int16_t* pTriangle, st
 {
     if (!gHeight.boLoaded)
         return 0;
-    std::int32_t dx = pPoint->x - gHeight.nCornerX;
-    std::int32_t dz = pPoint->z - gHeight.nCornerZ;
+    // Wrapping as the engine's sums do, however far the file puts its corner from the point.
+    std::int32_t dx = WrapDifference(pPoint->x, gHeight.nCornerX);
+    std::int32_t dz = WrapDifference(pPoint->z, gHeight.nCornerZ);
     std::int32_t ix = dx >> kLevelZeroShift;
     std::int32_t iz = dz >> kLevelZeroShift;
     if (ix < 0 || ix >= gHeight.nBoxesX || iz < 0 || iz >= gHeight.nBoxesZ) {

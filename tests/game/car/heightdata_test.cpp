@@ -250,6 +250,31 @@ TEST_F(HeightDataTest, TrianglesSpanningTheWholeRangeAreMeasuredWithoutFault)
     }
 }
 
+// A damaged file's grid corner at an end of the 32-bit range (seen by fuzzing): the point's
+// offset into the grid wraps as the engine's sums do, so a point far from the corner is looked up
+// without fault (the sanitizer build checks the arithmetic).
+TEST_F(HeightDataTest, AGridCornerAtAnEndOfTheRangeIsReachedWithoutFault)
+{
+    constexpr std::int32_t kLow = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kHigh = 0x7FFF0000;
+    struct Case {
+        std::int32_t corner, point;
+        int expectFound;
+    };
+    // The first offset wraps to -1.0, left of the grid; the second to 6.0, inside the square's
+    // box, whose triangles lie far from the point.
+    for (const Case c : {Case{kLow, kHigh, 0}, Case{kHigh, kLow + 5 * kOne, 0}}) {
+        SCOPED_TRACE(c.corner);
+        HpcImage image = TwoTriangleSquare();
+        image.cornerX = image.cornerZ = c.corner;
+        ASSERT_EQ(Load(image), 1);
+        int found = -1;
+        EXPECT_EQ(Ground(c.point, c.point, 1234567, &found), 1234567);
+        EXPECT_EQ(found, c.expectFound);
+        m_stage.Leave();
+    }
+}
+
 TEST_F(HeightDataTest, LowestPointIsNeverAboveMinusFive)
 {
     ASSERT_EQ(Load(TwoTriangleSquare(3 * kOne)), 1);
