@@ -192,6 +192,10 @@ int QvDestroyPolyBlits()
 {
     if (!gboPolyBlitsInitialised)
         return QvTryBoolFailed("ERROR(QvDestroyPolyBlits): Polygon blits NOT initialised!", __LINE__, kSource);
+    // The queued blits' textures go with the same screen change: a frame drawn before the next
+    // set-up must not reach them.
+    for (BlitQueue& queue : gQueues)
+        queue.count = 0;
     gboPolyBlitsInitialised = 0;
     return 1;
 }

@@ -59,6 +59,20 @@ TEST_F(Queues, ABlitQueueDropsPast2047WithoutTouchingTheOthers)
     EXPECT_EQ(QvCountPolyBlits(BLIT_TO_BACK), 1);
 }
 
+// The queued blits' textures go with the screen change that runs the clean-ups, and the queues go
+// with them: a frame drawn before the next set-up reaches none of those textures.
+TEST_F(Queues, TheCleanUpsEmptyTheBlitQueues)
+{
+    TestTexture texture(1, 64, 64);
+    const QV_BLIT_RECT r{0, 0, 8, 8};
+    constexpr std::int8_t kOrders[] = {BLIT_TO_FRONT, BLIT_TO_MIDDLE, BLIT_TO_BACK};
+    for (std::int8_t order : kOrders)
+        QvPolyAlphaBlit(&r, &r, &texture.texture, kWhite, order, 0, -1, -1, -1, nullptr, 0);
+    QvCallAllDestructors();
+    for (std::int8_t order : kOrders)
+        EXPECT_EQ(QvCountPolyBlits(order), 0) << int{order};
+}
+
 TEST_F(Queues, BlitsRefuseAMissingTextureOrOrderAndKeepAlphaOnlyWithAlphaTextures)
 {
     TestTexture texture(1, 64, 64);
