@@ -22,6 +22,25 @@ void Spend(std::int64_t cycles)
     HostSetVirtualClock(HostClockNanoseconds() + cycles * kNanosecondsPerCycle);
 }
 
+// Moves the virtual clock on to where the next second neither takes the time stamp's low word
+// past its sign or its wrap (the measurement then takes a second again) nor the counter's low
+// word past its wrap (the measurement first waits for it): the tests before leave the clock
+// anywhere.
+void ClearOfTheLowWordsEnds()
+{
+    constexpr std::uint64_t kHalfRange = std::uint64_t{1} << 31;
+    constexpr std::uint64_t kCountsPerSecond = 3579545;
+    for (;;) {
+        const std::uint64_t stamp = HostReadTimeStampCounter() % kHalfRange;
+        LARGE_INTEGER count;
+        QueryPerformanceCounter(&count);
+        const std::uint64_t counter = count.LowPart;
+        if (stamp + 2 * kHostTimeStampFrequency < kHalfRange && counter + 2 * kCountsPerSecond <= 0xFFFFFFFFu)
+            return;
+        Spend(static_cast<std::int64_t>(kHalfRange - stamp) + 1000);
+    }
+}
+
 void Time(const char* name, std::int64_t cycles)
 {
     QuickTime_Start(name);
@@ -79,6 +98,7 @@ TEST_F(QuickTimers, TheTwentyFirstNameIsRefusedAndTheOthersKeepWorking)
 
 TEST_F(QuickTimers, ClockMeasuresOneSecondAndAddsOneMegahertz)
 {
+    ClearOfTheLowWordsEnds();
     const std::int64_t before = HostClockNanoseconds();
     EXPECT_EQ(QvGetCpuClockSpeed(), 201000000u);
     EXPECT_EQ(HostClockNanoseconds() - before, 1000000000);
