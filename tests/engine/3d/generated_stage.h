@@ -124,6 +124,9 @@ struct Stage {
         QvSetC3dServices(nullptr);
         QvSetC3dDefaultColours(0);
         gboNightTrack = 0;
+        // Only a program's start clears it: a daylight car that a test before loaded would have
+        // this stage's car tinted towards the ground, a step each frame.
+        gboDaylightCarLoaded = 0;
         QvSetAmbientLightStates(kTrackColour, kSceneryColour, kSceneryColour, kHorizonColour, kTrackColour,
                                 kTrackColour);
         // As the stage start does, the scene's records go with the stage's display: a model
