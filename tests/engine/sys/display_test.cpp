@@ -250,6 +250,8 @@ TEST_F(DisplaySetUpTest, AFullScreenPresentAnswersThePixelRequestBeforeTheFlip)
 
 TEST_F(DisplaySetUpTest, SettingUpTheDisplayEmptiesTheAnimatedTextures)
 {
+    // Only a display set-up empties the table: a test before may have left its textures in it.
+    QvClearAnimatedTextures();
     QV_C3D_ANIMATION animation{};
     std::strcpy(animation.Name, "FLAG");
     animation.uNumFrames = 1;
