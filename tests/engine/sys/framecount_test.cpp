@@ -22,23 +22,31 @@
 
 namespace {
 
+// Counts 51 frames, the clock moving on by the step after each of the first 50: the figure stands
+// until the 51st ends the computation.
+void CountFiftyOneFrames(std::int64_t stepNanoseconds)
+{
+    const float before = QvGetFps();
+    for (int frame = 1; frame < 51; ++frame) {
+        QvCountFrame();
+        EXPECT_EQ(QvGetFps(), before) << frame;
+        HostSetVirtualClock(HostClockNanoseconds() + stepNanoseconds);
+    }
+    QvCountFrame();
+}
+
 TEST(FrameCounter, ComputesOnceEveryFiftyOneFrames)
 {
     if (!HostClockIsVirtual())
         GTEST_SKIP() << "needs the headless clock";
-    constexpr std::int64_t kTwentyMilliseconds = 20000000;
+    constexpr std::int64_t kTenMilliseconds = 10000000;
     // The counter counts the whole run in computations of 51 frames, and the run's tests leave it
     // between two: 51 frames with no time passed end one there and keep the figure the run has.
     for (int frame = 0; frame < 51; ++frame)
         QvCountFrame();
-    const float before = QvGetFps();
-    ASSERT_NE(before, 51.0f);
-    for (int frame = 1; frame < 51; ++frame) {
-        QvCountFrame();
-        EXPECT_EQ(QvGetFps(), before) << frame;
-        HostSetVirtualClock(HostClockNanoseconds() + kTwentyMilliseconds);
-    }
-    QvCountFrame();
+    CountFiftyOneFrames(kTenMilliseconds);
+    EXPECT_FLOAT_EQ(QvGetFps(), 102.0f) << "51 frames in half a second";
+    CountFiftyOneFrames(2 * kTenMilliseconds);
     EXPECT_FLOAT_EQ(QvGetFps(), 51.0f) << "51 frames in one second";
     for (int frame = 1; frame <= 51; ++frame)
         QvCountFrame();
