@@ -15,6 +15,8 @@
 namespace {
 
 constexpr std::int64_t kNanosecondsPerCycle = 1000000000 / kHostTimeStampFrequency;
+// The performance counter's rate.
+constexpr std::uint64_t kCountsPerSecond = 3579545;
 
 // Moves the virtual clock on by a number of time-stamp cycles.
 void Spend(std::int64_t cycles)
@@ -29,7 +31,6 @@ void Spend(std::int64_t cycles)
 void ClearOfTheLowWordsEnds()
 {
     constexpr std::uint64_t kHalfRange = std::uint64_t{1} << 31;
-    constexpr std::uint64_t kCountsPerSecond = 3579545;
     for (;;) {
         const std::uint64_t stamp = HostReadTimeStampCounter() % kHalfRange;
         LARGE_INTEGER count;
@@ -106,7 +107,6 @@ TEST_F(QuickTimers, ClockMeasuresOneSecondAndAddsOneMegahertz)
 
 TEST_F(QuickTimers, ClockWaitsForTheCounterToWrapBeforeItsSecond)
 {
-    constexpr std::uint64_t kCountsPerSecond = 3579545;
     LARGE_INTEGER count;
     QueryPerformanceCounter(&count);
     const std::uint64_t now = static_cast<std::uint64_t>(count.QuadPart);
