@@ -259,18 +259,17 @@ TEST_F(HeightDataTest, AGridCornerAtAnEndOfTheRangeIsReachedWithoutFault)
     constexpr std::int32_t kHigh = 0x7FFF0000;
     struct Case {
         std::int32_t corner, point;
-        int expectFound;
     };
     // The first offset wraps to -1.0, left of the grid; the second to 6.0, inside the square's
-    // box, whose triangles lie far from the point.
-    for (const Case c : {Case{kLow, kHigh, 0}, Case{kHigh, kLow + 5 * kOne, 0}}) {
+    // box, whose triangles lie far from the point: neither finds ground.
+    for (const Case c : {Case{kLow, kHigh}, Case{kHigh, kLow + 5 * kOne}}) {
         SCOPED_TRACE(c.corner);
         HpcImage image = TwoTriangleSquare();
         image.cornerX = image.cornerZ = c.corner;
         ASSERT_EQ(Load(image), 1);
         int found = -1;
         EXPECT_EQ(Ground(c.point, c.point, 1234567, &found), 1234567);
-        EXPECT_EQ(found, c.expectFound);
+        EXPECT_EQ(found, 0);
         m_stage.Leave();
     }
 }
