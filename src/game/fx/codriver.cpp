@@ -117,8 +117,13 @@ void CoDriver_LoadSamples()
     gnChannel = QvGetNumQChannels();
     QvOpenQChannel(gnChannel);
     RestoreSpeechVolume();
-    if (IsTwoPlayerGame())
+    if (IsTwoPlayerGame()) {
+        // Split screen never initialises the module, but its ring is still read: a call the stage
+        // before left queued is dropped here, or its words would be the sounds loaded after.
+        gnCallWrite = 0;
+        gnCallRead = 0;
         return;
+    }
     const char* cd = QvGetCDPath();
     for (const char* name : kCoDriverSampleNames) {
         char path[kPathSize];

@@ -3,6 +3,7 @@
 // split screen, the rally school's silence and the speech volume.
 #include "game/fx/codriver.h"
 
+#include "game/fx/presnd.h"
 #include "game/hud/osd.h"
 #include "soundfixture.h"
 
@@ -133,6 +134,20 @@ TEST_F(CoDriver, SplitScreenShowsEachPlayersArrowsAndSpeaksNothing)
     EXPECT_EQ(gnCallWrite, gnCallRead);
     EXPECT_EQ(Icons(1), (std::vector<int>{5 + 9}));
     EXPECT_TRUE(Icons(0).empty()) << "a call without a direction shows nothing";
+}
+
+TEST_F(CoDriver, ACallLeftQueuedWhenAStageEndsIsNotSpokenInTheSplitScreenStageAfterIt)
+{
+    Load();
+    CoDriver_QueueCall(Call(1, 3, kLeft), 0);
+    CoDriver_Destroy();
+    gnNumViewports = 2;
+    gnNumMechCars = 2;
+    gpGame_Data->uMode = 1 << MODE_ARRANGEMENT_SHIFT;
+    Load();
+    PreSnd_Load();
+    ASSERT_GT(QvGetNumQSamples(), mFirstSample) << "the count-down's words follow the co-driver's channel";
+    EXPECT_EQ(Speak(), std::vector<int>{}) << "the count-down's words, said for the old call";
 }
 
 TEST_F(CoDriver, TheRallySchoolBelowTheHardLevelStepsThroughTheWordsInSilence)
