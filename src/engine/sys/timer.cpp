@@ -284,7 +284,10 @@ BOOL QvStartTimerprocedure(UINT uInterruptPeriod, QvTickFunction pFunc, UINT rat
     } else {
         id = timeSetEvent(uInterruptPeriod, 0, QvTimerCallback, 0, TIME_PERIODIC);
     }
-    gTimerEventId = id;
+    // An exact-rate event can fall due, fire and arm its successor before its id is stored
+    // here: the successor's id is then the one that stopping must kill.
+    UINT none = 0;
+    gTimerEventId.compare_exchange_strong(none, id);
     if (id == 0) {
         gfInterruptEnabled = FALSE;
         gTickFunction = nullptr;

@@ -91,7 +91,7 @@ TEST_F(Section, StoppingWaitsForAnExactRateTickInFlight)
 
 // Stops that fall at any point of a tick: ticks keep falling due on the timer thread while the
 // main thread starts and stops the timer over and over. No stop may wait on a tick that waits on
-// it, and no tick may run once its stop has returned.
+// it, and no tick may run, nor any event be left, once its stop has returned.
 TEST_F(Section, StopsAmongTicksNeitherHangNorLeaveATickBehind)
 {
     std::atomic<bool> done{false};
@@ -108,6 +108,7 @@ TEST_F(Section, StopsAmongTicksNeitherHangNorLeaveATickBehind)
         while (gTickCount == 0)
             std::this_thread::yield();
         QvStopTimerProcedure();
+        EXPECT_EQ(HostNanosecondsToNextTimerEvent(), -1) << "an event outlived the stop of round " << round;
         const int afterStop = gTickCount;
         for (int k = 0; k < 100; ++k)
             std::this_thread::yield();
