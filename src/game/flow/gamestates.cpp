@@ -372,6 +372,8 @@ GAME_STATE InitStage()
         if (gboFinaleDue)
             InitPodiumData();
     } else {
+        // A lesson is never the podium stage, though the stage before it may have been.
+        boThisIsPodiumStage = FALSE;
         InitSchoolCarSetup();
     }
     gaSnapCameraRequest[0] = gaSnapCameraRequest[1] = 0;
