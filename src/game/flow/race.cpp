@@ -258,11 +258,14 @@ GAME_STATE EndRaceStage(int cars)
     return GAME_STATE_END_STAGE;
 }
 
+// Each pause remembers only the state it was entered from (the school's introduction names
+// itself after this): a pause left by quitting must not send a later pause back there.
 bool PausePending()
 {
     if (!StartPauseMenu())
         return false;
     ResetPauseState();
+    gnPauseReturnState = 0;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "game/flow/gamestates.h"
 #include "game/flow/carload.h"
 #include "game/flow/netplay.h"
+#include "game/flow/pause.h"
 #include "game/flow/podium.h"
 #include "game/flow/replay.h"
 #include "game/flow/school.h"
@@ -343,6 +344,24 @@ TEST_F(SchoolLesson, WithoutAPanTheLessonStartsAfterTheIntroduction)
     EXPECT_EQ(states, (std::vector<GAME_STATE>{GAME_STATE_SCHOOL, GAME_STATE_SCHOOL, GAME_STATE_SCHOOL,
                                                GAME_STATE_SCHOOL, GAME_STATE_RACE}));
     EXPECT_EQ(gSchoolCalls, (std::vector<std::string>{"intro speech"}));
+}
+
+// The window loses the focus in the introduction and the pause is left by Shift and Q: a pause
+// made later, from the exit pan, resumes to the run, not to the introduction.
+TEST_F(SchoolLesson, APauseLeftByQuittingTheIntroductionDoesNotSendALaterResumeBackToIt)
+{
+    gSpeechTicks = 4;
+    gboDeactivatePause = TRUE;
+    ASSERT_EQ(RallySchoolState(), GAME_STATE_PAUSE);
+    HostSetKeyState(VK_SHIFT, true);
+    HostSetKeyState('Q', true);
+    EXPECT_EQ(PauseGame(), GAME_STATE_LEAVE);
+    HostReleaseAllKeys();
+
+    gboDeactivatePause = TRUE;
+    ASSERT_EQ(RallyExitPanState(), GAME_STATE_PAUSE);
+    PauseResume();
+    EXPECT_EQ(PauseGame(), GAME_STATE_RACE);
 }
 
 // The run's end fades to black; the exit pan starts in the dark and the screen fades in; once it
