@@ -605,7 +605,10 @@ void SurfaceNoise_SetView(int player, int cameraKind)
         gnSurfaceViewSet = VIEW_OTHER;
         break;
     }
-    StopChannels();
+    // Only the channels this stage gave the surface sounds: a split-screen stage loads none, and
+    // the numbers the stage before used belong to other sounds there.
+    if (gboInitialised)
+        StopChannels();
 }
 
 void SurfaceNoise_StopAll()

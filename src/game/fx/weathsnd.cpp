@@ -179,9 +179,11 @@ void WeatherSounds()
         RainOnTheRoof();
 }
 
+// The channel is this stage's only once the weather noise is loaded: a split-screen stage loads
+// none, and the number the stage before used belongs to another sound there.
 void WeatherNoise_Stop()
 {
-    if (Playing())
+    if (gboInitialised && Playing())
         QvStopQChannel(gnChannel);
 }
 
@@ -189,7 +191,7 @@ void WeatherNoise_SetView(int player, int cameraKind)
 {
     if (player >= 0 && player < kWiperPlayers)
         gboWiperSwitch[player] = GetStageWeather() == kRainWeather && IsInsideKind(cameraKind);
-    if (player != 0)
+    if (player != 0 || !gboInitialised)
         return;
     switch (cameraKind) {
     case kCameraKindBonnet:

@@ -215,6 +215,17 @@ TEST_F(SurfaceNoise, ANewStageCarriesNoFadeOfTheLastStagesRoll)
     EXPECT_EQ(Volume(3), 12000 * 100 * 8 / 1000) << "the fourth wheel's skid";
 }
 
+// A split-screen stage loads no surface noise: a view change there leaves alone the channels the
+// surface sounds had in the stage before, which other sounds have taken.
+TEST_F(SurfaceNoise, AViewChangeInASplitScreenStageLeavesTheChannelsOfTheStageBeforeAlone)
+{
+    ASSERT_EQ(Load({2}), 14);
+    SurfaceNoise_Destroy();
+    QvPlayQSample(mFirstSample, mFirstChannel, -1);
+    SurfaceNoise_SetView(0, kCameraKindFarChase);
+    EXPECT_EQ(Sample(0), 0);
+}
+
 TEST_F(SurfaceNoise, TheHoverBonusIsSilentAndWetSurfacesAreToldApart)
 {
     ASSERT_EQ(Load({10, 11}), 6);

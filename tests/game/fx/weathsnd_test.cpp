@@ -129,6 +129,23 @@ TEST_F(WeatherSound, ADryStageLoadsNoRainAndADryRoadNoSpray)
     EXPECT_EQ(Sample(), -1);
 }
 
+// A split-screen stage loads no weather noise: after a rainy stage, the first player's views
+// neither stop nor start anything on the channel the rain had, which another sound has taken, and
+// nor does the stage's end.
+TEST_F(WeatherSound, ASplitScreenStageLeavesTheChannelOfTheRainyStageBeforeAlone)
+{
+    Load(3, kCameraKindCockpit);
+    ASSERT_EQ(Sample(), 0) << "the rain";
+    WeatherNoise_Destroy();
+    QvPlayQSample(mFirstSample + 1, mChannel, -1);
+    WeatherNoise_SetView(0, kCameraKindCockpit);
+    EXPECT_EQ(Sample(), 1);
+    WeatherNoise_SetView(0, kCameraKindNearChase);
+    EXPECT_EQ(Sample(), 1);
+    WeatherNoise_Stop();
+    EXPECT_EQ(Sample(), 1);
+}
+
 // Each player's wipers are switched on while it rains and the player sits in the car, in split
 // screen too, where the weather channel does not play.
 TEST_F(WeatherSound, TheViewsSwitchEachPlayersWipersInTheRain)
