@@ -131,6 +131,9 @@ void InitialiseStageEffects(QV_ACTOR* camera)
         QvLog(QvFormatString("Weather : %d Severity : %d", gWeather.nKind, gWeather.nSeverity));
     } else {
         gboHeavyRain = FALSE;
+        // Nor any weather of the stage before: a flash or a thunderclap it ended in would go on
+        // being drawn or heard here, where nothing moves it on.
+        gWeather.boSetUp = false;
     }
     const int lit = !gboInRallySchool && IsTwoPlayerAlternate() ? 2 : gnNumMechCars;
     for (int car = 0; car < lit && car < kMaxCars; ++car) {

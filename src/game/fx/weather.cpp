@@ -471,7 +471,7 @@ void DrawLightningFlash()
 
 int GetLightningState()
 {
-    return gboThunderNow.load();
+    return gWeather.boSetUp && gboThunderNow.load();
 }
 
 void GetThunderSound(int* sample, int* volume)

@@ -196,6 +196,23 @@ TEST_F(Weather, TheHeaviestSeverityIsHeavyRain)
     EXPECT_FALSE(gboHeavyRain);
 }
 
+// A storm stage that ends on its thunderclap, with a flash frozen by the final fade, and a stage
+// after it without weather: neither the flash nor the thunder goes on there.
+TEST_F(Weather, AStageWithoutWeatherCarriesNoFlashOrThunderOfTheStormBefore)
+{
+    InsertDataDisc();
+    Start(WEATHER_RAIN, 3);
+    for (int frame = 0; frame < 200 && !GetLightningState(); ++frame)
+        UpdateLightning();
+    ASSERT_TRUE(GetLightningState());
+    gWeather.boFlash = 1;
+    gWeather.nFlashCounter = 2;
+    m_gameData.Options.Graphics.uDisplayBits &= ~GRAPHICS_WEATHER_EFFECTS;
+    InitialiseStageEffects(camera);
+    EXPECT_FALSE(GetLightningState());
+    EXPECT_FALSE(gWeather.boSetUp) << "the flash is drawn only over a stage's own weather";
+}
+
 TEST_F(Weather, WithoutItsFlakeImageAStageKeepsNoWeatherAndItsFog)
 {
     InsertDataDisc();
