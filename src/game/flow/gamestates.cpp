@@ -350,7 +350,7 @@ GAME_STATE InitStage()
     QvLog("** FUNCTION : InitStage() **");
     QvLog("****************************\n");
     ResetCarDirtState();
-    gboEndStageInitialised = FALSE;
+    ResetEndStage();
     gboCleanCarStored = FALSE;
     gnEndStagePageState = 0;
     gboNetResultsReady = FALSE;

@@ -803,6 +803,11 @@ void StopEndStage()
     Deactivate();
 }
 
+void ResetEndStage()
+{
+    Deactivate();
+}
+
 void RequestStageRestart()
 {
     gboRestartRequested = TRUE;

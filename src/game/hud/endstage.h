@@ -106,6 +106,9 @@ void UpdateEndStage();
 int EndStageActive();
 int EndStageDeferred();
 void StopEndStage();
+// A stage's set-up: the results of the stage before, set up at its finish line, are neither set up
+// nor showing, though a pause may have left that stage before its pages.
+void ResetEndStage();
 void RequestStageRestart();
 void RestartStage();
 void EndStageQuit();

@@ -4,6 +4,8 @@
 #include "game/flow/gamestates.h"
 #include "game/flow/race.h"
 #include "game/flow/stagestart.h"
+#include "game/hud/endstage.h"
+#include "engine/sys/main.h"
 #include "engine/sys/timer.h"
 #include "host/win32/keyboard.h"
 #include "host/winmm/timer.h"
@@ -107,6 +109,40 @@ TEST_F(GameHandlerTest, ChampionshipStageStepsOntoTheNextStageWithoutWelcome)
     EXPECT_EQ(RallyOf(gpGame_Data->uRallyStage), 0);
     EXPECT_EQ(gpGame_Data->uStageCounter & STAGE_COUNTER_MASK, 1);
     EXPECT_EQ(gLoadCarsCalls, 2);
+}
+
+// The results are set up at the finish line, and the window can lose the focus before the stage
+// ends: Shift+Q from that pause steps on to the next stage, whose display must not take the old
+// results as showing (it would draw no screen tint until its own finish).
+TEST_F(GameHandlerTest, AStageLeftThroughAPauseAfterItsFinishLineLeavesNoResultsShowingInTheNext)
+{
+    StartChampionship();
+    mHome.Write("d/game/NZ/2/NZ2.c3d", "track");
+    gpGame_Data->Options.GAME_PACING_OPTION = 1;
+    ServiceKeys service;
+    bool paused = false;
+    for (int frame = 0; frame < kFrameLimit && !(paused && GetGameState() == GAME_STATE_RACE); ++frame) {
+        GameHandler_Frame();
+        service.Step();
+        const GAME_STATE state = GetGameState();
+        paused = paused || state == GAME_STATE_PAUSE;
+        if (state == GAME_STATE_WELCOME)
+            HostAdvanceVirtualClock(kWelcomeFrameMs);
+        HostSetKeyState(VK_SHIFT, state == GAME_STATE_PAUSE);
+        HostSetKeyState('Q', state == GAME_STATE_PAUSE);
+        const bool driving = state == GAME_STATE_RACE && !PlayerCountingDown(0) && !PlayerShowingGo(0) &&
+                             !PlayerWaitingToStart(0) && !PlayerStartPending(0);
+        if (driving && !PlayerStageFinished(0)) {
+            FinishPlayerStage(0);
+            ASSERT_TRUE(EndStageActive());
+            gboDeactivatePause = 1;
+        }
+    }
+    HostReleaseAllKeys();
+    ASSERT_TRUE(paused);
+    ASSERT_EQ(StageOf(gpGame_Data->uRallyStage), 1) << "Shift+Q after the finish steps on to the next stage";
+    EXPECT_EQ(GetGameState(), GAME_STATE_RACE);
+    EXPECT_FALSE(EndStageActive());
 }
 
 TEST_F(GameHandlerTest, ConventionalPacingStartsTheTimerOnceAndLoadsTheStageOnce)
