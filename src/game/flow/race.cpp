@@ -572,6 +572,53 @@ GAME_STATE LeaveEndStage()
     return GAME_STATE_LEAVE;
 }
 
+GAME_STATE FinaleTick()
+{
+    if (gboInRallySchool)
+        return GAME_STATE_LEAVE;
+    if (gapreplPodium[1] == nullptr || gapreplPodium[2] == nullptr) {
+        gboStageOver = TRUE;
+        return GAME_STATE_LEAVE;
+    }
+    AdvanceStageClock(TickLength());
+    if (!IsStageDataLoaded())
+        return gboStageLoadFailed ? GAME_STATE_LEAVE : GAME_STATE_FINALE;
+    if (FinaleSkipPressed()) {
+        if (ChampionshipWon())
+            UnlockAfterChampionshipWin();
+        return GAME_STATE_END_STAGE;
+    }
+    // The mechanics run except while the winner stands on the podium after the last run, so that
+    // the credits roll over the finale replay.
+    bool holding = false;
+    if (!CreditsRunning()) {
+        StartFinaleReplays();
+        holding = gnFinaleStep >= kPodiumRuns && IsPodiumReplayOver();
+        if (holding)
+            HoldFinaleCar();
+        PodiumSkipKey_Check();
+    }
+    if (!holding) {
+        RunMechanics();
+        QvUpdateAnimatedTextures();
+    }
+    UpdateAllEffects();
+    StageSoundsOneViewport();
+    if (gboStageOver && !CreditsRunning()) {
+        if (ChampionshipWon()) {
+            StartCredits();
+        } else {
+            SilenceStage(1);
+            return GAME_STATE_END_STAGE;
+        }
+    }
+    if (CreditsRunning()) {
+        PlayDonutReplay();
+        return UpdateCredits() ? GAME_STATE_LEAVE : GAME_STATE_FINALE;
+    }
+    return GAME_STATE_FINALE;
+}
+
 }  // namespace
 
 std::int32_t gnEndCountdown[2] = {kEndCountdownStart, kEndCountdownStart};
@@ -795,49 +842,13 @@ GAME_STATE RaceState()
 
 GAME_STATE ChampionshipFinaleState()
 {
-    if (gboInRallySchool)
-        return GAME_STATE_LEAVE;
-    if (gapreplPodium[1] == nullptr || gapreplPodium[2] == nullptr) {
-        gboStageOver = TRUE;
-        return GAME_STATE_LEAVE;
-    }
-    AdvanceStageClock(TickLength());
-    if (!IsStageDataLoaded())
-        return gboStageLoadFailed ? GAME_STATE_LEAVE : GAME_STATE_FINALE;
-    if (FinaleSkipPressed()) {
-        if (ChampionshipWon())
-            UnlockAfterChampionshipWin();
-        return GAME_STATE_END_STAGE;
-    }
-    // The mechanics run except while the winner stands on the podium after the last run, so that
-    // the credits roll over the finale replay.
-    bool holding = false;
-    if (!CreditsRunning()) {
-        StartFinaleReplays();
-        holding = gnFinaleStep >= kPodiumRuns && IsPodiumReplayOver();
-        if (holding)
-            HoldFinaleCar();
-        PodiumSkipKey_Check();
-    }
-    if (!holding) {
-        RunMechanics();
-        QvUpdateAnimatedTextures();
-    }
-    UpdateAllEffects();
-    StageSoundsOneViewport();
-    if (gboStageOver && !CreditsRunning()) {
-        if (ChampionshipWon()) {
-            StartCredits();
-        } else {
-            SilenceStage(1);
-            return GAME_STATE_END_STAGE;
-        }
-    }
-    if (CreditsRunning()) {
-        PlayDonutReplay();
-        return UpdateCredits() ? GAME_STATE_LEAVE : GAME_STATE_FINALE;
-    }
-    return GAME_STATE_FINALE;
+    const GAME_STATE next = FinaleTick();
+    // Only the end-of-stage state says the finale is over. Its other ways out (the credits' own
+    // keys, a podium that cannot run or load) must not leave it due: the next stage, of this game
+    // or of the next, would be the podium again.
+    if (next == GAME_STATE_LEAVE)
+        gboFinaleDue = FALSE;
+    return next;
 }
 
 GAME_STATE RallySchoolState()

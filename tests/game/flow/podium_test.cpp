@@ -11,8 +11,11 @@
 #include "game/flow/race.h"
 #include "game/flow/replay.h"
 #include "game/hud/catseyes.h"
+#include "game/hud/credits.h"
+#include "game/hud/endstage.h"
 #include "game/hud/rivals.h"
 #include "game/hud/standings.h"
+#include "host/win32/keyboard.h"
 
 #include "flow_fixture.h"
 
@@ -32,9 +35,31 @@ protected:
         for (CAR_SLOT& slot : gaCarSlots)
             slot = {};
         gaboFinaleReplayStarted[0] = gaboFinaleReplayStarted[1] = gaboFinaleReplayStarted[2] = FALSE;
+        // The runs bind car slot 0 to the podium cars' actor sets: each car draws its own again.
+        for (int k = 0; k < kMaxCars; ++k)
+            ganCarActorSet[k] = k;
         gStageResults = STAGE_RESULTS{};
+        gboStageDataLoaded = FALSE;
+        boThisIsPodiumStage = FALSE;
+        ResetCredits();
         FlowTest::TearDown();
     }
+
+    // A championship's finale whose runs cannot play, with the cars' models in place.
+    void StartFinale()
+    {
+        gpGame_Data->uMode = GAME_MODE_CHAMPIONSHIP;
+        gboStageDataLoaded = TRUE;
+        ResetRaceStageState();
+        InitPodiumData();
+        for (int k = 0; k < kPodiumRuns; ++k) {
+            gapreplPodium[k] = &mRuns[k];
+            gaCarSlots[k].pModel = QvCreateActor(nullptr);
+        }
+        ClearAllCarRecords();
+    }
+
+    REPLAY_HEADER mRuns[kPodiumRuns] = {};
 };
 
 // A data path with a dot in it still gives the runs the stage's own base name followed by their
@@ -143,16 +168,7 @@ TEST_F(PodiumTest, ThePlayersPlacesAnswerThePodiumQuestions)
 // display blends nothing, and after 250 ticks the finale ends; a skip ends it at once.
 TEST_F(PodiumTest, TheWinnerIsHeldStillOnThePodiumForTwoHundredAndFiftyTicks)
 {
-    gpGame_Data->uMode = GAME_MODE_CHAMPIONSHIP;
-    gboStageDataLoaded = TRUE;
-    ResetRaceStageState();
-    InitPodiumData();
-    REPLAY_HEADER runs[kPodiumRuns] = {};
-    for (int k = 0; k < kPodiumRuns; ++k) {
-        gapreplPodium[k] = &runs[k];
-        gaCarSlots[k].pModel = QvCreateActor(nullptr);
-    }
-    ClearAllCarRecords();
+    StartFinale();
     // The runs cannot play, so the winner's is over on the tick it starts: the first of the wait.
     for (int tick = 0; tick < kPodiumRuns; ++tick)
         ASSERT_EQ(ChampionshipFinaleState(), GAME_STATE_FINALE);
@@ -190,7 +206,49 @@ TEST_F(PodiumTest, TheWinnerIsHeldStillOnThePodiumForTwoHundredAndFiftyTicks)
         ChampionshipFinaleState();
     gboPodiumSkipRequested = TRUE;
     EXPECT_EQ(ChampionshipFinaleState(), GAME_STATE_END_STAGE) << "the skip ends the wait at once";
-    gboStageDataLoaded = FALSE;
+}
+
+// The finale is over only through the end-of-stage state, which clears it as due; every other
+// way out must clear it too, or the next stage is the podium again. A key held from before the
+// finale hides a second key from the finale's skip, but the credits still leave on it.
+TEST_F(PodiumTest, EveryWayOutOfTheFinaleLeavesNoPodiumForTheNextStage)
+{
+    const struct {
+        const char* name;
+        void (*leave)();
+    } kWays[] = {
+        {"the credits left with a key held",
+         [] {
+             HostSetKeyState(VK_RETURN, true);
+             ChampionshipFinaleState();
+             StartCredits();
+             HostSetKeyState(VK_UP, true);
+         }},
+        {"a podium run missing", [] { gapreplPodium[2] = nullptr; }},
+        {"the podium stage not loaded",
+         [] {
+             gboStageDataLoaded = FALSE;
+             gboStageLoadFailed = TRUE;
+         }},
+    };
+    for (const auto& way : kWays) {
+        gboFinaleDue = TRUE;
+        StartFinale();
+        way.leave();
+        GAME_STATE state = GAME_STATE_FINALE;
+        for (int tick = 0; tick < 10 && state == GAME_STATE_FINALE; ++tick)
+            state = ChampionshipFinaleState();
+        HostReleaseAllKeys();
+        gboStageDataLoaded = FALSE;
+        gboStageLoadFailed = FALSE;
+        ResetCredits();
+        EXPECT_EQ(state, GAME_STATE_LEAVE) << way.name;
+        EXPECT_FALSE(gboFinaleDue) << way.name;
+    }
+
+    StartTimeTrial();
+    InitStage();
+    EXPECT_FALSE(boThisIsPodiumStage) << "the next game's first stage";
 }
 
 }  // namespace
