@@ -38,6 +38,7 @@
 #include "host/win32/window.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -135,6 +136,10 @@ bool ReinitialiseFrontend()
         TakeSettings();
         ReadCommandLineSavedGame();
     } else {
+        // The demo drove a car and set-up of its own in the game's players: the players the
+        // front end kept are the ones to take back.
+        if (pGameInfo->uFlags & GAME_FLAG_DEMO)
+            std::memcpy(gpGame_Data->aPlayers, pGameInfo->aPlayers, sizeof gpGame_Data->aPlayers);
         CopyGameDataToFrontendData(gpGame_Data, pGameInfo);
         ResetNetworkPlayers(1);
     }

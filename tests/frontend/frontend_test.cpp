@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -99,6 +100,15 @@ TEST_F(FrontendTest, ASubmenuOpensAndGoesBackAndTheSlideToTheStartMenuHandsOver)
     EXPECT_STREQ(QvGetText(253), kInvalidTextString) << "the texts went with the heap they lay in";
 }
 
+// As the game's end does: the front end starts again at its next frame, not the first time.
+void GameHandsBack()
+{
+    gboGoIntoGame = FALSE;
+    gboInFrontend = TRUE;
+    gboFrontendReinit = 1;
+    gboReturnedFromGame = TRUE;
+}
+
 // When the game clears its flag the front end starts again: not the first-time path (the
 // settings are not read again), with the game's data taken back.
 TEST_F(FrontendTest, WhenTheGameReturnsTheFrontEndStartsAgainWithTheGamesData)
@@ -112,10 +122,7 @@ TEST_F(FrontendTest, WhenTheGameReturnsTheFrontEndStartsAgainWithTheGamesData)
     gpGame_Data->Options.uMainMenuPosition = 4;
     QvStopTimerProcedure();
     QvResetAll();
-    gboGoIntoGame = FALSE;
-    gboInFrontend = TRUE;
-    gboFrontendReinit = 1;
-    gboReturnedFromGame = TRUE;
+    GameHandsBack();
     StartOnMainMenu();
     EXPECT_EQ(pGameInfo->Options.uMainMenuPosition, 4);
     EXPECT_EQ(MainMenu.nCurrentItem, 4);
@@ -173,6 +180,37 @@ TEST_F(FrontendTest, AMinuteWithoutInputOnTheMainMenuStartsTheDemo)
     EXPECT_TRUE(gboGoIntoGame);
     LeaveFrontend();
     EXPECT_FALSE(Exists("c/qvrally/save/zeVurud.cfg")) << "a demo saves no settings";
+}
+
+// The demo drives a car of its own: back from it, the player finds the car, gearbox and set-up
+// they chose, not the demo's.
+TEST_F(FrontendTest, AfterTheDemoThePlayerKeepsTheCarTheyChose)
+{
+    StartOnMainMenu();
+    PLAYER_INFO& chosen = pGameInfo->aPlayers[0];
+    chosen.uCarType = static_cast<BYTE>((chosen.uCarType & ~PLAYER_CAR_TYPE_MASK) | 6 | PLAYER_GEARBOX_BIT);
+    for (SETUP_PAIR& pair : chosen.aSetup)
+        pair.uSetting = static_cast<BYTE>(pair.uSetting & ~kSetupChoiceMask);
+    std::memcpy(gpGame_Data->aPlayers, pGameInfo->aPlayers, sizeof gpGame_Data->aPlayers);
+    const PLAYER_INFO before = chosen;
+    guIdleStartTime = QvGetMilliseconds();
+    for (DWORD waited = 0; waited <= IDLE_DEMO_DELAY && !(pGameInfo->uFlags & GAME_FLAG_DEMO); waited += 1000)
+        Tick(1000);
+    ASSERT_TRUE(pGameInfo->uFlags & GAME_FLAG_DEMO);
+    for (int tick = 0; tick < 8 && !gboGoIntoGame; ++tick)
+        Tick();
+    ASSERT_TRUE(gboGoIntoGame);
+    LeaveFrontend();
+
+    // The demo ends as any game does: the front end starts again with the game's data.
+    QvStopTimerProcedure();
+    GameHandsBack();
+    StartOnMainMenu();
+    const PLAYER_INFO& after = pGameInfo->aPlayers[0];
+    EXPECT_EQ(after.uCarType, before.uCarType);
+    for (int i = 0; i < kSetupPairs; ++i)
+        EXPECT_EQ(after.aSetup[i].uSetting, before.aSetup[i].uSetting) << "set-up " << i;
+    EXPECT_STREQ(after.szName, before.szName);
 }
 
 TEST_F(FrontendTest, AnyKeyRestartsTheIdleWait)
