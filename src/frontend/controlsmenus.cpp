@@ -122,6 +122,11 @@ bool gboCaptureArmed = false;
 bool gboWaitForRelease = false;
 BYTE guPanelWipe = QV_NO_WIPE;
 int gnSettle = 0;
+// The player's controls and the controllers' kinds as the controls page found them. The pages
+// write the controller and its switches as they are chosen, so backing out of the controls page
+// puts these back: nothing was confirmed.
+PLAYER_CONTROLS gControlsOnEntry{};
+std::array<int, MAX_CONTROLLERS> ganTypesOnEntry{};
 
 PLAYER_CONTROLS& Block(int player)
 {
@@ -131,6 +136,25 @@ PLAYER_CONTROLS& Block(int player)
 PLAYER_CONTROLS& Block()
 {
     return Block(gnPlayer);
+}
+
+void KeepControlsOnEntry()
+{
+    gControlsOnEntry = Block();
+    for (int n = 0; n < MAX_CONTROLLERS; ++n)
+        ganTypesOnEntry[n] = QvGetControllerType(n);
+}
+
+// The keyboards' bindings come from both players' blocks, as the settings' loading sets them: a
+// keyboard chosen on the way may have put both keyboards' keys to their defaults.
+void RestoreControlsOnEntry()
+{
+    Block() = gControlsOnEntry;
+    for (int n = 0; n < MAX_CONTROLLERS; ++n) {
+        if (QvGetControllerType(n) != ganTypesOnEntry[n])
+            QvSetControllerType(n, ganTypesOnEntry[n]);
+    }
+    ApplyPlayerKeyBindings();
 }
 
 bool IsKeyboard()
@@ -485,6 +509,7 @@ void ControlsMenu_Initialise(QV_MENU* menu, BYTE leftByBack)
     gnPageState = CONTROL_PAGE_CONTROLS;
     if (leftByBack)
         return;
+    KeepControlsOnEntry();
     QV_MENU_ITEM* controllerItem = QvGetMenuItem(menu, ITEM_CONTROLLER);
     if (controllerItem == nullptr)
         return;
@@ -527,7 +552,9 @@ void ControlsMenu_Draw(QV_MENU* menu)
 void ControlsMenu_Exit(QV_MENU* menu, BYTE leftByBack)
 {
     const int type = gnChosenType;
-    if (!leftByBack && (type == CONTROLLER_JOYPAD || type == CONTROLLER_KEYBOARD))
+    if (leftByBack)
+        RestoreControlsOnEntry();
+    else if (type == CONTROLLER_JOYPAD || type == CONTROLLER_KEYBOARD)
         Block().uOptionFlags &= static_cast<BYTE>(~kSwitchBits);
     StartSlide(menu, kPanelIn, kPanelOut, kEaseIn);
 }
@@ -599,6 +626,9 @@ void ControllerSetupMenu_Exit(QV_MENU* menu, BYTE leftByBack)
     switches = WithBit(switches, kAnalogueBrake, gboBrakeCopy);
     switches = WithBit(switches, kForceFeedback, gboForceFeedbackCopy);
     Block().uOptionFlags = switches;
+    // Its way back leads past the controls page, straight to the settings.
+    if (leftByBack)
+        RestoreControlsOnEntry();
     StartSlide(menu, kPanelIn, kPanelOut, kEaseIn);
 }
 

@@ -1,6 +1,7 @@
 #include "frontend/controlsmenus.h"
 
 #include "engine/sys/input.h"
+#include "frontend/optionsmenus.h"
 #include "frontend_fixture.h"
 #include "host/winmm/joystick.h"
 
@@ -214,6 +215,46 @@ TEST_F(ControlsTest, APadPluggedInWhileTheControlsAreOpenIsOffered)
     HostSetVirtualJoystick(pad, kCentre, kCentre, 0x1);
     Tick();
     EXPECT_EQ(QvGetController(2)->uNewButtons & 0xFFFF, QV_BUTTON_1);
+}
+
+// A player who picks a pad or a stick and then backs out, from the keys page or from the stick's
+// switches, keeps the controls they had: the keyboard still drives, the joystick keeps its kind,
+// and the page shows the keyboard again.
+TEST_F(ControlsTest, BackingOutOfAPadsSetUpKeepsTheControlsThePlayerHad)
+{
+    HostPlugVirtualJoystick(8);
+    OpenControls(0);
+    const PLAYER_CONTROLS before = pGameInfo->aPlayers[0].Controls;
+    ASSERT_EQ(before.nControllerType, CONTROLLER_KEYBOARD);
+    const int joystickType = QvGetControllerType(2);
+    const struct {
+        const char* name;
+        int kind;
+        const QV_MENU* page;
+    } kCases[] = {
+        {"a pad, left from its keys", 0, &RedefineKeysMenu},
+        {"a stick, left from its switches", 1, &ControllerSetupMenu},
+    };
+    for (const auto& c : kCases) {
+        ControlsMenu.nCurrentItem = 0;
+        Step(VK_RIGHT);
+        SetMenuItemValue(&ControlsMenu, 19, c.kind);
+        ControlsMenu.nCurrentItem = kDoneItem;
+        Step(VK_RETURN);
+        ASSERT_EQ(gpCurrentMenu, c.page) << c.name;
+        for (int i = 0; i < 3 && gpCurrentMenu != &SettingsMenu; ++i)
+            Step(VK_ESCAPE);
+        ASSERT_EQ(gpCurrentMenu, &SettingsMenu) << c.name;
+
+        const PLAYER_CONTROLS& after = pGameInfo->aPlayers[0].Controls;
+        EXPECT_EQ(after.uControllerNumber, before.uControllerNumber) << c.name;
+        EXPECT_EQ(after.nControllerType, before.nControllerType) << c.name;
+        EXPECT_EQ(after.uOptionFlags, before.uOptionFlags) << c.name;
+        EXPECT_EQ(QvGetControllerType(2), joystickType) << c.name;
+        Step(VK_RETURN);
+        ASSERT_EQ(gpCurrentMenu, &ControlsMenu) << c.name;
+        EXPECT_EQ(QvGetMenuItemValue(&ControlsMenu, 18), 0) << c.name << ": the keyboard is shown";
+    }
 }
 
 }  // namespace
