@@ -37,6 +37,7 @@
 #include "host/win32/keyboard.h"
 #include "host/win32/window.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -118,6 +119,23 @@ void TakeSettings()
     QvSetWipesInstant((pGameInfo->Options.Graphics.uDisplayBits & GRAPHICS_MENU_SLIDES) == 0);
 }
 
+// The game's players come back to the menus, but neither the demo nor a lesson drove the
+// player's own car: the demo set a car and set-up of its own in their records, a lesson the
+// gearbox and set-up. The menus' choices stand for those.
+void KeepPlayersOwnCars()
+{
+    if (pGameInfo->uFlags & GAME_FLAG_DEMO) {
+        std::memcpy(gpGame_Data->aPlayers, pGameInfo->aPlayers, sizeof gpGame_Data->aPlayers);
+        return;
+    }
+    if (!(pGameInfo->uArrangement & ARRANGEMENT_RALLY_SCHOOL))
+        return;
+    const PLAYER_INFO& own = pGameInfo->aPlayers[0];
+    PLAYER_INFO& driven = gpGame_Data->aPlayers[0];
+    driven.uCarType = static_cast<BYTE>((driven.uCarType & ~PLAYER_GEARBOX_BIT) | (own.uCarType & PLAYER_GEARBOX_BIT));
+    std::copy(std::begin(own.aSetup), std::end(own.aSetup), driven.aSetup);
+}
+
 // FALSE while the initialisation is not finished.
 bool ReinitialiseFrontend()
 {
@@ -136,10 +154,7 @@ bool ReinitialiseFrontend()
         TakeSettings();
         ReadCommandLineSavedGame();
     } else {
-        // The demo drove a car and set-up of its own in the game's players: the players the
-        // front end kept are the ones to take back.
-        if (pGameInfo->uFlags & GAME_FLAG_DEMO)
-            std::memcpy(gpGame_Data->aPlayers, pGameInfo->aPlayers, sizeof gpGame_Data->aPlayers);
+        KeepPlayersOwnCars();
         CopyGameDataToFrontendData(gpGame_Data, pGameInfo);
         ResetNetworkPlayers(1);
     }

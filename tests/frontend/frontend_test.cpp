@@ -182,6 +182,14 @@ TEST_F(FrontendTest, AMinuteWithoutInputOnTheMainMenuStartsTheDemo)
     EXPECT_FALSE(Exists("c/qvrally/save/zeVurud.cfg")) << "a demo saves no settings";
 }
 
+// The car, gearbox and set-up the menus hold for a player are those chosen.
+void ExpectCarChosen(const PLAYER_INFO& held, const PLAYER_INFO& chosen)
+{
+    EXPECT_EQ(held.uCarType, chosen.uCarType);
+    for (int i = 0; i < kSetupPairs; ++i)
+        EXPECT_EQ(held.aSetup[i].uSetting, chosen.aSetup[i].uSetting) << "set-up " << i;
+}
+
 // The demo drives a car of its own: back from it, the player finds the car, gearbox and set-up
 // they chose, not the demo's.
 TEST_F(FrontendTest, AfterTheDemoThePlayerKeepsTheCarTheyChose)
@@ -207,10 +215,35 @@ TEST_F(FrontendTest, AfterTheDemoThePlayerKeepsTheCarTheyChose)
     GameHandsBack();
     StartOnMainMenu();
     const PLAYER_INFO& after = pGameInfo->aPlayers[0];
-    EXPECT_EQ(after.uCarType, before.uCarType);
-    for (int i = 0; i < kSetupPairs; ++i)
-        EXPECT_EQ(after.aSetup[i].uSetting, before.aSetup[i].uSetting) << "set-up " << i;
+    ExpectCarChosen(after, before);
     EXPECT_STREQ(after.szName, before.szName);
+}
+
+// A lesson drives the school's gearbox and set-up in the player's record: back from the school,
+// the player finds the gearbox and set-up they chose, and the view they drove the lesson in.
+TEST_F(FrontendTest, AfterTheSchoolThePlayerKeepsTheGearboxAndSetUpTheyChose)
+{
+    StartOnMainMenu();
+    PLAYER_INFO& chosen = pGameInfo->aPlayers[0];
+    chosen.uCarType = static_cast<BYTE>(chosen.uCarType | PLAYER_GEARBOX_BIT);
+    for (SETUP_PAIR& pair : chosen.aSetup)
+        pair.uSetting = static_cast<BYTE>((pair.uSetting & ~kSetupChoiceMask) | 3);
+    const PLAYER_INFO before = chosen;
+    pGameInfo->uArrangement |= ARRANGEMENT_RALLY_SCHOOL;
+    PLAYER_INFO& driven = gpGame_Data->aPlayers[0];
+    driven = chosen;
+    driven.uCarType = static_cast<BYTE>(driven.uCarType & ~PLAYER_GEARBOX_BIT);
+    for (SETUP_PAIR& pair : driven.aSetup)
+        pair.uSetting = static_cast<BYTE>((pair.uSetting & ~kSetupChoiceMask) | 1);
+    driven.uViewFlags = static_cast<BYTE>(before.uViewFlags ^ 0x0C);
+    QvStopTimerProcedure();
+    QvResetAll();
+    GameHandsBack();
+    StartOnMainMenu();
+    const PLAYER_INFO& after = pGameInfo->aPlayers[0];
+    ExpectCarChosen(after, before);
+    EXPECT_EQ(after.uViewFlags, driven.uViewFlags) << "the view is the player's own choice, kept";
+    EXPECT_FALSE(pGameInfo->uArrangement & ARRANGEMENT_RALLY_SCHOOL);
 }
 
 TEST_F(FrontendTest, AnyKeyRestartsTheIdleWait)
