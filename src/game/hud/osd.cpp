@@ -17,6 +17,7 @@
 #include "engine/sys/timer.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
+#include "game/flow/carload.h"
 #include "game/flow/gameservices.h"
 #include "game/flow/gamestates.h"
 #include "game/flow/gmhndlr.h"
@@ -973,7 +974,9 @@ int Osd_PlayerCarIndex(int player)
 {
     if (gboInRallySchool)
         return kSchoolCarIndex;
-    const int record = IsTwoPlayerAlternate() ? guCurrentPlayer : player;
+    // Player two's turn is set up before the cars change places, while the turn still counts as
+    // player one's: the dashboard is of the player the turn's cars were loaded for.
+    const int record = IsTwoPlayerAlternate() ? gnCarLoadPlayer : player;
     return gpGame_Data->aPlayers[record & 1].uCarType & 0x0F;
 }
 

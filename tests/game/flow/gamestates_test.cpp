@@ -2,6 +2,7 @@
 
 #include "engine/3d/actor.h"
 #include "engine/3d/model.h"
+#include "engine/sys/qsnd.h"
 #include "game/car/carrecords.h"
 #include "game/car/damage.h"
 #include "game/flow/carload.h"
@@ -11,15 +12,21 @@
 #include "game/flow/netplay.h"
 #include "game/flow/stagefolders.h"
 #include "game/flow/trackcams.h"
+#include "game/fx/carsound.h"
 #include "game/fx/lights.h"
 #include "game/fx/muddyup.h"
 #include "game/fx/shadows.h"
 #include "game/hud/endstage.h"
+#include "game/hud/osd.h"
 #include "host/win32/keyboard.h"
 #include "mkdata/hpc.h"
+#include "mkdata/stagesounds.h"
 
 #include "../car/heightstage.h"
 #include "flow_fixture.h"
+
+#include <cstring>
+#include <string>
 
 using namespace flow_fixture;
 
@@ -137,6 +144,57 @@ TEST_F(Progress, TheAlternatePlayersTurnFollowsThePlayerOnesWithoutSteppingOn)
     DispLeaveGame();
     EXPECT_EQ(LeaveGameState(), GAME_STATE_BACK_TO_FRONTEND) << "after player two's turn the one-stage trial ends";
 }
+
+// Player two's turn sets the stage up again before the cars change places: the dashboard and the
+// engine sound it loads are of player two's car, not of the car player one drove. Car 3 is a
+// classic with dials and the engine family ARVO; car 0 is modern with the KESTRA engine.
+struct TURN_CAR_CASE {
+    const char* name;
+    int firstCar;
+    int secondCar;
+    std::int32_t barLength;
+    const char* engine;
+};
+
+class SecondTurnCar : public FlowTest, public testing::WithParamInterface<TURN_CAR_CASE> {
+protected:
+    // The turn handed over stays player two's until a stage's service or a game's start.
+    void TearDown() override
+    {
+        gboPlayerTwoDisplay = FALSE;
+        gnCarLoadPlayer = 0;
+        guCurrentPlayer = 0;
+        FlowTest::TearDown();
+    }
+};
+
+TEST_P(SecondTurnCar, TheSecondTurnLoadsTheSecondPlayersDashboardAndEngine)
+{
+    const TURN_CAR_CASE& c = GetParam();
+    StartTimeTrial();
+    gpGame_Data->uMode |= 2 << MODE_ARRANGEMENT_SHIFT;
+    gpGame_Data->aPlayers[0].uCarType = static_cast<BYTE>(c.firstCar);
+    gpGame_Data->aPlayers[1].uCarType = static_cast<BYTE>(c.secondCar);
+    ASSERT_TRUE(mkdata::WriteEngineSounds(mHome.path() + "/d/game"));
+    guCurrentPlayer = 0;
+    ASSERT_EQ(LeaveGameState(), GAME_STATE_RACE);
+    ASSERT_EQ(guCurrentPlayer, 1);
+    EXPECT_EQ(gnProgressBarLength, c.barLength) << "the dashboard is of player two's car";
+    // The race's first tick starts the engine's loops.
+    CarSound_Update(0);
+    std::string engine;
+    for (int channel = 0; channel < QvGetNumQChannels() && engine.empty(); ++channel) {
+        const char* file = QvGetQChannelSampleData(channel);
+        if (file != nullptr && std::strstr(file, "sounds\\car\\") != nullptr)
+            engine = file;
+    }
+    EXPECT_NE(engine.find(c.engine), std::string::npos) << "the engine heard is " << engine;
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, SecondTurnCar,
+                         testing::Values(TURN_CAR_CASE{"ClassicAfterModern", 0, 3, 250, "ARVO"},
+                                         TURN_CAR_CASE{"ModernAfterClassic", 3, 0, 300, "KESTRA"}),
+                         [](const testing::TestParamInfo<TURN_CAR_CASE>& info) { return info.param.name; });
 
 }  // namespace
 
