@@ -210,7 +210,10 @@ int LastStageOfCountry()
 void StoreTurnTimes()
 {
     gnResultPlayers = 2;
-    gEndStage.anTurnTime[guCurrentPlayer & 1] = gnStoredStageTime[0];
+    // A turn that touched the recorded opponent is out of the stage, as a lone player is: its clock
+    // stopped at the touch, and the hand-over's set-up clears the touch before the turns are ranked.
+    gEndStage.anTurnTime[guCurrentPlayer & 1] =
+        gboSuperSpecialOpponentHit ? static_cast<std::int32_t>(kOutTime) : gnStoredStageTime[0];
     if (guCurrentPlayer != 1)
         return;
     gnStoredStageTime[0] = gEndStage.anTurnTime[0];

@@ -285,7 +285,9 @@ void ComputeStageResults()
             FillTimeTrialTable();
         } else {
             if (gboSuperSpecialOpponentHit) {
-                if (const int slot = PlayerSlot(0); slot >= 0)
+                // Taking turns, the touch is the turn just driven.
+                const int touching = IsTwoPlayerAlternate() ? guCurrentPlayer & 1 : 0;
+                if (const int slot = PlayerSlot(touching); slot >= 0)
                     gStageResults.auStageTime[slot] = kOutTime;
                 if (IsDriverSlot(gStageResults.nOpponentSlot))
                     gStageResults.auStageTime[gStageResults.nOpponentSlot] = kOutTime;

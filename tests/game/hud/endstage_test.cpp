@@ -238,3 +238,49 @@ TEST_F(ResultsTest, TheResultsTableScrollsToThePlayerAndWithTheKeys)
 }
 
 }  // namespace
+
+// Taking turns on a super-special stage, a player who touches the recorded opponent is out of the
+// stage whichever turn it was, and only that player: the other's time stands. The clock stopped
+// at the touch, so a time kept for the touching player would be short and win the stage.
+TEST_F(ResultsTest, TouchingTheOpponentInATurnPutsOnlyThatTurnsPlayerOut)
+{
+    constexpr int kSecondPlayerSlot = 11;
+    constexpr std::int32_t kTouchTime = 1500;
+    constexpr std::int32_t kCleanTime = 9950;
+    for (int touching = 0; touching < 2; ++touching) {
+        SetUp();
+        gpGame_Data->uMode = GAME_MODE_SINGLE_RALLY | 2 << MODE_ARRANGEMENT_SHIFT;
+        SetStage(gpGame_Data->uMode, 1, 1, 6);
+        gpGame_Data->StageSet.uStageCount = 7;
+        gnPlayerDriverRow[1] = kSecondPlayerSlot;
+        for (CHAMPIONSHIP_ENTRANT& row : gpGame_Data->aEntrants)
+            row.uTotal = 0;
+
+        // The first turn: the turn's end shows its own page and hands the car over.
+        gnStoredStageTime[0] = touching == 0 ? kTouchTime : kCleanTime;
+        gboSuperSpecialOpponentHit = touching == 0 ? TRUE : FALSE;
+        Walk(2);
+        if (EndStageActive())
+            Press(VK_RETURN);
+        ASSERT_FALSE(EndStageActive()) << "turn " << touching;
+
+        // The hand-over sets up the stage again for the second player, which clears the touch.
+        guCurrentPlayer = 1;
+        gboSuperSpecialOpponentHit = touching == 1 ? TRUE : FALSE;
+        std::swap(gnStoredStageTime[0], gnStoredStageTime[1]);
+        gnStoredStageTime[0] = touching == 1 ? kTouchTime : kCleanTime;
+        mPages.clear();
+        mLeft = false;
+        Tick();
+
+        const int out = touching == 0 ? kPlayerSlot : kSecondPlayerSlot;
+        const int clean = touching == 0 ? kSecondPlayerSlot : kPlayerSlot;
+        EXPECT_EQ(gStageResults.auStageTime[out], kOutTime) << "player " << touching + 1 << " touched";
+        EXPECT_EQ(gStageResults.auStageTime[clean], static_cast<std::uint32_t>(kCleanTime))
+            << "player " << 2 - touching << " drove clean";
+        EXPECT_NE(gStageResults.nStagePosition[touching], 1) << "player " << touching + 1 << " touched";
+        gnPlayerDriverRow[1] = 0;
+        TearDown();
+        mPages.clear();
+    }
+}
