@@ -319,7 +319,9 @@ void OpenCountriesAtEverySkill()
     const int opened = gpGame_Data->uProgress >> 4;
     if (country + 1 >= opened) {
         const int count = (country + 2) & 0x0F;
-        gpGame_Data->uProgress = static_cast<BYTE>(count | count << 4);
+        // The lowest skill's championships may have opened more countries than this one has.
+        const int lowest = std::max(gpGame_Data->uProgress & 0x0F, count);
+        gpGame_Data->uProgress = static_cast<BYTE>(lowest | count << 4);
         MarkProgress(country + 1 > 3 ? 6 : 5);
     }
     if ((country + 2) / 2 > SpecialStageProgress()) {

@@ -237,8 +237,6 @@ TEST_F(ResultsTest, TheResultsTableScrollsToThePlayerAndWithTheKeys)
     EXPECT_EQ(gEndStage.nTopRow, 1);
 }
 
-}  // namespace
-
 // Taking turns on a super-special stage, a player who touches the recorded opponent is out of the
 // stage whichever turn it was, and only that player: the other's time stands. The clock stopped
 // at the touch, so a time kept for the touching player would be short and win the stage.
@@ -284,3 +282,36 @@ TEST_F(ResultsTest, TouchingTheOpponentInATurnPutsOnlyThatTurnsPlayerOut)
         mPages.clear();
     }
 }
+
+// A championship's finished rally opens the next country at its skill and never closes one that
+// another skill's championships opened: the low four bits count the countries open at the lowest
+// skill, the high four those open at every skill.
+TEST_F(ResultsTest, AFinishedRallyOpensCountriesAndClosesNone)
+{
+    struct Case {
+        const char* name;
+        int skill;
+        int country;
+        BYTE before;
+        BYTE after;
+    };
+    const Case kCases[] = {
+        {"the lowest skill opens its next country", 0, 1, 0x11, 0x13},
+        {"the lowest skill behind another's progress", 0, 1, 0x34, 0x34},
+        {"a higher skill opens both counts", 1, 2, 0x33, 0x44},
+        {"a higher skill keeps the lowest skill's countries", 1, 0, 0x16, 0x26},
+        {"a higher skill behind its own progress", 2, 1, 0x56, 0x56},
+    };
+    for (const Case& c : kCases) {
+        SetUp();
+        SetStage(GAME_MODE_CHAMPIONSHIP, c.skill, c.country, c.skill == 0 ? 2 : 5);
+        gpGame_Data->uProgress = c.before;
+        Walk(8);
+        EXPECT_EQ(gnEndStagePageState, ENDPAGE_SAVE_PROMPT) << c.name;
+        EXPECT_EQ(gpGame_Data->uProgress, c.after) << c.name;
+        TearDown();
+        mPages.clear();
+    }
+}
+
+}  // namespace
