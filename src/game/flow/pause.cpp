@@ -328,6 +328,14 @@ void PauseViewMenu_Handler(QV_MENU* menu)
     if (const QV_MENU_ITEM* level = QvGetMenuItem(menu, kInfoLevelItem))
         DisplayBits() = static_cast<BYTE>((DisplayBits() & ~GRAPHICS_INFO_LEVEL_MASK) |
                                           ((level->nValue & 3) << GRAPHICS_INFO_LEVEL_SHIFT));
+    // The layout is the players' setting as the front end's options hold it: the stage times are
+    // placed by it, and the next stage and the saved settings start from it.
+    if (const QV_MENU_ITEM* layout = QvGetMenuItem(menu, kSplitLayoutItem)) {
+        if (layout->nValue == 1)
+            DisplayBits() &= static_cast<BYTE>(~GRAPHICS_SPLIT_SIDE_BY_SIDE);
+        else
+            DisplayBits() |= GRAPHICS_SPLIT_SIDE_BY_SIDE;
+    }
 }
 
 PLAYER_CONTROLS& PausingControls()

@@ -3,6 +3,8 @@
 #include "engine/sys/main.h"
 #include "engine/sys/menu.h"
 #include "game/car/gamebits.h"
+#include "game/flow/stageclock.h"
+#include "game/flow/stagestart.h"
 
 #include "engine/sys/display_fixture.h"
 #include "game/hud/results_fixture.h"
@@ -205,6 +207,56 @@ TEST_F(PauseTest, AtFiftyTicksTheInformationLevelStaysAsItWas)
     Press(VK_LEFT);
     EXPECT_EQ(bits & GRAPHICS_CALL_ICONS, 0) << "call icons off";
     EXPECT_EQ((bits & GRAPHICS_INFO_LEVEL_MASK) >> GRAPHICS_INFO_LEVEL_SHIFT, 2);
+}
+
+// The split-screen layout switched in the pause is the players' layout from then on: the stage
+// times move with the views at once, and the next stage and the saved settings keep it, as they
+// keep the call icons and the information level switched beside it.
+TEST_F(PauseTest, TheSplitLayoutSwitchedInThePauseIsKept)
+{
+    const BOOL savedLayout = gboSplitScreenHorizontal;
+    gpGame_Data->uMode = GAME_MODE_SINGLE_RALLY | 1 << MODE_ARRANGEMENT_SHIFT;
+    gnNumViewports = 2;
+    BYTE& bits = gpGame_Data->Options.Graphics.uDisplayBits;
+    struct Case {
+        const char* what;
+        BOOL aboveAndBelow;
+        int key;
+        int secondTimeX;
+    };
+    // The second player's stage time on the 640 by 480 screen: at the left of the lower view,
+    // or at the left of the right-hand view.
+    const Case kCases[] = {
+        {"above and below to side by side", TRUE, VK_LEFT, 342},
+        {"side by side to above and below", FALSE, VK_RIGHT, 28},
+    };
+    for (const Case& c : kCases) {
+        bits = static_cast<BYTE>(GRAPHICS_CALL_ICONS | (c.aboveAndBelow ? 0 : GRAPHICS_SPLIT_SIDE_BY_SIDE));
+        gboSplitScreenHorizontal = c.aboveAndBelow;
+        Pause();
+        PausePollInput();
+        for (int i = 0; i < 3; ++i)
+            Press(VK_UP);
+        Press(VK_RETURN);
+        QV_MENU* view = CurrentPauseMenu();
+        Press(VK_DOWN);
+        Press(VK_DOWN);
+        Press(c.key);
+        QV_MENU_ITEM* layout = QvGetMenuItem(view, 4);
+        ASSERT_NE(layout, nullptr) << c.what;
+        ASSERT_EQ(&view->aItems[view->nCurrentItem], layout) << c.what;
+        layout->pDraw(view, layout, 1);
+        ASSERT_EQ(gboSplitScreenHorizontal, !c.aboveAndBelow) << c.what << ": the views switched";
+        int x = 0;
+        int y = 0;
+        SplitTimePosition(1, &x, &y);
+        EXPECT_EQ(x, c.secondTimeX) << c.what << ": the second player's time goes with the views";
+        EXPECT_EQ((bits & GRAPHICS_SPLIT_SIDE_BY_SIDE) != 0, c.aboveAndBelow)
+            << c.what << ": the next stage and the settings keep the layout";
+        EXPECT_NE(bits & GRAPHICS_CALL_ICONS, 0) << c.what << ": the other view options stay";
+        Press(VK_ESCAPE);
+    }
+    gboSplitScreenHorizontal = savedLayout;
 }
 
 // The force-feedback setting belongs to the player on the pausing controller; a controller no
