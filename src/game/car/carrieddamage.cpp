@@ -7,6 +7,7 @@
 #include "game/car/damageeffects.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gamestates.h"
+#include "game/flow/sstest.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -76,9 +77,13 @@ void SetRepairGroups(PLAYER_INFO* pPlayer)
 
 void StoreRecord(const DAMAGE& damage, PLAYER_INFO* player)
 {
-    const bool lastStage = !gboInRallySchool && (gpGame_Data->uRallyStage >> 4) == kLastStageOfRally;
+    // Neither the rally's last stage nor a super-special stage hands its damage on: the next
+    // rally and every super-special stage start with a sound car, so a service between them has
+    // nothing to repair.
+    const bool handedOn = gboInRallySchool ||
+                          ((gpGame_Data->uRallyStage >> 4) != kLastStageOfRally && !IsSuperSpecialStage());
     for (int j = 0; j < kDamageLevels; ++j) {
-        const int percent = lastStage ? 0 : PercentOf(damage.DamageLevel[j]);
+        const int percent = handedOn ? PercentOf(damage.DamageLevel[j]) : 0;
         player->auCarriedDamage[j] = static_cast<BYTE>(std::clamp(percent, 0, kFullCondition));
     }
     SetRepairGroups(player);

@@ -8,6 +8,7 @@
 #include "game/car/carrecords.h"
 #include "game/car/carrieddamage.h"
 #include "game/car/damage.h"
+#include "game/flow/stagefolders.h"
 #include "game/hud/endstage.h"
 #include "game/hud/setuprepairdraw.h"
 #include "mkdata/setrep.h"
@@ -305,6 +306,43 @@ TEST_F(ServiceTest, ARepairedGroupLeavesItsDamageBehindAtTheNextStage)
     for (int level : kSteeringLevels)
         EXPECT_EQ(gaDamage[0].DamageLevel[level], 0) << "repaired level " << level;
     EXPECT_EQ(gaDamage[0].DamageLevel[kEngineLevel], (60 << 16) / 100) << "the engine was not repaired";
+}
+
+// An ordinary stage's damage comes to the next service to be repaired; a super-special stage's
+// does not, as every super-special stage starts with sound cars: the service before the next
+// stage of a super-special event must not offer (and charge for) repairs that stage never needs.
+TEST_F(ServiceTest, OnlyDamageTheNextStageCarriesIsOfferedForRepair)
+{
+    struct Case {
+        const char* what;
+        int mode;
+        int country, stage;
+        int nextCountry, nextStage;
+        int engineCondition;
+    };
+    const Case kCases[] = {
+        {"championship stage", GAME_MODE_CHAMPIONSHIP, 0, 1, 0, 2, 50},
+        {"super-special event", GAME_MODE_SINGLE_RALLY | MODE_SUPER_SPECIAL_EVENT, SuperSpecialUnlockTable[0], 6,
+         SuperSpecialUnlockTable[1], 6, 100},
+    };
+    for (const Case& c : kCases) {
+        gpGame_Data->uMode = static_cast<BYTE>(c.mode);
+        gpGame_Data->Options.uLanguageSkill = static_cast<BYTE>(1 << OPTIONS_SKILL_SHIFT);
+        gpGame_Data->StageSet.uStageCount = 7;
+        ClearRepairGroups(&Player());
+        Place(c.country, c.stage, 0);
+        ClearAllCarRecords();
+        gaDamage[0].DamageLevel[kEngineLevel] = 1 << 15;
+        StoreCarriedDamage();
+        Place(c.nextCountry, c.nextStage, 1);
+        ASSERT_TRUE(IsServiceDue()) << c.what;
+        EnterSetupRepair();
+        EXPECT_EQ(RepairCondition(Player().aRepair[kEngine]), c.engineCondition) << c.what;
+        EXPECT_EQ(RepairsWanted(), c.engineCondition != 100) << c.what;
+        CloseSetupRepair();
+        SetupRepairUpdate();
+        SetupRepairDisplay();
+    }
 }
 
 // The stages the preview shows run up to the next service, or the rally's end.
