@@ -297,8 +297,10 @@ GAME_STATE InitGame()
     SetGameCDPath();
     LoadLanguageText();
     ResetPauseState();
-    if (gboInRallySchool)
+    if (gboInRallySchool) {
+        OpenSchoolFrontend();
         return GAME_STATE_WELCOME;
+    }
     if (gboRestartRequested) {
         QvLog("Restart: initgame");
         SetCountryAndStage(Country(), 0);

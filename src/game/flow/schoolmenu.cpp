@@ -874,3 +874,11 @@ void CloseSchoolFrontend()
     for (QV_SURFACE*& image : gapImages)
         image = nullptr;
 }
+
+// Leaving the school closes its screens twice, by the tick and by the display, and the second
+// close is consumed by nothing: a visit after it would take the closing for its own and go
+// straight back to the main menu.
+void OpenSchoolFrontend()
+{
+    gFront.boClosing = gFront.boLeaveRequest = gFront.boExitChosen = FALSE;
+}

@@ -24,6 +24,8 @@ int RunSchoolFrontend();
 // The exit was chosen (or the school finished) and its fade has ended.
 int SchoolFrontendFinished();
 void CloseSchoolFrontend();
+// The school is entered from the main menu: its screens are set up afresh.
+void OpenSchoolFrontend();
 
 int GetSchoolTaskCount(int level);
 int GetSchoolTaskTextId(int level, int task);
