@@ -258,11 +258,15 @@ void StartSchoolRecording()
     SCHOOL_LINE_STATE& s = gSchoolLines;
     ClearSchoolRecording();
     // A lesson's crossings are judged by that lesson alone: ids and order left by an earlier
-    // lesson would take its lines for repeats or its first crossings for a drive backwards.
+    // lesson would take its lines for repeats or its first crossings for a drive backwards, and
+    // the stray crossing of a lesson quit before its marks would mark this one down.
     const SCHOOL_LINE_STATE fresh = InitialLineState();
     std::copy(std::begin(fresh.anRecentIds), std::end(fresh.anRecentIds), s.anRecentIds);
     std::copy(std::begin(fresh.anOrder), std::end(fresh.anOrder), s.anOrder);
     s.nLastOrderId = fresh.nLastOrderId;
+    s.boWrongWay = fresh.boWrongWay;
+    s.boStrayNoted = fresh.boStrayNoted;
+    s.boStrayPenalty = fresh.boStrayPenalty;
     if (Lines() > 0)
         SetAllPending();
     s.boRecording = TRUE;

@@ -255,6 +255,31 @@ TEST_F(SchoolLoop, EveryCrossingButAStrayOneClearsTheStrayNoteTheStartLineInclud
     EXPECT_TRUE(gSchoolLines.boWrongWay) << "a stray crossing straight after the start line warns again";
 }
 
+// A looping lesson crossed its finish line before the loops and was then quit from the pause; the
+// next lesson, a single pass over one line driven as the reference drove it, is marked on its own
+// run: no penalty and no wrong way from the lesson before.
+TEST_F(SchoolLoop, AQuitLessonsStrayCrossingDoesNotMarkDownTheNextLesson)
+{
+    RallySchoolLineCrossed(3);
+    ASSERT_TRUE(gSchoolLines.boStrayPenalty);
+    AbandonSchoolRun();
+    ASSERT_EQ(Score(0), 0) << "the quit lesson scores nothing";
+
+    gSchoolRun = {};
+    gSchoolMarks = {};
+    gboSchoolCourseFinished = FALSE;
+    Lesson(0, 2, 1);
+    std::memset(&gSchoolReference, 0, sizeof gSchoolReference);
+    StartSchoolRecording();
+    EXPECT_FALSE(gSchoolLines.boWrongWay) << "a looping lesson's instructor would call a wrong way before its first crossing";
+    StartTimer(0);
+    RallySchoolLineCrossed(0);
+    ASSERT_TRUE(gboSchoolCourseFinished);
+    ComputeSchoolMarks();
+    for (int category : {0, 1, 2, 3, 4, 5})
+        EXPECT_EQ(Score(category), 10) << "category " << category;
+}
+
 TEST_F(School, AReferenceFileMustHoldAWholeRunOfThisStagesLines)
 {
     TempHome home;
