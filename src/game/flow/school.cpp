@@ -599,6 +599,9 @@ void NoteSchoolStopPoint()
 
 void AbandonSchoolRun()
 {
+    // A run already marked is over: a quit in its exit pan leaves the marks of its verdict.
+    if (gboSchoolRunEnded)
+        return;
     gSchoolRun.boAbandoned = TRUE;
     gboSchoolCourseFinished = TRUE;
     EndSchoolRun();

@@ -90,5 +90,5 @@ int GetSchoolLoopNumber();
 void DrawSchoolKeyIcons(int a, int b, int c, int d, int e, int f);
 void ShowSchoolKeyHints();
 void NoteSchoolStopPoint();
-// The pause menu's quit ends the lesson's run at once, every mark 0.
+// The pause menu's quit ends the lesson's run at once, every mark 0, unless it is already marked.
 void AbandonSchoolRun();

@@ -255,6 +255,25 @@ TEST_F(SchoolLoop, EveryCrossingButAStrayOneClearsTheStrayNoteTheStartLineInclud
     EXPECT_TRUE(gSchoolLines.boWrongWay) << "a stray crossing straight after the start line warns again";
 }
 
+// The pause menu's quit during the exit pan, after the run has been marked, leaves the marks the
+// instructor's verdict gave: only a run quit before its end scores nothing.
+TEST_F(SchoolCrossings, AQuitAfterTheRunIsMarkedKeepsItsMarks)
+{
+    gboSchoolRunEnded = FALSE;
+    Lesson(0, 2, 1);
+    StartSchoolRecording();
+    StartTimer(0);
+    RallySchoolLineCrossed(0);
+    ASSERT_TRUE(gboSchoolCourseFinished);
+    EndSchoolRun();
+    ASSERT_TRUE(gboSchoolRunEnded);
+    ASSERT_EQ(Score(0), 10);
+    AbandonSchoolRun();
+    for (int category : {0, 1, 2, 3, 4, 5, 7})
+        EXPECT_EQ(Score(category), 10) << "category " << category;
+    gboSchoolRunEnded = FALSE;
+}
+
 // A looping lesson crossed its finish line before the loops and was then quit from the pause; the
 // next lesson, a single pass over one line driven as the reference drove it, is marked on its own
 // run: no penalty and no wrong way from the lesson before.
