@@ -330,6 +330,10 @@ void SetSchoolState(int state)
 
 void RallySchoolUpdate()
 {
+    // A marked run is over. A pause in its exit pan resumes to the race for a tick, which must not
+    // mark a failed run again from the marks already stored.
+    if (gboSchoolRunEnded)
+        return;
     switch (gnSchoolState.load()) {
     case SCHOOL_WAITING:
         WaitForStart();

@@ -274,6 +274,33 @@ TEST_F(SchoolCrossings, AQuitAfterTheRunIsMarkedKeepsItsMarks)
     gboSchoolRunEnded = FALSE;
 }
 
+// A failed run is marked once: a pause in its exit pan resumes to the race state for a tick, which
+// must not mark the failure again from the marks already stored.
+TEST_F(SchoolCrossings, AFailedRunIsMarkedOnceThoughItsExitPanIsPaused)
+{
+    for (const int failure : {SCHOOL_OUT_OF_TIME, SCHOOL_TOO_MANY_CONES}) {
+        gboSchoolRunEnded = FALSE;
+        gSchoolRun = {};
+        gSchoolMarks = {};
+        Lesson(0, 2, 1);
+        StartSchoolRecording();
+        StartTimer(0);
+        RallySchoolLineCrossed(0);
+        gSchoolMarks = {3 << 16, 3 << 16, 3 << 16, 3 << 16, 3 << 16, 3 << 16, 3 << 16, 3 << 16};
+        SetSchoolState(failure);
+        RallySchoolUpdate();
+        ASSERT_TRUE(gboSchoolRunEnded) << failure;
+        constexpr int kCategories = sizeof(SCHOOL_MARKS) / sizeof(std::int32_t);
+        int marked[kCategories];
+        for (int category = 0; category < kCategories; ++category)
+            marked[category] = Score(category);
+        RallySchoolUpdate();
+        for (int category = 0; category < kCategories; ++category)
+            EXPECT_EQ(Score(category), marked[category]) << failure << ", category " << category;
+    }
+    gboSchoolRunEnded = FALSE;
+}
+
 // A looping lesson crossed its finish line before the loops and was then quit from the pause; the
 // next lesson, a single pass over one line driven as the reference drove it, is marked on its own
 // run: no penalty and no wrong way from the lesson before.
