@@ -22,6 +22,7 @@
 #include "game/flow/stagestart.h"
 #include "game/hud/endspeech.h"
 #include "game/hud/endstage.h"
+#include "game/hud/standings.h"
 #include "host/win32/output.h"
 #include "host/win32/clock.h"
 #include "host/winmm/timer.h"
@@ -119,7 +120,7 @@ void SayFinishComment()
     const int kind = gpGame_Data->uMode & MODE_GAME_MASK;
     const int stage = StageOf(gpGame_Data->uRallyStage);
     const int last = LastStageOfRally();
-    if (kind == GAME_MODE_SINGLE_RALLY && stage >= last)
+    if (kind == GAME_MODE_SINGLE_RALLY && RallyIsDone())
         SayRallyEndComment();
     else if (kind == GAME_MODE_CHAMPIONSHIP && stage >= last)
         SayChampionshipEndComment();

@@ -264,6 +264,10 @@ BOOL gboNetResultsReady = FALSE;
 
 bool RallyIsDone()
 {
+    // The super-special rally drives the seventh stage of four countries in turn; every one of
+    // them is past the stage count, and the rally ends only with the last country's.
+    if (gpGame_Data->uMode & MODE_SUPER_SPECIAL_EVENT)
+        return RallyOf(gpGame_Data->uRallyStage) == SuperSpecialUnlockTable[kSuperSpecialCountries - 1];
     const int stage = StageOf(gpGame_Data->uRallyStage);
     if (CurrentSkill() == 0)
         return stage >= kLowestSkillLastStage;

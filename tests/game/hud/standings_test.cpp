@@ -200,4 +200,28 @@ TEST_F(StandingsTest, ASuperSpecialOpponentWithoutAReplayHasNoTime)
     EXPECT_EQ(gStageResults.auStageTime[5], 0u) << "no replay";
 }
 
+// A single rally of the super-special stages drives one stage in each of four countries, every one
+// of them its country's seventh: it is done after the last country's, not after the first.
+TEST_F(StandingsTest, TheSuperSpecialRallyIsDoneAfterItsFourthStage)
+{
+    const struct {
+        int mode, skill, country, stage, stageCount;
+        bool done;
+    } kCases[] = {
+        {GAME_MODE_SINGLE_RALLY | MODE_SUPER_SPECIAL_EVENT, 1, 1, 6, 4, false},
+        {GAME_MODE_SINGLE_RALLY | MODE_SUPER_SPECIAL_EVENT, 2, 5, 6, 4, false},
+        {GAME_MODE_SINGLE_RALLY | MODE_SUPER_SPECIAL_EVENT, 0, 3, 6, 4, false},
+        {GAME_MODE_SINGLE_RALLY | MODE_SUPER_SPECIAL_EVENT, 1, 7, 6, 4, true},
+        {GAME_MODE_SINGLE_RALLY | MODE_SUPER_SPECIAL_EVENT, 0, 7, 6, 4, true},
+        {GAME_MODE_SINGLE_RALLY, 1, 1, 5, 7, false},
+        {GAME_MODE_SINGLE_RALLY, 1, 1, 6, 7, true},
+        {GAME_MODE_SINGLE_RALLY, 0, 2, 2, 6, true},
+    };
+    for (const auto& c : kCases) {
+        SetStage(c.mode, c.skill, c.country, c.stage);
+        gpGame_Data->StageSet.uStageCount = static_cast<BYTE>(c.stageCount);
+        EXPECT_EQ(RallyIsDone(), c.done) << "mode " << c.mode << ", skill " << c.skill << ", country " << c.country;
+    }
+}
+
 }  // namespace
