@@ -187,10 +187,17 @@ void SetStageItems(QV_MENU* menu, int country)
     }
 }
 
+// A tick kept from an earlier visit stays on a stage closed since (a secret stage's bonus name
+// typed again), where the player cannot take it off: only an open stage's tick is raced.
+bool IsStageTicked(const QV_MENU_ITEM& item)
+{
+    return item.nValue != 0 && item.boEnabled != 0;
+}
+
 bool AnyStageTicked(const QV_MENU* menu)
 {
     for (int i = 0; i < STAGE_ITEMS; ++i) {
-        if (menu->aItems[i].nValue != 0)
+        if (IsStageTicked(menu->aItems[i]))
             return true;
     }
     return false;
@@ -403,7 +410,7 @@ void SelectYourStageMenu_Exit(QV_MENU* menu, BYTE leftByBack)
     const int count = CountryStageCount(country);
     BYTE mask = 0;
     for (int i = 0; i < count; ++i)
-        mask |= static_cast<BYTE>((menu->aItems[i].nValue & 1) << i);
+        mask |= static_cast<BYTE>((IsStageTicked(menu->aItems[i]) ? 1 : 0) << i);
     Info().aStageSets[country].uStageMask = mask;
     if (leftByBack) {
         SetNextNameEntryPlayer(HasTwoLocalPlayers(Info().uArrangement & ARRANGEMENT_PLAYERS_MASK) ? 1 : 0);

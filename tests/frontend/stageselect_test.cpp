@@ -148,4 +148,39 @@ TEST_F(FrontendTest, LeavingTheStageSelectKeepsTheTicks)
     }
 }
 
+// A stage kept ticked from an earlier visit but closed since (a secret stage's bonus name typed
+// again switches it off) is not raced and not kept: the player could not untick it, and a closed
+// stage's tick alone does not enable the start item.
+TEST_F(FrontendTest, AStageClosedSinceItWasTickedIsNotRaced)
+{
+    StartOnMainMenu();
+    QV_MENU& menu = SelectYourStageMenu;
+    pGameInfo->uProgress = 0x11;
+    pGameInfo->auBonus[0] = 0x02;
+    const struct {
+        int country;
+        BYTE secret, stored, raced;
+    } kCases[] = {
+        {SECRET_COUNTRY, 0x20, 0x03, 0x02},
+        {SECRET_COUNTRY, 0x10, 0x03, 0x01},
+        {SECRET_COUNTRY, 0x20, 0x01, 0x00},
+        {SUPER_SPECIAL_COUNTRY, 0x00, 0x05, 0x01},
+        {3, 0x00, 0x03, 0x01},
+    };
+    for (const auto& c : kCases) {
+        pGameInfo->auBonus[4] = c.secret;
+        pGameInfo->uRallyStage = static_cast<BYTE>(c.country);
+        pGameInfo->aStageSets[c.country].uStageMask = c.stored;
+        menu.pInitialise(&menu, 0);
+        menu.pHandler(&menu);
+        QvDrawMenu(&menu);
+        EXPECT_EQ(QvGetMenuItem(&menu, STAGE_SELECT_START_ITEM)->boEnabled != 0, c.raced != 0)
+            << "country " << c.country;
+        menu.pExit(&menu, 0);
+        EXPECT_EQ(pGameInfo->aStageSets[c.country].uStageMask, c.raced) << "country " << c.country;
+        EXPECT_EQ(gpGame_Data->StageSet.uStageMask, c.raced) << "country " << c.country;
+        menu.pClose(&menu);
+    }
+}
+
 }  // namespace
