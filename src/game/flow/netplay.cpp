@@ -508,7 +508,11 @@ void NetPlay_HandleSystemMessage(const NET_INCOMING& message)
 {
     switch (message.uSystemType) {
     case DPSYS_CREATEPLAYERORGROUP:
+        break;
     case DPSYS_SESSIONLOST:
+        // The link hands no session on when its host goes: nobody is left to send the start, and
+        // this machine drives on alone rather than wait for it on the start line.
+        gboNetRaceStarted = TRUE;
         break;
     case DPSYS_DESTROYPLAYERORGROUP:
         if (NetPlay_SlotOf(message.uSystemPlayer) >= 0)

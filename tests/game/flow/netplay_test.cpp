@@ -252,6 +252,64 @@ TEST_F(NetRace, InTheRaceAChatLineIsShownAStagingQueryIsAnsweredAndTheHostsChoic
     EXPECT_EQ(gaNetMenuRecords[NETMENU_STAGE].nValue, 3);
 }
 
+// This program joins a race the peer hosts, and waits on the start line for the host's start.
+class NetGuest : public NetRace {
+protected:
+    void SetUp() override
+    {
+        mScreen.Enter();
+        KeepNetworkOnLoopback();
+        ClearInGameData(gpGame_Data);
+        gpGame_Data->uMode = GAME_MODE_SINGLE_RALLY;
+        std::strcpy(gpGame_Data->aPlayers[0].szName, "ME");
+        flow_fixture::gboRealNetPlay = true;
+        gboNetworkGame = 1;
+        gboNetHost = FALSE;
+        gboStageOver = FALSE;
+        CloseLink();
+        InitQvPlay();
+        SetSessionApplicationGuid(&netrace_fixture::gGame);
+        mPeer = std::make_unique<NetPeer>();
+        ASSERT_TRUE(mPeer->Host(netrace_fixture::gGame, "R00000000HOST#"));
+        EnumerateLinkDevices();
+        ASSERT_TRUE(UseLinkDevice(0));
+        FindSessions();
+        ASSERT_EQ(GetNumSessions(), 1);
+        ASSERT_TRUE(JoinSession(0));
+        ASSERT_TRUE(CreatePlayer("\x65ME", "ME", &gpGame_Data->aPlayers[0].uPlayerId, nullptr));
+        PLAYER_INFO& slot = gpGame_Data->NetPlayers.aPlayers[0];
+        std::strcpy(slot.szName, "HOST");
+        slot.uPlayerId = mPeer->Id();
+        slot.uActive = 1;
+        gnNetHostPlayerId = mPeer->Id();
+        NetPlay_InitStage();
+        gNetCalls.clear();
+    }
+
+    // The network part of a start-wait tick: a host marks itself ready, a guest asks the host.
+    static void StartWaitTick()
+    {
+        if (gboNetHost)
+            gboNetOwnReady = TRUE;
+        NetPlay_Update();
+    }
+};
+
+// A host that leaves before the start takes the session with it: nobody is left to send the
+// start, and the machine that stays must not wait for it on the start line for ever.
+TEST_F(NetGuest, WhenTheHostLeavesBeforeTheStartTheGuestStillStarts)
+{
+    for (int tick = 0; tick < 3; ++tick)
+        StartWaitTick();
+    ASSERT_FALSE(gboNetRaceStarted) << "the host has not started the race";
+    mPeer.reset();
+    ASSERT_TRUE(WaitForLinkMessage());
+    for (int tick = 0; tick < 3; ++tick)
+        StartWaitTick();
+    EXPECT_EQ(gpGame_Data->NetPlayers.aPlayers[0].uActive, 0u) << "the host has left the race";
+    EXPECT_TRUE(gboNetRaceStarted) << "the guest waits for a start that will never come";
+}
+
 struct SetupCase {
     const char* name;
     BYTE mode;
