@@ -179,8 +179,10 @@ void RewindProgressForRestart()
         break;
     case GAME_MODE_SINGLE_RALLY:
         SetStageCounter(0);
+        // A network rally chosen after the last one carries no stage of its own (kNetNextRallyStage):
+        // the special countries' event starts on the first country's super-special stage.
         if (gpGame_Data->uMode & MODE_SUPER_SPECIAL_EVENT)
-            SetCountryAndStage(SuperSpecialUnlockTable[0], StageIndex());
+            SetCountryAndStage(SuperSpecialUnlockTable[0], kSuperSpecialStageIndex);
         else
             SetCountryAndStage(Country(), 0);
         break;

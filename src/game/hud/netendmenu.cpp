@@ -167,6 +167,14 @@ BYTE StageMaskOfCountry(int country)
     return (country & 1) ? 0x7F : 0x3F;
 }
 
+// The stages of the country's rally: the stepping on between stages ends the rally at this count.
+BYTE StageCountOfCountry(int country)
+{
+    if (country > kLastCountry)
+        return 4;
+    return (country & 1) ? 7 : 6;
+}
+
 void GoOn()
 {
     if (gboSessionJoinable) {
@@ -184,6 +192,8 @@ void GoOn()
     } else if (finalStage) {
         data.uRallyStage = static_cast<BYTE>(country | kNetNextRallyStage << 4);
         data.StageSet.uStageMask = StageMaskOfCountry(country);
+        data.StageSet.uStageCount =
+            static_cast<BYTE>((data.StageSet.uStageCount & 0xF0) | StageCountOfCountry(country));
         data.uStageCounter &= static_cast<BYTE>(~STAGE_COUNTER_MASK);
         data.uMode = static_cast<BYTE>((data.uMode & ~(MODE_SUPER_SPECIAL_EVENT | MODE_SECRET_STAGE_EVENT)) |
                                        (country == 8 || country == 9 ? MODE_SUPER_SPECIAL_EVENT : 0) |

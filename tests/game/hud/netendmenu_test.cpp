@@ -5,7 +5,9 @@
 
 #include "../flow/netrace_fixture.h"
 
+#include "game/flow/gamestates.h"
 #include "game/flow/netmsg.h"
+#include "game/flow/welcome.h"
 #include "game/hud/endstage.h"
 #include "host/win32/keyboard.h"
 
@@ -208,6 +210,48 @@ TEST_F(NetEndMenu, AfterARallysLastStageTheHostLeadsEveryoneIntoTheChosenRally)
     EXPECT_EQ(sent[4 + 333], 3 | kNetNextRallyStage << 4);
     NET_MESSAGE taken{};
     EXPECT_TRUE(NetMsg_Read(sent.data(), static_cast<DWORD>(sent.size()), &taken)) << "every other machine takes it";
+}
+
+struct NextRallyCase {
+    const char* name;
+    BYTE rallyStage;  // the last stage of the rally just driven
+    BYTE stageCount;  // that rally's
+    int country;      // the host's choice
+    BYTE firstStage;  // where the chosen rally starts
+    int lastStage;    // and its last stage, reached by going on from the one before
+};
+
+// The rally the host leads everyone into starts where a new game of it would and runs to its own
+// last stage, whatever the rally before it held.
+TEST_F(NetEndMenu, TheChosenRallyStartsOnItsFirstStageAndRunsToItsLast)
+{
+    const NextRallyCase cases[] = {
+        {"an even country after an odd one", 3 | 6 << 4, 7, 4, 4, 5},
+        {"an odd country after an even one", 2 | 5 << 4, 6, 3, 3, 6},
+        {"the special countries' event", 2 | 5 << 4, 6, 8, 1 | 6 << 4, -1},
+    };
+    for (const NextRallyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(TRUE, GAME_MODE_SINGLE_RALLY, c.rallyStage);
+        gpGame_Data->Options.uLanguageSkill = 1 << OPTIONS_SKILL_SHIFT;
+        gpGame_Data->StageSet.uStageCount = c.stageCount;
+        gpGame_Data->uStageCounter = 5;
+        gaNetMenuRecords[NETMENU_COUNTRY].nValue = c.country;
+        guNetMenuCurrent = NETMENU_NEXT_STAGE;
+        Press(&END_STAGE::boReturnPressed);
+        ASSERT_TRUE(gboRestartRequested);
+        FadeIn(0);
+        ASSERT_NE(LeaveGameState(), GAME_STATE_LEAVE) << "the stage's screen has gone";
+        gboRestartRequested = FALSE;
+        EXPECT_EQ(gpGame_Data->uRallyStage, c.firstStage);
+        if (c.lastStage < 0)
+            continue;
+        gpGame_Data->uRallyStage = static_cast<BYTE>(c.country | (c.lastStage - 1) << 4);
+        gboAdvanceToNextStage = TRUE;
+        EXPECT_EQ(StepOntoNextStage(), 1) << "the stage before the last goes on";
+        EXPECT_EQ(gpGame_Data->uRallyStage, c.country | c.lastStage << 4);
+        EXPECT_TRUE(IsFinalStageOfRally());
+    }
 }
 
 TEST_F(NetEndMenu, QuittingOnTheHostEndsTheGameForAllAndOnAGuestOnlyForItself)
