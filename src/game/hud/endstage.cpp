@@ -615,12 +615,11 @@ std::int32_t NetStageResultsPage()
     return TimeTrial() ? NetMenuKind() : ENDPAGE_NET_RALLY_STANDINGS;
 }
 
-// The final stage of a rally in a network race.
+// The final stage of a rally in a network race: the special countries' event runs one stage in
+// each of its countries, every one the seventh, and ends in the last country.
 bool NetFinalStage()
 {
-    if (gpGame_Data->uMode & MODE_SUPER_SPECIAL_EVENT)
-        return CurrentStageIndex() == 7;
-    return CurrentStageIndex() == LastStageOfCountry();
+    return IsFinalStageOfRally() != 0;
 }
 
 std::int32_t NetRallyStandingsPage()

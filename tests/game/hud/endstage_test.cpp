@@ -59,6 +59,40 @@ TEST_F(ResultsTest, ThePagesFollowTheEndOfTheStage)
     }
 }
 
+// A network game's pages: the stage's results, in a rally the standings, after a rally's last
+// stage the winner, then this machine's menu. The special countries' event is one stage in each
+// of its four countries, the last in the seventh.
+TEST_F(ResultsTest, ANetworkRallysWinnerIsShownAfterItsLastStageOnly)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        BYTE event;
+        int country;
+        int stage;
+        std::vector<int> pages;
+    };
+    const Case kCases[] = {
+        {"time trial", GAME_MODE_TIME_TRIAL, 0, 2, 5, {22, 27}},
+        {"rally, a stage before the last", GAME_MODE_SINGLE_RALLY, 0, 3, 5, {22, 23, 27}},
+        {"rally, the last of six", GAME_MODE_SINGLE_RALLY, 0, 2, 5, {22, 23, 24, 27}},
+        {"rally, the last of seven", GAME_MODE_SINGLE_RALLY, 0, 3, 6, {22, 23, 24, 27}},
+        {"special event, its third country", GAME_MODE_SINGLE_RALLY, MODE_SUPER_SPECIAL_EVENT, 5, 6, {22, 23, 27}},
+        {"special event, its last country", GAME_MODE_SINGLE_RALLY, MODE_SUPER_SPECIAL_EVENT, 7, 6,
+         {22, 23, 24, 27}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        gboNetworkGame = TRUE;
+        SetStage(c.mode | c.event, 1, c.country, c.stage);
+        EXPECT_EQ(Walk(4), c.pages);
+        gboNetworkGame = FALSE;
+        TearDown();
+        mPages.clear();
+    }
+}
+
 TEST_F(ResultsTest, NoRecordOrCodeWhileACheatIsOn)
 {
     gpGame_Data->uEntrantCode = 100;
