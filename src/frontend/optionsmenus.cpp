@@ -420,7 +420,10 @@ void DisplayMenu_Handler(QV_MENU* menu)
     graphics.uHardwareClass = static_cast<BYTE>(QvGetMenuItemValue(menu, ITEM_HARDWARE_CLASS));
     QvSetHardwareClass(graphics.uHardwareClass);
 
+    // What the detail page keeps off for such a card goes off as the card is chosen: the next game
+    // may start before the detail page is seen again.
     if (IsLimitedCard()) {
+        graphics.uCarResolution = 0;
         graphics.uDisplayBits = WithBit(graphics.uDisplayBits, GRAPHICS_3D_BITMAPS, false);
         QvSet3DBitmapsEnabled(0);
     }

@@ -199,6 +199,28 @@ TEST_P(CardTest, TheOptionPagesOfferWhatTheCardAllows)
 INSTANTIATE_TEST_SUITE_P(Cards, CardTest, testing::ValuesIn(kCards),
                          [](const testing::TestParamInfo<CARD_CASE>& info) { return info.param.name; });
 
+// A hardware class whose card cannot carry the car detail takes it down with the 3D bitmaps as
+// soon as the display page chooses it, not only once the detail page is opened again: the game
+// started from the display page loads the cars at the detail the card can carry.
+TEST_F(FrontendTest, ChoosingALimitedClassTakesTheCarDetailDownWithThe3DBitmaps)
+{
+    StartFrontend();
+    GRAPHICS_OPTIONS& graphics = pGameInfo->Options.Graphics;
+    for (const int limitedClass : {2, 3, 6}) {
+        graphics.uHardwareClass = 0;
+        QvSetHardwareClass(0);
+        graphics.uCarResolution = 2;
+        graphics.uDisplayBits |= GRAPHICS_3D_BITMAPS;
+        OpenPage(&DisplayMenu);
+        SetMenuItemValue(&DisplayMenu, kHardwareClassItem, limitedClass - 1);
+        Step(&DisplayMenu, kHardwareClassItem, QV_MENU_RIGHT);
+        ASSERT_EQ(graphics.uHardwareClass, limitedClass);
+        EXPECT_EQ(graphics.uDisplayBits & GRAPHICS_3D_BITMAPS, 0) << "class " << limitedClass;
+        EXPECT_EQ(graphics.uCarResolution, 0) << "class " << limitedClass;
+    }
+    QvSetHardwareClass(0);
+}
+
 // A step of the effects level plays the step sound at the new level on the menu channel; the
 // speech level is only kept. The sliders' own step sound stays off while the page is open.
 TEST_F(FrontendTest, TheSoundPageSetsTheLevelsAndPlaysTheStepAtTheNewOne)
