@@ -452,6 +452,9 @@ void SoundMenu_Initialise(QV_MENU* menu, BYTE leftByBack)
     }
     // The sliders' own step sound would play at the old level; the handler plays it instead.
     StandardSoundSet.pValueStepped = nullptr;
+    // The levels the page opens with are its starting point, not a step: a game's pause menu may
+    // have changed them since the page was last open.
+    gLevels.boTaken = false;
 }
 
 void SoundMenu_Handler(QV_MENU* menu)

@@ -244,6 +244,24 @@ TEST_F(FrontendTest, TheSoundPageSetsTheLevelsAndPlaysTheStepAtTheNewOne)
     EXPECT_EQ(StandardSoundSet.pValueStepped, PlayMenuLeftRightSound);
 }
 
+// A level changed while the page is shut (the pause menu of a game sets the effects and speech
+// levels) is the page's starting level, not a step: opening the page plays no step sound.
+TEST_F(FrontendTest, OpeningTheSoundPagePlaysNoStepSound)
+{
+    StartFrontend();
+    pGameInfo->Options.uEffectsLevel = 3;
+    OpenPage(&SoundMenu);
+    OptionPage_Exit(&SoundMenu, 1);
+    for (const int level : {5, 1}) {
+        QvStopQChannel(MenuChannel(0));
+        pGameInfo->Options.uEffectsLevel = static_cast<BYTE>(level);
+        OpenPage(&SoundMenu);
+        EXPECT_EQ(QvGetMenuItemValue(&SoundMenu, kEffectsItem), level);
+        EXPECT_FALSE(QvIsQSamplePlaying(MenuSample(SAMPLE_LEFTRIGHT))) << "opened at level " << level;
+        OptionPage_Exit(&SoundMenu, 1);
+    }
+}
+
 // A damaged level in the settings shows as the loudest, never beyond.
 TEST_F(FrontendTest, ADamagedSoundLevelIsClamped)
 {
