@@ -144,6 +144,12 @@ void CrowdNoise_Update()
         Thunder();
         return;
     }
+    // The thunder comes on a flash's tick and the night event's sound once: each holds the crowd
+    // back only while it plays, or the crowd would stay silent for the rest of the stage.
+    if ((gboThunder || gboCrowdNightSound) && !Playing()) {
+        gboThunder = false;
+        gboCrowdNightSound = false;
+    }
     if (!gboThunder && !gboCrowdNightSound)
         Crowd();
 }

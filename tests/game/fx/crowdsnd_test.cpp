@@ -1,8 +1,11 @@
 // The crowd: spectators within 25 units cheer, louder the more of them and the farther they
-// stand; the night event's sound takes the channel until it has played.
+// stand; the night event's sound and a storm's thunder take the channel until they have played.
 #include "game/fx/crowdsnd.h"
 
+#include "game/flow/stagecond.h"
 #include "game/flow/trackobjects.h"
+#include "game/flow/welcome.h"
+#include "game/fx/weather.h"
 #include "soundfixture.h"
 
 #include <vector>
@@ -26,7 +29,45 @@ protected:
     void TearDown() override
     {
         gnNumSpectatorPoints = 0;
+        gWeather = WEATHER_STATE{};
         SoundTest::TearDown();
+    }
+
+    // The crowd of a thunderstorm's stage, its lightning running.
+    void LoadStorm()
+    {
+        bool found = false;
+        for (int rally = 0; rally < 8 && !found; ++rally) {
+            for (int stage = 0; stage < 7 && !found; ++stage) {
+                if (LookUpStageWeatherSeverity(rally, stage) == 3) {
+                    gpGame_Data->uRallyStage = static_cast<BYTE>(rally | stage << 4);
+                    found = true;
+                }
+            }
+        }
+        ASSERT_TRUE(found);
+        InitStageConditions();
+        CrowdNoise_Destroy();
+        mChannel = QvGetNumQChannels();
+        mFirstSample = QvGetNumQSamples();
+        CrowdNoise_Load();
+        ASSERT_EQ(QvGetNumQSamples(), mFirstSample + 6) << "the thunders too";
+        gWeather = WEATHER_STATE{};
+        gWeather.nKind = WEATHER_RAIN;
+        gWeather.nSeverity = 3;
+        gWeather.boSetUp = true;
+        FadeIn(0);
+    }
+
+    // Lightning until its thunder is due, the crowd's tick on it, and the tick after.
+    void Thunder()
+    {
+        for (int frame = 0; frame < 400 && !GetLightningState(); ++frame)
+            UpdateLightning();
+        ASSERT_TRUE(GetLightningState());
+        CrowdNoise_Update();
+        UpdateLightning();
+        ASSERT_FALSE(GetLightningState());
     }
 
     // Spectators at these distances straight ahead of the car.
@@ -91,6 +132,35 @@ TEST_F(CrowdSound, TheNightEventsSoundHoldsTheChannelUntilItHasPlayed)
     CrowdNoise_Destroy();
     CrowdNoise_Load();
     EXPECT_FALSE(gboCrowdNightSound) << "a new stage's crowd is not kept quiet by the last one's";
+}
+
+// The night event's sound is played once, and a storm's flash claps its thunder on one tick:
+// each interrupts the crowd only while it plays, and the crowd cheers again after it.
+TEST_F(CrowdSound, TheCrowdCheersAgainOnceTheNightEventOrTheThunderHasPlayed)
+{
+    struct Case {
+        const char* name;
+        bool storm;
+    };
+    const Case kCases[] = {{"the night event", false}, {"the thunder", true}};
+    for (const Case& c : kCases) {
+        if (c.storm)
+            LoadStorm();
+        Spectators({20});
+        CrowdNoise_Update();
+        ASSERT_EQ(Sample(), 0) << c.name;
+        if (c.storm)
+            Thunder();
+        else
+            CrowdNoise_PlayOnce();
+        EXPECT_GE(Sample(), 1) << c.name << " takes the channel";
+        CrowdNoise_Update();
+        EXPECT_GE(Sample(), 1) << c.name << ": the crowd waits while it plays";
+        HostAdvanceVirtualClock(5000);
+        ASSERT_EQ(Sample(), -1) << c.name << " has played";
+        CrowdNoise_Update();
+        EXPECT_EQ(Sample(), 0) << c.name << ": the crowd again";
+    }
 }
 
 }  // namespace
