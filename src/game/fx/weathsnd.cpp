@@ -123,8 +123,11 @@ void RainOnTheRoof()
         QvTryBoolFailed(QvFormatString("WeatherSounds: Vol %d", volume), __LINE__, kSource);
     if (pitch < kRainPitch || pitch > 2 * kRainPitch)
         QvTryBoolFailed(QvFormatString("WeatherSounds: Pitch %d", pitch), __LINE__, kSource);
-    if (Playing())
-        SetWeatherVolume(ScaleVolumeByDistance(0, volume * kRainFullVolume / 100));
+    // A pause stops the channel with the surface noise, and the view it resumes in is not
+    // entered again: the rain starts here once more.
+    if (!Playing())
+        PlayRain();
+    SetWeatherVolume(ScaleVolumeByDistance(0, volume * kRainFullVolume / 100));
     gnVolume = volume;
     QvSetQChannelFrequency(gnChannel, pitch);
 }

@@ -120,6 +120,20 @@ TEST_F(WeatherSound, OutsideTheWetWheelsSprayByTheirSpeedAndTheViewsSwitchRainAn
     EXPECT_EQ(Sample(), -1) << "stopping the surface noise stops the weather";
 }
 
+// A pause stops the weather channel with the surface noise; inside the car the rain is heard on
+// the roof again from the first tick after it, the view unchanged.
+TEST_F(WeatherSound, TheRainOnTheRoofComesBackAfterAPause)
+{
+    Load(3, kCameraKindCockpit);
+    WeatherSounds();
+    ASSERT_EQ(Sample(), 0) << "the rain";
+    SurfaceNoise_StopAll();
+    ASSERT_EQ(Sample(), -1) << "silent in the pause";
+    WeatherSounds();
+    EXPECT_EQ(Sample(), 0) << "the rain after the pause";
+    EXPECT_EQ(Volume(), 25600 * 66 / 100) << "at the car's standstill volume";
+}
+
 TEST_F(WeatherSound, ADryStageLoadsNoRainAndADryRoadNoSpray)
 {
     Load(1, kCameraKindCockpit);
