@@ -182,6 +182,8 @@ void CoDriver_Update()
         return;
     std::int32_t& call = gaCallRing[gnCallRead];
     if (call == 0) {
+        // The corner is kept only for its own call's arrow: a call without one shows the plain arrow.
+        gnLastCorner = 0;
         gnCallRead = Next(gnCallRead);
         if (gnCallRead != gnCallWrite && FieldValue(gaCallRing[gnCallRead], CALL_CORNER) != 0) {
             gboIntoSaid = true;

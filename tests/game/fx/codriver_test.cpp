@@ -101,6 +101,32 @@ TEST_F(CoDriver, AQueuedCallWithACornerIsIntroducedByIntoAndItsArrowJoinsThePrev
     }
 }
 
+// A call's arrow carries its own corner: one without a corner shows the plain arrow, as in split
+// screen, not the number of the corner called before it.
+TEST_F(CoDriver, AnArrowShowsTheCornerOfItsOwnCall)
+{
+    struct Case {
+        const char* name;
+        std::int32_t call;
+        std::vector<int> icons;
+    };
+    const Case kCases[] = {
+        {"caution left", Call(1, 0, kLeft), {0 + 9}},
+        {"left, a corner no word stands for", Call(0, 12, kLeft), {0 + 9}},
+        {"four left", Call(0, 4, kLeft), {4 + 9}},
+    };
+    Load();
+    for (const Case& c : kCases) {
+        CoDriver_Destroy();
+        CoDriver_Init();
+        CoDriver_QueueCall(Call(0, 7, kRight), 0);
+        Speak();
+        CoDriver_QueueCall(c.call, 0);
+        Speak();
+        EXPECT_EQ(Icons(0), c.icons) << c.name;
+    }
+}
+
 TEST_F(CoDriver, AFullQueueDropsItsOldestCallsAndWordsNoTableStandsForAreSilent)
 {
     Load();
