@@ -182,13 +182,14 @@ TEST_P(SecondTurnCar, TheSecondTurnLoadsTheSecondPlayersDashboardAndEngine)
     EXPECT_EQ(gnProgressBarLength, c.barLength) << "the dashboard is of player two's car";
     // The race's first tick starts the engine's loops.
     CarSound_Update(0);
-    std::string engine;
-    for (int channel = 0; channel < QvGetNumQChannels() && engine.empty(); ++channel) {
+    // The engine's loops are among the car's sounds playing, beside the gear chatter and others.
+    std::string heard;
+    for (int channel = 0; channel < QvGetNumQChannels(); ++channel) {
         const char* file = QvGetQChannelSampleData(channel);
-        if (file != nullptr && std::strstr(file, "sounds\\car\\") != nullptr)
-            engine = file;
+        if (file != nullptr && std::strstr(file, "sounds\\car\\") != nullptr && QvIsQChannelPlaying(channel))
+            heard += std::string(file) + " ";
     }
-    EXPECT_NE(engine.find(c.engine), std::string::npos) << "the engine heard is " << engine;
+    EXPECT_NE(heard.find(c.engine), std::string::npos) << "the car sounds heard are " << heard;
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, SecondTurnCar,
