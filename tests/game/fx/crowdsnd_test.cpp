@@ -30,16 +30,19 @@ protected:
     {
         gnNumSpectatorPoints = 0;
         gWeather = WEATHER_STATE{};
+        // A storm's conditions go with its test: a later test's crowd would load the thunders.
+        if (mStorm)
+            SetUpStageWhere([](int severity) { return severity != 3; });
         SoundTest::TearDown();
     }
 
-    // The crowd of a thunderstorm's stage, its lightning running.
-    void LoadStorm()
+    // The first stage whose weather's severity passes the test becomes the stage's conditions.
+    static void SetUpStageWhere(bool (*wanted)(int severity))
     {
         bool found = false;
         for (int rally = 0; rally < 8 && !found; ++rally) {
             for (int stage = 0; stage < 7 && !found; ++stage) {
-                if (LookUpStageWeatherSeverity(rally, stage) == 3) {
+                if (wanted(LookUpStageWeatherSeverity(rally, stage))) {
                     gpGame_Data->uRallyStage = static_cast<BYTE>(rally | stage << 4);
                     found = true;
                 }
@@ -47,6 +50,13 @@ protected:
         }
         ASSERT_TRUE(found);
         InitStageConditions();
+    }
+
+    // The crowd of a thunderstorm's stage, its lightning running.
+    void LoadStorm()
+    {
+        mStorm = true;
+        SetUpStageWhere([](int severity) { return severity == 3; });
         CrowdNoise_Destroy();
         mChannel = QvGetNumQChannels();
         mFirstSample = QvGetNumQSamples();
@@ -57,6 +67,8 @@ protected:
         gWeather.nSeverity = 3;
         gWeather.boSetUp = true;
         FadeIn(0);
+        // A thunder an earlier test's storm left due is over with the lightning's first tick here.
+        UpdateLightning();
     }
 
     // Lightning until its thunder is due, the crowd's tick on it, and the tick after.
@@ -86,6 +98,7 @@ protected:
 
     int mChannel = 0;
     int mFirstSample = 0;
+    bool mStorm = false;
 };
 
 TEST_F(CrowdSound, SpectatorsWithin25UnitsCheerByTheSumOfTheirSquaredDistances)
