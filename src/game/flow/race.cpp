@@ -269,6 +269,14 @@ bool PausePending()
     return true;
 }
 
+// The tick that pauses runs no mechanics, so no car moves in it: the clock gives its step back,
+// or every pause would add a tick to the stage time.
+GAME_STATE PauseStage()
+{
+    AdvanceStageClock(-TickLength());
+    return GAME_STATE_PAUSE;
+}
+
 void RunTickMechanics()
 {
     RunMechanics();
@@ -388,7 +396,7 @@ GAME_STATE RaceOneViewport()
     StoreStageTimes();
     StepPlayerPhase(0, ControlPlayer());
     if (PausePending())
-        return GAME_STATE_PAUSE;
+        return PauseStage();
     RunMechanics();
     QvUpdateAnimatedTextures();
     if (gboInRallySchool && !PlayerCountingDown(0))
@@ -422,7 +430,7 @@ GAME_STATE RaceTwoViewports()
         mechanics->nBrakeIn = 0;
     }
     if (PausePending())
-        return GAME_STATE_PAUSE;
+        return PauseStage();
     RunTickMechanics();
     for (int car = 0; car < 2; ++car) {
         UpdateCarSoundPositions(car);

@@ -108,6 +108,40 @@ INSTANTIATE_TEST_SUITE_P(TickRates, Countdown,
                              return info.param.fiftyHertz ? "FiftyTicks" : "TwentyFiveTicks";
                          });
 
+// A pause asked for on a driving tick stops the stage before its mechanics run: that tick moves
+// no car, so it must add nothing to the stage time. A pause and one tick driven after it read as
+// one tick driven, at either tick rate.
+TEST_F(FlowTest, APauseAddsNothingToTheStageTime)
+{
+    for (const BOOL fiftyHertz : {FALSE, TRUE}) {
+        ResetStageClock();
+        ResetRaceStageState();
+        StartTimeTrial();
+        gboFiftyHertz = fiftyHertz;
+        gnNumViewports = 1;
+        InitPlayerStageState(0);
+        gboStageDataLoaded = TRUE;
+        for (int tick = 0; tick < 1000 && !IsTimerRunning(0); ++tick)
+            ASSERT_EQ(RaceState(), GAME_STATE_RACE);
+        for (int tick = 0; tick < 2 * TicksPerSecond(); ++tick)
+            ASSERT_EQ(RaceState(), GAME_STATE_RACE);
+        const std::int32_t before = GetTimerHundredths(0, 0);
+        const std::uint32_t mechanicsBefore = guMechanicsTicks.load();
+
+        gboDeactivatePause = TRUE;
+        ASSERT_EQ(RaceState(), GAME_STATE_PAUSE);
+        gboDeactivatePause = FALSE;
+        PauseResume();
+        ASSERT_EQ(PauseGame(), GAME_STATE_RACE);
+        ASSERT_EQ(RaceState(), GAME_STATE_RACE);
+
+        EXPECT_EQ(guMechanicsTicks.load() - mechanicsBefore, 1u) << "one tick driven";
+        EXPECT_NEAR(GetTimerHundredths(0, 0) - before, 100 / TicksPerSecond(), 1)
+            << TicksPerSecond() << " ticks a second: the pause's tick was timed";
+        EXPECT_EQ(gnStoredStageTime[0], GetTimerHundredths(0, 0));
+    }
+}
+
 TEST_F(FlowTest, RallySchoolCountsFromThreeWithoutAStartWait)
 {
     gboInRallySchool = TRUE;
