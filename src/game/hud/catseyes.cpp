@@ -463,7 +463,10 @@ void ReturnCarToCatsEye(int car)
     if (car < 0 || car > 1)
         return;
     CAR_DYNAMICS& dynamics = gaCarDynamics[car];
-    if (!dynamics.boRecoveryRequest || (!gboInRallySchool && gnEndCountdown[car] != kEndCountdownStart))
+    // A finished car is put back no more, but a recovery under way when it crossed the line runs
+    // out: stopped half-way, its tint would keep the player's view dark to the stage's end.
+    const bool finished = !gboInRallySchool && gnEndCountdown[car] != kEndCountdownStart;
+    if (!dynamics.boRecoveryRequest || (finished && !gaCarMechanics[car].boRecovering))
         return;
     CATS_EYE_PLAYER& state = gaCatsEyePlayer[car];
     if (gnNumCatsEyes == 0) {

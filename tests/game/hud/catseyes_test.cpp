@@ -322,6 +322,32 @@ TEST_F(Markers, ResetPointSkipsNoResetMarkersAndTheOtherCar)
     EXPECT_EQ(gaCatsEyePlayer[0].nCurrent, 4) << "nothing without a recovery request";
 }
 
+// A car that leaves the course just short of the line slides over it while the screen darkens
+// for its recovery. A car that has finished is put back no more, but the recovery under way must
+// still run out: stopped half-way, its tint would hold the player's view dark to the stage's end.
+TEST_F(Markers, ARecoveryUnderWayAtTheFinishRunsOutAndLiftsItsTint)
+{
+    Load(Chain(6, {0, 5}));
+    gaCatsEyePlayer[0].nCurrent = 5;
+    MoveCar(0, 45 * kOne);
+    gaCarDynamics[0].boRecoveryRequest = 1;
+    for (int tick = 0; tick < 4; ++tick)
+        ReturnCarToCatsEye(0);
+    const CAR_MECHANICS& mech = gaCarMechanics[0];
+    ASSERT_TRUE(mech.boRecovering);
+    ASSERT_GT(mech.uRecoveryFade, 0);
+
+    DriveTo(0, 51 * kOne);
+    ASSERT_TRUE(PlayerStageFinished(0));
+    for (int tick = 0; tick < 30 && gnEndCountdown[0] > 0; ++tick) {
+        --gnEndCountdown[0];  // as the finished player's mechanics tick counts it down
+        ReturnCarToCatsEye(0);
+    }
+    EXPECT_FALSE(mech.boRecovering);
+    EXPECT_EQ(mech.uRecoveryFade, 0) << "the screen is left tinted";
+    EXPECT_FALSE(gaCarDynamics[0].boRecoveryRequest);
+}
+
 TEST_F(Markers, NearestMarkerWithinAHundredUnitsBecomesTheStartOffset)
 {
     Load(Chain(6, {0, 5}));
