@@ -16,6 +16,8 @@
 #include "game/car/knockobjects.h"
 #include "game/car/playercontrols.h"
 #include "game/flow/gamecam.h"
+#include "game/flow/gameservices.h"
+#include "game/flow/gamestates.h"
 #include "game/flow/gmhndlr.h"
 #include "game/flow/mechanics.h"
 #include "game/flow/race.h"
@@ -541,8 +543,10 @@ int ReplayUnpackInput(const REPLAY_FRAME_STATESAVE* frame, REPLAY_INPUTS* inputs
 
 void ReplayPackCarInput(REPLAY_FRAME_STATESAVE* frame, int slot)
 {
-    const std::uint8_t settings = GetPlayerInfoByte(slot, kControlSettingsOffset);
-    const int analogue = PlayerControls_IsAnalogue(slot);
+    // Taking turns, the car in slot 0 is driven with the controls of the player whose turn it is.
+    const int player = IsTwoPlayerAlternate() && slot == 0 ? guCurrentPlayer : slot;
+    const std::uint8_t settings = GetPlayerInfoByte(player, kControlSettingsOffset);
+    const int analogue = PlayerControls_IsAnalogue(player);
     ReplayPackInput(InputsOf(gaCarMechanics[slot]), frame, analogue, (settings >> 2) & 1, (settings >> 1) & 1,
                     settings & 1);
 }

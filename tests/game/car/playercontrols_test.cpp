@@ -7,6 +7,7 @@
 #include "game/flow/gamestates.h"
 #include "game/flow/gmhndlr.h"
 #include "game/flow/pause.h"
+#include "game/flow/replay.h"
 #include "host/win32/keyboard.h"
 #include "host/winmm/joystick.h"
 #include "support/report_capture.h"
@@ -254,6 +255,53 @@ TEST_F(PlayerControls, AnalogueStickGivesAxisInputsInStepsOf1024)
     PlayerControls_Read(&Mech(), 0, 0);
     EXPECT_EQ(Mech().boAnalogSteer, 0);
     EXPECT_EQ(Mech().nSteerLeftIn, F) << "without the axis option the stick is a direction";
+}
+
+// Taking turns, player two drives the car in slot 0 with his own controller; the replay behind
+// the end-of-stage pages must pack what he drove, not what player one's controller would give.
+TEST_F(PlayerControls, PlayerTwosTurnIsRecordedAsHisControllerDrivesIt)
+{
+    struct Case {
+        const char* name;
+        bool firstAnalogue;
+        bool secondAnalogue;
+        DWORD stickX;
+        DWORD keys;
+    };
+    const Case kCases[] = {
+        {"player one on keys, player two on a stick a quarter left", false, true, 16384, 0x4},
+        {"player one on a stick, player two on keys right", true, false, kCentre, 0x2 | 0x4},
+    };
+    const GAME_DATA saved = m_gameData;
+    for (const Case& c : kCases) {
+        m_gameData = saved;
+        PlayerControls_Reset();
+        m_gameData.uMode = GAME_MODE_SINGLE_RALLY | 2 << MODE_ARRANGEMENT_SHIFT;
+        QvSetControllerType(2, CONTROLLER_ANALOG);
+        HostSetVirtualJoystick(m_joystick, c.stickX, kCentre, 0);
+        QvReadController(2);
+        const bool analogue[2] = {c.firstAnalogue, c.secondAnalogue};
+        for (int p = 0; p < 2; ++p) {
+            Controls(p).uControllerNumber = static_cast<WORD>(analogue[p] ? 2 : p);
+            Controls(p).uOptionFlags = analogue[p] ? 0x7 : 0;
+        }
+        // Player one's turn, then player two's in the same slot.
+        guCurrentPlayer = 0;
+        QvGetController(0)->uButtons = c.keys;
+        PlayerControls_Read(&Mech(), 0, 0);
+        guCurrentPlayer = 1;
+        QvGetController(1)->uButtons = c.keys;
+        PlayerControls_Read(&Mech(), 1, 0);
+        const Inputs driven = Current();
+        REPLAY_FRAME_STATESAVE frame{};
+        ReplayPackCarInput(&frame, 0);
+        std::uint8_t done = 0;
+        ReplayUnpackCarInput(&frame, 0, &done);
+        EXPECT_EQ(Current(), driven) << c.name;
+        EXPECT_EQ(Mech().boAnalogSteer, c.secondAnalogue ? 1 : 0) << c.name;
+    }
+    guCurrentPlayer = 0;
+    m_gameData = saved;
 }
 
 TEST_F(PlayerControls, MirrorAndRearSteerBitsSwapTheSteering)
