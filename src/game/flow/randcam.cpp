@@ -41,9 +41,11 @@ int Country()
     return gpGame_Data->uRallyStage & 0x0F;
 }
 
+// The task bits stay as the school last left them: only a lesson being driven reads them.
 std::int32_t DepthCue()
 {
-    const bool flat = Country() == kNoDepthCueCountry || gpGame_Data->uSchoolState < kSchoolFirstFarTask;
+    const bool flat =
+        Country() == kNoDepthCueCountry || (gboInRallySchool && gpGame_Data->uSchoolState < kSchoolFirstFarTask);
     return flat ? 0 : kDepthCue;
 }
 

@@ -119,4 +119,37 @@ TEST_F(ReplayCams, RandomOffsetCameraStaysWithinTenUnitsAndLooksAtTheCar)
     }
 }
 
+// The random and offset shots see through near scenery as the track cameras and chase views do:
+// only the rally school's first two lessons and the one country keep it all solid. The lesson
+// last visited in the school says nothing about a rally stage's cameras.
+TEST_F(ReplayCams, ShotsSeeThroughNearSceneryOutsideTheFirstLessons)
+{
+    struct Case {
+        const char* name;
+        int inSchool;
+        int task;
+        int country;
+        std::int32_t seeThrough;
+    };
+    const Case cases[] = {
+        {"a rally stage, the school never visited", 0, 0, 0, 7 * kOne},
+        {"a rally stage after the school's second lesson", 0, 1, 0, 7 * kOne},
+        {"a rally stage after the school's third lesson", 0, 2, 0, 7 * kOne},
+        {"the school's first lesson", 1, 0, 0, 0},
+        {"the school's second lesson", 1, 1, 0, 0},
+        {"the school's third lesson", 1, 2, 0, 7 * kOne},
+        {"the solid country", 0, 2, 8, 0},
+    };
+    for (const Case& c : cases) {
+        gboInRallySchool = c.inSchool;
+        m_gameData.uSchoolState = static_cast<BYTE>(c.task << 5);
+        m_gameData.uRallyStage = static_cast<BYTE>(c.country);
+        RandomCam_Init(&m_camera, &m_target);
+        EXPECT_EQ(m_camera.anView[2], c.seeThrough) << "random shot: " << c.name;
+        OffsetCam_Init(&m_camera, &m_target, 0);
+        EXPECT_EQ(m_camera.anView[2], c.seeThrough) << "random offset: " << c.name;
+    }
+    gboInRallySchool = 0;
+}
+
 }  // namespace
