@@ -5,6 +5,7 @@
 #include "engine/3d/ff.h"
 #include "engine/sys/debug.h"
 #include "game/car/carmaths.h"
+#include "game/car/cartypes.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/gameservices.h"
 #include "game/flow/gmhndlr.h"
@@ -239,7 +240,8 @@ void SetSteeringSensitivity()
 {
     const auto* block = reinterpret_cast<const BYTE*>(gpGame_Data);
     for (int k = 0; k < kMaxCars; ++k) {
-        const std::size_t at = offsetof(GAME_DATA, aPlayers) + k * sizeof(PLAYER_INFO) + kSensitivityChoiceOffset;
+        const std::size_t at =
+            offsetof(GAME_DATA, aPlayers) + SetupPlayerOfSlot(k) * sizeof(PLAYER_INFO) + kSensitivityChoiceOffset;
         static_assert(offsetof(GAME_DATA, aPlayers) + (kMaxCars - 1) * sizeof(PLAYER_INFO) + kSensitivityChoiceOffset <
                       sizeof(GAME_DATA));
         const int choice = block[at] & kSensitivityChoiceMask;

@@ -13,6 +13,8 @@
 #include "game/fx/weather.h"
 #include "game/car/suspension.h"
 #include "game/car/surfaces.h"
+#include "game/flow/carload.h"
+#include "game/flow/gameservices.h"
 #include "game/flow/sstest.h"
 
 #include <algorithm>
@@ -79,7 +81,7 @@ constexpr int kGearboxByte = 138;
 
 std::int32_t SetupChoice(int nOffset)
 {
-    return GetPlayerInfoByte(gpCurrentDynamics->nSlot, nOffset) & 7;
+    return GetPlayerInfoByte(SetupPlayerOfSlot(gpCurrentDynamics->nSlot), nOffset) & 7;
 }
 
 // A set-up byte beyond the choices the set-up screen offers takes the row that its table gives
@@ -269,12 +271,19 @@ void SetupCarSuspension()
 
 void SetCarTyreType(CAR_DYNAMICS* pDynamics, int nValue)
 {
-    int tyre = nValue == -1 ? (GetPlayerInfoByte(pDynamics->nSlot, kTyreByte) & 7) : nValue;
+    int tyre = nValue == -1 ? (GetPlayerInfoByte(SetupPlayerOfSlot(pDynamics->nSlot), kTyreByte) & 7) : nValue;
     if (tyre < 0 || tyre >= kTyreTypeCount) {
         QvTryBoolFailed(QvFormatString("Tyre type %d out of range", tyre), __LINE__, kSource);
         tyre = kTyreTypeCount - 1;
     }
     pDynamics->nTyreType = tyre;
+}
+
+// Players taking turns drive slot 0 in turn, and a super-special stage binds player two's car
+// into it again: slot 0 is set up for the player the turn's cars were loaded for.
+int SetupPlayerOfSlot(int nSlot)
+{
+    return nSlot == 0 && IsTwoPlayerAlternate() ? gnCarLoadPlayer : nSlot;
 }
 
 void LaunchDrivenWheels(CAR_MECHANICS* pMechanics)
@@ -362,7 +371,7 @@ void InitialiseCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, QV_ACTOR*
     for (int w = 0; w < kCarWheels; ++w)
         mech->anSpinDiff[w] = mech->anSideSpeed[w] = 0;
 
-    mech->nGearboxMode = (GetPlayerInfoByte(slot, kGearboxByte) >> 4) & 1 ? 1 : 2;
+    mech->nGearboxMode = (GetPlayerInfoByte(SetupPlayerOfSlot(slot), kGearboxByte) >> 4) & 1 ? 1 : 2;
     mech->boOnRoof = mech->boOnSide = mech->boOnNose = 0;
     mech->uRoofCounter = mech->uSideCounter = mech->uNoseCounter = 0;
     mech->boSettleHold = 0;

@@ -18,4 +18,6 @@ void SetupCarBrakes();
 void SetupCarGearRatios();
 void SetupCarSuspension();
 void SetCarTyreType(CAR_DYNAMICS* pDynamics, int nValue);
+// The player whose set-up choices a car slot is driven with.
+int SetupPlayerOfSlot(int nSlot);
 void LaunchDrivenWheels(CAR_MECHANICS* pMechanics);

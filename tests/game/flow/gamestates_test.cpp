@@ -439,6 +439,42 @@ TEST_P(SuperSpecialSwap, TheTurnsActorGroupsMoveIntoTheDrivenSlots)
     ClearAllCarRecords();
 }
 
+// Player two's turn on a super-special stage binds player two's car into slot 0 again: it is
+// driven with player two's set-up, gearbox and steering, not with those of player one, whose
+// slot it now is. Player one chose the softest of everything and the automatic gearbox.
+TEST_P(SuperSpecialSwap, TheSecondTurnsCarTakesPlayerTwosSetUp)
+{
+    const SUPER_SWAP_CASE& c = GetParam();
+    gpGame_Data->uMode = static_cast<BYTE>(c.kind | 2 << MODE_ARRANGEMENT_SHIFT);
+    gpGame_Data->uRallyStage = 1 | 6 << 4;
+    PLAYER_INFO& second = gpGame_Data->aPlayers[1];
+    second.aSetup[0].uSetting = 1;  // tyres
+    second.aSetup[2].uSetting = 2;  // brakes: three quarters at the front
+    second.aSetup[3].uSetting = 2;  // steering: the quickest
+    second.uCarType |= PLAYER_GEARBOX_BIT;
+    ClearAllCarRecords();
+    CAR_START_SET start{};
+    gpCarStartSet = &start;
+    for (int slot = 0; slot < 4; ++slot) {
+        gaCarSlots[slot] = {};
+        gaCarSlots[slot].pModel = QvCreateActor(nullptr);
+    }
+    // As the hand-over does: the cars are of player two's turn before they change places.
+    gnCarLoadPlayer = 1;
+    guCurrentPlayer = 0;
+    SwapTwoPlayerAlternateCars();
+    EXPECT_EQ(gaCarDynamics[0].nTyreType, 1);
+    EXPECT_EQ(gaCarMechanics[0].nBrakeBalance, 3 * kOne / 4);
+    EXPECT_EQ(gaCarMechanics[0].anSteerSensitivity[0], 6553) << "the quickest steering's key step";
+    EXPECT_EQ(gaCarMechanics[0].nGearboxMode, 1) << "player two's manual gearbox";
+    gnCarLoadPlayer = 0;
+    guCurrentPlayer = 0;
+    gpCarStartSet = nullptr;
+    for (CAR_SLOT& slot : gaCarSlots)
+        slot = {};
+    ClearAllCarRecords();
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, SuperSpecialSwap,
                          testing::Values(SUPER_SWAP_CASE{"TimeTrial", GAME_MODE_TIME_TRIAL, 1},
                                          SUPER_SWAP_CASE{"Rally", GAME_MODE_SINGLE_RALLY, 2}),
