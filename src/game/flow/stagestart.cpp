@@ -229,6 +229,10 @@ void AbandonStage(const std::string& report, const std::string& line)
     QvTryBoolFailed(report.c_str(), __LINE__, kSource);
     QvAddDestructor(ObjectsDestructor, "ObjectsDestructor");
     gboStageLoadFailed = TRUE;
+    // A player who gave up waiting for the disc has asked the run to end: the files the load then
+    // could not read are no failure of the stage's own.
+    if (gfQuitProgram)
+        return;
     HostWarn("Game: " + line);
     PostQuitMessage(kStageNotLoadedExitCode);
 }
@@ -258,10 +262,11 @@ void AbandonCars(int extensionPosition)
                      StageFileLine("start positions", gszStageBasePath));
         return;
     }
+    // The stage is named by its base name: the path ends in the extension of the last file loaded.
     AbandonStage("The stage's cars could not be loaded",
-                 QvFormatString("the cars of stage %s could not be loaded (the log names the file); scripts/run writes "
-                                "the demo data",
-                                gszStageBasePath));
+                 QvFormatString("the cars of stage %.*s could not be loaded (the log names the file); scripts/run "
+                                "writes the demo data",
+                                extensionPosition, gszStageBasePath));
 }
 
 // The stage's own display: 8-bit with the loading palette on the software class, else 16-bit;

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, StageLoadFailure,
                                          FAILURE_CASE{"NoStartPositions", false, true, false, "it has no start positions",
                                                       "Game: the stage's start positions d:\\game\\NZ\\1\\NZ1.csp ("},
                                          FAILURE_CASE{"CarsFail", false, true, true, "cars could not be loaded",
-                                                      "Game: the cars of stage d:\\game\\NZ\\1\\NZ1"}),
+                                                      "Game: the cars of stage d:\\game\\NZ\\1\\NZ1 could not be loaded"}),
                          [](const testing::TestParamInfo<FAILURE_CASE>& info) { return info.param.name; });
 
 TEST(StageExtension, IsWrittenOnlyInsideThePath)
