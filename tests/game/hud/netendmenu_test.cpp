@@ -7,6 +7,7 @@
 
 #include "game/flow/gamestates.h"
 #include "game/flow/netmsg.h"
+#include "game/flow/stagestart.h"
 #include "game/flow/welcome.h"
 #include "game/hud/endstage.h"
 #include "host/win32/keyboard.h"
@@ -56,6 +57,11 @@ protected:
         HostReleaseAllKeys();
         pGameInfo->uProgress = 0x80;
         pGameInfo->auBonus[0] = 0;
+        // The stage was loaded and driven: an earlier test's failed load or refused lesson would
+        // send the leave state to the front end.
+        gboStageLoadFailed = FALSE;
+        gboSchoolLessonRefused = FALSE;
+        gboInRallySchool = FALSE;
     }
 
     void Start(BOOL host, BYTE mode, BYTE rallyStage)
