@@ -140,6 +140,9 @@ void CoDriver_Init()
     QvAddDestructor(CoDriver_Destroy, "CoDriver_Destroy");
     gnCallWrite = 0;
     gnCallRead = 0;
+    // A call half said when the last stage ended goes with the ring, its corner with it.
+    gnLastCorner = 0;
+    gboIntoSaid = false;
     for (CALL_SLOTS& slots : gaCallSlots)
         slots.nCount = 0;
     gboInitialised = true;

@@ -127,6 +127,21 @@ TEST_F(CoDriver, AnArrowShowsTheCornerOfItsOwnCall)
     }
 }
 
+// A stage left while a call is half said (a restart from the pause after the word "seven"): the
+// next stage's first arrow is of its own call.
+TEST_F(CoDriver, ACallHalfSaidWhenTheStageEndsLeavesNoCornerForTheNextStagesArrow)
+{
+    Load();
+    CoDriver_QueueCall(Call(0, 7, kRight), 0);
+    CoDriver_Update();
+    ASSERT_EQ(QvGetQChannelSample(mChannel) - mFirstSample, 7 + 2) << "the corner is said";
+    CoDriver_Destroy();
+    Load();
+    CoDriver_QueueCall(Call(1, 0, kLeft), 0);
+    Speak();
+    EXPECT_EQ(Icons(0), (std::vector<int>{0 + 9})) << "caution left, not seven left";
+}
+
 TEST_F(CoDriver, AFullQueueDropsItsOldestCallsAndWordsNoTableStandsForAreSilent)
 {
     Load();
