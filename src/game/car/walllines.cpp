@@ -466,8 +466,7 @@ void SetZoneClipDistances(const WALL_LINE& line, int zone)
         return;
     const std::int32_t distance = kZoneDistances[zone];
     gnZoneDistance = distance;
-    gnObjectClipDistance = std::min(distance, gnObjectClipCeiling);
-    gnTrackClipDistance = std::min(distance, gHorizonSettings.nTrackClipDistance);
+    SetClipDistances(std::min(distance, gHorizonSettings.nTrackClipDistance), std::min(distance, gnObjectClipCeiling));
 }
 
 void CoDriverCallLine(WALL_LINE& line, int player, int doneBit)

@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 static_assert(offsetof(GAME_DATA, Options.Graphics.auViewDetail) == 14);
 
@@ -60,8 +61,12 @@ constexpr int kPreferredViewShift = 2;
 constexpr int kPreferredViewKinds[] = {kCameraKindNearChase, kCameraKindFarChase, kCameraKindEye, kCameraKindBonnet,
                                        kCameraKindCockpit};
 
-std::int32_t gnAppliedObjectClip = 0;
-std::int32_t gnAppliedTrackClip = 0;
+// The applied values before any distance has been scaled, and again whenever a new one is set:
+// no distance equals it.
+constexpr std::int32_t kNothingApplied = std::numeric_limits<std::int32_t>::min();
+
+std::int32_t gnAppliedObjectClip = kNothingApplied;
+std::int32_t gnAppliedTrackClip = kNothingApplied;
 std::int16_t gaGroundHint[2] = {};
 
 bool IsPlayer(int player)
@@ -774,6 +779,13 @@ void InterpolateCamera(int player, std::int32_t fraction)
         actor->LocalMatrix = cam.mMatrix;
         QvMarkActorDirty(actor);
     }
+}
+
+void SetClipDistances(std::int32_t track, std::int32_t object)
+{
+    gnTrackClipDistance = track;
+    gnObjectClipDistance = object;
+    gnAppliedTrackClip = gnAppliedObjectClip = kNothingApplied;
 }
 
 void CameraFieldOfView(int player)

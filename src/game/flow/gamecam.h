@@ -66,6 +66,9 @@ void SetCameraTarget(int director, int hold, int player, int target);
 void CycleCameraView(int player);
 void SetCameraForCarState(int player, int blend);
 void InterpolateCamera(int player, std::int32_t fraction);
+// New stage or view-distance line distances, which the next field of view scales by the detail
+// options once, whatever the last ones came to.
+void SetClipDistances(std::int32_t track, std::int32_t object);
 void CameraFieldOfView(int player);
 void UpdateReplayCamera(int player);
 int IsCarCameraKind(int player);

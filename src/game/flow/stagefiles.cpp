@@ -16,6 +16,7 @@
 #include "game/car/heightdata.h"
 #include "game/car/points.h"
 #include "game/car/walllines.h"
+#include "game/flow/gamecam.h"
 #include "game/flow/gamedisp.h"
 #include "game/flow/schoollines.h"
 #include "game/flow/stagestart.h"
@@ -156,8 +157,7 @@ void LoadHorizonSettings(char* path)
         QvLog("horizon height and clip distance loaded");
     }
     QvSetProjectionMatrix(kProjectionXScale, kProjectionYScale, gHorizonSettings.nTrackClipDistance, kProjectionNear);
-    gnTrackClipDistance = gHorizonSettings.nTrackClipDistance;
-    gnObjectClipDistance = gHorizonSettings.nObjectClipDistance;
+    SetClipDistances(gHorizonSettings.nTrackClipDistance, gHorizonSettings.nObjectClipDistance);
     gnFullDetailDistance = gHorizonSettings.nSecondViewDistance;
     gnObjectClipCeiling = gHorizonSettings.nObjectClipDistance;
     gnSecondViewCeiling = gHorizonSettings.nSecondViewDistance;

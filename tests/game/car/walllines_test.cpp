@@ -2,14 +2,19 @@
 
 #include "common/gamedata.h"
 #include "engine/3d/line.h"
+#include "engine/3d/rendr.h"
 #include "engine/3d/tblk.h"
 #include "engine/sys/destruct.h"
+#include "engine/sys/display2d.h"
 #include "game/car/carrecords.h"
 #include "game/car/damageparts.h"
 #include "game/car/gamebits.h"
 #include "game/car/points.h"
 #include "game/car/wallcalls.h"
+#include "game/flow/gamecam.h"
+#include "game/flow/gamedisp.h"
 #include "game/flow/stagecond.h"
+#include "game/flow/stagefiles.h"
 #include "game/fx/codriver.h"
 #include "game/fx/particles.h"
 #include "game/hud/catseyes.h"
@@ -400,6 +405,34 @@ INSTANTIATE_TEST_SUITE_P(
                     ZONE_CASE{"Farthest", 11, 3 * kOne + kOne / 2, 4 * kOne + kOne / 2, 250 * kOne},
                     ZONE_CASE{"FromBehind", 9, 6 * kOne + kOne / 2, 5 * kOne + kOne / 2, 0}),
     [](const testing::TestParamInfo<ZONE_CASE>& info) { return info.param.name; });
+
+// Each view-distance line's distance is scaled by the draw distance option as it is entered, even
+// when it equals what the line before came to after its scaling.
+TEST_F(WallLineTest, EachViewDistanceLineIsScaledByTheDrawDistanceOption)
+{
+    mGameData.Options.Graphics.auViewDetail[0] = mGameData.Options.Graphics.auViewDetail[1] = 0;
+    const std::int32_t savedCeiling = std::exchange(gnObjectClipCeiling, 250 * kOne);
+    const std::int32_t savedTrackClip = std::exchange(gHorizonSettings.nTrackClipDistance, 250 * kOne);
+    QV_2D_DEVICE screen{};
+    screen.Width = 640;
+    screen.Height = 480;
+    QV_2D_DEVICE* const savedScreen = std::exchange(d2d, &screen);
+    const struct {
+        int kind;
+        std::int32_t shown;
+    } kLines[] = {{9, 50 * kOne}, {7, 25 * kOne}, {9, 50 * kOne}};
+    for (const auto& line : kLines) {
+        UseLines({LineAtFive(line.kind)});
+        Drive(3 * kOne + kOne / 2, 4 * kOne + kOne / 2);
+        Test();
+        CameraFieldOfView(0);
+        EXPECT_EQ(gnTrackClipDistance, line.shown) << "line kind " << line.kind;
+        EXPECT_EQ(gnObjectClipDistance, line.shown) << "line kind " << line.kind;
+    }
+    d2d = savedScreen;
+    gHorizonSettings.nTrackClipDistance = savedTrackClip;
+    gnObjectClipCeiling = savedCeiling;
+}
 
 TEST_F(WallLineTest, AnOffCourseLineAsksForRecovery)
 {

@@ -1,23 +1,29 @@
 #include "game/flow/gamecam.h"
 
 #include "engine/3d/actor.h"
+#include "engine/3d/rendr.h"
+#include "engine/sys/display2d.h"
 #include "engine/sys/menu.h"
 #include "game/car/damageparts.h"
 #include "game/car/heightstage.h"
 #include "game/flow/carcams.h"
 #include "game/flow/cockpit.h"
+#include "game/flow/gamedisp.h"
 #include "game/flow/pause.h"
 #include "game/flow/race.h"
+#include "game/flow/stagefiles.h"
 #include "game/flow/stagestart.h"
 #include "game/flow/trackcams.h"
 #include "game/fx/surfacenoise.h"
 #include "mkdata/hpc.h"
+#include "mkdata/stage.h"
 #include "stagefixture.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -623,6 +629,32 @@ TEST_F(GameCameras, TheFrameIsPlacedBetweenTheLastTwoTicks)
     EXPECT_NEAR(Value(gpCameraActor[0]->LocalMatrix.m[3][2]), 195.0, 0.001);
     EXPECT_EQ(gnCameraNearPlane[0], kOne);
     EXPECT_EQ(gnCameraSeeThrough[0], 5 * kOne);
+}
+
+// The draw distance option scales each stage's distances once, however near the new stage's
+// distance lies to what the last stage's came to.
+TEST_F(GameCameras, EachStagesDrawDistanceIsScaledByTheDetailOption)
+{
+    const struct {
+        BYTE detail;
+        std::int32_t lastStage, stage;
+        double shown;
+    } kCases[] = {{0, 200, 100, 50.0}, {1, 200, 150, 112.5}, {2, 200, 100, 100.0}, {0, 120, 200, 100.0}};
+    QV_2D_DEVICE screen{};
+    screen.Width = 640;
+    screen.Height = 480;
+    QV_2D_DEVICE* const savedScreen = std::exchange(d2d, &screen);
+    for (const auto& c : kCases) {
+        m_gameData.Options.Graphics.auViewDetail[0] = m_gameData.Options.Graphics.auViewDetail[1] = c.detail;
+        for (const std::int32_t distance : {c.lastStage, c.stage}) {
+            const HORIZON_SETTINGS settings = {0, distance * kOne, distance * kOne, distance * kOne};
+            LoadHorizonSettings(Write("st.ars", mkdata::MakeHorizonSettingsFile(settings)));
+            CameraFieldOfView(0);
+        }
+        EXPECT_DOUBLE_EQ(Value(gnTrackClipDistance), c.shown) << c.lastStage << " then " << c.stage;
+        EXPECT_DOUBLE_EQ(Value(gnObjectClipDistance), c.shown) << c.lastStage << " then " << c.stage;
+    }
+    d2d = savedScreen;
 }
 
 struct HEADING_CASE {
