@@ -202,10 +202,12 @@ void LoadStageSounds()
 }
 
 // Every car shows its own colours only when one player's car is the only one in view.
+// Players taking turns drive one car on the road: the palette is that of the turn's car.
 const char* CarPaletteFile()
 {
     const int arrangement = (gpGame_Data->uMode & MODE_ARRANGEMENT_MASK) >> MODE_ARRANGEMENT_SHIFT;
-    const int carType = gpGame_Data->aPlayers[0].uCarType & 0x0F;
+    const int driver = IsTwoPlayerAlternate() ? gnCarLoadPlayer : 0;
+    const int carType = gpGame_Data->aPlayers[driver].uCarType & 0x0F;
     const bool shared = (arrangement != 0 && arrangement != 2) || (gpGame_Data->uMode & MODE_SUPER_SPECIAL_EVENT) ||
                         boThisIsPodiumStage;
     if (shared || carType >= static_cast<int>(kCarPalettes.size()))

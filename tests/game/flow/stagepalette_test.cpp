@@ -1,5 +1,6 @@
 #include "game/flow/stagestart.h"
 
+#include "game/flow/carload.h"
 #include "game/flow/gameservices.h"
 #include "mkdata/pal.h"
 
@@ -69,5 +70,22 @@ INSTANTIATE_TEST_SUITE_P(
                     PALETTE_CASE{"CarWithoutAPalette", 13, 0, 0, 40, 10},
                     PALETTE_CASE{"CountryBeyondTheTableTakesTheFirst", 3, 0, 9, 30, 10}),
     [](const testing::TestParamInfo<PALETTE_CASE>& info) { return info.param.name; });
+
+// Players taking turns drive one car on the road: each turn's stage shows the car of the player
+// whose turn it is, in that car's colours.
+TEST_F(StagePalette, PlayersTakingTurnsEachDriveInTheirOwnCarsColours)
+{
+    mHome.Write("d/game/palettes/cars/kes64.pal", PaletteOf(50));
+    gpGame_Data->aPlayers[0].uCarType = 3;
+    gpGame_Data->aPlayers[1].uCarType = 0;
+    gpGame_Data->uMode = 2 << MODE_ARRANGEMENT_SHIFT;
+    for (const int turn : {0, 1}) {
+        gnCarLoadPlayer = turn;
+        BuildStagePalette();
+        EXPECT_EQ(gaStagePalette[1].peRed, turn == 0 ? 30 : 50) << "player " << turn + 1 << "'s turn";
+        EXPECT_EQ(gaStagePalette[64].peRed, 10);
+    }
+    gnCarLoadPlayer = 0;
+}
 
 }  // namespace
