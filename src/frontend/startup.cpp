@@ -304,6 +304,10 @@ void SetFirstRunDefaults()
     graphics.uTextureDetail = defaults.uTextureDetail;
     if (hardwareClass == 5)
         SetClassFiveScreen(graphics);
+    // The settings loader handed the engine the options these replace: this run's stages draw
+    // what the detail page shows, as the next run's will.
+    QvSetObjectDetailLimit(graphics.uObjectPriority);
+    QvSet3DBitmapsEnabled((graphics.uDisplayBits & GRAPHICS_3D_BITMAPS) != 0);
     QvSetLowTextureDetail(graphics.uTextureDetail == 0);
 }
 

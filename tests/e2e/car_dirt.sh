@@ -13,6 +13,7 @@ source "$(dirname "$0")/lib/scratch.bash"
 source "$(dirname "$0")/lib/demo_home.bash"
 
 demo_home "$home/demo"
+past_first_run "$home/demo"
 
 # run <name> <script> <settings...>: the stage named on the command line, frames named <name>_<ms>.
 run() {

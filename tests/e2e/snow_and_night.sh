@@ -43,6 +43,7 @@ for run in snow night clear; do
     (
         cd "$run"
         demo_home "$PWD/demo" full
+        past_first_run "$PWD/demo"
         bonus=()
         [ "$run" = clear ] && bonus=(night=1)
         "$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg open=8 "${bonus[@]}"

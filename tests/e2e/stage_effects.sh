@@ -15,6 +15,7 @@ cd "$home"
 fail() { echo "$1"; exit 1; }
 
 demo_home "$home/demo"
+past_first_run "$home/demo"
 
 # run <name> <stage> <day|night|plain> <last ms> <dump times...>: a time trial of the stage named
 # on the command line, in the conditions its settings choose, holding the accelerator from 8 s.

@@ -1,5 +1,7 @@
 #include "frontend/startup.h"
 
+#include "engine/3d/3dbmp.h"
+#include "engine/3d/rendr.h"
 #include "engine/sys/file.h"
 #include "engine/sys/regsettings.h"
 #include "frontend_fixture.h"
@@ -39,6 +41,9 @@ TEST_F(FrontendTest, TheFirstRunDefaultsFollowTheHardwareClass)
     };
     for (const auto& c : kCases) {
         SetRegistryValue("Hardware", c.hardware);
+        // What the settings-file loader handed the engine before: the defaults of no class.
+        QvSet3DBitmapsEnabled(!c.bitmaps);
+        QvSetObjectDetailLimit(3);
         SetFirstRunDefaults();
         const GRAPHICS_OPTIONS& graphics = pGameInfo->Options.Graphics;
         EXPECT_EQ(graphics.uObjectPriority, c.objects) << c.hardware;
@@ -50,6 +55,8 @@ TEST_F(FrontendTest, TheFirstRunDefaultsFollowTheHardwareClass)
         EXPECT_EQ(graphics.uScreenSize, c.screen) << c.hardware;
         EXPECT_EQ(graphics.uTextureDetail, c.textures) << c.hardware;
         EXPECT_EQ(graphics.uDisplayDevice, QvGetNumDisplayDevices() - 1);
+        EXPECT_EQ(QvGet3DBitmapsEnabled() != 0, c.bitmaps) << c.hardware << ": the stages draw what the page shows";
+        EXPECT_EQ(QvGetObjectDetailLimit(), c.objects) << c.hardware;
     }
 }
 

@@ -17,3 +17,10 @@ demo_home() {
         "$mkdata" --short-stages "$folder" >/dev/null
     fi
 }
+
+# `past_first_run FOLDER`: the home of a player past the first run, whose settings file keeps its
+# detail options; on the first run the registry's hardware class chooses them.
+past_first_run() {
+    sed -i 's/^Initialised = .*/Initialised = 1/' "$1/registry.ini"
+    grep -q '^Initialised = 1$' "$1/registry.ini" || { echo "the registry has no first-run value to change"; exit 1; }
+}
