@@ -363,6 +363,14 @@ const SURFACE_FORCE_FEEDBACK& SurfaceForceFeedback(int surface)
 
 void InitStageForceFeedback()
 {
+    // The effects are made afresh, silent and slack: the records start from them, or the first
+    // tick would leave out what it finds unchanged since the last stage and play that stage's
+    // knocks.
+    for (CAR_FORCE_FEEDBACK& feedback : gaCarForceFeedback) {
+        const std::int32_t oneAxis = feedback.boOneAxis;
+        feedback = {};
+        feedback.boOneAxis = oneAxis;
+    }
     for (int v = 0; v < gnNumViewports && v < kMaxCars; ++v)
         gaCarForceFeedback[v].boOneAxis = 1;
     QvDeleteAllEffects();

@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -141,6 +143,26 @@ TEST_F(ForceFeedbackTest, OnlyChangedValuesReachTheDevice)
     ResetForceFeedback();
     EXPECT_EQ(Effect(0).parameters.dwGain, 0u) << "the pause silences the wheel";
     EXPECT_EQ(Effect(5).parameters.dwGain, 0u);
+}
+
+// Each stage makes its effects afresh, silent and slack. The next stage's first tick gives them
+// what the car asks for there, and nothing of the last stage: not the stiffness its wheel ended
+// with, nor a knock its replay raised after the wheel had stopped.
+TEST_F(ForceFeedbackTest, ANewStageStartsFromTheEffectsItMadeNotFromTheLastStage)
+{
+    StartStage();
+    OnSurface(DRY_TARMAC, 0);
+    UpdateForceFeedback(0);
+    StopForceFeedback();
+    ForceFeedbackJolt(0, kOne, kOne / 2);
+
+    StartStage();
+    UpdateForceFeedback(0);
+    DICONDITION damper{};
+    const std::vector<BYTE>& condition = Effect(3).parameters.aTypeSpecific;
+    std::memcpy(&damper, condition.data(), std::min(sizeof damper, condition.size()));
+    EXPECT_EQ(damper.lPositiveCoefficient, 10000) << "standing on tarmac, the wheel is stiff from the start";
+    EXPECT_EQ(Effect(0).parameters.dwGain, 0u) << "no knock of the last stage";
 }
 
 TEST_F(ForceFeedbackTest, JoltsBelowATenthAreIgnoredAndAWeakerOneNeverLowersAStrongerOne)
