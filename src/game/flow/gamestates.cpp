@@ -453,6 +453,10 @@ GAME_STATE PauseGame()
 
 GAME_STATE LeaveGameState()
 {
+    // The results' replay stops the wheel, but a quit from the pause or the podium's end leaves
+    // the stage without it.
+    if (gboForceFeedbackStarted)
+        StopForceFeedback();
     if (!IsFadeFinished()) {
         CarSound_SetLevel(0, 0);
         CarSound_SetLevel(0, 1);

@@ -2,9 +2,11 @@
 
 #include "engine/3d/actor.h"
 #include "engine/3d/model.h"
+#include "engine/sys/ffeed.h"
 #include "engine/sys/qsnd.h"
 #include "game/car/carrecords.h"
 #include "game/car/damage.h"
+#include "game/car/forcefeedback.h"
 #include "game/flow/carload.h"
 #include "game/flow/cockpit.h"
 #include "game/flow/gamedisp.h"
@@ -18,7 +20,9 @@
 #include "game/fx/shadows.h"
 #include "game/hud/endstage.h"
 #include "game/hud/osd.h"
+#include "host/dinput/ffdevice.h"
 #include "host/win32/keyboard.h"
+#include "host/winmm/joystick.h"
 #include "mkdata/hpc.h"
 #include "mkdata/stagesounds.h"
 
@@ -209,6 +213,57 @@ TEST_F(FlowTest, ShiftAndQLeaveThePauseAtOnce)
     EXPECT_EQ(PauseGame(), GAME_STATE_LEAVE);
     HostReleaseAllKeys();
 }
+
+// The results' replay stops the wheel's effects, but a stage can be left without it: quitting
+// from the pause, or at the end of the podium. Leaving stops them all the same, so that the
+// wheel neither stiffens nor shakes in the menus.
+struct LEAVE_ROAD_CASE {
+    const char* name;
+    GAME_STATE (*leave)();
+};
+
+GAME_STATE QuitFromThePause()
+{
+    HostSetKeyState(VK_SHIFT, true);
+    HostSetKeyState('Q', true);
+    const GAME_STATE next = PauseGame();
+    HostReleaseAllKeys();
+    return next;
+}
+
+GAME_STATE EndThePodium()
+{
+    boThisIsPodiumStage = TRUE;
+    const GAME_STATE next = EndStageState();
+    boThisIsPodiumStage = FALSE;
+    return next;
+}
+
+class LeaveRoad : public FlowTest, public testing::WithParamInterface<LEAVE_ROAD_CASE> {};
+
+TEST_P(LeaveRoad, LeavingTheStageStopsTheWheelsEffects)
+{
+    HostUnplugAllJoysticks();
+    const int wheel = HostPlugVirtualJoystick(4, true);
+    ASSERT_TRUE(QvInitForceFeedback());
+    StartTimeTrial();
+    gpGame_Data->aPlayers[0].Controls.uOptionFlags = PLAYER_CONTROLS_FORCE_FEEDBACK;
+    InitStageForceFeedback();
+    StartForceFeedback();
+
+    ASSERT_EQ(GetParam().leave(), GAME_STATE_LEAVE);
+    LeaveGameState();
+    const HOST_FF_DEVICE device = HostGetFFDevice(wheel);
+    ASSERT_EQ(device.aEffects.size(), static_cast<std::size_t>(kForceFeedbackEffects));
+    for (std::size_t e = 0; e < device.aEffects.size(); ++e)
+        EXPECT_FALSE(device.aEffects[e].boPlaying) << "effect " << e;
+    HostUnplugAllJoysticks();
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, LeaveRoad,
+                         testing::Values(LEAVE_ROAD_CASE{"QuitFromThePause", QuitFromThePause},
+                                         LEAVE_ROAD_CASE{"EndOfThePodium", EndThePodium}),
+                         [](const testing::TestParamInfo<LEAVE_ROAD_CASE>& info) { return info.param.name; });
 
 }  // namespace
 
