@@ -4,6 +4,7 @@
 #include "engine/sys/ffeed.h"
 #include "game/car/carmaths.h"
 #include "game/car/carrecords.h"
+#include "game/car/cartypes.h"
 #include "game/car/damage.h"
 #include "game/car/gamebits.h"
 #include "game/car/surfaces.h"
@@ -154,10 +155,12 @@ std::int32_t DecayOf(std::int32_t strength, std::int32_t factor)
     return std::max(decay, 1);
 }
 
-bool PlayerWantsForceFeedback(int player)
+// Taking turns, the car of the one screen is driven by the player whose turn it is.
+bool PlayerWantsForceFeedback(int viewport)
 {
     return gpGame_Data != nullptr &&
-           (gpGame_Data->aPlayers[player].Controls.uOptionFlags & PLAYER_CONTROLS_FORCE_FEEDBACK) != 0;
+           (gpGame_Data->aPlayers[SetupPlayerOfSlot(viewport)].Controls.uOptionFlags &
+            PLAYER_CONTROLS_FORCE_FEEDBACK) != 0;
 }
 
 int Surface(const CAR_MECHANICS& mech, int wheel)

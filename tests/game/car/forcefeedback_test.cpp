@@ -9,6 +9,7 @@
 #include "game/car/damage.h"
 #include "game/car/gamebits.h"
 #include "game/car/surfaces.h"
+#include "game/flow/carload.h"
 #include "game/testscreen.h"
 #include "host/dinput/ffdevice.h"
 #include "host/winmm/joystick.h"
@@ -163,6 +164,38 @@ TEST_F(ForceFeedbackTest, ANewStageStartsFromTheEffectsItMadeNotFromTheLastStage
     std::memcpy(&damper, condition.data(), std::min(sizeof damper, condition.size()));
     EXPECT_EQ(damper.lPositiveCoefficient, 10000) << "standing on tarmac, the wheel is stiff from the start";
     EXPECT_EQ(Effect(0).parameters.dwGain, 0u) << "no knock of the last stage";
+}
+
+// Taking turns, the car of the one screen is driven by the player whose turn it is: that
+// player's choice starts the wheel and drives it, not the other player's.
+TEST_F(ForceFeedbackTest, TakingTurnsTheWheelFollowsThePlayerWhoseTurnItIs)
+{
+    struct Case {
+        const char* what;
+        int turn;
+        int wants;
+        bool felt;
+    };
+    const Case cases[] = {
+        {"player one's turn, player one asked", 0, 0, true},
+        {"player one's turn, player two asked", 0, 1, false},
+        {"player two's turn, player one asked", 1, 0, false},
+        {"player two's turn, player two asked", 1, 1, true},
+    };
+    m_gameData.uMode = 2 << MODE_ARRANGEMENT_SHIFT;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gnCarLoadPlayer = c.turn;
+        m_gameData.aPlayers[0].Controls.uOptionFlags = c.wants == 0 ? PLAYER_CONTROLS_FORCE_FEEDBACK : 0;
+        m_gameData.aPlayers[1].Controls.uOptionFlags = c.wants == 1 ? PLAYER_CONTROLS_FORCE_FEEDBACK : 0;
+        StartStage();
+        OnSurface(DRY_GREY_GRAVEL_ROAD, kOne);
+        UpdateForceFeedback(0);
+        EXPECT_EQ(Effect(5).nStarts, c.felt ? 1 : 0);
+        EXPECT_EQ(Effect(5).parameters.dwGain > 0, c.felt) << "the gravel's rumble";
+        StopForceFeedback();
+    }
+    gnCarLoadPlayer = 0;
 }
 
 TEST_F(ForceFeedbackTest, JoltsBelowATenthAreIgnoredAndAWeakerOneNeverLowersAStrongerOne)
