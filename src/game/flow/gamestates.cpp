@@ -359,6 +359,9 @@ GAME_STATE InitStage()
     gnEndStagePageState = 0;
     gboNetResultsReady = FALSE;
     gboDeactivatePause = 0;
+    // A stage left with Shift+Q left the pause menu's input armed, which would keep Escape from
+    // pausing this one.
+    ResetPauseState();
     gnNetPlayers = NetPlay_CountPlayers(0);
     NetPlay_ActivateJoined();
     PlayerControls_Reset();

@@ -142,6 +142,48 @@ TEST_F(FlowTest, APauseAddsNothingToTheStageTime)
     }
 }
 
+// Shift+Q leaves a paused stage at once, without the menu's resume, and a championship goes on
+// to its next stage: there Escape pauses as on any stage.
+TEST_F(FlowTest, EscapePausesTheStageAfterOneLeftWithShiftQ)
+{
+    // Ticks of the race with Escape up, then held until the stage pauses; false when it never
+    // does.
+    auto pausesOnEscape = [] {
+        HostSetKeyState(VK_ESCAPE, false);
+        for (int tick = 0; tick < 2; ++tick) {
+            if (RaceState() != GAME_STATE_RACE)
+                return false;
+        }
+        HostSetKeyState(VK_ESCAPE, true);
+        for (int tick = 0; tick < 10; ++tick) {
+            if (RaceState() == GAME_STATE_PAUSE) {
+                HostSetKeyState(VK_ESCAPE, false);
+                return true;
+            }
+        }
+        HostSetKeyState(VK_ESCAPE, false);
+        return false;
+    };
+    StartChampionship();
+    // As the game's start does.
+    ResetPauseState();
+    gnNumViewports = 1;
+    InitPlayerStageState(0);
+    gboStageDataLoaded = TRUE;
+    ASSERT_TRUE(pausesOnEscape());
+    ASSERT_EQ(PauseGame(), GAME_STATE_PAUSE);
+    HostSetKeyState(VK_SHIFT, true);
+    HostSetKeyState('Q', true);
+    ASSERT_EQ(PauseGame(), GAME_STATE_LEAVE);
+    HostReleaseAllKeys();
+    ASSERT_NE(LeaveGameState(), GAME_STATE_BACK_TO_FRONTEND) << "the championship goes on";
+
+    ASSERT_EQ(InitStage(), GAME_STATE_RACE);
+    InitPlayerStageState(0);
+    gboStageDataLoaded = TRUE;
+    EXPECT_TRUE(pausesOnEscape());
+}
+
 TEST_F(FlowTest, RallySchoolCountsFromThreeWithoutAStartWait)
 {
     gboInRallySchool = TRUE;
