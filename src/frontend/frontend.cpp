@@ -84,6 +84,8 @@ int gnMenuKey = 0;
 int gnMenuKeyShift = 0;
 // The stage named on the command line is started once, at the first stay's first input tick.
 bool gboCommandLineStageTaken = false;
+// A game has been entered and the front end has not yet taken its data back.
+bool gboGameDataOut = false;
 
 // FALSE when the English file did not load: then nothing is installed.
 bool LoadFrontendLanguages()
@@ -136,6 +138,13 @@ void KeepPlayersOwnCars()
     std::copy(std::begin(own.aSetup), std::end(own.aSetup), driven.aSetup);
 }
 
+void TakeGameDataBack()
+{
+    KeepPlayersOwnCars();
+    CopyGameDataToFrontendData(gpGame_Data, pGameInfo);
+    gboGameDataOut = false;
+}
+
 // FALSE while the initialisation is not finished.
 bool ReinitialiseFrontend()
 {
@@ -154,8 +163,7 @@ bool ReinitialiseFrontend()
         TakeSettings();
         ReadCommandLineSavedGame();
     } else {
-        KeepPlayersOwnCars();
-        CopyGameDataToFrontendData(gpGame_Data, pGameInfo);
+        TakeGameDataBack();
         ResetNetworkPlayers(1);
     }
     QvSetLanguage(GameInfoLanguage());
@@ -468,12 +476,18 @@ void LeaveFrontend()
     QvDumpDestructors();
     QvResetAll();
     gboFirstGameFrame = FALSE;
+    gboGameDataOut = true;
 }
 
+// A run ended inside a game keeps what the game earned and changed (progress, bonuses, the pause
+// menu's levels), as leaving the game for the menus does. The demo's data are not the player's.
 void SaveSettingsAtQuit()
 {
-    if (gboSettingsInPlay)
-        SaveConfigFile();
+    if (!gboSettingsInPlay || (pGameInfo->uFlags & GAME_FLAG_DEMO))
+        return;
+    if (gboGameDataOut)
+        TakeGameDataBack();
+    SaveConfigFile();
 }
 
 void FrontendDraw()

@@ -246,6 +246,49 @@ TEST_F(FrontendTest, AfterTheSchoolThePlayerKeepsTheGearboxAndSetUpTheyChose)
     EXPECT_FALSE(pGameInfo->uArrangement & ARRANGEMENT_RALLY_SCHOOL);
 }
 
+// The program ended from inside a game (the window's close button, Ctrl+C, SIGTERM) keeps what
+// the game earned and changed, as leaving the game for the menus and quitting there does: a
+// country opened, a bonus car won, a level set in the pause menu. A run ended in a lesson leaves
+// the school, with the gearbox the player chose.
+TEST_F(FrontendTest, ARunEndedInsideAGameKeepsWhatTheGameChanged)
+{
+    for (const bool school : {false, true}) {
+        SCOPED_TRACE(school ? "in a lesson" : "in a championship");
+        TearDown();
+        SetUp();
+        StartOnMainMenu();
+        pGameInfo->aPlayers[0].uCarType |= PLAYER_GEARBOX_BIT;
+        if (school) {
+            pGameInfo->uArrangement |= ARRANGEMENT_RALLY_SCHOOL;
+            gboInRallySchool = TRUE;
+        } else {
+            gboGoIntoGame = TRUE;
+        }
+        gboInFrontend = FALSE;
+        CopyFrontendDataToGameData(pGameInfo, gpGame_Data);
+        QvStopTimerProcedure();
+        LeaveFrontend();
+
+        GAME_DATA& game = *gpGame_Data;
+        game.uProgress = 0x43;
+        game.auBonus[1] |= 0x01;
+        game.Options.uSpeechLevel = static_cast<BYTE>((game.Options.uSpeechLevel & ~LEVEL_MASK) | 1);
+        if (school)
+            game.aPlayers[0].uCarType &= static_cast<BYTE>(~PLAYER_GEARBOX_BIT);
+        SaveSettingsAtQuit();
+
+        GAME_INFO saved{};
+        const std::string file = frontend_fixture::ReadWhole(std::filesystem::path(Home()) / "c/qvrally/save/zeVurud.cfg");
+        ASSERT_EQ(file.size(), sizeof saved);
+        std::memcpy(&saved, file.data(), sizeof saved);
+        EXPECT_EQ(saved.uProgress, 0x43) << "the countries opened";
+        EXPECT_TRUE(saved.auBonus[1] & 0x01) << "the bonus car won";
+        EXPECT_EQ(saved.Options.uSpeechLevel & LEVEL_MASK, 1) << "the level set in the pause menu";
+        EXPECT_FALSE(saved.uArrangement & ARRANGEMENT_RALLY_SCHOOL) << "the next start is not in the school";
+        EXPECT_TRUE(saved.aPlayers[0].uCarType & PLAYER_GEARBOX_BIT) << "the gearbox the player chose";
+    }
+}
+
 TEST_F(FrontendTest, AnyKeyRestartsTheIdleWait)
 {
     StartOnMainMenu();
