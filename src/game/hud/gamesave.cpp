@@ -123,8 +123,11 @@ int UpdateGameSavePrompt()
         break;
     case kSave:
         QvLog("GAMESAVE: Saving game...");
-        SaveSlots_Save(gnSelected);
-        ShowGameSaveMessage(kEnded, 2, QvGetText(kTextSaved));
+        // A slot that could not be written is not reported saved: the player is asked again.
+        if (SaveSlots_Save(gnSelected))
+            ShowGameSaveMessage(kEnded, 2, QvGetText(kTextSaved));
+        else
+            ShowGameSaveMessage(kAsk, 2, QvGetText(kTextNotSaved));
         break;
     case kOverwriteYes:
         ShowGameSaveMessage(kSave, 0, QvGetText(kTextSaving));

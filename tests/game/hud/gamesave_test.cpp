@@ -97,6 +97,20 @@ TEST_F(SavePromptTest, AnEmptySlotIsSavedAfterItsMessages)
     }
 }
 
+// A save folder that cannot be written (here a file stands in its place) does not have the game
+// reported saved: the prompt says it was not and asks again, and no ends it.
+TEST_F(SavePromptTest, ASlotThatCannotBeWrittenIsNotReportedSaved)
+{
+    std::filesystem::remove_all(mHome.path() + "/c/qvrally/save");
+    mHome.Write("c/qvrally/save");
+    OpenList();
+    Step(VK_RETURN);
+    EXPECT_EQ(Finish(), -1) << "the prompt goes on to the question";
+    Step(VK_DOWN);
+    Step(VK_RETURN);
+    EXPECT_EQ(Step(), 0);
+}
+
 // The list runs from slot 0 to the cancel entry, the thirteenth line; cancelling goes back to the
 // question.
 TEST_F(SavePromptTest, TheListStopsAtItsEndsAndCancelAsksAgain)
