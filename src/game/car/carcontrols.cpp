@@ -241,7 +241,7 @@ void SetSteeringSensitivity()
     const auto* block = reinterpret_cast<const BYTE*>(gpGame_Data);
     for (int k = 0; k < kMaxCars; ++k) {
         const std::size_t at =
-            offsetof(GAME_DATA, aPlayers) + SetupPlayerOfSlot(k) * sizeof(PLAYER_INFO) + kSensitivityChoiceOffset;
+            offsetof(GAME_DATA, aPlayers) + DriverOfSlot(k) * sizeof(PLAYER_INFO) + kSensitivityChoiceOffset;
         static_assert(offsetof(GAME_DATA, aPlayers) + (kMaxCars - 1) * sizeof(PLAYER_INFO) + kSensitivityChoiceOffset <
                       sizeof(GAME_DATA));
         const int choice = block[at] & kSensitivityChoiceMask;

@@ -81,7 +81,7 @@ constexpr int kGearboxByte = 138;
 
 std::int32_t SetupChoice(int nOffset)
 {
-    return GetPlayerInfoByte(SetupPlayerOfSlot(gpCurrentDynamics->nSlot), nOffset) & 7;
+    return GetPlayerInfoByte(DriverOfSlot(gpCurrentDynamics->nSlot), nOffset) & 7;
 }
 
 // A set-up byte beyond the choices the set-up screen offers takes the row that its table gives
@@ -271,7 +271,7 @@ void SetupCarSuspension()
 
 void SetCarTyreType(CAR_DYNAMICS* pDynamics, int nValue)
 {
-    int tyre = nValue == -1 ? (GetPlayerInfoByte(SetupPlayerOfSlot(pDynamics->nSlot), kTyreByte) & 7) : nValue;
+    int tyre = nValue == -1 ? (GetPlayerInfoByte(DriverOfSlot(pDynamics->nSlot), kTyreByte) & 7) : nValue;
     if (tyre < 0 || tyre >= kTyreTypeCount) {
         QvTryBoolFailed(QvFormatString("Tyre type %d out of range", tyre), __LINE__, kSource);
         tyre = kTyreTypeCount - 1;
@@ -279,9 +279,10 @@ void SetCarTyreType(CAR_DYNAMICS* pDynamics, int nValue)
     pDynamics->nTyreType = tyre;
 }
 
-// Players taking turns drive slot 0 in turn, and a super-special stage binds player two's car
-// into it again: slot 0 is set up for the player the turn's cars were loaded for.
-int SetupPlayerOfSlot(int nSlot)
+// Players taking turns drive slot 0 in turn, and player two's turn is set up (a super-special
+// stage binds player two's car into slot 0 again) before the cars change places: slot 0 belongs
+// to the player the turn's cars were loaded for.
+int DriverOfSlot(int nSlot)
 {
     return nSlot == 0 && IsTwoPlayerAlternate() ? gnCarLoadPlayer : nSlot;
 }
@@ -371,7 +372,7 @@ void InitialiseCar(CAR_DYNAMICS* pDynamics, CAR_MECHANICS* pMechanics, QV_ACTOR*
     for (int w = 0; w < kCarWheels; ++w)
         mech->anSpinDiff[w] = mech->anSideSpeed[w] = 0;
 
-    mech->nGearboxMode = (GetPlayerInfoByte(SetupPlayerOfSlot(slot), kGearboxByte) >> 4) & 1 ? 1 : 2;
+    mech->nGearboxMode = (GetPlayerInfoByte(DriverOfSlot(slot), kGearboxByte) >> 4) & 1 ? 1 : 2;
     mech->boOnRoof = mech->boOnSide = mech->boOnNose = 0;
     mech->uRoofCounter = mech->uSideCounter = mech->uNoseCounter = 0;
     mech->boSettleHold = 0;

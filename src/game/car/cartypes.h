@@ -19,5 +19,5 @@ void SetupCarGearRatios();
 void SetupCarSuspension();
 void SetCarTyreType(CAR_DYNAMICS* pDynamics, int nValue);
 // The player whose set-up choices a car slot is driven with.
-int SetupPlayerOfSlot(int nSlot);
+int DriverOfSlot(int nSlot);
 void LaunchDrivenWheels(CAR_MECHANICS* pMechanics);

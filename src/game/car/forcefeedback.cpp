@@ -159,7 +159,7 @@ std::int32_t DecayOf(std::int32_t strength, std::int32_t factor)
 bool PlayerWantsForceFeedback(int viewport)
 {
     return gpGame_Data != nullptr &&
-           (gpGame_Data->aPlayers[SetupPlayerOfSlot(viewport)].Controls.uOptionFlags &
+           (gpGame_Data->aPlayers[DriverOfSlot(viewport)].Controls.uOptionFlags &
             PLAYER_CONTROLS_FORCE_FEEDBACK) != 0;
 }
 

@@ -25,6 +25,7 @@
 #include "engine/sys/timebar.h"
 #include "engine/sys/cdprompt.h"
 #include "game/car/carrecords.h"
+#include "game/car/cartypes.h"
 #include "game/car/collide.h"
 #include "game/car/forcefeedback.h"
 #include "game/car/gamebits.h"
@@ -180,7 +181,7 @@ void StoreCleanCarOnce()
         return;
     if (QvGetHardwareClass() != kSoftwareHardwareClass && QvGet3DBitmapsEnabled() && !gboCarDirtBlocked[0] &&
         !gboCarDirtBlocked[1])
-        StoreCleanCar(IsTwoPlayerAlternate() ? gnCarLoadPlayer : 0);
+        StoreCleanCar(DriverOfSlot(0));
     gboCleanCarStored = TRUE;
 }
 
@@ -206,8 +207,7 @@ void LoadStageSounds()
 const char* CarPaletteFile()
 {
     const int arrangement = (gpGame_Data->uMode & MODE_ARRANGEMENT_MASK) >> MODE_ARRANGEMENT_SHIFT;
-    const int driver = IsTwoPlayerAlternate() ? gnCarLoadPlayer : 0;
-    const int carType = gpGame_Data->aPlayers[driver].uCarType & 0x0F;
+    const int carType = gpGame_Data->aPlayers[DriverOfSlot(0)].uCarType & 0x0F;
     const bool shared = (arrangement != 0 && arrangement != 2) || (gpGame_Data->uMode & MODE_SUPER_SPECIAL_EVENT) ||
                         boThisIsPodiumStage;
     if (shared || carType >= static_cast<int>(kCarPalettes.size()))

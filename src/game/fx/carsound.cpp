@@ -8,8 +8,8 @@
 #include "engine/sys/qsnd.h"
 #include "engine/sys/rand.h"
 #include "game/car/carrecords.h"
+#include "game/car/cartypes.h"
 #include "game/car/gamebits.h"
-#include "game/flow/carload.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/gameservices.h"
 #include "game/fx/soundmix.h"
@@ -213,10 +213,7 @@ int CarChoice(int player)
 {
     if (gboInRallySchool && player == 0)
         return kSchoolCarChoice;
-    // Players taking turns drive slot 0 in turn, and player two's engine is loaded before the cars
-    // change places: slot 0's engine is that of the player the turn's cars were loaded for.
-    if (player == 0 && IsTwoPlayerAlternate())
-        player = gnCarLoadPlayer;
+    player = DriverOfSlot(player);
     return player >= 0 && player < kCars ? gpGame_Data->aPlayers[player].uCarType & kCarChoiceMask : 0;
 }
 

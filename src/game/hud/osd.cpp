@@ -16,8 +16,8 @@
 #include "engine/sys/text.h"
 #include "engine/sys/timer.h"
 #include "game/car/carrecords.h"
+#include "game/car/cartypes.h"
 #include "game/car/gamebits.h"
-#include "game/flow/carload.h"
 #include "game/flow/gameservices.h"
 #include "game/flow/gamestates.h"
 #include "game/flow/gmhndlr.h"
@@ -974,10 +974,7 @@ int Osd_PlayerCarIndex(int player)
 {
     if (gboInRallySchool)
         return kSchoolCarIndex;
-    // Player two's turn is set up before the cars change places, while the turn still counts as
-    // player one's: the dashboard is of the player the turn's cars were loaded for.
-    const int record = IsTwoPlayerAlternate() ? gnCarLoadPlayer : player;
-    return gpGame_Data->aPlayers[record & 1].uCarType & 0x0F;
+    return gpGame_Data->aPlayers[DriverOfSlot(player) & 1].uCarType & 0x0F;
 }
 
 void Osd_Initialise()
