@@ -39,9 +39,10 @@ std::atomic<int> gnFirstChannel{0};
 std::atomic<int> gnEffectsPercentage{0};
 // The music belongs to the main thread's drawing. Its channel and sample are taken once a stay:
 // a stream that does not play is not set up again, so that a missing music file cannot use up
-// the mixer's sample table.
+// the mixer's sample table. One that played and was stopped starts again on them.
 int gnMusicChannel = kNoChannel;
 int gnMusicSample = 0;
+bool gboMusicStreams = false;
 
 // A level byte of the options (0 to 5; a damaged settings file may hold more) as a percentage.
 int LevelPercentage(BYTE level)
@@ -56,6 +57,12 @@ void RestartOnMenuChannel(int sample)
     SetMenuChannelVolume(MenuChannel(kMenuChannel), MENU_FULL_VOLUME);
 }
 
+void PlayMusicFromSilence()
+{
+    SetMusicLevel(0);
+    QvPlayQSample(gnMusicSample, gnMusicChannel, -1);
+}
+
 void StartMusicStream()
 {
     char path[kMusicPathSize];
@@ -67,8 +74,8 @@ void StartMusicStream()
     gnMusicSample = QvGetNumQSamples();
     QvSetUpQStream(path);
     QvOpenQChannel(gnMusicChannel);
-    SetMusicLevel(0);
-    QvPlayQSample(gnMusicSample, gnMusicChannel, -1);
+    PlayMusicFromSilence();
+    gboMusicStreams = QvIsQChannelPlaying(gnMusicChannel) != FALSE;
 }
 
 }  // namespace
@@ -83,6 +90,7 @@ void LoadMenuSounds()
     gnFirstSample = QvGetNumQSamples();
     gnFirstChannel = QvGetNumQChannels();
     gnMusicChannel = kNoChannel;
+    gboMusicStreams = false;
     for (int channel = 0; channel < MENU_CHANNELS; ++channel)
         QvOpenQChannel(QvGetNumQChannels());
     SetMenuChannelVolume(MenuChannel(kMenuChannel), MENU_FULL_VOLUME);
@@ -167,8 +175,12 @@ void StartFrontendMusic()
         StartMusicStream();
         return;
     }
-    if (!QvIsQChannelPlaying(gnMusicChannel))
+    if (!QvIsQChannelPlaying(gnMusicChannel)) {
+        // A competition code's jingle stops every channel, the music's among them.
+        if (gboMusicStreams)
+            PlayMusicFromSilence();
         return;
+    }
     if (GetMusicLevel() < MusicLevelTarget())
         SetMusicLevel(GetMusicLevel() + 1);
 }

@@ -55,6 +55,33 @@ TEST_F(FrontendTest, AMissingMusicFileIsSetUpOnce)
     EXPECT_EQ(QvGetNumQChannels(), MENU_CHANNELS + 1);
 }
 
+// A competition code stops every channel, the music's too: the main menu starts it again from
+// silence on the channel and the stream it had, without taking new ones.
+TEST_F(FrontendTest, TheMusicComesBackAfterACompetitionCodeStoppedIt)
+{
+    pGameInfo->Options.uMusicLevel = 5;
+    StartOnMainMenu();
+    const int music = MenuChannel(MENU_CHANNELS);
+    for (int frame = 0; frame < 10; ++frame) {
+        Tick();
+        Draw();
+    }
+    ASSERT_TRUE(QvIsQChannelPlaying(music));
+    PlayCompoSound();
+    ASSERT_FALSE(QvIsQChannelPlaying(music));
+    Tick();
+    Draw();
+    EXPECT_TRUE(QvIsQChannelPlaying(music));
+    EXPECT_EQ(GetMusicLevel(), 0);
+    for (int frame = 0; frame < 10; ++frame) {
+        Tick();
+        Draw();
+    }
+    EXPECT_EQ(GetMusicLevel(), 10);
+    EXPECT_EQ(QvGetNumQSamples(), MENU_SAMPLES + 1);
+    EXPECT_EQ(QvGetNumQChannels(), MENU_CHANNELS + 1);
+}
+
 // A move that failed plays nothing; one that happened plays its sample on the menu channel at
 // the effects level.
 TEST_F(FrontendTest, TheMenuSoundsPlayOnlyWhenSomethingMoved)
