@@ -8,6 +8,7 @@
 #include "common/gamedata.h"
 #include "engine/3d/c3d.h"
 #include "engine/3d/ff.h"
+#include "engine/3d/matrixop.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
 #include "game/car/gamebits.h"
@@ -21,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <set>
 #include <string>
 
@@ -286,6 +289,47 @@ TEST_F(DemoStages, TheObstacleCourseStandsOnThePathAndItsSceneryCanBeBound)
         EXPECT_EQ(standing, 1) << record.nKind;
     }
     gnNumMovingScenery = 0;
+}
+
+// The car's nose as the game turns it by a start position's heading (its forward axis is the
+// model's x axis), as an angle from +z towards +x.
+double NoseAngle(const QV_ANGLES& angles)
+{
+    const QV_VECTOR up = {0, kOne, 0};
+    QV_MATRIX turn;
+    QvAxisAngleMatrix(&turn, &up, angles.y);
+    QV_VECTOR nose = {kOne, 0, 0};
+    MatrixTransformPoint(&nose, &nose, &turn);
+    return std::atan2(nose.x, nose.z);
+}
+
+// The road's direction at the start between the two cars: over the few units from there to
+// the road's end marker the road runs nearly on a circle, whose chord halves the turn.
+double StartRoadAngle(const CAR_START_SET& set, const CATS_EYE& end, bool reversed)
+{
+    const double x = (set.avPosition[0].x / 2.0 + set.avPosition[1].x / 2.0);
+    const double z = set.avPosition[0].z;
+    const double chord = reversed ? std::atan2(x - end.nX, z - end.nZ) : std::atan2(end.nX - x, end.nZ - z);
+    const double there = reversed ? std::atan2(-end.nDirX, -end.nDirZ) : std::atan2(end.nDirX, end.nDirZ);
+    return there + 2 * std::remainder(chord - there, 2 * std::numbers::pi);
+}
+
+// Both cars of every stage a player drives, forwards and reversed, start with their noses along
+// the road, not towards its barriers where the road leaves the start at an angle.
+TEST_F(DemoStages, EveryStartFacesAlongTheRoad)
+{
+    const double kMostAngle = 3.0 * std::numbers::pi / 180.0;
+    for (const mkdata::DemoStageShape& shape : mkdata::AllStageShapes(mkdata::StageLengths::Table)) {
+        SCOPED_TRACE(mkdata::DemoStageBase(shape));
+        const std::vector<CATS_EYE> markers = mkdata::MakeDemoMarkers(shape);
+        for (const bool reversed : {false, true}) {
+            const CAR_START_SET set = reversed ? mkdata::DemoEndSet(shape) : mkdata::DemoStartSet(shape);
+            const double road = StartRoadAngle(set, reversed ? markers.back() : markers.front(), reversed);
+            for (const QV_ANGLES& angles : set.aAngles)
+                EXPECT_LT(std::fabs(std::remainder(NoseAngle(angles) - road, 2 * std::numbers::pi)), kMostAngle)
+                    << "heading " << angles.y << " against the road's " << road << " radians";
+        }
+    }
 }
 
 // The short homes' stages too: no track-side camera stands inside a roadside tree.

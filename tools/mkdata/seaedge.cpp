@@ -58,8 +58,9 @@ bool WriteSeaEdgeStage(const std::string& base)
     // a car: none beyond the coast may.
     for (auto marker = markers.begin() + kMarkersOnLand; marker != markers.end(); ++marker)
         marker->uNoReset = 1;
+    const CAR_START_SET starts[] = {DemoStartSet(shape), DemoEndSet(shape)};
     return HpcWriteFile(base + ".hpc", SeaEdgeHeights(shape, landEnd)) &&
-           WriteBytes(base + ".cat", MakeCatsEyeFile(markers));
+           WriteBytes(base + ".cat", MakeCatsEyeFile(markers)) && WriteBytes(base + ".csp", MakeStartPositionFile(starts));
 }
 
 }  // namespace mkdata

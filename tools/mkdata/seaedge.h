@@ -9,8 +9,8 @@
 
 namespace mkdata {
 
-// Writes the height data and the track markers over those of the stage at the base path (its
-// path without an extension).
+// Writes the height data, the track markers and the start positions over those of the stage at
+// the base path (its path without an extension).
 bool WriteSeaEdgeStage(const std::string& base);
 
 }  // namespace mkdata

@@ -734,6 +734,18 @@ HpcImage MakeDemoHeights(const DemoStageShape& shape)
     return HpcBuild(mesh, kRallyLeafTriangles);
 }
 
+// The heading that turns a car's nose along the road at z, the way the markers run or against
+// it: a whole turn is 4096, and a heading past kStartHeading turns the nose towards +x. The test
+// tracks keep the straight start along +z that the whole-program tests' scripted drives are laid
+// for.
+std::int16_t StartHeading(const DemoStageShape& shape, double z, bool reversed)
+{
+    constexpr double kUnitsPerRadian = 4096 / (2 * std::numbers::pi);
+    const double turn = shape.look != nullptr ? std::atan(RoadSlope(shape, z)) : 0.0;
+    const int along = kStartHeading + static_cast<int>(std::lround(turn * kUnitsPerRadian));
+    return static_cast<std::int16_t>((along + (reversed ? 2048 : 0)) & 4095);
+}
+
 CAR_START_SET MakeStartSet(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, bool reversed)
 {
     const CATS_EYE& start = reversed ? markers.back() : markers.front();
@@ -741,11 +753,12 @@ CAR_START_SET MakeStartSet(const DemoStageShape& shape, const std::vector<CATS_E
     const double roadX = RoadX(shape, ToDouble(z));
     // The rallies' cars start in the middle of their lanes; the test tracks' close together.
     const double lane = shape.look != nullptr ? ToDouble(shape.halfWidth) / 3 : 1.5;
+    const std::int16_t heading = StartHeading(shape, ToDouble(z), reversed);
     CAR_START_SET set{};
     for (int car = 0; car < 2; ++car) {
         const std::int32_t x = ToFixed(roadX + (car == 0 ? -lane : lane));
         set.avPosition[car] = {x, GroundHeight(x, z) + kOne, z};
-        set.aAngles[car] = {0, static_cast<std::int16_t>(reversed ? 1024 : kStartHeading), 0, 0};
+        set.aAngles[car] = {0, heading, 0, 0};
     }
     return set;
 }
