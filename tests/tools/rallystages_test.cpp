@@ -17,6 +17,7 @@
 #include "game/flow/stagefiles.h"
 #include "game/flow/stagefolders.h"
 #include "game/flow/trackcams.h"
+#include "game/fx/codriver.h"
 #include "game/hud/catseyes.h"
 #include "support/demo_home.h"
 #include "support/report_capture.h"
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -245,6 +247,64 @@ TEST_F(ChampionshipStages, EveryStageOfTheOrderLoadsWholeAtItsTableLength)
         ResetHeaps();
     }
     EXPECT_EQ(stagesRead, 8 * 7 + 4 + 4 + 4);
+}
+
+// The sharpest bend of the road over the markers where a call's bend lies, a few markers after
+// the call, as the radius of the quickest turn across a marker.
+double SharpestRadiusAfter(int call)
+{
+    double radius = 1e9;
+    for (int i = call + 3; i + 1 < gnNumCatsEyes && i <= call + 5; ++i) {
+        const CATS_EYE& a = gpCatsEyes[i - 1];
+        const CATS_EYE& b = gpCatsEyes[i + 1];
+        const double turn = std::fabs(std::remainder(std::atan2(b.nDirX, b.nDirZ) - std::atan2(a.nDirX, a.nDirZ),
+                                                     2 * std::numbers::pi));
+        const double step = std::hypot(b.nX - a.nX, b.nZ - a.nZ) / 65536.0;
+        radius = std::min(radius, step / std::max(turn, 1e-9));
+    }
+    return radius;
+}
+
+// The co-driver's corner numbers run from the gentlest bend, one, through five to the square
+// bend and the hairpins, as the call icons show them: on every rally's first stage the bends
+// called by a higher number are the sharper on average.
+TEST_F(ChampionshipStages, SharperBendsAreCalledByHigherCornerNumbers)
+{
+    for (const Reach& reach : ChampionshipOrder()) {
+        if (reach.podium || reach.mode != 0 || reach.stage != 0)
+            continue;
+        const std::string base = GameBase(reach);
+        SCOPED_TRACE(base);
+        std::string path = base + ".cat";
+        LoadCatsEyes(path.data());
+        path = base + ".dat";
+        LoadWallLines(path.data());
+        std::map<int, std::vector<double>> radii;
+        const auto* lines = reinterpret_cast<const WALL_LINE*>(gpStageWallLines);
+        for (std::uint32_t i = 0; i < gnNumStageWallLines; ++i) {
+            const WALL_LINE& line = lines[i];
+            const bool stacked = i > 0 && lines[i - 1].nKind == line.nKind && lines[i - 1].vEnd0.x == line.vEnd0.x &&
+                                 lines[i - 1].vEnd0.z == line.vEnd0.z;
+            const int corner = CallField(line.nParameter, CALL_CORNER);
+            if (line.nKind != 0 || stacked || corner == 0)
+                continue;
+            int at = 0;
+            for (int m = 0; m < gnNumCatsEyes; ++m)
+                at = std::abs(gpCatsEyes[m].nZ - line.vEnd0.z / 2 - line.vEnd1.z / 2) < 65536 * 3 ? m : at;
+            radii[corner].push_back(SharpestRadiusAfter(at));
+        }
+        ASSERT_GE(radii.size(), 2u);
+        double gentler = 1e9;
+        for (const auto& [corner, found] : radii) {
+            double mean = 0.0;
+            for (const double radius : found)
+                mean += radius / static_cast<double>(found.size());
+            EXPECT_LT(mean, gentler) << "corner " << corner << ", " << found.size() << " calls";
+            gentler = mean;
+        }
+        QvCallAllDestructors();
+        ResetHeaps();
+    }
 }
 
 // A replay's track-side camera never looks out from inside a roadside tree.

@@ -246,15 +246,15 @@ CATS_EYE RoadPoint(const DemoStageShape& shape, double z)
     return m;
 }
 
-// The pace note of a bend of the given sharpness: its corner number, from the tightest (a
-// hairpin, 7) through 1 to 5, and its direction (1 right, 2 left), as the co-driver's call word
-// holds them; 0 for a bend too gentle to call.
+// The pace note of a bend of the given sharpness: its corner number, from the gentlest, 1,
+// through 5 to the tightest (a hairpin, 7), as the call icons show them, and its direction
+// (1 right, 2 left), as the co-driver's call word holds them; 0 for a bend too gentle to call.
 std::int32_t BendCall(double bend)
 {
     constexpr struct {
         double radius;
         std::int32_t corner;
-    } kCorners[] = {{30.0, 7}, {55.0, 1}, {85.0, 2}, {130.0, 3}, {200.0, 4}, {320.0, 5}};
+    } kCorners[] = {{30.0, 7}, {55.0, 5}, {85.0, 4}, {130.0, 3}, {200.0, 2}, {320.0, 1}};
     const double radius = 1.0 / std::max(std::fabs(bend), 1e-9);
     for (const auto& entry : kCorners) {
         if (radius < entry.radius)
