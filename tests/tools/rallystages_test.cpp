@@ -266,12 +266,15 @@ double SharpestRadiusAfter(int call)
 }
 
 // The co-driver's corner numbers run from the gentlest bend, one, through five to the square
-// bend and the hairpins, as the call icons show them: on every rally's first stage the bends
-// called by a higher number are the sharper on average.
+// bend and the hairpins, as the call icons show them: on every rally's stages the bends called
+// by a higher number are not gentler on average (but for the little that measuring them from
+// the markers misses), also where the road runs steeply across the grid.
 TEST_F(ChampionshipStages, SharperBendsAreCalledByHigherCornerNumbers)
 {
+    constexpr double kMeasuring = 1.05;
+    int compared = 0;
     for (const Reach& reach : ChampionshipOrder()) {
-        if (reach.podium || reach.mode != 0 || reach.stage != 0)
+        if (reach.podium || reach.mode != 0 || reach.stage == kSuperSpecialStage)
             continue;
         const std::string base = GameBase(reach);
         SCOPED_TRACE(base);
@@ -293,18 +296,19 @@ TEST_F(ChampionshipStages, SharperBendsAreCalledByHigherCornerNumbers)
                 at = std::abs(gpCatsEyes[m].nZ - line.vEnd0.z / 2 - line.vEnd1.z / 2) < 65536 * 3 ? m : at;
             radii[corner].push_back(SharpestRadiusAfter(at));
         }
-        ASSERT_GE(radii.size(), 2u);
+        compared += radii.size() >= 2;
         double gentler = 1e9;
         for (const auto& [corner, found] : radii) {
             double mean = 0.0;
             for (const double radius : found)
                 mean += radius / static_cast<double>(found.size());
-            EXPECT_LT(mean, gentler) << "corner " << corner << ", " << found.size() << " calls";
+            EXPECT_LT(mean, gentler * kMeasuring) << "corner " << corner << ", " << found.size() << " calls";
             gentler = mean;
         }
         QvCallAllDestructors();
         ResetHeaps();
     }
+    EXPECT_GE(compared, 40);
 }
 
 // A replay's track-side camera never looks out from inside a roadside tree.

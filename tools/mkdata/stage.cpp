@@ -154,12 +154,14 @@ double RoadSlope(const DemoStageShape& shape, double z)
     return (RoadX(shape, z + kStep) - RoadX(shape, z - kStep)) / (2 * kStep);
 }
 
-// How sharply the road bends at z (the change of its slope, about the inverse of the bend's
-// radius): positive where it turns towards +x.
+// How sharply the road bends at z (the inverse of the bend's radius): positive where it turns
+// towards +x. Where the road runs across z its slope changes faster than it turns.
 double RoadBend(const DemoStageShape& shape, double z)
 {
     constexpr double kStep = 0.5;
-    return (RoadX(shape, z + kStep) - 2 * RoadX(shape, z) + RoadX(shape, z - kStep)) / (kStep * kStep);
+    const double change = (RoadX(shape, z + kStep) - 2 * RoadX(shape, z) + RoadX(shape, z - kStep)) / (kStep * kStep);
+    const double slope = RoadSlope(shape, z);
+    return change / std::pow(1.0 + slope * slope, 1.5);
 }
 
 int GridRows(const DemoStageShape& shape)
