@@ -142,7 +142,6 @@ void TakeGameDataBack()
 {
     KeepPlayersOwnCars();
     CopyGameDataToFrontendData(gpGame_Data, pGameInfo);
-    gboGameDataOut = false;
 }
 
 // FALSE while the initialisation is not finished.
@@ -166,6 +165,7 @@ bool ReinitialiseFrontend()
         TakeGameDataBack();
         ResetNetworkPlayers(1);
     }
+    gboGameDataOut = false;
     QvSetLanguage(GameInfoLanguage());
     gnFrontendFrameState = 0;
     gpFrontendObjects = QvCreateActor(gpFrontendRoot);
