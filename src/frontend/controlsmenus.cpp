@@ -693,6 +693,10 @@ void RedefineKeysMenu_Draw(QV_MENU* menu)
 
 void RedefineKeysMenu_Exit(QV_MENU* menu, BYTE leftByBack)
 {
+    // A keyboard's page may have put both keyboards to their default keys as it opened; going
+    // back confirms nothing, and the player may go on to confirm another controller.
+    if (leftByBack)
+        ApplyPlayerKeyBindings();
     StartSlide(menu, kPanelIn, kPanelOut, kEaseIn);
 }
 

@@ -257,4 +257,48 @@ TEST_F(ControlsTest, BackingOutOfAPadsSetUpKeepsTheControlsThePlayerHad)
     }
 }
 
+// A pad player who opens the keys page for the keyboard, which puts both keyboards to their
+// default keys, and backs out of it has confirmed nothing: whether they then confirm the pad
+// again or leave the controls, the other player's keyboard still answers to that player's keys.
+TEST_F(ControlsTest, BackingOutOfAKeyboardsKeysLeavesTheOtherPlayersKeys)
+{
+    HostPlugVirtualJoystick(8);
+    OpenControls(0);
+    ControlsMenu.nCurrentItem = 0;
+    Step(VK_RIGHT);
+    ChooseController();
+    RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
+    Step(VK_RETURN);
+    ASSERT_EQ(gpCurrentMenu, &SettingsMenu);
+    ASSERT_EQ(pGameInfo->aPlayers[0].Controls.nControllerType, CONTROLLER_JOYPAD);
+
+    const struct {
+        const char* name;
+        bool padAgain;
+    } kCases[] = {{"the pad confirmed again", true}, {"the controls left", false}};
+    for (const auto& c : kCases) {
+        pGameInfo->aPlayers[1].Controls.anKeyCodes[kAccelerate] = 'W';
+        ApplyPlayerKeyBindings();
+        Step(VK_RETURN);
+        ASSERT_EQ(gpCurrentMenu, &ControlsMenu) << c.name;
+        ControlsMenu.nCurrentItem = 0;
+        Step(VK_LEFT);
+        ChooseController();
+        Step(VK_ESCAPE);
+        ASSERT_EQ(gpCurrentMenu, &ControlsMenu) << c.name;
+        if (c.padAgain) {
+            ControlsMenu.nCurrentItem = 0;
+            Step(VK_RIGHT);
+            ChooseController();
+            RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
+            Step(VK_RETURN);
+        } else {
+            Step(VK_ESCAPE);
+        }
+        ASSERT_EQ(gpCurrentMenu, &SettingsMenu) << c.name;
+        EXPECT_EQ(pGameInfo->aPlayers[0].Controls.nControllerType, CONTROLLER_JOYPAD) << c.name;
+        EXPECT_EQ(QvGetKeyBinding(QV_BUTTON_UP, 1), 'W') << c.name;
+    }
+}
+
 }  // namespace
