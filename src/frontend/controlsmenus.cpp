@@ -127,6 +127,10 @@ int gnSettle = 0;
 // puts these back: nothing was confirmed.
 PLAYER_CONTROLS gControlsOnEntry{};
 std::array<int, MAX_CONTROLLERS> ganTypesOnEntry{};
+// From the controls page's opening until the keys page's done, or a way back that puts the
+// controls back: meanwhile the player's block holds a choice not yet confirmed. A quit reads it on
+// the main thread.
+std::atomic<bool> gboChoiceOpen{false};
 
 PLAYER_CONTROLS& Block(int player)
 {
@@ -140,6 +144,7 @@ PLAYER_CONTROLS& Block()
 
 void KeepControlsOnEntry()
 {
+    gboChoiceOpen = true;
     gControlsOnEntry = Block();
     for (int n = 0; n < MAX_CONTROLLERS; ++n)
         ganTypesOnEntry[n] = QvGetControllerType(n);
@@ -149,6 +154,7 @@ void KeepControlsOnEntry()
 // keyboard chosen on the way may have put both keyboards' keys to their defaults.
 void RestoreControlsOnEntry()
 {
+    gboChoiceOpen = false;
     Block() = gControlsOnEntry;
     for (int n = 0; n < MAX_CONTROLLERS; ++n) {
         if (QvGetControllerType(n) != ganTypesOnEntry[n])
@@ -714,6 +720,7 @@ void RedefineKeysMenu_SelectDone(QV_MENU* menu, QV_MENU_ITEM* item)
 {
     const int player = gnPlayer;
     PLAYER_CONTROLS& block = Block(player);
+    gboChoiceOpen = false;
     for (int i = 0; i < CONTROL_ACTIONS; ++i) {
         if (ganMasks[i] == 0)
             ganMasks[i] = NextFreeButton();
@@ -744,6 +751,15 @@ void ControlPage_Handler(QV_MENU* menu)
 void ControlPage_Close(QV_MENU* menu)
 {
     QvStopWipe(&guPanelWipe);
+}
+
+// A choice stays open only while its pages are shown: a front end set up afresh has none.
+void ForgetUnconfirmedControls()
+{
+    const QV_MENU* current = gpCurrentMenu;
+    const bool onPages = current == &ControlsMenu || current == &ControllerSetupMenu || current == &RedefineKeysMenu;
+    if (gboChoiceOpen && onPages)
+        RestoreControlsOnEntry();
 }
 
 int NextFreeButton()

@@ -36,6 +36,10 @@ void RedefineKeysMenu_SelectDone(QV_MENU* menu, QV_MENU_ITEM* item);
 void ControlPage_Handler(QV_MENU* menu);
 void ControlPage_Close(QV_MENU* menu);
 
+// Puts back the controls the player had when a choice of controller was begun on the controls
+// page and not yet confirmed, so that the settings kept at a quit are those the player confirmed.
+void ForgetUnconfirmedControls();
+
 // The first function bit from bit 2 to bit 7 that no action's mask uses (bits 2 and 3, the
 // stick's up and down, skipped on a pad of six buttons or more); bit 8 when none is free.
 int NextFreeButton();

@@ -19,6 +19,7 @@
 #include "engine/sys/timer.h"
 #include "engine/sys/wipe.h"
 #include "frontend/carselect.h"
+#include "frontend/controlsmenus.h"
 #include "frontend/mainmenu.h"
 #include "frontend/menupictures.h"
 #include "frontend/menusound.h"
@@ -487,6 +488,7 @@ void SaveSettingsAtQuit()
         return;
     if (gboGameDataOut)
         TakeGameDataBack();
+    ForgetUnconfirmedControls();
     SaveConfigFile();
 }
 

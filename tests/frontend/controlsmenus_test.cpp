@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -79,6 +81,36 @@ protected:
         RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, action);
         Step(VK_RETURN);
         ASSERT_EQ(GetControlPageState(), CONTROL_PAGE_CAPTURE);
+    }
+
+    // A joystick picked on the controls page and not yet confirmed: a pad on its keys page, a
+    // stick on its switches.
+    struct UNCONFIRMED {
+        const char* name;
+        int kind;
+        const QV_MENU* page;
+    };
+    static constexpr UNCONFIRMED kUnconfirmed[] = {
+        {"a pad, on its keys page", 0, &RedefineKeysMenu},
+        {"a stick, on its switches", 1, &ControllerSetupMenu},
+    };
+
+    // From the controls page, the first joystick of the kind, and its done item pressed.
+    static void PickJoystick(const UNCONFIRMED& c)
+    {
+        ControlsMenu.nCurrentItem = 0;
+        Step(VK_RIGHT);
+        SetMenuItemValue(&ControlsMenu, 19, c.kind);
+        ControlsMenu.nCurrentItem = kDoneItem;
+        Step(VK_RETURN);
+        ASSERT_EQ(gpCurrentMenu, c.page) << c.name;
+    }
+
+    static void BackToSettings()
+    {
+        for (int i = 0; i < 3 && gpCurrentMenu != &SettingsMenu; ++i)
+            Step(VK_ESCAPE);
+        ASSERT_EQ(gpCurrentMenu, &SettingsMenu);
     }
 
     static Keys WorkingKeys()
@@ -227,24 +259,9 @@ TEST_F(ControlsTest, BackingOutOfAPadsSetUpKeepsTheControlsThePlayerHad)
     const PLAYER_CONTROLS before = pGameInfo->aPlayers[0].Controls;
     ASSERT_EQ(before.nControllerType, CONTROLLER_KEYBOARD);
     const int joystickType = QvGetControllerType(2);
-    const struct {
-        const char* name;
-        int kind;
-        const QV_MENU* page;
-    } kCases[] = {
-        {"a pad, left from its keys", 0, &RedefineKeysMenu},
-        {"a stick, left from its switches", 1, &ControllerSetupMenu},
-    };
-    for (const auto& c : kCases) {
-        ControlsMenu.nCurrentItem = 0;
-        Step(VK_RIGHT);
-        SetMenuItemValue(&ControlsMenu, 19, c.kind);
-        ControlsMenu.nCurrentItem = kDoneItem;
-        Step(VK_RETURN);
-        ASSERT_EQ(gpCurrentMenu, c.page) << c.name;
-        for (int i = 0; i < 3 && gpCurrentMenu != &SettingsMenu; ++i)
-            Step(VK_ESCAPE);
-        ASSERT_EQ(gpCurrentMenu, &SettingsMenu) << c.name;
+    for (const auto& c : kUnconfirmed) {
+        ASSERT_NO_FATAL_FAILURE(PickJoystick(c));
+        ASSERT_NO_FATAL_FAILURE(BackToSettings()) << c.name;
 
         const PLAYER_CONTROLS& after = pGameInfo->aPlayers[0].Controls;
         EXPECT_EQ(after.uControllerNumber, before.uControllerNumber) << c.name;
@@ -299,6 +316,47 @@ TEST_F(ControlsTest, BackingOutOfAKeyboardsKeysLeavesTheOtherPlayersKeys)
         EXPECT_EQ(pGameInfo->aPlayers[0].Controls.nControllerType, CONTROLLER_JOYPAD) << c.name;
         EXPECT_EQ(QvGetKeyBinding(QV_BUTTON_UP, 1), 'W') << c.name;
     }
+}
+
+
+// A program ended by its window's close button half-way through a choice of controller keeps in
+// its settings the controls the player had, for the next start to drive with: not the pad or stick
+// picked and never confirmed. A choice confirmed with the keys page's done item is kept.
+TEST_F(ControlsTest, QuittingHalfWayThroughAChoiceOfControllerKeepsTheControlsThePlayerHad)
+{
+    HostPlugVirtualJoystick(8);
+    OpenControls(0);
+    const PLAYER_CONTROLS before = pGameInfo->aPlayers[0].Controls;
+    ASSERT_EQ(before.nControllerType, CONTROLLER_KEYBOARD);
+    const auto saved = [&] {
+        SaveSettingsAtQuit();
+        GAME_INFO info{};
+        std::ifstream file(std::filesystem::path(Home()) / "c/qvrally/save/zeVurud.cfg", std::ios::binary);
+        file.read(reinterpret_cast<char*>(&info), sizeof info);
+        return info.aPlayers[0].Controls;
+    };
+    for (const auto& c : kUnconfirmed) {
+        ASSERT_NO_FATAL_FAILURE(PickJoystick(c));
+        const PLAYER_CONTROLS kept = saved();
+        EXPECT_EQ(kept.uControllerNumber, before.uControllerNumber) << c.name;
+        EXPECT_EQ(kept.nControllerType, before.nControllerType) << c.name;
+        EXPECT_EQ(kept.uOptionFlags, before.uOptionFlags) << c.name;
+        ASSERT_NO_FATAL_FAILURE(BackToSettings()) << c.name;
+        Step(VK_RETURN);
+        ASSERT_EQ(gpCurrentMenu, &ControlsMenu) << c.name;
+    }
+
+    ControlsMenu.nCurrentItem = 0;
+    Step(VK_RIGHT);
+    SetMenuItemValue(&ControlsMenu, 19, 0);
+    ChooseController();
+    RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
+    HostSetKeyState(VK_RETURN, true);
+    Tick();
+    HostSetKeyState(VK_RETURN, false);
+    const PLAYER_CONTROLS confirmed = saved();
+    EXPECT_EQ(confirmed.uControllerNumber, 2) << "confirmed, while the slide still shows the keys page";
+    EXPECT_EQ(confirmed.nControllerType, CONTROLLER_JOYPAD);
 }
 
 }  // namespace
