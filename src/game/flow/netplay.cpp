@@ -35,6 +35,10 @@ std::int32_t gnSplitStateEvery = 0;
 BOOL gboSendMyRecord = FALSE;
 DWORD gnRecordTo = 0;
 BOOL gboStartSent = FALSE;
+// The host's lead out of the end-of-stage pages (its next stage, or the end of the game) that
+// came while this machine's own stage still ran: it is followed once those pages are up.
+NET_MESSAGE gHostLead{};
+BOOL gboHostLeadWaiting = FALSE;
 
 PLAYER_INFO& Slot(int i)
 {
@@ -161,6 +165,17 @@ void TakeGameSetup(const NET_GAME_SETUP& setup)
         RequestStageRestart();
     else
         StopEndStage();
+}
+
+void FollowHostsLead()
+{
+    if (!gboHostLeadWaiting || !gboEndStageInitialised)
+        return;
+    gboHostLeadWaiting = FALSE;
+    if (gHostLead.uType == NET_MSG_GAME_SETUP)
+        TakeGameSetup(gHostLead.GameSetup.Setup);
+    else
+        EndStageQuit();
 }
 
 // A car state, ready query or stage end names the player by its slot; one from a machine that
@@ -349,6 +364,7 @@ void NetPlay_InitStage()
     }
     gpGame_Data->uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
     gboSendMyRecord = FALSE;
+    gboHostLeadWaiting = FALSE;
     std::fill(std::begin(gaRotationStep), std::end(gaRotationStep), std::int16_t{0});
     gnSplitStateCountdown = 0;
     gboNetHostMigrated = FALSE;
@@ -436,7 +452,9 @@ void NetPlay_HandleMessage(DWORD from, const NET_MESSAGE& message)
         AddJoiningPlayer(from, message.PlayerInfo.Player);
         break;
     case NET_MSG_GAME_SETUP:
-        TakeGameSetup(message.GameSetup.Setup);
+    case NET_MSG_END_STAGE_QUIT:
+        gHostLead = message;
+        gboHostLeadWaiting = TRUE;
         break;
     case NET_MSG_LOBBY_READY:
         gboSendMyRecord = FALSE;
@@ -495,9 +513,6 @@ void NetPlay_HandleMessage(DWORD from, const NET_MESSAGE& message)
     case NET_MSG_STAGE_CHOICE:
         NetEndMenu_TakeChoice(static_cast<int>(message.StageChoice.uCountry),
                               static_cast<int>(message.StageChoice.uStage));
-        break;
-    case NET_MSG_END_STAGE_QUIT:
-        EndStageQuit();
         break;
     default:
         break;
@@ -558,6 +573,7 @@ void NetPlay_Update()
     if (gboNetHost)
         NetPlay_UpdateJoinable();
     ReceiveMessages();
+    FollowHostsLead();
     if (gboSendMyRecord)
         SendPlayerInfo();
     NetPlay_AdvanceRemoteCars();

@@ -9,6 +9,7 @@
 #include "engine/sys/play.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
+#include "game/flow/gmhndlr.h"
 #include "game/flow/netchat.h"
 #include "game/flow/race.h"
 #include "game/hud/catseyes.h"
@@ -345,6 +346,57 @@ TEST_F(NetRace, AGuestTakesTheHostsNextStageAndRestartsOnlyAfterARallysLastStage
         EXPECT_EQ(gpGame_Data->NetPlayers.uNetRate, 7);
         EXPECT_EQ(gboRestartRequested != FALSE, c.restart);
         EXPECT_FALSE(EndStageActive());
+    }
+}
+
+struct LeadCase {
+    const char* name;
+    BYTE rallyStage;
+    NET_MESSAGE_TYPE lead;
+    bool advance;
+    bool restart;
+};
+
+// The host may lead on from its end-of-stage menu while a guest is still on its way to the line
+// (or paused there): the guest keeps the stage it drives, and follows the host once its own
+// end-of-stage pages are up.
+TEST_F(NetRace, AGuestStillOnTheStageFollowsTheHostsLeadOnceItsOwnStagePagesAreUp)
+{
+    gboNetHost = FALSE;
+    const LeadCase cases[] = {
+        {"the next stage", 0x21, NET_MSG_GAME_SETUP, true, false},
+        {"the next rally", 0x50, NET_MSG_GAME_SETUP, true, true},
+        {"the end of the game", 0x21, NET_MSG_END_STAGE_QUIT, false, false},
+    };
+    for (const LeadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        gpGame_Data->uMode = GAME_MODE_SINGLE_RALLY;
+        gpGame_Data->uRallyStage = c.rallyStage;
+        gpGame_Data->StageSet = {0x3F, 6};
+        ResetEndStage();
+        if (c.lead == NET_MSG_GAME_SETUP) {
+            NetGameSetupMsg setup{NET_MSG_GAME_SETUP, {}};
+            setup.Setup.uMode = GAME_MODE_SINGLE_RALLY;
+            setup.Setup.uRallyStage = static_cast<BYTE>(3 | kNetNextRallyStage << 4);
+            setup.Setup.aStageSets[3] = {0x7F, 7};
+            PeerSends(setup);
+        } else {
+            PeerSends(NetStateMsg{NET_MSG_END_STAGE_QUIT, {}});
+        }
+        NetPlay_Update();
+        EXPECT_EQ(gpGame_Data->uRallyStage, c.rallyStage) << "the stage being driven stays";
+        EXPECT_EQ(gpGame_Data->StageSet.uStageCount, 6);
+
+        InitEndStage();
+        ASSERT_TRUE(EndStageActive());
+        NetPlay_Update();
+        EXPECT_FALSE(EndStageActive()) << "the guest follows the host";
+        EXPECT_EQ(gboAdvanceToNextStage != FALSE, c.advance);
+        EXPECT_EQ(gboRestartRequested != FALSE, c.restart);
+        if (c.lead == NET_MSG_GAME_SETUP) {
+            EXPECT_EQ(gpGame_Data->uRallyStage, 3 | kNetNextRallyStage << 4);
+        }
+        gboRestartRequested = FALSE;
     }
 }
 
