@@ -31,9 +31,9 @@ std::int16_t gaRotationStep[3] = {};
 // A type-9 car state goes when the countdown is down to 0, then every (h + 1)-th state.
 std::int32_t gnSplitStateCountdown = 0;
 std::int32_t gnSplitStateEvery = 0;
-// A newly joined player is sent this machine's record every tick until it answers.
-BOOL gboSendMyRecord = FALSE;
-DWORD gnRecordTo = 0;
+// The players who joined during the race and have not answered yet: each is sent this machine's
+// record every tick, for its lobby waits for one from every machine of the session.
+DWORD gauRecordTo[kNetPlayers] = {};
 BOOL gboStartSent = FALSE;
 // The host's lead out of the end-of-stage pages (its next stage, or the end of the game) that
 // came while this machine's own stage still ran: it is followed once those pages are up.
@@ -58,7 +58,19 @@ bool StageOverNow()
 void SendPlayerInfo()
 {
     NetPlayerInfoMsg message{NET_MSG_PLAYER_INFO, gpGame_Data->aPlayers[0]};
-    SendData(&message, sizeof message, QV_SEND_GUARANTEED, gnRecordTo);
+    for (const DWORD to : gauRecordTo) {
+        if (to != 0)
+            SendData(&message, sizeof message, QV_SEND_GUARANTEED, to);
+    }
+}
+
+void SendRecordUntilAnswered(DWORD player)
+{
+    if (std::find(std::begin(gauRecordTo), std::end(gauRecordTo), player) != std::end(gauRecordTo))
+        return;
+    const auto free = std::find(std::begin(gauRecordTo), std::end(gauRecordTo), DWORD{0});
+    if (free != std::end(gauRecordTo))
+        *free = player;
 }
 
 void SendReadyAnswer(DWORD to)
@@ -98,8 +110,7 @@ void AddJoiningPlayer(DWORD from, const PLAYER_INFO& record)
         slot.uActive = 0;
         slot.uJoining = 1;
     }
-    gboSendMyRecord = TRUE;
-    gnRecordTo = from;
+    SendRecordUntilAnswered(from);
 }
 
 void RemovePlayer(DWORD player)
@@ -363,7 +374,7 @@ void NetPlay_InitStage()
         NetPlay_SetJoinable();
     }
     gpGame_Data->uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
-    gboSendMyRecord = FALSE;
+    std::fill(std::begin(gauRecordTo), std::end(gauRecordTo), DWORD{0});
     gboHostLeadWaiting = FALSE;
     std::fill(std::begin(gaRotationStep), std::end(gaRotationStep), std::int16_t{0});
     gnSplitStateCountdown = 0;
@@ -457,7 +468,7 @@ void NetPlay_HandleMessage(DWORD from, const NET_MESSAGE& message)
         gboHostLeadWaiting = TRUE;
         break;
     case NET_MSG_LOBBY_READY:
-        gboSendMyRecord = FALSE;
+        std::replace(std::begin(gauRecordTo), std::end(gauRecordTo), from, DWORD{0});
         break;
     case NET_MSG_CHAT:
         AddNetChatLine(message.Chat.szText, 1);
@@ -574,8 +585,7 @@ void NetPlay_Update()
         NetPlay_UpdateJoinable();
     ReceiveMessages();
     FollowHostsLead();
-    if (gboSendMyRecord)
-        SendPlayerInfo();
+    SendPlayerInfo();
     NetPlay_AdvanceRemoteCars();
     if (gboNetHost && !gboStartSent && AllReady() && gboNetOwnReady) {
         SendStart();

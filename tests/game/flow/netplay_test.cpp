@@ -21,6 +21,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -218,6 +220,46 @@ TEST_F(NetRace, APlayerWhoJoinsDuringTheRaceWaitsForTheNextStageAndIsSentThisRec
     PeerSends(NetPlayerInfoMsg{NET_MSG_PLAYER_INFO, record});
     NetPlay_Update();
     EXPECT_EQ(NetPlay_SlotOf(4242), -1) << "with no slot free the record is dropped";
+}
+
+// Two machines that join during the same race wait in their lobbies for every racing machine's
+// record: each is sent this machine's record until it has answered, whoever joined last.
+TEST_F(NetRace, TwoPlayersWhoJoinDuringTheRaceAreEachSentThisRecordUntilEachAnswers)
+{
+    const WORD port = HostDirectPlayQueryPort(lpDirectPlay3A);
+    NetPeer first;
+    NetPeer second;
+    ASSERT_TRUE(first.Join(netrace_fixture::gGame, port, "\x66One", "ONE"));
+    ASSERT_TRUE(second.Join(netrace_fixture::gGame, port, "\x66Two", "TWO"));
+    ASSERT_TRUE(WaitForLinkMessage());
+    NetPlay_Update();
+    const auto recordTo = [](const NetPeer& peer) { return "send 1 160 1 " + std::to_string(peer.Id()); };
+    const auto recordsSent = [] {
+        gNetCalls.clear();
+        NetPlay_Update();
+        return gNetCalls;
+    };
+    for (NetPeer* joiner : {&first, &second}) {
+        PLAYER_INFO record{};
+        std::strcpy(record.szName, joiner == &first ? "ONE" : "TWO");
+        record.uPlayerId = joiner->Id();
+        const NetPlayerInfoMsg message{NET_MSG_PLAYER_INFO, record};
+        ASSERT_TRUE(joiner->Send(&message, sizeof message));
+        ASSERT_TRUE(WaitForLinkMessage());
+        NetPlay_Update();
+    }
+    using Sent = std::vector<std::string>;
+    EXPECT_EQ(recordsSent(), (Sent{recordTo(first), recordTo(second)}));
+
+    const NetStateMsg answer{NET_MSG_LOBBY_READY, {}};
+    ASSERT_TRUE(second.Send(&answer, sizeof answer));
+    ASSERT_TRUE(WaitForLinkMessage());
+    NetPlay_Update();
+    EXPECT_EQ(recordsSent(), Sent{recordTo(first)}) << "the first joiner has not answered";
+    ASSERT_TRUE(first.Send(&answer, sizeof answer));
+    ASSERT_TRUE(WaitForLinkMessage());
+    NetPlay_Update();
+    EXPECT_EQ(recordsSent(), Sent{});
 }
 
 TEST_F(NetRace, APlayerWhoseMachineGoesLeavesItsSlotAndTheOthersFinishWithoutIt)
