@@ -35,8 +35,11 @@ std::int32_t gnSplitStateEvery = 0;
 // record every tick, for its lobby waits for one from every machine of the session.
 DWORD gauRecordTo[kNetPlayers] = {};
 BOOL gboStartSent = FALSE;
-// The host's lead out of the end-of-stage pages (its next stage, or the end of the game) that
-// came while this machine's own stage still ran: it is followed once those pages are up.
+// What the host's end-of-stage menu sent while this machine's own stage still ran, taken once
+// this machine's pages are up: its choice of the next stage (its menu sends it only when it
+// changes), and its lead out of the pages to that stage or to the end of the game.
+NetStageChoiceMsg gHostChoice{};
+BOOL gboHostChoiceWaiting = FALSE;
 NET_MESSAGE gHostLead{};
 BOOL gboHostLeadWaiting = FALSE;
 
@@ -178,9 +181,19 @@ void TakeGameSetup(const NET_GAME_SETUP& setup)
         StopEndStage();
 }
 
-void FollowHostsLead()
+void TakeStageChoice(const NetStageChoiceMsg& choice)
 {
-    if (!gboHostLeadWaiting || !gboEndStageInitialised)
+    NetEndMenu_TakeChoice(static_cast<int>(choice.uCountry), static_cast<int>(choice.uStage));
+}
+
+void FollowHostsMenu()
+{
+    if (!gboEndStageInitialised)
+        return;
+    if (gboHostChoiceWaiting)
+        TakeStageChoice(gHostChoice);
+    gboHostChoiceWaiting = FALSE;
+    if (!gboHostLeadWaiting)
         return;
     gboHostLeadWaiting = FALSE;
     if (gHostLead.uType == NET_MSG_GAME_SETUP)
@@ -375,6 +388,7 @@ void NetPlay_InitStage()
     }
     gpGame_Data->uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
     std::fill(std::begin(gauRecordTo), std::end(gauRecordTo), DWORD{0});
+    gboHostChoiceWaiting = FALSE;
     gboHostLeadWaiting = FALSE;
     std::fill(std::begin(gaRotationStep), std::end(gaRotationStep), std::int16_t{0});
     gnSplitStateCountdown = 0;
@@ -522,8 +536,9 @@ void NetPlay_HandleMessage(DWORD from, const NET_MESSAGE& message)
         SendNetInGameReply();
         break;
     case NET_MSG_STAGE_CHOICE:
-        NetEndMenu_TakeChoice(static_cast<int>(message.StageChoice.uCountry),
-                              static_cast<int>(message.StageChoice.uStage));
+        TakeStageChoice(message.StageChoice);
+        gHostChoice = message.StageChoice;
+        gboHostChoiceWaiting = !gboEndStageInitialised;
         break;
     default:
         break;
@@ -584,7 +599,7 @@ void NetPlay_Update()
     if (gboNetHost)
         NetPlay_UpdateJoinable();
     ReceiveMessages();
-    FollowHostsLead();
+    FollowHostsMenu();
     SendPlayerInfo();
     NetPlay_AdvanceRemoteCars();
     if (gboNetHost && !gboStartSent && AllReady() && gboNetOwnReady) {

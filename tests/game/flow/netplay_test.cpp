@@ -442,4 +442,21 @@ TEST_F(NetRace, AGuestStillOnTheStageFollowsTheHostsLeadOnceItsOwnStagePagesAreU
     }
 }
 
+// The host's menu sends its choice of the next stage only when it changes it: a guest still on
+// the stage then must show that choice once its own menu is up, not the stage it has just driven.
+TEST_F(NetRace, AGuestStillOnTheStageShowsTheHostsChoiceOnceItsOwnStagePagesAreUp)
+{
+    gboNetHost = FALSE;
+    gpGame_Data->uMode = GAME_MODE_TIME_TRIAL;
+    gpGame_Data->uRallyStage = 0x21;
+    ResetEndStage();
+    PeerSends(NetStageChoiceMsg{NET_MSG_STAGE_CHOICE, 4, 3});
+    NetPlay_Update();
+    InitEndStage();
+    NetPlay_Update();
+    EXPECT_EQ(gaNetMenuRecords[NETMENU_COUNTRY].nValue, 4);
+    EXPECT_EQ(gaNetMenuRecords[NETMENU_STAGE].nValue, 3);
+    StopEndStage();
+}
+
 }  // namespace
