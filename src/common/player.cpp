@@ -7,7 +7,8 @@ void CopyBoundedName(char* destination, int size, const char* source)
     int n = 0;
     if (source) {
         while (n < size - 1 && source[n] != '\0') {
-            destination[n] = source[n];
+            const auto c = static_cast<unsigned char>(source[n]);
+            destination[n] = c < ' ' || c == 0x7F ? ' ' : source[n];
             ++n;
         }
     }

@@ -113,5 +113,7 @@ static_assert(offsetof(NET_PLAYER_BLOCK, aPlayers) == 8);
 static_assert(offsetof(NET_PLAYER_BLOCK, uNetOptions) == 1100);
 static_assert(offsetof(NET_PLAYER_BLOCK, uNetRate) == 1101);
 
-// Copies a name into a fixed field of `size` bytes, cut to fit and always terminated.
+// Copies a name into a fixed field of `size` bytes, cut to fit and always terminated. Control
+// characters become spaces: a name field in the settings file holds text only, and one that
+// does not makes the next start refuse the whole file.
 void CopyBoundedName(char* destination, int size, const char* source);

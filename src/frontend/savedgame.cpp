@@ -23,8 +23,11 @@ void LoadSavedGame(const SaveSlotRecord& record)
     info.aPlayers[0] = saved.aPlayers[0];
     info.aPlayers[1] = saved.aPlayers[1];
     info.aPlayers[0].Controls = controls;
-    for (PLAYER_INFO& player : info.aPlayers)
-        player.szName[kPlayerNameSize - 1] = '\0';
+    for (int p = 0; p < 2; ++p) {
+        PLAYER_INFO& player = info.aPlayers[p];
+        CopyBoundedName(player.szName, sizeof player.szName, saved.aPlayers[p].szName);
+        CopyBoundedName(player.szShortName, sizeof player.szShortName, saved.aPlayers[p].szShortName);
+    }
     const int country = RallyOf(saved.uRallyStage);
     if (country < kRallies)
         info.aStageSets[country] = saved.StageSet;

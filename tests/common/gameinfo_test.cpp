@@ -1,4 +1,5 @@
 #include "common/gameinfo.h"
+#include "common/settingscheck.h"
 #include "engine/sys/input.h"
 
 #include "common/engine_services.h"
@@ -241,6 +242,17 @@ TEST_F(GameRecordTest, FirstPlayerIsNamedAfterTheMachineCutToElevenCharacters)
     InitialiseGameInfo(pGameInfo);
     ::unsetenv("QV_PLAYER_NAME");
     EXPECT_STREQ(pGameInfo->aPlayers[0].szName, "ABCDEFGHIJK");
+}
+
+// The machine's name is the player's until changed, and is written into the settings file: a
+// control character in it must not make the next start refuse that file.
+TEST_F(GameRecordTest, AMachineNameWithControlCharactersLeavesSettingsTheNextStartTakes)
+{
+    ::setenv("QV_PLAYER_NAME", "ACE\tONE\n", 1);
+    InitialiseGameInfo(pGameInfo);
+    ::unsetenv("QV_PLAYER_NAME");
+    EXPECT_STREQ(pGameInfo->aPlayers[0].szName, "ACE ONE ");
+    EXPECT_EQ(SettingsImageDamage(*pGameInfo), nullptr);
 }
 
 TEST(DefaultDisplayBits, MenuSlidesOnlyAboveTheClockThreshold)

@@ -3,6 +3,7 @@
 #include "frontend/savedgame.h"
 
 #include "common/gameinfo.h"
+#include "common/settingscheck.h"
 #include "engine/sys/menu.h"
 #include "mkdata/settings.h"
 
@@ -59,6 +60,38 @@ TEST(SavedGame, ARecordOutsideItsFieldsIsTakenWithinThem)
     for (const PLAYER_INFO& player : pGameInfo->aPlayers)
         EXPECT_EQ(std::strlen(player.szName), sizeof player.szName - 1);
     EXPECT_EQ(std::memcmp(pGameInfo->aStageSets, before.aStageSets, sizeof before.aStageSets), 0);
+}
+
+// The names a slot hands over are written into the settings file at the next save: whatever bytes
+// the slot held there, the next start must take that file rather than set it aside as damaged.
+TEST(SavedGame, ASlotsNamesLeaveSettingsTheNextStartTakes)
+{
+    struct Case {
+        const char* name;
+        void (*damage)(PLAYER_INFO&);
+        const char* expectedName;
+        const char* expectedShortName;
+    };
+    const Case kCases[] = {
+        {"a control character", [](PLAYER_INFO& p) { std::memcpy(p.szName, "AB\x07" "CD", 6); }, "AB CD", "ACE"},
+        {"a delete", [](PLAYER_INFO& p) { std::memcpy(p.szName, "\x7F" "ACE", 5); }, " ACE", "ACE"},
+        {"a line break in the short name", [](PLAYER_INFO& p) { std::memcpy(p.szShortName, "A\nE", 4); }, "ACE", "A E"},
+        {"an unterminated short name", [](PLAYER_INFO& p) { std::memset(p.szShortName, 'Q', 4); }, "ACE", "QQQ"},
+        {"UTF-8 is kept", [](PLAYER_INFO& p) { std::memcpy(p.szName, "JOS\xC3\x89", 6); }, "JOS\xC3\x89", "ACE"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        static SaveSlotRecord record;
+        ASSERT_TRUE(MakeTestSlot({"name=ACE"}, &record));
+        c.damage(record.Game.aPlayers[0]);
+        std::memset(&gGameInfo, 0, sizeof gGameInfo);
+        InitialiseGameInfo(pGameInfo);
+
+        LoadSavedGame(record);
+        EXPECT_EQ(SettingsImageDamage(*pGameInfo), nullptr);
+        EXPECT_STREQ(pGameInfo->aPlayers[0].szName, c.expectedName);
+        EXPECT_STREQ(pGameInfo->aPlayers[0].szShortName, c.expectedShortName);
+    }
 }
 
 }  // namespace
