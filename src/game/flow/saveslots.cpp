@@ -35,6 +35,8 @@ constexpr int kCountries = 8;
 constexpr int kStagesPerCountry = 7;
 constexpr int kSkills = 3;
 constexpr int kCarTypes = 14;
+constexpr int kGameModes = 3;
+constexpr int kArrangements = 6;
 constexpr int kLowestSkillStages = 3;
 constexpr BYTE kPlayerRowFlag = 0x10;
 constexpr BYTE kDriverNumberMask = 0x0F;
@@ -150,7 +152,9 @@ bool SaveSlots_RecordIsValid(const SaveSlotRecord& record)
         return false;
     const SAVED_GAME_BLOCK& game = record.Game;
     return RallyOf(game.uRallyStage) < kCountries && StageOf(game.uRallyStage) < kStagesPerCountry &&
-           record.uSkill < kSkills && IsCarType(game.aPlayers[0]) && IsCarType(game.aPlayers[1]);
+           record.uSkill < kSkills && IsCarType(game.aPlayers[0]) && IsCarType(game.aPlayers[1]) &&
+           (game.uMode & MODE_GAME_MASK) < kGameModes &&
+           ((game.uMode & MODE_ARRANGEMENT_MASK) >> MODE_ARRANGEMENT_SHIFT) < kArrangements;
 }
 
 void SaveSlots_MakeRecord(SaveSlotRecord* record, const GAME_DATA& data, int skill, DWORD check)

@@ -113,6 +113,8 @@ TEST_F(SaveSlotsTest, ADamagedOrImpossibleSlotIsEmpty)
         {"skill 3", [](SaveSlotRecord& r) { r.uSkill = 3; }, 0},
         {"first car 14", [](SaveSlotRecord& r) { r.Game.aPlayers[0].uCarType = 14; }, 0},
         {"second car 15", [](SaveSlotRecord& r) { r.Game.aPlayers[1].uCarType = 0x1F; }, 0},
+        {"game mode 3", [](SaveSlotRecord& r) { r.Game.uMode |= MODE_GAME_MASK; }, 0},
+        {"arrangement 6", [](SaveSlotRecord& r) { r.Game.uMode |= 6 << MODE_ARRANGEMENT_SHIFT; }, 0},
     };
     for (const Case& c : kCases) {
         SaveSlotRecord record = GoodRecord();
