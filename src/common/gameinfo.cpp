@@ -14,6 +14,7 @@
 #include "engine/sys/rand.h"
 #include "engine/sys/regsettings.h"
 #include "host/win32/computer.h"
+#include "host/win32/file.h"
 #include "host/win32/output.h"
 #include "host/win32/path.h"
 
@@ -209,7 +210,7 @@ void SetAsideDamagedSettings(const std::string& damage)
 {
     const char* folder = QvGetHardDrivePath();
     const std::string path = HostMapPath((std::string(folder ? folder : "") + SETTINGS_FILE_NAME).c_str());
-    const std::string aside = path + ".bad";
+    const std::string aside = HostAsideName(path);
     const bool kept = std::rename(path.c_str(), aside.c_str()) == 0;
     const std::string line = "the settings file " + path + " is damaged (" + damage + "); " +
                              (kept ? "it is kept as " + aside : "it could not be moved to " + aside) +

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -145,6 +146,41 @@ TEST_F(GameRecordTest, DamagedImageIsKeptAsideAndTheDefaultsStay)
         EXPECT_NE(stderrText.find(line), std::string::npos) << stderrText;
         std::filesystem::remove(aside);
     }
+}
+
+// Each damaged file met is kept: a later one takes neither the first copy's name nor its place,
+// and the copies stop at nine, the ninth replaced by later ones.
+TEST_F(GameRecordTest, EachDamagedFileIsKeptBesideTheEarlierOnes)
+{
+    const std::string path = SettingsPath().string();
+    for (DWORD n = 1; n <= 11; ++n) {
+        GAME_INFO image = MarkedImage();
+        image.uMagic = n;
+        ASSERT_TRUE(WriteSettingsFile(path.c_str(), image));
+        InitialiseGameInfo(pGameInfo);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadConfigFile(), 0);
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        if (n == 2) {
+            EXPECT_NE(stderrText.find("it is kept as " + path + ".bad2 "), std::string::npos) << stderrText;
+        }
+    }
+    auto magicOf = [](const std::string& file) {
+        DWORD magic = 0;
+        std::FILE* stream = std::fopen(file.c_str(), "rb");
+        if (stream) {
+            EXPECT_EQ(std::fread(&magic, sizeof magic, 1, stream), 1u);
+            std::fclose(stream);
+        }
+        return magic;
+    };
+    EXPECT_EQ(magicOf(path + ".bad"), 1u);
+    for (DWORD n = 2; n <= 8; ++n)
+        EXPECT_EQ(magicOf(path + ".bad" + std::to_string(n)), n);
+    EXPECT_EQ(magicOf(path + ".bad9"), 11u);
+    const auto files = std::distance(std::filesystem::directory_iterator(SettingsPath().parent_path()),
+                                     std::filesystem::directory_iterator());
+    EXPECT_EQ(files, 9);
 }
 
 TEST_F(GameRecordTest, MissingFileKeepsDefaultsAndTakesHardwareClassFromRegistry)

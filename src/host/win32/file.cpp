@@ -18,6 +18,13 @@
 
 namespace {
 
+constexpr int kAsideCopies = 9;
+
+std::string AsideCopyName(const std::string& path, int copy)
+{
+    return path + ".bad" + (copy == 1 ? std::string() : std::to_string(copy));
+}
+
 struct HostObject {
     virtual ~HostObject() = default;
 };
@@ -242,4 +249,13 @@ BOOL FindNextFile(HANDLE handle, WIN32_FIND_DATA* found)
 BOOL FindClose(HANDLE search)
 {
     return Release<Search>(search);
+}
+
+std::string HostAsideName(const std::string& path)
+{
+    int copy = 1;
+    struct stat info;
+    while (copy < kAsideCopies && ::lstat(AsideCopyName(path, copy).c_str(), &info) == 0)
+        ++copy;
+    return AsideCopyName(path, copy);
 }

@@ -4,6 +4,8 @@
 
 #include "host/win32/windef.h"
 
+#include <string>
+
 constexpr DWORD GENERIC_READ = 0x80000000;
 constexpr DWORD GENERIC_WRITE = 0x40000000;
 constexpr DWORD FILE_SHARE_READ = 0x00000001;
@@ -44,3 +46,8 @@ BOOL DeleteFile(LPCSTR fileName);
 HANDLE FindFirstFile(LPCSTR fileName, WIN32_FIND_DATA* found);
 BOOL FindNextFile(HANDLE search, WIN32_FIND_DATA* found);
 BOOL FindClose(HANDLE search);
+
+// Where a damaged file (a host path) is moved aside for its owner to look at, never over an
+// earlier copy: <path>.bad, then <path>.bad2 to <path>.bad9; once all nine are there, the ninth
+// is the one replaced, so that the copies stop piling up.
+std::string HostAsideName(const std::string& path);

@@ -61,8 +61,8 @@ std::string HostRegistryFilePath();
 // Why the text cannot be a registry file (every line blank, a comment or "name = value", and
 // text only), or empty when it can.
 std::string HostRegistryTextDamage(std::string_view text);
-// Moves a damaged registry file aside as <path>.bad and says so in one sentence; empty when the
-// file is missing or sound.
+// Moves a damaged registry file aside (as <path>.bad, or a numbered copy beside earlier ones) and
+// says so in one sentence; empty when the file is missing or sound.
 std::string HostSetAsideDamagedRegistryFile(const std::string& path);
 bool HostReadRegistryFile(const std::string& path, RegistryValues& values);
 bool HostWriteRegistryFile(const std::string& path, const RegistryValues& values);

@@ -163,6 +163,11 @@ TEST(RegistryFileCheck, ADamagedFileIsKeptBesideAndASoundOneLeftAlone)
     EXPECT_FALSE(home.Exists(kRegistryFileName));
     EXPECT_EQ(home.Read(std::string(kRegistryFileName) + ".bad"), damaged);
     EXPECT_EQ(HostSetAsideDamagedRegistryFile(path), "") << "no file is no damage";
+
+    home.Write(kRegistryFileName, "\x03");
+    EXPECT_EQ(HostSetAsideDamagedRegistryFile(path),
+              path + " is damaged (a control character in line 1); it is kept as " + path + ".bad2");
+    EXPECT_EQ(home.Read(std::string(kRegistryFileName) + ".bad"), damaged) << "the first copy is kept too";
 }
 
 }  // namespace
