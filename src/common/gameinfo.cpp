@@ -204,12 +204,17 @@ std::string SettingsFileDamage(const void* block, DWORD size)
     return damage ? damage : "";
 }
 
+std::string SettingsFilePath()
+{
+    const char* folder = QvGetHardDrivePath();
+    return HostMapPath((std::string(folder ? folder : "") + SETTINGS_FILE_NAME).c_str());
+}
+
 // A damaged file is moved aside, not written over by the next save: what the player had there
 // may still be worth having.
 void SetAsideDamagedSettings(const std::string& damage)
 {
-    const char* folder = QvGetHardDrivePath();
-    const std::string path = HostMapPath((std::string(folder ? folder : "") + SETTINGS_FILE_NAME).c_str());
+    const std::string path = SettingsFilePath();
     const std::string aside = HostAsideName(path);
     const bool kept = std::rename(path.c_str(), aside.c_str()) == 0;
     const std::string line = "the settings file " + path + " is damaged (" + damage + "); " +
@@ -293,7 +298,10 @@ void SaveConfigFile()
 {
     if (pGameInfo->uFlags & GAME_FLAG_DEMO)
         return;
-    QvSaveFile(SETTINGS_FILE_NAME, QV_PATH_HARD_DRIVE, pGameInfo, kGameInfoSize);
+    // The log alone would leave the player believing the settings kept.
+    if (!QvSaveFile(SETTINGS_FILE_NAME, QV_PATH_HARD_DRIVE, pGameInfo, kGameInfoSize))
+        HostWarn("Quorvel Rally: the settings could not be written to " + SettingsFilePath() +
+                 "; changes to them will be lost when the game ends");
 }
 
 void SetDefaultPlayerKeys(int player)

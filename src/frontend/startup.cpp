@@ -26,6 +26,7 @@
 #include "common/gameinfo.h"
 #include "engine/sys/cdprompt.h"
 #include "frontend/netmenus.h"
+#include "host/win32/home.h"
 #include "host/win32/keyboard.h"
 #include "host/win32/path.h"
 #include "host/win32/window.h"
@@ -162,6 +163,17 @@ void InitialiseFrontendScene()
     SetRenderState(1, 1);
 }
 
+// The settings and saved games go to the default folder: its save folder is made as an installer
+// would have, or every save there would fail.
+void MakeDefaultSaveFolder()
+{
+    const std::string save = HostMapPath(kDefaultHardDrivePath) + "/save";
+    if (HostMakeSaveFolder(kDefaultHardDrivePath))
+        QvLog(QvFormatString("The settings and saved games are kept in %s", save.c_str()));
+    else
+        QvLog(QvFormatString("The save folder %s could not be made: the settings will not be kept", save.c_str()));
+}
+
 }  // namespace
 
 int gnFrontendCommandLineParams = 0;
@@ -191,6 +203,7 @@ void SetupPathsFromRegistry()
     if (hd.empty()) {
         QvSetHardDrivePath(kDefaultHardDrivePath);
         QvLog(QvFormatString("\nNO REGISTRY ENTRY : HD path is %s\n", kDefaultHardDrivePath));
+        MakeDefaultSaveFolder();
     } else {
         QvSetHardDrivePath(hd.c_str());
     }

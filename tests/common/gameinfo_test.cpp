@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -181,6 +182,23 @@ TEST_F(GameRecordTest, EachDamagedFileIsKeptBesideTheEarlierOnes)
     const auto files = std::distance(std::filesystem::directory_iterator(SettingsPath().parent_path()),
                                      std::filesystem::directory_iterator());
     EXPECT_EQ(files, 9);
+}
+
+// A settings write that fails is said where the player sees it, with the file it was for: the
+// changes made since the last write are lost when the game ends.
+TEST_F(GameRecordTest, AFailedWriteOfTheSettingsIsSaidOnStderr)
+{
+    const std::string path = SettingsPath().string();
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "a file where the save folder belongs";
+    InitialiseGameInfo(pGameInfo);
+    testing::internal::CaptureStderr();
+    SaveConfigFile();
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_NE(stderrText.find("Quorvel Rally: the settings could not be written to " + path),
+              std::string::npos)
+        << stderrText;
 }
 
 TEST_F(GameRecordTest, MissingFileKeepsDefaultsAndTakesHardwareClassFromRegistry)

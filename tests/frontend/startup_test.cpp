@@ -5,11 +5,13 @@
 #include "engine/sys/file.h"
 #include "engine/sys/regsettings.h"
 #include "frontend_fixture.h"
+#include "host/win32/path.h"
 #include "host/win32/registry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -72,6 +74,19 @@ TEST_F(FrontendTest, TheDataPathsComeFromTheRegistryWithOrWithoutATrailingBacksl
         SetupPathsFromRegistry();
         EXPECT_STREQ(QvGetCDPath(), c.path) << c.registry;
     }
+}
+
+// A registry that names no settings folder leaves the game its default one: the settings are
+// written there, its save folder made as an installer would have, rather than lost at every save.
+TEST_F(FrontendTest, WithoutASettingsFolderInTheRegistryTheSettingsAreKeptInTheDefaultOne)
+{
+    const std::filesystem::path folder = HostMapPath("c:\\ostrevan");
+    SetRegistryValue("HDPath", "");
+    SetupPathsFromRegistry();
+    InitialiseGameInfo(pGameInfo);
+    SaveConfigFile();
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "zevurud/save/zeVurud.cfg"));
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(FrontendTest, NumLockIsRestoredToItsStateBeforeTheFrontEnd)

@@ -37,16 +37,15 @@ std::string FolderProblem(const std::string& path)
     return {};
 }
 
-void MakeSaveFolder(const RegistryValues& values)
-{
-    const std::string settings = ValueOf(values, kSettingsFolderValue);
-    if (settings.empty())
-        return;
-    std::error_code ignored;
-    std::filesystem::create_directories(HostMapPath((settings + "\\" + kSaveFolder).c_str()), ignored);
-}
-
 }  // namespace
+
+bool HostMakeSaveFolder(const std::string& settingsFolder)
+{
+    const std::string save = HostMapPath((settingsFolder + "\\" + kSaveFolder).c_str());
+    std::error_code error;
+    std::filesystem::create_directories(save, error);
+    return std::filesystem::is_directory(save, error);
+}
 
 std::string HostPrepareHome()
 {
@@ -65,6 +64,7 @@ std::string HostPrepareHome()
     const std::string mapped = HostMapPath(data.c_str());
     if (const std::string problem = FolderProblem(mapped); !problem.empty())
         return "the data folder " + data + " (" + mapped + ") named in " + registry + " " + problem + "; " + kHowToMake;
-    MakeSaveFolder(values);
+    if (const std::string settings = ValueOf(values, kSettingsFolderValue); !settings.empty())
+        HostMakeSaveFolder(settings);
     return {};
 }

@@ -10,3 +10,6 @@
 // Empty when the home can be used (its save folder made if it was missing); otherwise the line
 // to tell the user.
 std::string HostPrepareHome();
+// Makes the save folder under a settings folder named as the game names it ("c:\qvrally\"), as
+// an installer would have; false when it is missing and cannot be made.
+bool HostMakeSaveFolder(const std::string& settingsFolder);
