@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -181,6 +182,9 @@ struct TraceEventRecord {
     DWORD stamp;
 };
 
+// The timer thread's ticks log while the main thread does: the lock keeps each line whole and the
+// file open while it is written.
+std::mutex gLogMutex;
 FILE* gLogFile = nullptr;
 // The path is kept whole so that an appended block reaches the same file.
 char gLogPath[kPathSize];
@@ -338,11 +342,20 @@ void DrawDebugText(const char* text, int x, int y, DWORD colour, HFONT (*fontOf)
         QvTryDDFailed(result, __LINE__, kSource);
 }
 
+void CloseLogLocked()
+{
+    if (gLogFile)
+        std::fclose(gLogFile);
+    gLogFile = nullptr;
+    gLogOpened = 0;
+}
+
 }  // namespace
 
 int QvOpenLog(const char* path)
 {
-    QvCloseLog();
+    std::lock_guard lock(gLogMutex);
+    CloseLogLocked();
     if (!path)
         return 0;
     std::snprintf(gLogPath, sizeof gLogPath, "%s", path);
@@ -358,6 +371,7 @@ int QvLog(const char* text)
 {
     if (gLogOff && !gLogForcedOn)
         return 1;
+    std::lock_guard lock(gLogMutex);
     if (!gLogOpened)
         return 0;
     std::fputs(text, gLogFile);
@@ -385,14 +399,13 @@ void QvSetLogFlush(int value)
 
 void QvCloseLog()
 {
-    if (gLogFile)
-        std::fclose(gLogFile);
-    gLogFile = nullptr;
-    gLogOpened = 0;
+    std::lock_guard lock(gLogMutex);
+    CloseLogLocked();
 }
 
 int QvLogAppendBlock(const void* bytes, int count)
 {
+    std::lock_guard lock(gLogMutex);
     if (count <= 0 || !bytes || !gLogOpened)
         return 0;
     FILE* log = std::fopen(MapWindowsPath(gLogPath).c_str(), "r+b");
