@@ -14,3 +14,20 @@ grep -qx 'CDPath = d:\\' "$home/demo/registry.ini"
 grep -qx 'HDPath = c:\\qvrally\\' "$home/demo/registry.ini"
 test -d "$home/demo/c/qvrally/save"
 test -f "$home/demo/d/game/objects/cars/kestra.c3d"
+
+# --help prints the usage; any other option it does not have is refused with the usage. Neither
+# is taken for the folder to write.
+cd "$home"
+for help in --help -h; do
+  "$mkdata" "$help" >out 2>err || { echo "mkdata $help should succeed"; exit 1; }
+  grep -q '^usage: mkdata' out || { echo "mkdata $help printed no usage"; exit 1; }
+done
+for words in "--bogus" "--short-stages --bogus" "--settings" "--saveslot" "--sea-edge"; do
+  # shellcheck disable=SC2086
+  if "$mkdata" $words >out 2>err; then
+    echo "mkdata $words should fail"; exit 1
+  fi
+  grep -q '^usage: mkdata' err || { echo "mkdata $words printed no usage"; exit 1; }
+done
+leftovers=$(find "$home" -mindepth 1 -maxdepth 1 -name '-*')
+[ -z "$leftovers" ] || { echo "mkdata made folders named after options: $leftovers"; exit 1; }

@@ -21,6 +21,15 @@ namespace {
 // Room for the height data of the longest stage.
 constexpr DWORD kRecordingHeapSize = 1 << 24;
 
+constexpr const char* kUsage = "usage: mkdata [--short-stages] <folder>\n       mkdata --settings <file> [name=value...]\n"
+                               "       mkdata --saveslot <file> [name=value...]\n"
+                               "       mkdata --sea-edge <stage path without extension>\n";
+
+bool IsHelp(const char* word)
+{
+    return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -54,11 +63,15 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (argc == 2 && IsHelp(argv[1])) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     const bool shortStages = argc == 3 && std::strcmp(argv[1], "--short-stages") == 0;
-    if (argc != 2 && !shortStages) {
-        std::fprintf(stderr, "usage: mkdata [--short-stages] <folder>\n       mkdata --settings <file> [name=value...]\n"
-                             "       mkdata --saveslot <file> [name=value...]\n"
-                             "       mkdata --sea-edge <stage path without extension>\n");
+    // No folder is named with a leading '-': such a word is an option mkdata does not have, or
+    // one missing the file it needs.
+    if ((argc != 2 && !shortStages) || argv[argc - 1][0] == '-') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const char* folder = argv[argc - 1];
