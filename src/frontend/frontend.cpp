@@ -143,6 +143,7 @@ void TakeGameDataBack()
 {
     KeepPlayersOwnCars();
     CopyGameDataToFrontendData(gpGame_Data, pGameInfo);
+    GiveBackOwnSkill();
 }
 
 // FALSE while the initialisation is not finished.
@@ -161,6 +162,7 @@ bool ReinitialiseFrontend()
     }
     if (first) {
         TakeSettings();
+        ForgetLentSkill();
         ReadCommandLineSavedGame();
     } else {
         TakeGameDataBack();

@@ -13,6 +13,19 @@ namespace {
 SaveSlotRecord gCommandLineRecord = {};
 std::atomic<bool> gboCommandLineRecordKept{false};
 
+// The options' skill when a saved game was loaded, and the save's skill the game was lent.
+struct LENT_SKILL {
+    BYTE uOwn;
+    BYTE uLent;
+};
+LENT_SKILL gLentSkill = {};
+std::atomic<bool> gboSkillLent{false};
+
+BYTE SkillBits(const GAME_OPTIONS& options)
+{
+    return options.uLanguageSkill & OPTIONS_SKILL_MASK;
+}
+
 }  // namespace
 
 void LoadSavedGame(const SaveSlotRecord& record)
@@ -51,6 +64,21 @@ void LoadSavedGame(const SaveSlotRecord& record)
                                            (saved.uStageCounter & STAGE_COUNTER_MASK));
     data.Options.uLanguageSkill = static_cast<BYTE>((data.Options.uLanguageSkill & ~OPTIONS_SKILL_MASK) |
                                                     ((record.uSkill & 3) << OPTIONS_SKILL_SHIFT));
+    gLentSkill = {SkillBits(info.Options), SkillBits(data.Options)};
+    gboSkillLent = true;
+}
+
+void GiveBackOwnSkill()
+{
+    if (!gboSkillLent.exchange(false) || SkillBits(gpGame_Data->Options) != gLentSkill.uLent)
+        return;
+    BYTE& options = pGameInfo->Options.uLanguageSkill;
+    options = static_cast<BYTE>((options & ~OPTIONS_SKILL_MASK) | gLentSkill.uOwn);
+}
+
+void ForgetLentSkill()
+{
+    gboSkillLent = false;
 }
 
 bool ReadCommandLineSavedGame()

@@ -9,6 +9,11 @@ struct SaveSlotRecord;
 // game into the game record (the current controls of player 1 kept), then into the in-game data
 // with the standings, the skill and the mark of a continued game.
 void LoadSavedGame(const SaveSlotRecord& record);
+// After the game data came back: a saved game only borrowed its skill, so the options take the
+// player's own back, unless the game moved the skill on itself (a championship won raises it).
+void GiveBackOwnSkill();
+// A run starts with no saved game out.
+void ForgetLentSkill();
 // On the main thread at the front end's first start: keeps the valid record of the slot the
 // command line names; false when it names none or the slot holds no game.
 bool ReadCommandLineSavedGame();

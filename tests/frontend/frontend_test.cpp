@@ -6,9 +6,11 @@
 #include "engine/sys/qsnd.h"
 #include "frontend/mainmenu.h"
 #include "frontend/palettebank.h"
+#include "frontend/savedgame.h"
 #include "frontend/startup.h"
 #include "frontend_fixture.h"
 #include "game/flow/gamestates.h"
+#include "mkdata/saveslot.h"
 #include "support/report_capture.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +246,39 @@ TEST_F(FrontendTest, AfterTheSchoolThePlayerKeepsTheGearboxAndSetUpTheyChose)
     ExpectCarChosen(after, before);
     EXPECT_EQ(after.uViewFlags, driven.uViewFlags) << "the view is the player's own choice, kept";
     EXPECT_FALSE(pGameInfo->uArrangement & ARRANGEMENT_RALLY_SCHOOL);
+}
+
+// A saved championship is driven at the skill it was saved at, lent to the game only: back from
+// it the options hold the player's own skill again, unless the game moved the skill on itself, as
+// a championship won does.
+TEST_F(FrontendTest, AfterASavedGameTheOptionsKeepThePlayersOwnSkill)
+{
+    const struct {
+        const char* game;
+        int saved;
+        int ended;
+        int kept;
+    } kCases[] = {
+        {"driven at the save's skill", 2, 2, 0},
+        {"won, which raises the skill", 1, 2, 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.game);
+        TearDown();
+        SetUp();
+        StartOnMainMenu();
+        pGameInfo->Options.uLanguageSkill &= static_cast<BYTE>(~OPTIONS_SKILL_MASK);
+        LoadSavedGame(mkdata::SavedChampionship(2, 3, c.saved, 4, "SAVED"));
+        gboGoIntoGame = TRUE;
+        gboInFrontend = FALSE;
+        QvStopTimerProcedure();
+        QvResetAll();
+        BYTE& driven = gpGame_Data->Options.uLanguageSkill;
+        driven = static_cast<BYTE>((driven & ~OPTIONS_SKILL_MASK) | c.ended << OPTIONS_SKILL_SHIFT);
+        GameHandsBack();
+        StartOnMainMenu();
+        EXPECT_EQ((pGameInfo->Options.uLanguageSkill & OPTIONS_SKILL_MASK) >> OPTIONS_SKILL_SHIFT, c.kept);
+    }
 }
 
 // The program ended from inside a game (the window's close button, Ctrl+C, SIGTERM) keeps what
