@@ -34,8 +34,11 @@ run_game "$game" 0
 grep -aq 'UK83.REP) for podium stage' "$log" || fail "the podium stage did not run"
 school=$(grep -an 'GOING INTO THE RALLY SCHOOL FRONTEND' "$log" | head -n 1 | cut -d: -f1)
 [ -n "$school" ] || fail "the main menu did not hand over to the school"
-tail -n +"$school" "$log" | grep -aq 'Podium filename' && fail "the lesson loaded the podium stage"
-tail -n +"$school" "$log" | grep -aq 'RS               level:0, task 0' || fail "the first easy lesson did not start"
+# Kept in a file: grep -q ends at its first match, and a pipe into it would kill a writer that
+# still had lines to write, which pipefail counts as a failure.
+tail -n +"$school" "$log" >school.log
+grep -aq 'Podium filename' school.log && fail "the lesson loaded the podium stage"
+grep -aq 'RS               level:0, task 0' school.log || fail "the first easy lesson did not start"
 grep -aq 'Program finished normally' "$log" || fail "the program did not finish normally"
 
 PYTHONPATH=$here python3 - <<'PY'

@@ -38,7 +38,9 @@ for entry in "${cases[@]}"; do
         echo "$name: not the one line /$line/:"; cat err.txt; exit 1
     }
     grep -aq 'Program finished normally' "$log" || { echo "$name: the program did not shut down normally"; exit 1; }
-    sed -n '/GOING INTO THE GAME/,$p' "$log" | grep -aq '= "ObjectsDestructor"' ||
+    # In a file, not piped into grep -q, which ends at its first match and would kill sed.
+    sed -n '/GOING INTO THE GAME/,$p' "$log" >"$name/stage.log"
+    grep -aq '= "ObjectsDestructor"' "$name/stage.log" ||
         { echo "$name: what the load made is not cleaned up with the stage"; exit 1; }
     [ "$(cd "$name/c/qvrally/save" && md5sum zeVurud.cfg SAVESLOT1.qvs)" = "$saved" ] ||
         { echo "$name: the settings or save files were changed"; exit 1; }
