@@ -1204,11 +1204,18 @@ struct Block {
         return out;
     }
 
-    [[gnu::always_inline]] static Channels ApplyFog(const Channels& c, const Channels& fogColour, const Words& f)
+    // The fog colour's share of each channel at fog value f, with Div255's rounding term.
+    [[gnu::always_inline]] static Channels FogShares(const Channels& fogColour, const Words& f)
     {
-        Words rest = Splat(255) - f;
-        return {Div255(c.r * f + fogColour.r * rest), Div255(c.g * f + fogColour.g * rest),
-                Div255(c.b * f + fogColour.b * rest), c.a};
+        const Words rest = Splat(255) - f;
+        return {fogColour.r * rest + 128, fogColour.g * rest + 128, fogColour.b * rest + 128, Words{}};
+    }
+
+    // Div255(c * f + fogColour * (255 - f)) for each channel, from the shares of f.
+    [[gnu::always_inline]] static Channels ApplyFog(const Channels& c, const Words& f, const Channels& shares)
+    {
+        return {MulHigh(c.r * f + shares.r, Splat(257)), MulHigh(c.g * f + shares.g, Splat(257)),
+                MulHigh(c.b * f + shares.b, Splat(257)), c.a};
     }
 
     // A blend factor for one channel; unknown factors count as ONE for the source and ZERO for
@@ -1290,6 +1297,15 @@ struct Block {
             tex != kNoTexture ? TexelSource(*d.texture, d.texturePalette, d.texturePlanes) : TexelSource();
         const Channels fogColour{Splat((d.fogColour >> 16) & 0xFF), Splat((d.fogColour >> 8) & 0xFF),
                                  Splat(d.fogColour & 0xFF), Splat(255)};
+        // Fog that is the same all over the triangle (as it is near the eye, where there is none)
+        // is worked out once, not for every block.
+        const bool evenFog = fog && t.dx[kFog] == 0.0f && t.dy[kFog] == 0.0f;
+        Words triangleFog{};
+        Channels triangleFogShares{};
+        if (evenFog) {
+            triangleFog = ToWords(Floats{} + t.base[kFog], 0.0f, 255.0f);
+            triangleFogShares = FogShares(fogColour, triangleFog);
+        }
         const Words laneWords = LaneNumbers();
         const Floats laneIndex = __builtin_convertvector(laneWords, Floats);
 
@@ -1309,8 +1325,10 @@ struct Block {
             if (tex != kNoTexture && !copy) {
                 c = CombineTexture(textureBlend, textureAlpha, texels.colour, c);
             }
-            if (fog) {
-                c = ApplyFog(c, fogColour, p.fog);
+            if (evenFog) {
+                c = ApplyFog(c, triangleFog, triangleFogShares);
+            } else if (fog) {
+                c = ApplyFog(c, p.fog, FogShares(fogColour, p.fog));
             }
             std::uint8_t* row = p.row;
             const int x = p.x, lanes = p.lanes;
@@ -1394,7 +1412,7 @@ struct Block {
                     p.zStored = zStored;
                     p.colour = {ToWords(At(r, i), 0.0f, 255.0f), ToWords(At(g, i), 0.0f, 255.0f),
                                 ToWords(At(b, i), 0.0f, 255.0f), blended ? ToWords(At(a, i), 0.0f, 255.0f) : Words{}};
-                    p.fog = fog ? ToWords(At(f, i), 0.0f, 255.0f) : Words{};
+                    p.fog = fog && !evenFog ? ToWords(At(f, i), 0.0f, 255.0f) : Words{};
                 }
                 if (overlap) {
                     if (waiting) {
