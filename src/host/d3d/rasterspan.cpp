@@ -228,6 +228,7 @@ struct TexelSource {
     TexelSource() = default;
     TexelSource(const RasterTexture& t, const TexturePalette* texturePalette, const PalettePlanes* palettePlanes)
         : base(static_cast<const std::uint8_t*>(t.pixels)), pitch(t.pitch), width(t.width), height(t.height),
+          lastColumn(t.width - 1), lastRow(t.height - 1), lastColumnAt(float(lastColumn)), lastRowAt(float(lastRow)),
           palette(texturePalette), planes(palettePlanes)
     {
         // Texel values are 16 bits at most; a key range that holds none of them is empty.
@@ -251,6 +252,9 @@ struct TexelSource {
     const std::uint8_t* base = nullptr;
     std::ptrdiff_t pitch = 0;
     int width = 0, height = 0;
+    // Made once rather than in every block: the last column and row, also as floats.
+    int lastColumn = 0, lastRow = 0;
+    float lastColumnAt = 0.0f, lastRowAt = 0.0f;
     std::uint16_t keyLow = 1, keyHigh = 0;
     const TexturePalette* palette = nullptr;
     const PalettePlanes* planes = nullptr;
@@ -679,17 +683,17 @@ struct Block {
     // A filtered coordinate under clamped addressing needs no range beyond the texture: from a
     // texel before the first one or from the last one on, both texels of the pair are the edge
     // texel, which mixes to itself whatever the weight.
-    [[gnu::always_inline]] static Ints ClampedFixed(const Floats& v, int size)
+    [[gnu::always_inline]] static Ints ClampedFixed(const Floats& v, float last)
     {
-        return __builtin_convertvector(Clamp(v, -1.0f, float(size - 1)) * 256.0f, Ints);
+        return __builtin_convertvector(Clamp(v, -1.0f, last) * 256.0f, Ints);
     }
 
-    // The pair of texels from a clamped coordinate's column (or row), which lies in -1..size-1.
-    [[gnu::always_inline]] static void ClampedPair(const Ints& i, int size, Ints* first, Ints* second)
+    // The pair of texels from a clamped coordinate's column (or row), which lies in -1..last.
+    [[gnu::always_inline]] static void ClampedPair(const Ints& i, int last, Ints* first, Ints* second)
     {
         *first = i > 0 ? i : Ints{};
-        const Ints next = i + 1, last = Ints{} + (size - 1);
-        *second = next < last ? next : last;
+        const Ints next = i + 1, lastLanes = Ints{} + last;
+        *second = next < lastLanes ? next : lastLanes;
     }
 
     // Texel coordinates brought inside 0..size-1 by clamping or by repeating.
@@ -1094,10 +1098,10 @@ struct Block {
         }
         Ints fu, fv, xa, xb, ya, yb;
         if (clamp) {
-            fu = ClampedFixed(u - 0.5f, s.width);
-            fv = ClampedFixed(v - 0.5f, s.height);
-            ClampedPair(fu >> 8, s.width, &xa, &xb);
-            ClampedPair(fv >> 8, s.height, &ya, &yb);
+            fu = ClampedFixed(u - 0.5f, s.lastColumnAt);
+            fv = ClampedFixed(v - 0.5f, s.lastRowAt);
+            ClampedPair(fu >> 8, s.lastColumn, &xa, &xb);
+            ClampedPair(fv >> 8, s.lastRow, &ya, &yb);
         } else {
             fu = TexelFixed(u - 0.5f);
             fv = TexelFixed(v - 0.5f);
