@@ -1265,6 +1265,18 @@ struct Block {
         return ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3);
     }
 
+    // Whether the attribute has one value all over the triangle, which every pixel then takes.
+    [[gnu::always_inline]] static bool Even(const TriangleSetup& t, int k)
+    {
+        return t.dx[k] == 0.0f && t.dy[k] == 0.0f;
+    }
+
+    // That value, as each block would work it out (a pixel's value adds nothing to the base).
+    [[gnu::always_inline]] static Words EvenWords(const TriangleSetup& t, int k)
+    {
+        return ToWords(Floats{} + t.base[k], 0.0f, 255.0f);
+    }
+
     // A block between the two halves of its shading.
     struct Pending {
         std::uint8_t* row;
@@ -1303,12 +1315,23 @@ struct Block {
                                  Splat(d.fogColour & 0xFF), Splat(255)};
         // Fog that is the same all over the triangle (as it is near the eye, where there is none)
         // is worked out once, not for every block.
-        const bool evenFog = fog && t.dx[kFog] == 0.0f && t.dy[kFog] == 0.0f;
+        const bool evenFog = fog && Even(t, kFog);
         Words triangleFog{};
         Channels triangleFogShares{};
         if (evenFog) {
-            triangleFog = ToWords(Floats{} + t.base[kFog], 0.0f, 255.0f);
+            triangleFog = EvenWords(t, kFog);
             triangleFogShares = FogShares(fogColour, triangleFog);
+        }
+        // So are the colours of blended triangles that have one colour (the effects' glows and
+        // particles). Elsewhere vertex colours come from lighting, or are not used (copied texels),
+        // and looking costs more than it finds.
+        const bool copiedTexels =
+            copy || (tex != kNoTexture && (textureBlend == D3DTBLEND_COPY || textureBlend == D3DTBLEND_DECAL));
+        const bool evenColour = blended && !copiedTexels && Even(t, kRed) && Even(t, kGreen) && Even(t, kBlue) &&
+                                Even(t, kAlpha);
+        Channels triangleColour{};
+        if (evenColour) {
+            triangleColour = {EvenWords(t, kRed), EvenWords(t, kGreen), EvenWords(t, kBlue), EvenWords(t, kAlpha)};
         }
         const Words laneWords = LaneNumbers();
         const Floats laneIndex = __builtin_convertvector(laneWords, Floats);
@@ -1414,8 +1437,13 @@ struct Block {
                     p.mask = mask;
                     p.zValue = zValue;
                     p.zStored = zStored;
-                    p.colour = {ToWords(At(r, i), 0.0f, 255.0f), ToWords(At(g, i), 0.0f, 255.0f),
-                                ToWords(At(b, i), 0.0f, 255.0f), blended ? ToWords(At(a, i), 0.0f, 255.0f) : Words{}};
+                    if (evenColour) {
+                        p.colour = triangleColour;
+                    } else {
+                        p.colour = {ToWords(At(r, i), 0.0f, 255.0f), ToWords(At(g, i), 0.0f, 255.0f),
+                                    ToWords(At(b, i), 0.0f, 255.0f),
+                                    blended ? ToWords(At(a, i), 0.0f, 255.0f) : Words{}};
+                    }
                     p.fog = fog && !evenFog ? ToWords(At(f, i), 0.0f, 255.0f) : Words{};
                 }
                 if (overlap) {
