@@ -50,6 +50,8 @@ protected:
         gboNetworkGame = 1;
         gboNetHost = TRUE;
         gboStageOver = FALSE;
+        // The stage's set-up opens the session to joiners again after a host's end menu closed it.
+        gboNetJoiningClosed = FALSE;
         CloseLink();
         InitQvPlay();
         SetSessionApplicationGuid(&gGame);
