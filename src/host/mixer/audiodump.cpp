@@ -53,7 +53,7 @@ void PutTag(std::vector<std::uint8_t>& out, const char (&tag)[5])
     out.insert(out.end(), tag, tag + 4);
 }
 
-void WriteHeader(AUDIO_DUMP& dump)
+bool WriteHeader(AUDIO_DUMP& dump)
 {
     const auto dataBytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(dump.uFrames * kBytesPerFrame, 0xFFFFFFFFu - kHeaderBytes));
     const auto rate = static_cast<std::uint32_t>(dump.nRate);
@@ -71,9 +71,9 @@ void WriteHeader(AUDIO_DUMP& dump)
     Put(header, 16, 2);
     PutTag(header, "data");
     Put(header, dataBytes, 4);
-    std::fseek(dump.file, 0, SEEK_SET);
-    std::fwrite(header.data(), 1, header.size(), dump.file);
-    std::fseek(dump.file, 0, SEEK_END);
+    return std::fseek(dump.file, 0, SEEK_SET) == 0 &&
+           std::fwrite(header.data(), 1, header.size(), dump.file) == header.size() &&
+           std::fseek(dump.file, 0, SEEK_END) == 0;
 }
 
 void Close(AUDIO_DUMP& dump)
@@ -85,6 +85,14 @@ void Close(AUDIO_DUMP& dump)
     dump.uFrames = 0;
 }
 
+// Under the lock: a file that can't be written is said once, and nothing more is written to it.
+void GiveUp(AUDIO_DUMP& dump)
+{
+    std::fprintf(stderr, "QV_AUDIO_DUMP: can't write %s\n", dump.path.c_str());
+    Close(dump);
+    dump.path.clear();
+}
+
 // Under the lock; false when there is no file to write.
 bool Open(AUDIO_DUMP& dump, int rate)
 {
@@ -94,34 +102,34 @@ bool Open(AUDIO_DUMP& dump, int rate)
     if (path.empty())
         return false;
     dump.file = std::fopen(path.c_str(), "wb");
-    if (dump.file == nullptr) {
-        std::fprintf(stderr, "QV_AUDIO_DUMP: can't write %s\n", path.c_str());
-        dump.path.clear();
+    dump.nRate = rate;
+    if (dump.file == nullptr || !WriteHeader(dump)) {
+        GiveUp(dump);
         return false;
     }
-    dump.nRate = rate;
-    WriteHeader(dump);
     return true;
 }
 
-void WriteSilence(AUDIO_DUMP& dump, std::uint64_t frames)
+bool WriteSilence(AUDIO_DUMP& dump, std::uint64_t frames)
 {
     static const std::int16_t silence[kSilenceBlockFrames * kChannels] = {};
     while (frames > 0) {
         const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(frames, kSilenceBlockFrames));
-        std::fwrite(silence, kBytesPerFrame, part, dump.file);
+        if (std::fwrite(silence, kBytesPerFrame, part, dump.file) != part)
+            return false;
         frames -= part;
     }
+    return true;
 }
 
 // Little-endian samples whatever the machine's order.
-void WriteFrames(AUDIO_DUMP& dump, const std::int16_t* stereo, int frames)
+bool WriteFrames(AUDIO_DUMP& dump, const std::int16_t* stereo, int frames)
 {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(static_cast<std::size_t>(frames) * kBytesPerFrame);
     for (int i = 0; i < frames * kChannels; ++i)
         Put(bytes, static_cast<std::uint16_t>(stereo[i]), 2);
-    std::fwrite(bytes.data(), 1, bytes.size(), dump.file);
+    return std::fwrite(bytes.data(), 1, bytes.size(), dump.file) == bytes.size();
 }
 
 }  // namespace
@@ -142,13 +150,13 @@ void AudioDumpWrite(int rate, std::uint64_t firstFrame, const std::int16_t* ster
     const std::uint64_t end = firstFrame + static_cast<std::uint64_t>(frames);
     if (end <= dump.uFrames)
         return;
-    if (firstFrame > dump.uFrames)
-        WriteSilence(dump, firstFrame - dump.uFrames);
     const auto skipped = static_cast<int>(firstFrame < dump.uFrames ? dump.uFrames - firstFrame : 0);
-    WriteFrames(dump, stereo + skipped * kChannels, frames - skipped);
+    const bool written = (firstFrame <= dump.uFrames || WriteSilence(dump, firstFrame - dump.uFrames)) &&
+                         WriteFrames(dump, stereo + skipped * kChannels, frames - skipped);
     dump.uFrames = end;
-    WriteHeader(dump);
-    std::fflush(dump.file);
+    // A disk that fills shows mostly when the buffer goes out; the file then ends short of the run.
+    if (!written || !WriteHeader(dump) || std::fflush(dump.file) != 0)
+        GiveUp(dump);
 }
 
 void AudioDumpSetPath(const std::string& path)

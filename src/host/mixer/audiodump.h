@@ -14,7 +14,8 @@ bool AudioDumpWanted();
 // Writes frames of interleaved left and right samples that start at the given frame of the
 // program's clock. The first write fixes the file's rate; frames at another rate, and frames
 // before the file's end, are left out. The file's header is brought up to date after each write,
-// so the file is whole whenever the program stops.
+// so the file is whole whenever the program stops. A write that fails (a full disk) is said once
+// on stderr, and the dump ends there.
 void AudioDumpWrite(int rate, std::uint64_t firstFrame, const std::int16_t* stereo, int frames);
 
 // Where the dump goes: the variable's file, or another for tests (an empty path closes it).

@@ -5,6 +5,7 @@
 #include "host/mixer/mixer.h"
 #include "host/win32/clock.h"
 #include "host/winmm/timer.h"
+#include "support/report_capture.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,20 @@ TEST(AudioDump, HoldsTheMixOfEverySessionAtItsPlaceOnTheClockWithSilenceBetween)
         EXPECT_EQ(Sample(file, start + kRate / 10 - 2, 1), 4000);
         EXPECT_EQ(Sample(file, start + kRate / 10 + 2, 1), 0) << "played once";
     }
+}
+
+// A disk that fills while the dump runs: the run is told once that the file ends early, and the
+// dump stops instead of going on without its frames.
+TEST(AudioDump, AFileThatStopsTakingFramesIsSaidOnceAndGivenUp)
+{
+    AudioDumpSetPath("/dev/full");
+    const std::vector<std::int16_t> stereo(2 * 1024, 100);
+    ReportCapture output;
+    for (int block = 0; block < 3; ++block)
+        AudioDumpWrite(kRate, static_cast<std::uint64_t>(block) * 1024, stereo.data(), 1024);
+    EXPECT_EQ(output.Occurrences("QV_AUDIO_DUMP: can't write /dev/full"), 1) << output.Text();
+    EXPECT_FALSE(AudioDumpWanted());
+    AudioDumpSetPath("");
 }
 
 }  // namespace
