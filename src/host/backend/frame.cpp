@@ -115,9 +115,17 @@ bool HostWriteBmp(const std::string& path, const HostFrame& frame)
         }
         file.resize(file.size() + (rowBytes - static_cast<std::uint32_t>(frame.width) * 3), 0);
     }
-    FILE* out = std::fopen(path.c_str(), "wb");
+    // Written beside and moved over, so that a script (or whoever waits for the file) never
+    // finds half a frame, and a frame dumped there before is kept when this one fails.
+    const std::string temporary = path + ".tmp";
+    FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out)
         return false;
     bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    return std::fclose(out) == 0 && written;
+    written = std::fclose(out) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }

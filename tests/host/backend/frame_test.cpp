@@ -1,6 +1,11 @@
 #include "host/backend/frame.h"
 
+#include "support/temp_home.h"
+
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <array>
 #include <cstdio>
@@ -100,6 +105,47 @@ TEST(FrameDump, WritesBottomUpTwentyFourBitRowsPaddedToFourBytes)
               (std::vector<unsigned char>{0x0C, 0x0B, 0x0A, 0x0F, 0x0E, 0x0D, 0x12, 0x11, 0x10, 0, 0, 0}));
     EXPECT_EQ(bytes[66], 0x03);
     EXPECT_EQ(bytes[68], 0x01);
+}
+
+// Files of this process stop growing past the limit while it lives, as on a disk that is full.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &mOld);
+        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {bytes, mOld.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &mOld);
+        std::signal(SIGXFSZ, mOldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit mOld{};
+    void (*mOldHandler)(int) = nullptr;
+};
+
+// A frame dumped where the disk fills half-way is refused, and the frame dumped there before is
+// left whole, with nothing half-written beside it.
+TEST(FrameDump, ADumpCutShortLeavesTheEarlierFrameWhole)
+{
+    TempHome folder;
+    const std::string path = folder.Make("frame.bmp");
+    ASSERT_TRUE(HostWriteBmp(path, HostFrame{1, 1, {0x010203}}));
+    const std::string earlier = folder.Read("frame.bmp");
+    {
+        FileSizeLimit limit(1024);
+        EXPECT_FALSE(HostWriteBmp(path, HostFrame{64, 64, std::vector<std::uint32_t>(64 * 64, 0x808080)}));
+    }
+    const std::string now = folder.Read("frame.bmp");
+    EXPECT_TRUE(now == earlier) << "the earlier frame's " << earlier.size() << " bytes are now " << now.size();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
+              1);
 }
 
 }  // namespace
