@@ -9,6 +9,7 @@
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
 #include "frontend/layers.h"
+#include "host/win32/path.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -68,9 +69,11 @@ namespace fuzz {
 
 std::string Place(const char* name, const std::uint8_t* data, std::size_t size)
 {
-    std::ofstream(gHome / "c" / "fuzz" / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return std::string("c:\\fuzz\\") + name;
+    const std::string path = std::string("c:\\fuzz\\") + name;
+    const std::filesystem::path file = HostMapPath(path.c_str());
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return path;
 }
 
 Round::Round() : base_(QvAddDestructor(Nothing, "Fuzz round"))

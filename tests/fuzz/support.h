@@ -9,7 +9,8 @@
 
 namespace fuzz {
 
-// The input as the file "c:\fuzz\<name>", returning that path in the game's form.
+// The input as the file "c:\fuzz\<name>", returning that path in the game's form; the name may
+// hold folders, as the game's own file names do (save\...).
 std::string Place(const char* name, const std::uint8_t* data, std::size_t size);
 
 // What one input sets up and registers for clean-up is cleaned up when the round ends, the
