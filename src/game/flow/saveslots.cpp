@@ -33,6 +33,7 @@ constexpr int kDateSize = 32;
 constexpr DWORD kCheckMarker = 0xAA000000;
 constexpr int kCountries = 8;
 constexpr int kStagesPerCountry = 7;
+constexpr BYTE kStageCountMask = 0x0F;
 constexpr int kSkills = 3;
 constexpr int kCarTypes = 14;
 constexpr int kGameModes = 3;
@@ -153,6 +154,7 @@ bool SaveSlots_RecordIsValid(const SaveSlotRecord& record)
     const SAVED_GAME_BLOCK& game = record.Game;
     return RallyOf(game.uRallyStage) < kCountries && StageOf(game.uRallyStage) < kStagesPerCountry &&
            record.uSkill < kSkills && IsCarType(game.aPlayers[0]) && IsCarType(game.aPlayers[1]) &&
+           (game.StageSet.uStageCount & kStageCountMask) <= kStagesPerCountry &&
            (game.uMode & MODE_GAME_MASK) < kGameModes &&
            ((game.uMode & MODE_ARRANGEMENT_MASK) >> MODE_ARRANGEMENT_SHIFT) < kArrangements;
 }

@@ -61,7 +61,7 @@ static_assert(offsetof(SaveSlotRecord, uCheckComplement) == 1704);
 bool SaveSlots_FileName(int slot, char* name, std::size_t size);
 
 // Whether a record holds a saved game this program can resume: the magic, length and check word
-// agree, and the country, stage, skill and both cars lie in their tables.
+// agree, and the country, stage, country's stage count, skill and both cars lie in their tables.
 bool SaveSlots_RecordIsValid(const SaveSlotRecord& record);
 // The record of a game as a slot holds it: its players and progress, the skill level and the
 // given check word; the first player's controls are left out.

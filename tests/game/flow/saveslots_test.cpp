@@ -115,6 +115,7 @@ TEST_F(SaveSlotsTest, ADamagedOrImpossibleSlotIsEmpty)
         {"second car 15", [](SaveSlotRecord& r) { r.Game.aPlayers[1].uCarType = 0x1F; }, 0},
         {"game mode 3", [](SaveSlotRecord& r) { r.Game.uMode |= MODE_GAME_MASK; }, 0},
         {"arrangement 6", [](SaveSlotRecord& r) { r.Game.uMode |= 6 << MODE_ARRANGEMENT_SHIFT; }, 0},
+        {"eight stages", [](SaveSlotRecord& r) { r.Game.StageSet.uStageCount = 0x28; }, 0},
     };
     for (const Case& c : kCases) {
         SaveSlotRecord record = GoodRecord();
