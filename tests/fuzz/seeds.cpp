@@ -16,6 +16,7 @@
 #include "mkdata/language.h"
 #include "mkdata/pal.h"
 #include "mkdata/qvpr.h"
+#include "mkdata/saveslot.h"
 #include "mkdata/settings.h"
 #include "mkdata/stage.h"
 #include "mkdata/tim.h"
@@ -240,6 +241,16 @@ void Records()
         Seed("cmdline_fuzz", "line" + std::to_string(line.size()), Bytes(line.begin(), line.end()));
 }
 
+// The first byte picks the width of the display the slot is listed on; then the slot's file.
+void SavedGames()
+{
+    Seed("saveslot_fuzz", "championship", Prefixed({0}, mkdata::SaveSlotBytes(mkdata::SavedChampionship(5, 3, 2, 11, "RESUMED"))));
+    SaveSlotRecord special = mkdata::SavedChampionship(3, 2, 0, 13, "ELEVENCHARS");
+    special.Game.uMode = static_cast<BYTE>(GAME_MODE_CHAMPIONSHIP | (2 << MODE_ARRANGEMENT_SHIFT) | MODE_SUPER_SPECIAL_EVENT);
+    special.Game.aPlayers[1].uCarType = 4;
+    Seed("saveslot_fuzz", "two-players-narrow", Prefixed({1}, mkdata::SaveSlotBytes(special)));
+}
+
 void NetworkRecords()
 {
     DPMSG_SETSESSIONDESC message{DPSYS_SETSESSIONDESC, {}};
@@ -284,6 +295,7 @@ int main(int argc, char** argv)
     Texts();
     StageFiles();
     Records();
+    SavedGames();
     NetworkRecords();
     Movies();
     return gWritten ? 0 : 1;
