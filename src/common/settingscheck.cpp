@@ -15,6 +15,7 @@ constexpr int kArrangements = 6;
 constexpr int kCarTypes = 14;
 constexpr int kSchoolLevels = 3;
 constexpr int kFirstLevelTasks = 3;
+constexpr BYTE kStageCountMask = 0x0F;
 
 // Bits no writer of the game ever sets in a record row (the unused top bits, kept as the
 // built-in tables have them).
@@ -79,6 +80,11 @@ const char* GameChoiceDamage(const GAME_INFO& info)
     const int stage = StageOf(info.uRallyStage);
     if (RallyOf(info.uRallyStage) >= kRallies || (stage >= kStagesPerRally && stage != kNetNextRallyStage))
         return "rally or stage out of range";
+    // A rally is driven up to its stage count: past the seventh lies a stage no rally has.
+    for (const RALLY_STAGE_SET& set : info.aStageSets) {
+        if ((set.uStageCount & kStageCountMask) > kStagesPerRally)
+            return "a rally's stage count out of range";
+    }
     const BYTE school = info.GameData.uSchoolProgress;
     const int level = school & 3;
     const int task = (school >> 2) & 7;

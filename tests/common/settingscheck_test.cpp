@@ -63,6 +63,7 @@ const Damage kDamages[] = {
     {"Rally", [](GAME_INFO& i) { i.uRallyStage = 10; }},
     {"Stage", [](GAME_INFO& i) { i.uRallyStage = 7 << 4; }},
     {"StageBetweenTheLastAndTheNetworkOnes", [](GAME_INFO& i) { i.uRallyStage = 14 << 4; }},
+    {"RallyOfEightStages", [](GAME_INFO& i) { i.aStageSets[3].uStageCount = 0x28; }},
     {"PlayerCar", [](GAME_INFO& i) { i.aPlayers[1].uCarType |= 14; }},
     {"ChampionshipCar", [](GAME_INFO& i) { i.Records.aChampionship[0][0].uCarTieBreak = 14 << 4; }},
     {"ChampionshipUnusedBit", [](GAME_INFO& i) { i.Records.aChampionship[1][3].uGearboxCode |= 0x80; }},
