@@ -29,8 +29,8 @@ t=2600
     # edge: a touch to the left keeps it on the road.
     echo "$((t + 28500)) key 37 down"
     echo "$((t + 28750)) key 37 up"
-    echo "$((t + 36000)) dump first.bmp"
-    echo "$((t + 40000)) dump both.bmp"
+    echo "$((t + 37000)) dump first.bmp"
+    echo "$((t + 41000)) dump both.bmp"
     echo "$((t + 46000)) key 38 up"
     echo "$((t + 46000)) key 82 up"
     # Return turns the pages a second and a half apart; each is dumped just before the next Return.

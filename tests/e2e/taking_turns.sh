@@ -22,6 +22,9 @@ t=2600
     echo "$t dump first0.bmp"
     echo "$((t + 8000)) key 38 down"
     echo "$((t + 20000)) dump first1.bmp"
+    # As on the shared screen, a touch to the left keeps the car off the edge at the last bend.
+    echo "$((t + 28500)) key 37 down"
+    echo "$((t + 28750)) key 37 up"
     echo "$((t + 38000)) key 38 up"
     t=$((t + 47000))
     echo "$t dump first.bmp"
@@ -76,7 +79,7 @@ for turn, who, title in (("first", "AMY", "PLAYER1"), ("second", "BOB", "PLAYER2
           shows_text(f"{turn}.bmp", 0.4, 0.48, 0.6, 0.55, who, player), f"no result of the {turn} player's turn")
 times = {}
 for page in ("results", "standings"):
-    for y, place, who in ((194, "3", "AMY"), (268, "5", "BOB")):
+    for y, place, who in ((194, "3", "AMY"), (305, "6", "BOB")):
         row = read_text(f"{page}.bmp", 0.0, y / 480, 1.0, (y + 30) / 480, player)
         check(row[:1] == place and hundredths(row[-8:]) and
               shows_text(f"{page}.bmp", 0.45, y / 480, 0.7, (y + 30) / 480, who, player),

@@ -311,6 +311,45 @@ TEST_F(ChampionshipStages, SharperBendsAreCalledByHigherCornerNumbers)
     EXPECT_GE(compared, 40);
 }
 
+// A barrier stops a car only where one of the car's corners lies between its ends' heights, one
+// band over the whole line; along a road that climbs, a car standing on the ground anywhere
+// beside a barrier must be within that band, at either end of it as in its middle.
+TEST_F(ChampionshipStages, EveryBarrierReachesACarOnTheGroundAlongItsLength)
+{
+    constexpr std::int32_t kCarMiddle = 65536 / 2;
+    for (const Reach& reach : ChampionshipOrder()) {
+        const std::string base = GameBase(reach);
+        SCOPED_TRACE(base);
+        const std::vector<std::uint8_t> heights = FileBytes(HostPath(base + ".hpc"));
+        ASSERT_EQ(HeightData_Init(heights.data(), heights.size()), 1);
+        std::string path = base + ".dat";
+        LoadWallLines(path.data());
+        const auto* lines = reinterpret_cast<const WALL_LINE*>(gpStageWallLines);
+        int missed = 0;
+        for (std::uint32_t i = 0; i < gnNumStageWallLines; ++i) {
+            const WALL_LINE& line = lines[i];
+            if (line.nKind == 0 || line.nKind == 1)
+                continue;
+            const std::int32_t low = std::min(line.vEnd0.y, line.vEnd1.y);
+            const std::int32_t high = std::max(line.vEnd0.y, line.vEnd1.y);
+            for (const int eighths : {0, 4, 8}) {
+                const QV_VECTOR at = {line.vEnd0.x + (line.vEnd1.x - line.vEnd0.x) / 8 * eighths, high,
+                                      line.vEnd0.z + (line.vEnd1.z - line.vEnd0.z) / 8 * eighths};
+                std::int16_t surface = -1;
+                std::int16_t cached = -1;
+                QV_VECTOR normal{};
+                int found = 0;
+                const std::int32_t ground = HeightData_GroundUnder(&at, &normal, &surface, &cached, at.y, &found);
+                EXPECT_EQ(found, 1) << "line " << i;
+                missed += ground + kCarMiddle <= low || ground + kCarMiddle >= high;
+            }
+        }
+        EXPECT_EQ(missed, 0);
+        QvCallAllDestructors();
+        ResetHeaps();
+    }
+}
+
 // A replay's track-side camera never looks out from inside a roadside tree.
 TEST_F(ChampionshipStages, NoTrackCameraStandsInATree)
 {

@@ -296,36 +296,49 @@ std::vector<std::pair<std::size_t, std::int32_t>> PaceNotes(const DemoStageShape
     return notes;
 }
 
+// A line's heights make one band over its whole length: a barrier between two points on the
+// ground reaches from below the lower one's ground to above the higher one's, so that it stops a
+// car anywhere along a road that climbs.
+WallLineSpec Barrier(QV_VECTOR end0, QV_VECTOR end1, std::int8_t kind)
+{
+    const std::int32_t low = std::min(end0.y, end1.y) - kOne;
+    const std::int32_t high = std::max(end0.y, end1.y) + 3 * kOne;
+    end0.y = low;
+    end1.y = high;
+    return {end0, end1, 0, 0, kind, 0};
+}
+
 // The rails run on behind the start and beyond the finish, where a barrier across the road
 // closes them; faced towards the road like the rails.
 void AddEndBarriers(std::vector<WallLineSpec>& lines, const DemoStageShape& shape, const std::vector<CATS_EYE>& markers,
                     int rows)
 {
     const double offset = BarrierOffset(shape);
-    auto side = [&](double z, double across, double rise) {
+    auto side = [&](double z, double across) {
         const CATS_EYE m = RoadPoint(shape, z);
         const double x = ToDouble(m.nX) + ToDouble(m.nDirZ) * across;
         const double sz = z - ToDouble(m.nDirX) * across;
         const std::int32_t fx = ToFixed(x);
         const std::int32_t fz = ToFixed(sz);
-        return QV_VECTOR{fx, GroundHeight(fx, fz) + ToFixed(rise), fz};
+        return QV_VECTOR{fx, GroundHeight(fx, fz), fz};
     };
     auto rail = [&](double from, double to) {
         constexpr double kSection = kDemoMarkerSpacing;
         for (double z = from; z < to; z += kSection) {
             const double next = std::min(z + kSection, to);
-            AppendInBlocks(lines, {side(z, offset, -1), side(next, offset, 3), 0, 0, kWallSparkBarrier, 0}, rows);
-            AppendInBlocks(lines, {side(next, -offset, -1), side(z, -offset, 3), 0, 0, kWallSparkBarrier, 0}, rows);
+            AppendInBlocks(lines, Barrier(side(z, offset), side(next, offset), kWallSparkBarrier), rows);
+            AppendInBlocks(lines, Barrier(side(next, -offset), side(z, -offset), kWallSparkBarrier), rows);
         }
     };
     const double first = ToDouble(markers.front().nZ);
     const double last = ToDouble(markers.back().nZ);
     rail(first - kStartBarrierReach, first);
     rail(last, last + kRunOut);
-    AppendInBlocks(lines, {side(first - kStartBarrierReach, -offset, -1), side(first - kStartBarrierReach, offset, 3), 0, 0,
-                           kWallSparkBarrier, 0}, rows);
-    AppendInBlocks(lines, {side(last + kRunOut, offset, -1), side(last + kRunOut, -offset, 3), 0, 0, kWallSparkBarrier, 0},
+    AppendInBlocks(lines,
+                   Barrier(side(first - kStartBarrierReach, -offset), side(first - kStartBarrierReach, offset),
+                           kWallSparkBarrier),
                    rows);
+    AppendInBlocks(lines, Barrier(side(last + kRunOut, offset), side(last + kRunOut, -offset), kWallSparkBarrier), rows);
 }
 
 std::vector<WallLineSpec> MakeDemoWallLines(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, int rows)
@@ -343,10 +356,9 @@ std::vector<WallLineSpec> MakeDemoWallLines(const DemoStageShape& shape, const s
     for (std::size_t i = 0; i + 1 < markers.size(); ++i) {
         const std::int8_t kind = i % 4 == 3 ? kWallSoundBarrier : kWallSparkBarrier;
         // End 0 -> end 1 is laid so that the plane's front faces the road.
-        AppendInBlocks(lines, {sidePoint(markers[i], offset, -kOne), sidePoint(markers[i + 1], offset, 3 * kOne),
-                         0, 0, kind, 0}, rows);
-        AppendInBlocks(lines, {sidePoint(markers[i + 1], -offset, -kOne), sidePoint(markers[i], -offset, 3 * kOne),
-                         0, 0, kind, 0}, rows);
+        AppendInBlocks(lines, Barrier(sidePoint(markers[i], offset, 0), sidePoint(markers[i + 1], offset, 0), kind), rows);
+        AppendInBlocks(lines, Barrier(sidePoint(markers[i + 1], -offset, 0), sidePoint(markers[i], -offset, 0), kind),
+                       rows);
     }
     if (shape.look != nullptr)
         AddEndBarriers(lines, shape, markers, rows);
