@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 namespace {
 
 // The one key the file holds, level by level below HKEY_LOCAL_MACHINE.
@@ -209,6 +211,9 @@ bool HostWriteRegistryFile(const std::string& path, const RegistryValues& values
     bool written = true;
     for (const RegistryValue& value : values)
         written = written && std::fprintf(file, "%s = %s\n", value.name.c_str(), value.text.c_str()) > 0;
+    // On the disk before it replaces the old file, as the settings are: a power cut just after
+    // the rename could otherwise leave an empty registry, which names no data folder to start from.
+    written = written && std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
     written = std::fclose(file) == 0 && written;
     if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
