@@ -2,6 +2,7 @@
 // a display to show the game on, and hands the arguments to the game's entry as the command-line
 // text it expects (the words after the program's name, separated by single spaces).
 #include "engine/sys/main.h"
+#include "engine/sys/regsettings.h"
 #include "frontend/layers.h"
 #include "host/backend/backend.h"
 #include "host/win32/home.h"
@@ -75,7 +76,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Game: unknown option %s\n%s", option, kUsage);
         return kUsageExitCode;
     }
-    if (const std::string problem = HostPrepareHome(); !problem.empty()) {
+    if (const std::string problem = HostPrepareHome(QV_REGISTRY_STRING_SIZE - 1); !problem.empty()) {
         HostWarn("Game: " + problem);
         return kCannotStartExitCode;
     }

@@ -37,6 +37,18 @@ std::string FolderProblem(const std::string& path)
     return {};
 }
 
+// A path value longer than the game can read reads as missing: the game would look for its data
+// on the default drive, or keep the settings in another folder, and say nothing.
+std::string TooLongPathValue(const RegistryValues& values, const std::string& registry, std::size_t longest)
+{
+    for (const char* name : {kDataFolderValue, kSettingsFolderValue}) {
+        if (const std::string value = ValueOf(values, name); value.size() > longest)
+            return registry + " names a " + name + " of " + std::to_string(value.size()) + " characters, more than the " +
+                   std::to_string(longest) + " the game can read (" + value + "); name a shorter folder";
+    }
+    return {};
+}
+
 }  // namespace
 
 bool HostMakeSaveFolder(const std::string& settingsFolder)
@@ -47,7 +59,7 @@ bool HostMakeSaveFolder(const std::string& settingsFolder)
     return std::filesystem::is_directory(save, error);
 }
 
-std::string HostPrepareHome()
+std::string HostPrepareHome(std::size_t longestPathValue)
 {
     const std::string home = HostHomeFolder();
     if (const std::string problem = FolderProblem(home); !problem.empty())
@@ -58,6 +70,8 @@ std::string HostPrepareHome()
     RegistryValues values;
     if (!HostReadRegistryFile(registry, values))
         return "the game's home " + home + " (QV_HOME) has no readable " + kRegistryFileName + "; " + kHowToMake;
+    if (const std::string tooLong = TooLongPathValue(values, registry, longestPathValue); !tooLong.empty())
+        return tooLong;
     const std::string data = ValueOf(values, kDataFolderValue);
     if (data.empty())
         return registry + " names no data folder (" + kDataFolderValue + "); " + kHowToMake;
