@@ -177,8 +177,10 @@ bool CommandLineNamesStage()
     if (word == nullptr)
         return false;
     const std::size_t length = std::strlen(word);
-    if (length < kMinCommandLineStageLength || length >= kStageBasePathSize) {
-        QvTryBoolFailed(QvFormatString("Command-line stage path refused: %d characters", static_cast<int>(length)),
+    if (length < kMinCommandLineStageLength || length > kMaxCommandLineStageLength || word[length - 4] != '.') {
+        QvTryBoolFailed(QvFormatString("Command-line stage path refused: %d characters, not %d to %d with an extension",
+                                       static_cast<int>(length), kMinCommandLineStageLength,
+                                       kMaxCommandLineStageLength),
                         __LINE__, kSource);
         return false;
     }

@@ -12,6 +12,9 @@ constexpr int kStageFolderSize = 64;
 constexpr int kStageBasePathSize = 260;
 // A stage path on the command line: the four characters of its extension, at least one before.
 constexpr int kMinCommandLineStageLength = 5;
+// The longest: a longer word may have been cut to the command line's word buffer, and a cut path
+// names other files.
+constexpr int kMaxCommandLineStageLength = kStageBasePathSize - 5;
 constexpr int kCarFolderSize = 32;
 constexpr int kCarPrefixSize = 16;
 
@@ -29,12 +32,13 @@ int SuperSpecialOpponentCar(int player);
 // or none. The front end starts the game saved in that slot.
 int CommandLineSaveSlot();
 // Whether the first command-line word names a stage path of its own (a number 0 to 11 does not).
-// A path too short to hold an extension, or too long for the base path, is refused with a report.
+// A path too short to hold an extension, without one, or too long for the base path, is refused
+// with a report.
 bool CommandLineNamesStage();
 // Writes the stage's base path relative to the data folder and returns 0; returns 1, writing
 // nothing, when the command line names a stage of its own. A command-line stage path too short
-// to hold an extension, or too long for the base path, is refused with a report and the chosen
-// stage is written.
+// to hold an extension, without one, or too long for the base path, is refused with a report and
+// the chosen stage is written.
 int GetStageFolderName(char* buffer, int size);
 int SetPlayerCarTypes(int carSlot, char* folder, int folderSize, char* prefix, int prefixSize);
 int GetCarObjectPaths(int netPlayer, char* folder, int folderSize, char* prefix, int prefixSize);

@@ -74,7 +74,11 @@ INSTANTIATE_TEST_SUITE_P(Words, CommandLineWord,
                          testing::Values(WORD_CASE{"Seven", "7", 0}, WORD_CASE{"Eleven", "11", 0},
                                          WORD_CASE{"Twelve", "c:\\s\\12.c3d", 1}, WORD_CASE{"Path", "d:\\x\\a.c3d", 1},
                                          WORD_CASE{"LeadingZero", "07.c3d", 1},
-                                         WORD_CASE{"TooShort", "12", 0}, WORD_CASE{"TooShortPath", "a.b", 0}),
+                                         WORD_CASE{"TooShort", "12", 0}, WORD_CASE{"TooShortPath", "a.b", 0},
+                                         WORD_CASE{"NoExtension", "d:\\x\\abcdef", 0},
+                                         WORD_CASE{"Longest", "d:\\" + std::string(246, 's') + "\\a.c3d", 1},
+                                         // Cut to the word buffer, this would name ...\1\A.c3d.
+                                         WORD_CASE{"CutShort", "d:\\" + std::string(249, 's') + "\\AU\\1\\AU1.c3d", 0}),
                          [](const testing::TestParamInfo<WORD_CASE>& info) { return info.param.name; });
 
 TEST_F(FlowTest, CarPathsNameTheCarAndTheLight)
