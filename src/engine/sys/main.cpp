@@ -133,11 +133,15 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     MSG message{};
     while (!gfQuitProgram && RunLoopPass(&message)) {
     }
-    ShutDown(message.message == WM_QUIT && message.wParam == 0);
+    const bool quitAsked = message.message == WM_QUIT && message.wParam == 0;
+    // A quit message carries the exit code; a loop ended by the quit flag (the quit menu) ends
+    // well, whatever message it handled last, unless a quit message waits behind the flag: a
+    // failure that raised both still ends the run as a failure.
+    if (message.message != WM_QUIT)
+        PeekMessage(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE);
+    ShutDown(quitAsked);
     if (!windowCreated)
         return kNoWindowExitCode;
-    // A quit message carries the exit code; a loop ended by the quit flag (the quit menu) ends
-    // well, whatever message it handled last.
     return message.message == WM_QUIT ? static_cast<int>(message.wParam) : 0;
 }
 

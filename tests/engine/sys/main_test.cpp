@@ -168,4 +168,33 @@ TEST(WholeRun, FocusLossAndQuitWhileWaitingForTheDisc)
     }
 }
 
+// A failure found in a frame (a missing file) asks for a quit with its own exit code and raises
+// the quit flag so that nothing more is loaded; the flag ends the loop before the message is
+// taken, and the run must still end with the failure's code.
+int FailInTheFrame()
+{
+    PostQuitMessage(1);
+    QvQuit();
+    return 0;
+}
+
+TEST(WholeRun, AFailureThatAlsoRaisesTheQuitFlagEndsWithItsCode)
+{
+    TempHome home;
+    ASSERT_EQ(::chdir(home.path().c_str()), 0);
+    gfQuitProgram = 0;
+    QvSetFrontendHooks(nullptr, FailInTheFrame, nullptr);
+    HeadlessSetScript({{timeGetTime() + 5000, ScriptAction::Quit, 0, ""}});
+    char commandLine[] = "";
+    EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL), 1);
+    // The run ended before the script's quit, which would end a later test's wait.
+    HeadlessSetScript({});
+    QvSetFrontendHooks(nullptr, nullptr, nullptr);
+    QvResetFileLayer();
+    gfQuitProgram = 0;
+    MSG left;
+    while (PeekMessage(&left, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
 }  // namespace
