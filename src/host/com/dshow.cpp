@@ -3,11 +3,9 @@
 #include "host/backend/frame.h"
 #include "host/backend/present.h"
 #include "host/win32/clock.h"
-#include "host/win32/path.h"
+#include "host/win32/file.h"
 #include "host/winmm/avimovie.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -61,10 +59,9 @@ public:
         std::string path;
         for (const WCHAR* c = file; *c != 0; ++c)
             path += static_cast<char>(*c & 0xFF);
-        std::ifstream in(HostMapPath(path.c_str()), std::ios::binary);
-        if (!in)
+        bytes_ = HostReadWholeFile(path.c_str());
+        if (bytes_.empty())
             return VFW_E_NOT_FOUND;
-        bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         movie_ = HostOpenMovie(bytes_.data(), bytes_.size());
         return movie_ != nullptr ? S_OK : E_FAIL;
     }

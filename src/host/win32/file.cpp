@@ -251,6 +251,25 @@ BOOL FindClose(HANDLE search)
     return Release<Search>(search);
 }
 
+std::vector<std::uint8_t> HostReadWholeFile(LPCSTR fileName)
+{
+    HANDLE file = CreateFile(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    std::vector<std::uint8_t> bytes;
+    DWORD read = 0;
+    if (size != INVALID_FILE_SIZE && high == 0) {
+        bytes.resize(size);
+        if (!ReadFile(file, bytes.data(), size, &read, nullptr) || read != size)
+            bytes.clear();
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
 std::string HostAsideName(const std::string& path)
 {
     int copy = 1;

@@ -4,7 +4,9 @@
 
 #include "host/win32/windef.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr DWORD GENERIC_READ = 0x80000000;
 constexpr DWORD GENERIC_WRITE = 0x40000000;
@@ -46,6 +48,9 @@ BOOL DeleteFile(LPCSTR fileName);
 HANDLE FindFirstFile(LPCSTR fileName, WIN32_FIND_DATA* found);
 BOOL FindNextFile(HANDLE search, WIN32_FIND_DATA* found);
 BOOL FindClose(HANDLE search);
+
+// The whole of a file by Windows path; empty when it is missing, a folder or cannot be read.
+std::vector<std::uint8_t> HostReadWholeFile(LPCSTR fileName);
 
 // Where a damaged file (a host path) is moved aside for its owner to look at, never over an
 // earlier copy: <path>.bad, then <path>.bad2 to <path>.bad9; once all nine are there, the ninth

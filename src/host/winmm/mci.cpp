@@ -3,15 +3,13 @@
 #include "host/backend/present.h"
 #include "host/mixer/mixer.h"
 #include "host/win32/clock.h"
-#include "host/win32/path.h"
+#include "host/win32/file.h"
 #include "host/win32/window.h"
 #include "host/winmm/avimovie.h"
 
 #include <strings.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <vector>
 
@@ -128,14 +126,6 @@ void StepDevices()
     }
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const char* windowsPath)
-{
-    std::ifstream in(HostMapPath(windowsPath), std::ios::binary);
-    if (!in)
-        return {};
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 MCIERROR Open(DWORD flags, MCI_ANIM_OPEN_PARMS* parameters)
 {
     if (parameters == nullptr)
@@ -152,7 +142,7 @@ MCIERROR Open(DWORD flags, MCI_ANIM_OPEN_PARMS* parameters)
     if (parameters->lpstrElementName == nullptr)
         return MCIERR_MISSING_PARAMETER;
     MovieDevice device;
-    device.bytes = ReadWholeFile(parameters->lpstrElementName);
+    device.bytes = HostReadWholeFile(parameters->lpstrElementName);
     if (device.bytes.empty())
         return MCIERR_FILE_NOT_FOUND;
     device.movie = HostOpenMovie(device.bytes.data(), device.bytes.size());

@@ -53,6 +53,8 @@ protected:
         spec.frames = kFrames;
         ASSERT_TRUE(mkdata::WriteAviFile(home.Make("c/movie.avi"), spec));
         home.Write("c/broken.avi", "RIFF\x10\0\0\0AVI LIST and then nothing a movie needs");
+        // A folder where a movie belongs, as a badly copied disc leaves one.
+        home.Write("c/folder.avi/inside");
     }
 
     void TearDown() override
@@ -167,7 +169,7 @@ TEST_F(Movies, EscapePressedDuringTheMovieEndsItAtOnce)
 
 TEST_F(Movies, AMissingOrBrokenMovieIsReportedAndNotPlayed)
 {
-    for (const char* name : {"c:\\nothing.avi", "c:\\broken.avi"}) {
+    for (const char* name : {"c:\\nothing.avi", "c:\\broken.avi", "c:\\folder.avi"}) {
         ReportCapture reports;
         const std::int64_t start = NowMs();
         QvPlayMovie(name, &kRect, 0);
@@ -182,7 +184,8 @@ TEST_F(Movies, TheFilterGraphPlayerRunsAMovieToItsEndAndRefusesAMissingOne)
     EXPECT_TRUE(QvPlayMovieDirectShow("c:\\movie.avi", 0, 1));
     EXPECT_NEAR(static_cast<double>(NowMs() - start), kLengthMs, 40);
     EXPECT_EQ(HostGraphPicturesShown(), kFrames);
-    EXPECT_FALSE(QvPlayMovieDirectShow("c:\\nothing.avi", 0, 0));
+    for (const char* name : {"c:\\nothing.avi", "c:\\folder.avi"})
+        EXPECT_FALSE(QvPlayMovieDirectShow(name, 0, 0)) << name;
 }
 
 }  // namespace
