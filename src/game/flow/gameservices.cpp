@@ -210,8 +210,12 @@ void LoadLanguageText()
         return;
     }
     void* block = QvMallocLoadFile(kLanguageFiles[language], QV_PATH_CD);
-    if (block == nullptr)
+    if (block == nullptr) {
+        // The screen reset took the previous table: without texts the screen draws them empty,
+        // where a lookup in no table is reported on every frame.
+        QvInitialiseLanguageText(1, kGameTextStrings, nullptr, nullptr);
         return;
+    }
     char* blocks[1] = {static_cast<char*>(block)};
     const DWORD sizes[1] = {QvGetLastFileSize()};
     QvInitialiseLanguageText(1, kGameTextStrings, blocks, sizes);

@@ -12,6 +12,7 @@
 #include "flow_fixture.h"
 #include "support/report_capture.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,18 @@ TEST_F(FlowTest, ALanguageBeyondTheFiveIsRefused)
     ReportCapture report;
     LoadLanguageText();
     EXPECT_TRUE(report.Has("Invalid language 7"));
+}
+
+// A screen whose language file is missing from the disc draws its 322 texts empty: a lookup in no
+// table at all is reported, and the screens look their texts up on every frame.
+TEST_F(FlowTest, AMissingLanguageFileLeavesEmptyTexts)
+{
+    QvFreeLanguageText();
+    ASSERT_EQ(std::remove(mHome.Make("d/game/language/english.txt").c_str()), 0);
+    SetGameCDPath();
+    LoadLanguageText();
+    for (int text : {0, 45, 321})
+        EXPECT_STREQ(QvGetText(text), "") << text;
 }
 
 struct MUSIC_CASE {
