@@ -17,6 +17,8 @@ constexpr const char* kHowToMake = "scripts/run makes the demo home";
 constexpr const char* kDataFolderValue = "CDPath";
 constexpr const char* kSettingsFolderValue = "HDPath";
 constexpr const char* kSaveFolder = "save";
+// Every folder the game reads from the registry: the data, the settings, the music and the movies.
+constexpr const char* kFolderValues[] = {kDataFolderValue, kSettingsFolderValue, "WAVPath", "AVIPath"};
 
 std::string ValueOf(const RegistryValues& values, const char* name)
 {
@@ -38,10 +40,11 @@ std::string FolderProblem(const std::string& path)
 }
 
 // A path value longer than the game can read reads as missing: the game would look for its data
-// on the default drive, or keep the settings in another folder, and say nothing.
+// on the default drive, keep the settings in another folder, or play without music or movies, and
+// say nothing.
 std::string TooLongPathValue(const RegistryValues& values, const std::string& registry, std::size_t longest)
 {
-    for (const char* name : {kDataFolderValue, kSettingsFolderValue}) {
+    for (const char* name : kFolderValues) {
         if (const std::string value = ValueOf(values, name); value.size() > longest)
             return registry + " names a " + name + " of " + std::to_string(value.size()) + " characters, more than the " +
                    std::to_string(longest) + " the game can read (" + value + "); name a shorter folder";

@@ -12,7 +12,7 @@ namespace {
 TEST(PrepareHome, RefusesFoldersLongerThanTheGameReads)
 {
     // A value one character too long reads as missing: the data would be looked for on the default
-    // drive and the settings kept in another folder.
+    // drive, the settings kept in another folder, the music and movies left out.
     constexpr std::size_t kLongest = 40;
     const std::string fits = "d:\\" + std::string(kLongest - 4, 'x') + "\\";
     const std::string over = "c:\\" + std::string(kLongest - 3, 'y') + "\\";
@@ -25,6 +25,9 @@ TEST(PrepareHome, RefusesFoldersLongerThanTheGameReads)
         {"CDPath = d:\\\nHDPath = " + fits + "\n", ""},
         {"CDPath = " + fits + "z\nHDPath = c:\\qvrally\\\n", "CDPath of 41 characters"},
         {"CDPath = d:\\\nHDPath = " + over + "\n", "HDPath of 41 characters"},
+        {"CDPath = d:\\\nWAVPath = " + fits + "\nAVIPath = " + fits + "\n", ""},
+        {"CDPath = d:\\\nWAVPath = " + over + "\n", "WAVPath of 41 characters"},
+        {"CDPath = d:\\\nAVIPath = " + over + "\n", "AVIPath of 41 characters"},
     };
     TempHome home;
     home.Write("d/" + std::string(kLongest - 4, 'x') + "/probe");
