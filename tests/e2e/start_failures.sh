@@ -44,6 +44,16 @@ for entry in "${cases[@]}"; do
     }
 done
 
+# A desktop's display named but gone (or mistyped): the line names it. The runtime folder keeps
+# the Wayland library, probed after X, from adding a line of its own.
+make_bare_home "$home/display_gone"
+status=0
+env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u QV_HEADLESS DISPLAY=unix:9999 XDG_RUNTIME_DIR="$home" \
+    QV_HOME="$home/display_gone" timeout 20 "$game" >out.txt 2>err.txt || status=$?
+[ "$status" -eq 1 ] || { echo "display gone: exit code $status, not 1"; cat err.txt; exit 1; }
+line="^Game: no display (cannot open the display unix:9999 named by DISPLAY); run it on a desktop, or with QV_HEADLESS=1 for no window\$"
+[ "$(wc -l <err.txt)" -eq 1 ] && grep -q "$line" err.txt || { echo "display gone: not the one line:"; cat err.txt; exit 1; }
+
 # A registry file with a byte no writer puts there.
 mkdir "$home/damaged"
 printf 'CDPath = d:\\\nHD\001Path = c:\\qvrally\\\n' >"$home/damaged/registry.ini"

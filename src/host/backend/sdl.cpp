@@ -102,6 +102,17 @@ bool ShowsNothing(const char* driver)
     return blind && !Set("SDL_VIDEODRIVER");
 }
 
+// A display named in the environment that SDL could not open is the player's to mend (a desktop
+// that has gone, a mistyped number); SDL only says which driver it fell back to.
+std::string WhyNothingShows(const char* driver)
+{
+    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        if (Set(variable))
+            return std::string("cannot open the display ") + std::getenv(variable) + " named by " + variable;
+    }
+    return std::string("SDL found only its ") + driver + " driver";
+}
+
 void TellNoDisplay(const std::string& why)
 {
     HostWarn("Game: no display (" + why + "); run it on a desktop, or with QV_HEADLESS=1 for no window");
@@ -205,7 +216,7 @@ bool SdlOpenWindow(const char* title)
         return false;
     }
     if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
-        TellNoDisplay(std::string("SDL found only its ") + SDL_GetCurrentVideoDriver() + " driver");
+        TellNoDisplay(WhyNothingShows(SDL_GetCurrentVideoDriver()));
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
