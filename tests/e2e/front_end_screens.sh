@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The front end's screens read: one run goes from the main menu to the graphics page, to the
-# load-game list with a championship saved in the third slot, and to a network game it hosts,
-# where it opens the chat, sends two lines and presses Return on an empty line between them. The
-# graphics page's longest value must lie inside its LCD panel, the chosen slot must stand in the
-# highlight box while the other lines do not, and the chat must show the two lines one under the
-# other, each readable on its own, with no empty line sent between them.
+# The front end's screens read: one run goes from the main menu to the rally's set-up, to the
+# graphics page, to the load-game list with a championship saved in the third slot, and to a
+# network game it hosts, where it opens the chat, sends two lines and presses Return on an empty
+# line between them. The set-up's panel must stand whole, its left rim unbroken by the main
+# menu's backdrop beside it; the graphics page's longest value must lie inside its LCD panel,
+# the chosen slot must stand in the highlight box while the other lines do not, and the chat must
+# show the two lines one under the other, each readable on its own, with no empty line sent
+# between them.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/scratch.bash"
 source "$here/lib/demo_home.bash"
@@ -15,9 +17,13 @@ demo_home "$home/demo"
 "$mkdata" --saveslot demo/c/qvrally/save/SAVESLOT2.qvs stage=NZ1 skill=1 car=2 name=SAVED
 
 # Virtual keys: 9 Tab, 13 Return, 27 Escape, 37 left, 39 right, 40 down. The main menu's wheel
-# stays on the item last left: options (four right), load game (one more), time trial (three left).
+# stays on the item last left: rally (one right), back to the first (one left), options (four
+# right), load game (one more), time trial (three left).
 t=2600
 {
+    key 39 400; key 13 1500
+    echo "$t dump setup.bmp"
+    key 27 2000; key 37 400
     key 39 400; key 39 400; key 39 400; key 39 400; key 13 2000
     key 13 1500; key 13 2000
     echo "$t dump graphics.bmp"
@@ -42,6 +48,10 @@ import sys
 from frames import load, read_text
 
 red = lambda r, g, b: r > 200 and g < 100 and b < 100
+# The rally set-up's panel: its left rim runs down the screen about 26 pixels from the edge.
+width, height, pixel = load("setup.bmp")
+if any(max(pixel(26, y)) < 60 for y in range(180, 300)):
+    sys.exit("something dark cuts across the left rim of the rally set-up's panel")
 # The display-detail row: its LCD panel spans 0.631 to 0.883 of the width at rest.
 width, height, pixel = load("graphics.bmp")
 band = range(int(0.335 * height), int(0.375 * height))

@@ -194,6 +194,12 @@ Image MakeCanvas()
     constexpr Place kPanels[] = {{0.0325, -0.5, 0.43, 0.4}, {1.3, -0.5, 0.36, 0.4},      {1.8, -0.5, 0.36, 0.4},
                                  {1.17, 0.5, 0.47, 0.45},   {1.65, 0.5, 0.36, 0.4},      {-0.1925, 0.4215, 0.36, 0.4}};
     constexpr int kRim = 16;
+    // The main menu's view: the screen's pixel (x, y) is the canvas pixel (640 + x, 240 + y).
+    const int mainLeft = 640;
+    const int mainTop = 240;
+    // The dark strip behind the main menu's help line goes under the panels: the rally set-up's
+    // panel reaches down into that row, and the strip would cut across its rim and its items.
+    canvas.Fill(mainLeft, mainTop + 455, 640, 25, kNavyStart);
     // Plates first and their dark middles after, so that where two panels meet they read as one.
     std::vector<std::array<int, 4>> boxes;
     for (const Place& place : kPanels) {
@@ -206,14 +212,10 @@ Image MakeCanvas()
     }
     for (const auto& [left, top, width, height] : boxes)
         canvas.Fill(left, top, width, height, kNavyStart + 1);
-    // The main menu's view: the screen's pixel (x, y) is the canvas pixel (640 + x, 240 + y).
-    const int mainLeft = 640;
-    const int mainTop = 240;
     canvas.Disc(mainLeft + 328, mainTop + 240, 214, kNavyStart);
     canvas.Disc(mainLeft + 328, mainTop + 240, 206, kNavyStart + 3);
     canvas.Text(mainLeft + 320 + 3, mainTop + 12 + 3, "QUORVEL RALLY", 4, kMenuBlack, true);
     canvas.Text(mainLeft + 320, mainTop + 12, "QUORVEL RALLY", 4, kMenuLabelInk, true);
-    canvas.Fill(mainLeft, mainTop + 455, 640, 25, kNavyStart);
     return canvas;
 }
 
