@@ -291,6 +291,9 @@ int LoadConfigFile()
     if (!taken)
         pGameInfo->Options.Graphics.uHardwareClass = static_cast<BYTE>(QvReadHardwareSetting());
     HandOptionsToEngine(pGameInfo->Options.Graphics);
+    // The engine runs a class beyond its highest as another; the display page and the file keep
+    // the class that runs, not one the page has no name for.
+    pGameInfo->Options.Graphics.uHardwareClass = static_cast<BYTE>(QvGetHardwareClass());
     return taken ? 1 : 0;
 }
 

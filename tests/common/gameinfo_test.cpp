@@ -13,6 +13,7 @@
 #include "engine/sys/regsettings.h"
 #include "engine/3d/3dbmp.h"
 #include "engine/3d/rendr.h"
+#include "host/win32/registry.h"
 #include "game_record_fixture.h"
 #include "mkdata/settings.h"
 
@@ -208,6 +209,39 @@ TEST_F(GameRecordTest, MissingFileKeepsDefaultsAndTakesHardwareClassFromRegistry
     LoadConfigFile();
     EXPECT_EQ(pGameInfo->Options.Graphics.uHardwareClass, QvReadHardwareSetting());
     EXPECT_EQ(QvGetHardwareClass(), QvReadHardwareSetting());
+}
+
+// A hardware class beyond 7, from the registry or a hand-edited settings file, runs as class 6;
+// the record holds the class the engine took, so the display page shows it and the file keeps it.
+TEST_F(GameRecordTest, TheRecordKeepsTheHardwareClassTheEngineTook)
+{
+    const struct {
+        const char* registry;  // the registry's value when no settings file is read
+        int file;              // else the settings file's class
+        int taken;
+    } kCases[] = {
+        {"5", -1, 5}, {"7", -1, 7}, {"9", -1, 6}, {"-1", -1, 6}, {"2147483647", -1, 6},
+        {"", 7, 7},   {"", 8, 6},   {"", 255, 6},
+    };
+    for (const auto& c : kCases) {
+        std::filesystem::remove(SettingsPath());
+        if (c.file >= 0) {
+            GAME_INFO image = MarkedImage();
+            image.Options.Graphics.uHardwareClass = static_cast<BYTE>(c.file);
+            ASSERT_TRUE(WriteSettingsFile(SettingsPath().c_str(), image));
+        }
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Ostrevane\\Rally\\1.00", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                 nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueEx(key, "Hardware", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.registry),
+                      static_cast<DWORD>(std::strlen(c.registry) + 1));
+        RegCloseKey(key);
+        InitialiseGameInfo(pGameInfo);
+        LoadConfigFile();
+        EXPECT_EQ(QvGetHardwareClass(), c.taken) << c.registry << " " << c.file;
+        EXPECT_EQ(pGameInfo->Options.Graphics.uHardwareClass, c.taken) << c.registry << " " << c.file;
+    }
 }
 
 TEST_F(GameRecordTest, LoadHandsDisplayAndDetailOptionsToTheEngine)
