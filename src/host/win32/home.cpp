@@ -47,7 +47,8 @@ std::string TooLongPathValue(const RegistryValues& values, const std::string& re
     for (const char* name : kFolderValues) {
         if (const std::string value = ValueOf(values, name); value.size() > longest)
             return registry + " names a " + name + " of " + std::to_string(value.size()) + " characters, more than the " +
-                   std::to_string(longest) + " the game can read (" + value + "); name a shorter folder";
+                   std::to_string(longest) + " the game can read (" + value.substr(0, longest) +
+                   "...); name a shorter folder";
     }
     return {};
 }

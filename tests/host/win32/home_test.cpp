@@ -41,4 +41,17 @@ TEST(PrepareHome, RefusesFoldersLongerThanTheGameReads)
     }
 }
 
+// The refusal quotes the start of a long value, not all of it: a hand-edited value may run to
+// thousands of characters, and the one line on the terminal stays readable.
+TEST(PrepareHome, AHugeFolderValueIsQuotedOnlyInPart)
+{
+    constexpr std::size_t kLongest = 40;
+    TempHome home;
+    home.Write(kRegistryFileName, "CDPath = d:\\\nHDPath = " + std::string(5000, 'y') + "\n");
+    const std::string problem = HostPrepareHome(kLongest);
+    EXPECT_NE(problem.find("HDPath of 5000 characters"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("(" + std::string(kLongest, 'y') + "...)"), std::string::npos) << problem;
+    EXPECT_LT(problem.size(), 400u) << problem;
+}
+
 }  // namespace
