@@ -199,13 +199,23 @@ void MissingFile(const char* name)
     QvQuit();
 }
 
+// The first missing file ends the program: the files after it are not looked for, so that the
+// terminal names that one file and not every file of a missing folder.
+void* LoadFrontendFile(const char* name)
+{
+    if (gfQuitProgram)
+        return nullptr;
+    void* data = QvMallocLoadFile(name, QV_PATH_CD);
+    if (data == nullptr)
+        MissingFile(name);
+    return data;
+}
+
 QV_FONT* LoadFont(const char* name)
 {
-    void* data = QvMallocLoadFile(name, QV_PATH_CD);
-    if (data == nullptr) {
-        MissingFile(name);
+    void* data = LoadFrontendFile(name);
+    if (data == nullptr)
         return nullptr;
-    }
     QV_FONT* font = QvCreateFont(data, QvGetLastFileSize(), 0);
     QvHeapFree(data);
     return font;
@@ -213,11 +223,9 @@ QV_FONT* LoadFont(const char* name)
 
 QV_SURFACE* LoadImage(const char* name, DWORD flags)
 {
-    void* data = QvMallocLoadFile(name, QV_PATH_CD);
-    if (data == nullptr) {
-        MissingFile(name);
+    void* data = LoadFrontendFile(name);
+    if (data == nullptr)
         return nullptr;
-    }
     QV_SURFACE* surface = QvImageToSurface(nullptr, data, QvGetLastFileSize(), flags);
     QvHeapFree(data);
     return surface;
