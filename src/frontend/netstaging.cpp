@@ -203,7 +203,8 @@ void KeepHostLimits(QV_MENU* menu)
     if (country == nullptr || stage == nullptr)
         return;
     if (!TimeTrial()) {
-        country->nValue = std::clamp(country->nValue, 0, std::max(0, OpenCountries() - 1));
+        country->nValueCount = std::clamp(OpenCountries(), 1, RALLY_COUNTRIES);
+        country->nValue = std::clamp(country->nValue, 0, country->nValueCount - 1);
         return;
     }
     stage->nValueCount = NetStagesOfCountry(country->nValue);

@@ -309,6 +309,31 @@ TEST_F(NetMenus, TheHostsStagingMenuStartsOnTheCountryOfItsSetUp)
     EXPECT_EQ(QvGetMenuItemValue(&NetStagingMenu, kNetCountryItem), 3) << "Australia, not New Zealand";
 }
 
+// A rally host chooses among the countries open at every skill level: with only the first open,
+// the country item offers no other (no arrow, no step), and a damaged count offers eight at most.
+TEST_F(NetMenus, ARallyHostsCountryItemOffersTheCountriesOpenAtEverySkill)
+{
+    OpenConnectionMenu(NETWORK_HOST, GAME_MODE_SINGLE_RALLY);
+    pGameInfo->uRallyStage = 0;
+    Press(VK_RETURN);
+    ASSERT_TRUE(Reach(&NetStagingMenu));
+    NetStagingMenu.nCurrentItem = kNetCountryItem;
+    struct Case {
+        BYTE progress;
+        int offered;
+    };
+    const Case cases[] = {{0x11, 1}, {0x31, 3}, {0x61, 6}, {0xF1, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "progress 0x" << std::hex << int{c.progress});
+        pGameInfo->uProgress = c.progress;
+        Tick();
+        EXPECT_EQ(NetStagingMenu.aItems[kNetCountryItem].nValueCount, c.offered);
+        for (int step = 0; step < 9; ++step)
+            Press(VK_RIGHT);
+        EXPECT_EQ(QvGetMenuItemValue(&NetStagingMenu, kNetCountryItem), c.offered - 1) << "the last one offered";
+    }
+}
+
 // A session searched for in vain leaves one item on the list's swing, and keeps it: the list's
 // exit swing then runs out before the menu takes input again.
 TEST_F(NetMenus, AnEmptySearchLeadsBackAndItsItemSwingsOutBeforeTheListTakesInput)
