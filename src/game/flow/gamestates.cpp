@@ -367,9 +367,6 @@ GAME_STATE InitStage()
     PlayerControls_Reset();
     const bool special = !gboInRallySchool && IsSuperSpecialStage();
     SetInGameOptionFlags(IsDemoGame(), gboInRallySchool, special, GameKind());
-    InitialiseStageLights();
-    gboFiftyHertz = !gboInRallySchool && !IsTwoPlayerGame() && GetStageTimeOfDay() != kTimeOfDayNight &&
-                    IsBonusBit(38, 2);
     ResetStageClock();
     ResetRaceStageState();
     if (!gboInRallySchool) {
@@ -383,6 +380,11 @@ GAME_STATE InitStage()
         boThisIsPodiumStage = FALSE;
         InitSchoolCarSetup();
     }
+    // The conditions are those of the stage about to start: the podium's own, once it is known to
+    // be the podium.
+    InitialiseStageLights();
+    gboFiftyHertz = !gboInRallySchool && !IsTwoPlayerGame() && GetStageTimeOfDay() != kTimeOfDayNight &&
+                    IsBonusBit(38, 2);
     gaSnapCameraRequest[0] = gaSnapCameraRequest[1] = 0;
     gboDoInterior = TRUE;
     gboBrakeAfterFinish = TRUE;

@@ -10,6 +10,7 @@
 #include "game/flow/mechanics.h"
 #include "game/flow/race.h"
 #include "game/flow/replay.h"
+#include "game/flow/stagecond.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/credits.h"
 #include "game/hud/endstage.h"
@@ -249,6 +250,37 @@ TEST_F(PodiumTest, EveryWayOutOfTheFinaleLeavesNoPodiumForTheNextStage)
     StartTimeTrial();
     InitStage();
     EXPECT_FALSE(boThisIsPodiumStage) << "the next game's first stage";
+}
+
+// A stage starts in its own conditions: the podium in its fixed ones, even before the welcome
+// screen's display has drawn a frame, and the first stage of the next game in the stage's own,
+// with no welcome screen to say the podium is over.
+TEST_F(PodiumTest, EveryStageStartsInItsOwnConditions)
+{
+    struct Case {
+        const char* name;
+        BYTE mode;
+        BOOL finaleDue;
+        BOOL podiumBefore;
+        int weather;
+        int severity;
+        int timeOfDay;
+    };
+    const Case kCases[] = {
+        {"the podium after the last rally", GAME_MODE_CHAMPIONSHIP, TRUE, FALSE, 2, 1, 4},
+        {"a time trial after the podium", GAME_MODE_TIME_TRIAL, FALSE, TRUE, 2, 1, 8},
+    };
+    for (const Case& c : kCases) {
+        gpGame_Data->uMode = c.mode;
+        gpGame_Data->uRallyStage = static_cast<BYTE>(2 | (3 << 4));  // a night stage
+        gboFinaleDue = c.finaleDue;
+        boThisIsPodiumStage = c.podiumBefore;
+        InitStage();
+        EXPECT_EQ(GetStageWeather(), c.weather) << c.name;
+        EXPECT_EQ(GetStageWeatherSeverity(), c.severity) << c.name;
+        EXPECT_EQ(GetStageTimeOfDay(), c.timeOfDay) << c.name;
+    }
+    gboFinaleDue = FALSE;
 }
 
 }  // namespace
