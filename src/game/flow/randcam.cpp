@@ -7,6 +7,7 @@
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
 #include "game/flow/sstest.h"
+#include "game/flow/superspecial.h"
 
 namespace {
 
@@ -94,9 +95,6 @@ void PlaceOffsetCamera(CAMERA_RECORD* camera, const QV_MATRIX* target)
 
 }  // namespace
 
-// The super-special stage's: the side of the course the filmed car drives on.
-std::uint8_t gaboSuperSpecialSide[kMaxCars] = {};
-
 const RANDOM_SHOT_KIND RANDOM_SHOT_KINDS[kRandomShotKinds] = {
     {0, 0, -4 * kOne, 27852, {45875, 45875, 45875, 45875}},
     {227, 8 * kOne, -2 * kOne, 0, {kOne, kOne, kOne, kOne}},
@@ -127,7 +125,8 @@ void RandomCam_Init(CAMERA_RECORD* camera, const QV_MATRIX* target)
     RANDOM_CAM_STATE& state = StateOf(camera);
     int kind = 0;
     if (OnSuperSpecial()) {
-        kind = gaboSuperSpecialSide[camera->uTarget % kMaxCars] ? 4 : 5;
+        const int car = camera->uTarget;
+        kind = car < 2 && gauSuperSpecialCarSide[car] ? 4 : 5;
     } else {
         do {
             kind = (RandomFraction() * kRandomShotKinds) >> 16;

@@ -93,6 +93,7 @@ bool CleanCopyPossible()
 }  // namespace
 
 std::uint8_t gauSuperSpecialSide[2] = {};
+std::uint8_t gauSuperSpecialCarSide[2] = {};
 REPLAY_HEADER* gapreplSuperSpecial[2] = {};
 
 char SuperSpecialReplayLetter(int skill, int carType)
@@ -146,6 +147,8 @@ void PositionSuperSpecialCars(int player)
         gauSuperSpecialSide[1] = static_cast<std::uint8_t>(1 - gauSuperSpecialSide[0]);
     }
     const int own = gauSuperSpecialSide[p] ? 0 : 1;
+    gauSuperSpecialCarSide[0] = gauSuperSpecialSide[p];
+    gauSuperSpecialCarSide[1] = static_cast<std::uint8_t>(1 - gauSuperSpecialSide[p]);
     QvLog(QvFormatString("gboDoInterior was %d Setting to TRUE", gboDoInterior));
     gboDoInterior = TRUE;
     ClearAllCarRecords();

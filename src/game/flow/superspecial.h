@@ -11,6 +11,9 @@ struct REPLAY_HEADER;
 // The side of the road a player starts on: 1 the first start position, the opponent on the
 // second (the "R" recordings), 0 the other way round.
 extern std::uint8_t gauSuperSpecialSide[2];
+// The same for the two driven cars as they were placed: car 0 on its player's side, car 1 on
+// the other.
+extern std::uint8_t gauSuperSpecialCarSide[2];
 // The recorded opponent loaded for each player; none in a time trial or when no file loaded.
 extern REPLAY_HEADER* gapreplSuperSpecial[2];
 

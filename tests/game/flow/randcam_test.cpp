@@ -3,6 +3,7 @@
 
 #include "engine/3d/matrixop.h"
 #include "engine/sys/rand.h"
+#include "game/flow/superspecial.h"
 #include "stagefixture.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,26 @@ TEST_F(ReplayCams, ShotKindsFollowTheStageRules)
         m_gameData.uRallyStage = static_cast<BYTE>(c.country | (c.stage << 4));
         EXPECT_EQ(DrawnKinds(400), c.kinds) << c.country << "/" << c.stage;
     }
+}
+
+// On a super-special stage every shot is one of the two side shots, the one for the side of the
+// course the filmed car started on.
+TEST_F(ReplayCams, SuperSpecialShotsFollowTheFilmedCarsSide)
+{
+    struct Case {
+        int car;
+        int playersSide;
+        int kind;
+    };
+    const Case cases[] = {{0, 1, 4}, {0, 0, 5}, {1, 1, 5}, {1, 0, 4}};
+    m_gameData.uRallyStage = static_cast<BYTE>(1 | (6 << 4));
+    for (const Case& c : cases) {
+        gauSuperSpecialCarSide[0] = static_cast<std::uint8_t>(c.playersSide);
+        gauSuperSpecialCarSide[1] = static_cast<std::uint8_t>(1 - c.playersSide);
+        m_camera.uTarget = static_cast<std::uint8_t>(c.car);
+        EXPECT_EQ(DrawnKinds(20), std::set<int>{c.kind}) << "car " << c.car << ", side " << c.playersSide;
+    }
+    gauSuperSpecialCarSide[0] = gauSuperSpecialCarSide[1] = 0;
 }
 
 TEST_F(ReplayCams, ShotEasesToTheRestPositionInThreeSeconds)

@@ -114,6 +114,8 @@ TEST_F(SuperSpecialTest, TheCarsArePlacedOnTheirSidesAndTheOpponentsRunIsTheStag
         const std::int32_t other = side == 1 ? start.avPosition[1].x : start.avPosition[0].x;
         EXPECT_EQ(gaCarDynamics[0].vPosition.x, own) << side;
         EXPECT_EQ(gaCarDynamics[1].vPosition.x, other) << side;
+        EXPECT_EQ(gauSuperSpecialCarSide[0], side) << "the player's car on the player's side";
+        EXPECT_EQ(gauSuperSpecialCarSide[1], 1 - side) << "the opponent on the other";
         EXPECT_EQ(gaCarDynamics[0].nCarType, 3) << "the player's car";
         EXPECT_EQ(gaCarDynamics[1].nCarType, 4) << "the opponent's car";
         EXPECT_EQ(gpreplSuperCPU, &run);
