@@ -93,8 +93,9 @@ void QvDrawLine(const QV_VECTOR* p, const QV_VECTOR* q, const std::uint8_t* colo
         QvTryBoolFailed("QvDrawLine(): One of the passed vectors is NULL!", __LINE__, kSource);
         return;
     }
+    // One message for the queue and its clean-up, whichever finds the lines not set up.
     if (!gboLinesInitialised)
-        QvTryBoolFailed("QvDrawLine(): Lines have not been initialised!", __LINE__, kSource);
+        QvTryBoolFailed("QvLineDestructor(): Lines have not been initialised!", __LINE__, kSource);
     if (gnNumLines >= QV_MAX_LINES)
         return;
     QueuedLine& line = gLines[gnNumLines++];

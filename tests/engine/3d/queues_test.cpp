@@ -219,6 +219,16 @@ TEST_F(Queues, MissingPointsAreReportedAndNotQueued)
     EXPECT_EQ(QvCountWorldTriangleVertices() + QvCountActorTriangles() + QvCountLines(), 0);
 }
 
+TEST_F(Queues, ALineQueuedAfterTheCleanUpIsReportedAsTheLineQueueAndKept)
+{
+    QvLineDestructor();
+    const QV_VECTOR p{0, 0, 0};
+    ReportCapture capture;
+    QvDrawLine(&p, &p, kWhite, nullptr);
+    EXPECT_TRUE(capture.Has("QvLineDestructor(): Lines have not been initialised!"));
+    EXPECT_EQ(QvCountLines(), 1);
+}
+
 TEST_F(Queues, LinesFadeToTransparentAtTheSecondEnd)
 {
     struct Capture : RecordingDevice {
