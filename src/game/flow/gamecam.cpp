@@ -101,6 +101,8 @@ CAR_DYNAMICS& TargetCar(const CAMERA_VIEW& view)
 
 const QV_MATRIX* TargetMatrix(const CAMERA_VIEW& view)
 {
+    if (const QV_MATRIX* remote = RemoteCarPose(view.uTarget % kMaxCars))
+        return remote;
     return &TargetCar(view).mCar;
 }
 

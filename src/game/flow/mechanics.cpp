@@ -482,6 +482,13 @@ void SettleRepositionedBodyPose(int carSlot)
     gaBodyPose[carSlot][kPosePrevious] = gaBodyPose[carSlot][kPoseCurrent];
 }
 
+const QV_MATRIX* RemoteCarPose(int carSlot)
+{
+    if (!gboNetworkGame || carSlot < 1 || carSlot >= kDisplayCarSlots || !IsNetworkSlotActive(carSlot - 1))
+        return nullptr;
+    return &gaBodyPose[carSlot][kPoseCurrent];
+}
+
 int RunMechanics()
 {
     const int n = NumCars();

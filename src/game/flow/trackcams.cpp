@@ -9,6 +9,7 @@
 #include "engine/sys/heap.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
+#include "game/flow/mechanics.h"
 #include "game/flow/sstest.h"
 #include "game/hud/catseyes.h"
 
@@ -181,7 +182,9 @@ int FindNearestTrackCamera(int car, std::int32_t* distance)
 {
     if (car < 0 || car >= kMaxCars)
         return -1;
-    const QV_VECTOR& position = gaCarDynamics[car].vPosition;
+    const QV_MATRIX* remote = RemoteCarPose(car);
+    const QV_VECTOR position =
+        remote != nullptr ? QV_VECTOR{remote->m[3][0], remote->m[3][1], remote->m[3][2]} : gaCarDynamics[car].vPosition;
     int nearest = -1;
     std::int64_t best = kNearestLimit;
     const int last = gnLastSearchedCamera < gnNumTrackCameras ? gnLastSearchedCamera : gnNumTrackCameras;

@@ -9,6 +9,7 @@
 #include "game/flow/carcams.h"
 #include "game/flow/cockpit.h"
 #include "game/flow/gamedisp.h"
+#include "game/flow/mechanics.h"
 #include "game/flow/pause.h"
 #include "game/flow/race.h"
 #include "game/flow/stagefiles.h"
@@ -541,6 +542,31 @@ TEST_F(GameCameras, TheSecondPlayersDirectorWatchesTheSecondCar)
     UpdateCamera(1);
     EXPECT_EQ(gDisplayedCamera[1].nTrackCamera, 1);
     EXPECT_EQ(GetCameraView(1), 1);
+}
+
+// The end-of-stage replay of a network race may follow another player's car: it has no physics
+// here, only the pose its machine last sent, which the display history of its car slot holds.
+TEST_F(GameCameras, TheDirectorFollowsARemoteCarWhereItsMachineSaysItIs)
+{
+    gboNetworkGame = 1;
+    m_gameData.NetPlayers.aPlayers[1].uActive = 1;
+    const QV_MATRIX saved = gaBodyPose[2][kPoseCurrent];
+    gaBodyPose[2][kPoseCurrent] = Pose(kCar, {-300 * kOne, 5 * kOne, 0});
+    AddTrackCamera(110 * kOne, 200 * kOne);
+    AddTrackCamera(-310 * kOne, 0);
+
+    SetCameraTarget(1, 1, 0, 2);
+    UpdateCamera(0);
+    const int nearest = FindNearestTrackCamera(2, nullptr);
+    const CAMERA_VIEW shown = gDisplayedCamera[0];
+    gaBodyPose[2][kPoseCurrent] = saved;
+    gboNetworkGame = 0;
+
+    EXPECT_EQ(nearest, 1);
+    EXPECT_EQ(GetCameraView(0), 2);
+    EXPECT_EQ(shown.nKind, kCameraKindTrack);
+    EXPECT_EQ(shown.nTrackCamera, 1);
+    EXPECT_GT(shown.mMatrix.m[2][0], kOne / 2) << "the track camera at x -310 looks along +x at the car at -300";
 }
 
 struct CYCLE_CASE {
