@@ -660,11 +660,9 @@ void DrawFrontGlows(const FRAME& f)
         glow(i);
 }
 
-void DrawTailLamps(const FRAME& f, bool type0)
+void DrawTailPair(const FRAME& f, bool type0)
 {
     const CAR_DYNAMICS* d = f.dynamics;
-    if (d->nCarType == kWhiteTailType && d->boReversingLights)
-        return;
     const std::uint8_t* colour = ColourOf(*f.lights, COLOUR_TAIL, COLOUR_DIM_TAIL);
     const bool hidden = d->boBrakeLights && f.lamps->boTailHiddenWhileBraking;
     for (bool mirrored : {false, true}) {
@@ -677,6 +675,14 @@ void DrawTailLamps(const FRAME& f, bool type0)
         }
         DrawRearGlow(f, mirrored ? LAMP_TAIL_MIRRORED : LAMP_TAIL);
     }
+}
+
+void DrawTailLamps(const FRAME& f, bool type0)
+{
+    const CAR_DYNAMICS* d = f.dynamics;
+    // White tail lamps shine as the reversing lamps while the car reverses; the nose stays lit.
+    if (d->nCarType != kWhiteTailType || !d->boReversingLights)
+        DrawTailPair(f, type0);
     if (f.lamps->nCentreKind == CENTRE_PAIR_WITH_TAIL) {
         const std::uint8_t* centre = ColourOf(*f.lights, COLOUR_REVERSING, COLOUR_DIM_REVERSING);
         for (bool mirrored : {false, true}) {

@@ -19,6 +19,7 @@
 #include "game/fx/weather.h"
 #include "game/testscreen.h"
 #include "mkdata/stage.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,51 @@ TEST_F(CarLamps, EachLitLampQueuesItsOutlineOnEachSide)
         car.boReversingLights = c.reversing;
         EXPECT_EQ(TrianglesDrawn(car), c.triangles);
     }
+}
+
+// Seen from ahead, a car with its tail lamps on shows its headlamp glows, also a car whose white
+// tail lamps stand in for its reversing lamps while it reverses.
+TEST_F(CarLamps, TheHeadlampsGlowWhateverTheRearLampsShow)
+{
+    {
+        // Without a device the queue's material is refused; the queue counts all the same.
+        ReportCapture quiet;
+        QvInitialise3DBitmaps();
+    }
+    gpCameraActor[0] = QvCreateActor(gpWorldActor);
+    ASSERT_NE(gpCameraActor[0], nullptr);
+    const QV_VECTOR ahead{10 * kOne, 0, 0};
+    QvSetActorPosition(gpCameraActor[0], &ahead);
+    LookAlong(-kOne, 0);
+    QV_TEXTURE glow{};
+    glow.hTexture = 1;
+    gpHeadGlowTexture = &glow;
+    gboGlowEffects = 1;
+    struct Case {
+        const char* what;
+        int type;
+        bool brake, reversing;
+    };
+    const Case cases[] = {
+        {"tail lamps", 1, false, false},
+        {"tail lamps while braking", 1, true, false},
+        {"tail lamps while reversing", 1, false, true},
+        {"white tail lamps", 5, false, false},
+        {"white tail lamps while reversing", 5, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAR_DYNAMICS& car = Car(c.type);
+        car.boHeadlights = 1;
+        car.boBrakeLights = c.brake;
+        car.boReversingLights = c.reversing;
+        UpdateCarLights(&car, &gaCarMechanics[0], 0);
+        const int before = QvCount3DBitmaps();
+        DrawCarLightBeams(&car, &gaCarMechanics[0], 0);
+        EXPECT_EQ(QvCount3DBitmaps() - before, 4) << "a large and a small glow on each of two headlamps";
+    }
+    gboGlowEffects = 0;
+    gpHeadGlowTexture = nullptr;
 }
 
 TEST_F(CarLamps, ABrokenSideAndTheCasesWithoutLampsDrawLess)
