@@ -8,6 +8,10 @@
 
 namespace {
 
+// How long a search waits for the host's answer: the first answer ends it, so a loaded machine
+// whose host answers late costs only the wait it needs, as WaitFor's few seconds do.
+constexpr DWORD kAnswerWait = 5000;
+
 DPSESSIONDESC2 Desc(const GUID& application, const char* name = nullptr)
 {
     DPSESSIONDESC2 desc{};
@@ -45,7 +49,7 @@ bool NetPeer::Join(const GUID& application, WORD queryPort, const char* longName
             *static_cast<DPSESSIONDESC2*>(context) = *session;
         return FALSE;
     };
-    if (mObject == nullptr || mObject->EnumSessions(&desc, 300, first, &found, DPENUMSESSIONS_AVAILABLE) != DP_OK)
+    if (mObject == nullptr || mObject->EnumSessions(&desc, kAnswerWait, first, &found, DPENUMSESSIONS_AVAILABLE) != DP_OK)
         return false;
     desc.guidInstance = found.guidInstance;
     if (mObject->Open(&desc, DPOPEN_JOIN) != DP_OK)

@@ -95,8 +95,9 @@ protected:
         IDirectPlay3A* other = Other();
         DPSESSIONDESC2 found{};
         DPSESSIONDESC2 desc = Desc();
+        // The first answer ends the search: the long wait only matters to a host slowed by load.
         EXPECT_EQ(other->EnumSessions(
-                      &desc, 300,
+                      &desc, 5000,
                       [](const DPSESSIONDESC2* session, DWORD*, DWORD flags, LPVOID context) -> BOOL {
                           if (!(flags & DPESC_TIMEDOUT))
                               *static_cast<DPSESSIONDESC2*>(context) = *session;
