@@ -81,7 +81,7 @@ void TextureSurfaceSize(const QV_TEXTURE* texture, int* width, int* height)
     *height = surface != nullptr ? surface->Rect.height : 0;
 }
 
-// A source surface locked for reading: its first bytes, or null when it has none or the lock
+// A source surface locked for reading: its rows, or none when it has no surface or the lock
 // fails.
 class ReadLock {
 public:
@@ -108,9 +108,14 @@ public:
     ReadLock(const ReadLock&) = delete;
     ReadLock& operator=(const ReadLock&) = delete;
 
-    const BYTE* Bytes() const { return bytes_; }
-    // The bytes the lock may read: the whole of every row.
-    std::uint64_t Size() const { return std::uint64_t(desc_.lPitch > 0 ? desc_.lPitch : 0) * desc_.dwHeight; }
+    // Row y, or null when the lock failed or the surface has no such row of `bytes` bytes.
+    const BYTE* Row(int y, std::uint64_t bytes) const
+    {
+        if (bytes_ == nullptr || desc_.lPitch <= 0 || bytes > std::uint64_t(desc_.lPitch) ||
+            static_cast<DWORD>(y) >= desc_.dwHeight)
+            return nullptr;
+        return bytes_ + std::uint64_t(y) * std::uint64_t(desc_.lPitch);
+    }
 
 private:
     QV_SURFACE* surface_;
@@ -118,22 +123,27 @@ private:
     const BYTE* bytes_ = nullptr;
 };
 
-// A texture named again is the same texture when its image matches: the same size and the same
-// first width x height bytes. A texture that kept no source surface never matches.
+// A texture named again is the same texture when its image matches: the same size and depth and
+// the same pixels in every row. A texture that kept no source surface never matches.
 int SameSourceImage(QV_TEXTURE* a, QV_TEXTURE* b)
 {
     QV_SURFACE* first = a->pSourceSurface;
     QV_SURFACE* second = b->pSourceSurface;
     if (first == nullptr || second == nullptr)
         return 0;
-    if (first->Rect.width != second->Rect.width || first->Rect.height != second->Rect.height)
+    if (first->Rect.width != second->Rect.width || first->Rect.height != second->Rect.height ||
+        first->Depth != second->Depth)
         return 0;
     const ReadLock lockA(first);
     const ReadLock lockB(second);
-    const std::uint64_t bytes = std::uint64_t(first->Rect.width) * std::uint64_t(first->Rect.height);
-    if (lockA.Bytes() == nullptr || lockB.Bytes() == nullptr || bytes > lockA.Size() || bytes > lockB.Size())
-        return 0;
-    return std::memcmp(lockA.Bytes(), lockB.Bytes(), bytes) == 0;
+    const std::uint64_t rowBytes = std::uint64_t(first->Rect.width) * ((first->Depth + 7) / 8);
+    for (int y = 0; y < first->Rect.height; ++y) {
+        const BYTE* rowA = lockA.Row(y, rowBytes);
+        const BYTE* rowB = lockB.Row(y, rowBytes);
+        if (rowA == nullptr || rowB == nullptr || std::memcmp(rowA, rowB, rowBytes) != 0)
+            return 0;
+    }
+    return 1;
 }
 
 void SetBlackColourKey(QV_TEXTURE* texture)

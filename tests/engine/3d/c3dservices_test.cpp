@@ -3,11 +3,13 @@
 #include "engine/3d/animtex.h"
 #include "engine/3d/device_fixture.h"
 #include "engine/3d/tblk.h"
+#include "mkdata/bmp.h"
 #include "mkdata/c3d.h"
 #include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -130,6 +132,39 @@ TEST_F(ProgramLoaderTest, ATextureNamedAgainIsSharedOnlyWhenItsImageIsTheSame)
     EXPECT_EQ(guNumTextures, 3u);
     EXPECT_EQ(GroupSlots(static_cast<const QV_MODEL*>(same->pModel)), std::set<int>{0});
     EXPECT_EQ(GroupSlots(static_cast<const QV_MODEL*>(other->pModel)), std::set<int>{2});
+}
+
+// A 16 x 16 grey image, flat but for one row of another grey.
+std::vector<std::uint8_t> ImageWithRow(int row, std::uint8_t grey)
+{
+    std::vector<PALETTEENTRY> greys(256);
+    for (int i = 0; i < 256; ++i)
+        greys[static_cast<std::size_t>(i)] = PALETTEENTRY{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    std::vector<std::uint8_t> pixels(16 * 16, 90);
+    std::fill_n(pixels.begin() + row * 16, 16, grey);
+    return mkdata::MakeBmp(16, 16, 8, greys, pixels);
+}
+
+TEST_F(ProgramLoaderTest, ATextureNamedAgainIsNotSharedWhenAnyRowOfItsImageDiffers)
+{
+    // Hardware class 3 takes 16-bit textures, two bytes a pixel: the rows of the lower half lie
+    // beyond the first width x height bytes.
+    Open(16, true, 3);
+    ASSERT_EQ(d3d->pStandardTextureFormat->boPalettised, 0);
+    for (int row : {0, 7, 8, 15}) {
+        SCOPED_TRACE(row);
+        const std::string name = "ROW" + std::to_string(row);
+        const std::string shape = "SHAPE" + std::to_string(row);
+        QV_ACTOR* first = Load(WriteC3d(BoxFile({{name, ImageWithRow(row, 30)}}, shape + "A", 0)), QV_C3D_SCENERY);
+        QV_ACTOR* second = Load(WriteC3d(BoxFile({{name, ImageWithRow(row, 200)}}, shape + "B", 0)), QV_C3D_SCENERY);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        const std::set<int> firstSlots = GroupSlots(static_cast<const QV_MODEL*>(first->pModel));
+        const std::set<int> secondSlots = GroupSlots(static_cast<const QV_MODEL*>(second->pModel));
+        ASSERT_EQ(secondSlots.size(), 1u);
+        EXPECT_NE(secondSlots, firstSlots);
+        EXPECT_EQ(*secondSlots.begin(), static_cast<int>(guNumTextures) - 1) << "the second conversion";
+    }
 }
 
 TEST_F(ProgramLoaderTest, TrackLoadFindsItsGrassAmongTheDeviceTextures)
