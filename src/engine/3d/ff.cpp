@@ -173,7 +173,7 @@ void QvVecScale(QV_VECTOR* dst, const QV_VECTOR* src, std::int32_t s)
 void QvVecDivide(QV_VECTOR* dst, const QV_VECTOR* src, std::int32_t s)
 {
     if (s == 0) {
-        QvTryBoolFailed("QvVecDivide(): divide by zero", __LINE__, kSource);
+        QvTryBoolFailed("DIVIDE BY ZERO", __LINE__, kSource);
         *dst = QV_VECTOR{};
         return;
     }

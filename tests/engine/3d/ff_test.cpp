@@ -244,6 +244,7 @@ TEST_F(FixedPoint, DivideByZeroReportsAndGivesTheZeroVector)
     ReportCapture capture;
     QvVecDivide(&out, &v, 0);
     EXPECT_EQ(capture.Count(), 1);
+    EXPECT_EQ(ReportCapture::Count(capture.Text(), "DIVIDE BY ZERO"), 1) << "the divide's own report";
     EXPECT_EQ(out.x, 0);
     EXPECT_EQ(out.y, 0);
     EXPECT_EQ(out.z, 0);
