@@ -35,6 +35,9 @@ std::int32_t gnSplitStateEvery = 0;
 // record every tick, for its lobby waits for one from every machine of the session.
 DWORD gauRecordTo[kNetPlayers] = {};
 BOOL gboStartSent = FALSE;
+// The link lost the session with its host: nobody is left to take this machine's car states, and
+// each would fail and be logged for the rest of the stage.
+BOOL gboSessionLost = FALSE;
 // What the host's end-of-stage menu sent while this machine's own stage still ran, taken once
 // this machine's pages are up: its choice of the next stage (its menu sends it only when it
 // changes), and its lead out of the pages to that stage or to the end of the game.
@@ -398,6 +401,7 @@ void NetPlay_InitStage()
     gboLeadFinishStamped = FALSE;
     gboStatsSent = FALSE;
     gboStartSent = FALSE;
+    gboSessionLost = FALSE;
     gboNetOwnReady = FALSE;
     gboNetRaceStarted = FALSE;
     std::fill(std::begin(gboSplitNetOpen), std::end(gboSplitNetOpen), TRUE);
@@ -466,7 +470,7 @@ void NetPlay_SendCarState(int paused)
         size = sizeof message.CarState;
         --gnSplitStateCountdown;
     }
-    if (!StageOverNow())
+    if (!StageOverNow() && !gboSessionLost)
         SendData(&message, size, NET_SEND_UNGUARANTEED, NET_TO_ALL);
 }
 
@@ -554,6 +558,7 @@ void NetPlay_HandleSystemMessage(const NET_INCOMING& message)
         // The link hands no session on when its host goes: nobody is left to send the start, and
         // this machine drives on alone rather than wait for it on the start line.
         gboNetRaceStarted = TRUE;
+        gboSessionLost = TRUE;
         break;
     case DPSYS_DESTROYPLAYERORGROUP:
         if (NetPlay_SlotOf(message.uSystemPlayer) >= 0)

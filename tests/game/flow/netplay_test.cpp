@@ -353,6 +353,22 @@ TEST_F(NetGuest, WhenTheHostLeavesBeforeTheStartTheGuestStillStarts)
     EXPECT_TRUE(gboNetRaceStarted) << "the guest waits for a start that will never come";
 }
 
+// A host that leaves mid-stage takes the session with it: the guest drives on alone and sends its
+// car to nobody, where every state would fail and fill the log for the rest of the stage.
+TEST_F(NetGuest, WhenTheHostLeavesMidStageTheGuestStopsSendingItsCar)
+{
+    gboNetRaceStarted = TRUE;
+    NetPlay_SendCarState(0);
+    ASSERT_EQ(gNetCalls, std::vector<std::string>{"send 9 68 0 0"}) << "the host is there";
+    mPeer.reset();
+    ASSERT_TRUE(WaitForLinkMessage());
+    NetPlay_Update();
+    gNetCalls.clear();
+    for (int tick = 0; tick < 20; ++tick)
+        NetPlay_SendCarState(tick % 2);
+    EXPECT_EQ(gNetCalls, std::vector<std::string>{});
+}
+
 struct SetupCase {
     const char* name;
     BYTE mode;
