@@ -180,6 +180,8 @@ protected:
         std::fill(std::begin(gaDamage), std::end(gaDamage), DAMAGE{});
         ForgetDrawnShapes();
         std::fill(std::begin(gCarDirtState), std::end(gCarDirtState), MUDDY_CAR{});
+        // Nor an earlier test's cars: a night event left running on one keeps Escape from pausing.
+        ClearAllCarRecords();
         // Nor an earlier stage's cameras, whose actors went with that stage's.
         gpCameraActor[0] = gpCameraActor[1] = nullptr;
         StageData_Destructor();
