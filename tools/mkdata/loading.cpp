@@ -76,7 +76,9 @@ std::array<PALETTEENTRY, 256> LoadingPalette()
 std::vector<std::uint8_t> MakeLoadingPicture(int width, int height)
 {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
-    const int panelLeft = width * 370 / 640;
+    // A narrow screen's title, stage lines and bar start further left (at 0.55 of its width, the
+    // bar at 350/640) than a wide screen's (386/640): the panel starts 16/640 before each.
+    const int panelLeft = width * (width < 512 ? 334 : 370) / 640;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const bool panel = x >= panelLeft && y >= height / 8 && y < height * 7 / 8;

@@ -161,6 +161,44 @@ TEST_F(LoadingScreen, OnANarrowScreenTakesTheNarrowPictureWithTheBarHigherAndASh
     EXPECT_EQ(PixelsNear(Line(), 175, 102, 320, 103), 141);
 }
 
+struct Screen {
+    int option;
+    int width;
+    int height;
+};
+
+class LoadingScreenAtResolution : public LoadingScreen, public ::testing::WithParamInterface<Screen> {};
+
+// At every resolution the title, the stage lines, the bar and its line start on the picture's dark
+// panel: the pixel just left of each of their rows' first pixel is the panel's.
+TEST_P(LoadingScreenAtResolution, TheTextAndTheBarStartOnThePanel)
+{
+    const Screen screen = GetParam();
+    OpenDisplay(screen.option, QVID_16BIT);
+    StartTimeTrial();
+    Begin(kBasePath);
+    for (int i = 0; i < kSteps; ++i)
+        Loading_Step();
+    ASSERT_EQ(HeadlessLastFrame().width, screen.width);
+    const auto is = [](const PALETTEENTRY& colour, int x, int y) { return PixelsNear(colour, x, y, x + 1, y + 1) == 1; };
+    const PALETTEENTRY& panel = mPalette[mkdata::kLoadingPanel];
+    int rowsDrawn = 0;
+    for (int y = 0; y < screen.height; ++y) {
+        int x = 0;
+        while (x < screen.width && !is(Ink(), x, y) && !is(Bar(), x, y) && !is(Line(), x, y))
+            ++x;
+        if (x == screen.width)
+            continue;
+        ++rowsDrawn;
+        EXPECT_TRUE(x > 0 && is(panel, x - 1, y)) << "row " << y << " starts at " << x;
+    }
+    EXPECT_GT(rowsDrawn, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryResolution, LoadingScreenAtResolution,
+                         ::testing::Values(Screen{0, 320, 240}, Screen{1, 512, 384}, Screen{2, 640, 480},
+                                           Screen{3, 800, 600}));
+
 // The software class sets the country's loading palette for the picture and the stage palette
 // when the loading ends.
 TEST_F(LoadingScreen, OnTheSoftwareClassTheLoadingPaletteShowsThePictureAndTheStagePaletteFollows)
