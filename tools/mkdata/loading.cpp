@@ -43,13 +43,35 @@ bool WriteCountryFiles(const std::filesystem::path& country)
     return written;
 }
 
+// The colour ramp from top to bottom with the dark panel from its left column to the right edge,
+// between its top and bottom rows.
+std::vector<std::uint8_t> PanelOnRamp(int width, int height, int panelLeft, int panelTop, int panelBottom)
+{
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool panel = x >= panelLeft && y >= panelTop && y < panelBottom;
+            pixels[static_cast<std::size_t>(y) * width + x] =
+                panel ? kLoadingPanel : static_cast<std::uint8_t>(kRampStart + y * (kRampLength - 1) / (height - 1));
+        }
+    }
+    return LoadingBmp(width, height, pixels);
+}
+
+// The lesson's title is centred low on the screen, 0.85 of the way down, across its width: the
+// school's picture has its panel as a band the whole width behind it.
+std::vector<std::uint8_t> SchoolPicture()
+{
+    return PanelOnRamp(640, 480, 0, 480 * 3 / 4, 480 * 15 / 16);
+}
+
 // The rally school's lessons share one loading picture, palette and title font; the fonts go in the
 // folder of the school's own fonts.
 bool WriteSchoolFiles(const std::filesystem::path& school)
 {
     const std::array<PALETTEENTRY, 256> palette = LoadingPalette();
     bool written = WriteFileInFolders(school / "tracks" / "loading.pal", MakePal(palette)) &&
-                   WriteFileInFolders(school / "images" / "loading" / "r_school.bmp", MakeLoadingPicture(640, 480));
+                   WriteFileInFolders(school / "images" / "loading" / "r_school.bmp", SchoolPicture());
     for (const Resolution& resolution : kResolutions)
         written = written && WriteFileInFolders(school / "FONTS" / "loading" / resolution.folder / "font.fon",
                                                 MakeDemoFont(resolution.titleScale, kLoadingInk, palette[kLoadingInk]));
@@ -75,18 +97,9 @@ std::array<PALETTEENTRY, 256> LoadingPalette()
 
 std::vector<std::uint8_t> MakeLoadingPicture(int width, int height)
 {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
     // A narrow screen's title, stage lines and bar start further left (at 0.55 of its width, the
     // bar at 350/640) than a wide screen's (386/640): the panel starts 16/640 before each.
-    const int panelLeft = width * (width < 512 ? 334 : 370) / 640;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const bool panel = x >= panelLeft && y >= height / 8 && y < height * 7 / 8;
-            pixels[static_cast<std::size_t>(y) * width + x] =
-                panel ? kLoadingPanel : static_cast<std::uint8_t>(kRampStart + y * (kRampLength - 1) / (height - 1));
-        }
-    }
-    return LoadingBmp(width, height, pixels);
+    return PanelOnRamp(width, height, width * (width < 512 ? 334 : 370) / 640, height / 8, height * 7 / 8);
 }
 
 bool WriteLoadingScreens(const std::string& dataFolder, std::span<const DemoStageShape> stages)

@@ -262,6 +262,34 @@ TEST_F(LoadingScreen, TheRallySchoolShowsItsLevelAndTaskWithoutABar)
     gboInRallySchool = FALSE;
 }
 
+// The demo data's school picture: each row of the lesson's title has the same backdrop at both
+// ends, so that no edge of the picture runs through the text.
+TEST_F(LoadingScreen, TheRallySchoolTitleStandsOnOneBackdrop)
+{
+    OpenDisplay(2, QVID_16BIT);
+    StartTimeTrial();
+    gboInRallySchool = TRUE;
+    gpGame_Data->uSchoolState = static_cast<BYTE>((0 << 3) | (2 << 5));
+    Begin(kBasePath);
+    ASSERT_TRUE(Loading_IsShown());
+    int rowsDrawn = 0;
+    for (int y = 0; y < 480; ++y) {
+        int first = 0;
+        while (first < 640 && PixelsNear(Ink(), first, y, first + 1, y + 1) == 0)
+            ++first;
+        if (first == 640)
+            continue;
+        int last = 639;
+        while (PixelsNear(Ink(), last, y, last + 1, y + 1) == 0)
+            --last;
+        ++rowsDrawn;
+        ASSERT_TRUE(first > 0 && last < 639) << "row " << y;
+        EXPECT_EQ(PixelAt(first - 1, y), PixelAt(last + 1, y)) << "row " << y;
+    }
+    EXPECT_GT(rowsDrawn, 10);
+    gboInRallySchool = FALSE;
+}
+
 // Before the podium stage the country's congratulations screen takes the loading screen's place.
 TEST_F(LoadingScreen, BeforeThePodiumStageTheCongratulationsScreenShowsTheFlagAndNoBar)
 {
