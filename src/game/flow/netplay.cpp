@@ -79,6 +79,12 @@ void SendRecordUntilAnswered(DWORD player)
         *free = player;
 }
 
+// The player answered, or left before it could: each send to a player gone would fail and be logged.
+void StopSendingRecordTo(DWORD player)
+{
+    std::replace(std::begin(gauRecordTo), std::end(gauRecordTo), player, DWORD{0});
+}
+
 void SendReadyAnswer(DWORD to)
 {
     if (!StageOverNow())
@@ -486,7 +492,7 @@ void NetPlay_HandleMessage(DWORD from, const NET_MESSAGE& message)
         gboHostLeadWaiting = TRUE;
         break;
     case NET_MSG_LOBBY_READY:
-        std::replace(std::begin(gauRecordTo), std::end(gauRecordTo), from, DWORD{0});
+        StopSendingRecordTo(from);
         break;
     case NET_MSG_CHAT:
         AddNetChatLine(message.Chat.szText, 1);
@@ -559,8 +565,10 @@ void NetPlay_HandleSystemMessage(const NET_INCOMING& message)
         // this machine drives on alone rather than wait for it on the start line.
         gboNetRaceStarted = TRUE;
         gboSessionLost = TRUE;
+        std::fill(std::begin(gauRecordTo), std::end(gauRecordTo), DWORD{0});
         break;
     case DPSYS_DESTROYPLAYERORGROUP:
+        StopSendingRecordTo(message.uSystemPlayer);
         if (NetPlay_SlotOf(message.uSystemPlayer) >= 0)
             RemovePlayer(message.uSystemPlayer);
         break;

@@ -262,6 +262,33 @@ TEST_F(NetRace, TwoPlayersWhoJoinDuringTheRaceAreEachSentThisRecordUntilEachAnsw
     EXPECT_EQ(recordsSent(), Sent{});
 }
 
+// A machine that joins during the race and leaves before it has answered is sent this record no
+// more: each send to it would fail and fill the log for the rest of the stage.
+TEST_F(NetRace, AJoinerWhoLeavesBeforeAnsweringIsSentThisRecordNoMore)
+{
+    auto joiner = std::make_unique<NetPeer>();
+    ASSERT_TRUE(joiner->Join(netrace_fixture::gGame, HostDirectPlayQueryPort(lpDirectPlay3A), "\x66Late", "LTE"));
+    ASSERT_TRUE(WaitForLinkMessage());
+    NetPlay_Update();
+    PLAYER_INFO record{};
+    std::strcpy(record.szName, "LATE");
+    record.uPlayerId = joiner->Id();
+    const NetPlayerInfoMsg message{NET_MSG_PLAYER_INFO, record};
+    ASSERT_TRUE(joiner->Send(&message, sizeof message));
+    ASSERT_TRUE(WaitForLinkMessage());
+    NetPlay_Update();
+    gNetCalls.clear();
+    NetPlay_Update();
+    ASSERT_EQ(gNetCalls, std::vector<std::string>{"send 1 160 1 " + std::to_string(joiner->Id())});
+    joiner.reset();
+    ASSERT_TRUE(WaitForLinkMessage());
+    NetPlay_Update();
+    gNetCalls.clear();
+    for (int tick = 0; tick < 5; ++tick)
+        NetPlay_Update();
+    EXPECT_EQ(gNetCalls, std::vector<std::string>{});
+}
+
 TEST_F(NetRace, APlayerWhoseMachineGoesLeavesItsSlotAndTheOthersFinishWithoutIt)
 {
     EXPECT_EQ(NetPlay_AllSentStats(), 0);
@@ -366,6 +393,33 @@ TEST_F(NetGuest, WhenTheHostLeavesMidStageTheGuestStopsSendingItsCar)
     gNetCalls.clear();
     for (int tick = 0; tick < 20; ++tick)
         NetPlay_SendCarState(tick % 2);
+    EXPECT_EQ(gNetCalls, std::vector<std::string>{});
+}
+
+// A guest still sending its record to a machine that joined during the race stops once the host
+// has left: the session is gone, and each send would fail and fill the log.
+TEST_F(NetGuest, WhenTheHostLeavesMidStageTheGuestStopsSendingItsRecordToAJoiner)
+{
+    NetPeer joiner;
+    ASSERT_TRUE(joiner.Join(netrace_fixture::gGame, HostDirectPlayQueryPort(mPeer->Object()), "\x66Late", "LTE"));
+    ASSERT_TRUE(WaitForLinkMessage());
+    NetPlay_Update();
+    PLAYER_INFO record{};
+    std::strcpy(record.szName, "LATE");
+    record.uPlayerId = joiner.Id();
+    const NetPlayerInfoMsg message{NET_MSG_PLAYER_INFO, record};
+    ASSERT_TRUE(joiner.Send(&message, sizeof message));
+    ASSERT_TRUE(WaitForLinkMessage());
+    NetPlay_Update();
+    gNetCalls.clear();
+    NetPlay_Update();
+    ASSERT_EQ(gNetCalls, std::vector<std::string>{"send 1 160 1 " + std::to_string(joiner.Id())});
+    mPeer.reset();
+    ASSERT_TRUE(WaitForLinkMessage());
+    NetPlay_Update();
+    gNetCalls.clear();
+    for (int tick = 0; tick < 5; ++tick)
+        NetPlay_Update();
     EXPECT_EQ(gNetCalls, std::vector<std::string>{});
 }
 
