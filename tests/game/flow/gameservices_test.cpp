@@ -38,6 +38,8 @@ TEST_P(TwoPlayerModes, FollowTheArrangementOutsideTheSchool)
     EXPECT_EQ(IsTwoPlayerGame(), c.game);
     EXPECT_EQ(IsTwoPlayerAlternate(), c.alternate);
     EXPECT_EQ(IsTwoPlayerHeadToHead(), c.headToHead);
+    // Tests outside the stage flow's fixture take the game for one outside the school.
+    gboInRallySchool = FALSE;
 }
 
 INSTANTIATE_TEST_SUITE_P(Arrangements, TwoPlayerModes,
