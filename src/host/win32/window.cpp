@@ -18,6 +18,7 @@
 #include <mutex>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct HWND__ {
@@ -108,9 +109,40 @@ bool OtherCopyHolds(LPCSTR className, LPCSTR title)
     return held;
 }
 
+// The program looks for a running copy of itself seconds before its window exists (the start-up
+// measures the processor's clock in between). A look made before this copy has had a window
+// takes the window's lock at once, so that a copy started in between finds this one; the window
+// made later keeps that lock.
+struct LockClaim {
+    std::string path;
+    int fd = -1;
+};
+LockClaim gClaim;
+bool gboHadWindow = false;
+
+// False when another copy holds the lock.
+bool Claim(const std::string& path)
+{
+    if (gClaim.fd >= 0 && gClaim.path == path)
+        return true;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (gClaim.fd >= 0)
+        ::close(gClaim.fd);
+    gClaim = {path, fd};
+    return true;
+}
+
 int TakeWindowLock(LPCSTR className, LPCSTR title)
 {
-    int fd = ::open(LockFilePath(className, title).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const std::string path = LockFilePath(className, title);
+    gboHadWindow = true;
+    if (gClaim.fd >= 0 && gClaim.path == path)
+        return std::exchange(gClaim, LockClaim{}).fd;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0)
         ::flock(fd, LOCK_EX | LOCK_NB);
     return fd;
@@ -240,9 +272,11 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName)
             (!windowName || window->title == windowName))
             return window.get();
     }
-    if (className && windowName && OtherCopyHolds(className, windowName))
-        return &gWindowOfOtherCopy;
-    return nullptr;
+    if (!className || !windowName)
+        return nullptr;
+    const bool other = gboHadWindow ? OtherCopyHolds(className, windowName)
+                                    : !Claim(LockFilePath(className, windowName));
+    return other ? &gWindowOfOtherCopy : nullptr;
 }
 
 BOOL ShowWindow(HWND window, int command)
