@@ -14,6 +14,9 @@ grep -qx 'CDPath = d:\\' "$home/demo/registry.ini"
 grep -qx 'HDPath = c:\\qvrally\\' "$home/demo/registry.ini"
 test -d "$home/demo/c/qvrally/save"
 test -f "$home/demo/d/game/objects/cars/kestra.c3d"
+# scripts/run takes a home with a registry file for whole: mkdata writes it after every other file.
+newer=$(find "$home/demo" -type f -newer "$home/demo/registry.ini" -print -quit)
+[ -z "$newer" ] || { echo "mkdata wrote files after the registry file: $newer"; exit 1; }
 
 # --help prints the usage; any other option it does not have is refused with the usage. Neither
 # is taken for the folder to write.

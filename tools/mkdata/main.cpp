@@ -79,8 +79,10 @@ int main(int argc, char** argv)
     // to the engine's main heap.
     QvInitialiseHeap(kRecordingHeapSize);
     const mkdata::StageLengths lengths = shortStages ? mkdata::StageLengths::Short : mkdata::StageLengths::Table;
-    return mkdata::WriteDemoHome(folder, lengths) && mkdata::WriteFrontendScreen(folder) &&
-                   mkdata::WriteFrontendMenus(folder) && mkdata::WriteStagePalettes(folder)
+    // The demo home ends with the registry file, which scripts/run takes as the sign of a whole
+    // home: a run stopped half-way must not leave one, so every other file is written before it.
+    return mkdata::WriteFrontendScreen(folder) && mkdata::WriteFrontendMenus(folder) &&
+                   mkdata::WriteStagePalettes(folder) && mkdata::WriteDemoHome(folder, lengths)
                ? 0
                : 1;
 }
