@@ -34,3 +34,11 @@ for words in "--bogus" "--short-stages --bogus" "--settings" "--saveslot" "--sea
 done
 leftovers=$(find "$home" -mindepth 1 -maxdepth 1 -name '-*')
 [ -z "$leftovers" ] || { echo "mkdata made folders named after options: $leftovers"; exit 1; }
+# An empty folder name, as an unset variable gives, is refused: the current folder is not the home.
+refuses_empty_folder() {
+  if "$mkdata" "$@" >out 2>err; then echo "mkdata $* with an empty folder name should fail"; exit 1; fi
+  grep -q '^usage: mkdata' err || { echo "mkdata $* with an empty folder name printed no usage"; exit 1; }
+}
+refuses_empty_folder ""
+refuses_empty_folder --short-stages ""
+[ ! -e "$home/registry.ini" ] && [ ! -e "$home/c" ] || { echo "mkdata wrote a home into the current folder"; exit 1; }

@@ -69,8 +69,8 @@ int main(int argc, char** argv)
     }
     const bool shortStages = argc == 3 && std::strcmp(argv[1], "--short-stages") == 0;
     // No folder is named with a leading '-': such a word is an option mkdata does not have, or
-    // one missing the file it needs.
-    if ((argc != 2 && !shortStages) || argv[argc - 1][0] == '-') {
+    // one missing the file it needs. An empty name, an unset variable's, would be the current folder.
+    if ((argc != 2 && !shortStages) || argv[argc - 1][0] == '-' || argv[argc - 1][0] == '\0') {
         std::fputs(kUsage, stderr);
         return 2;
     }
