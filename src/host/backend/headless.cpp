@@ -37,10 +37,6 @@ void LoadScriptFromEnvironment()
     if (!path || !*path)
         return;
     std::ifstream in(path);
-    if (!in) {
-        HostWarn(std::string("QV_SCRIPT: cannot read ") + path);
-        return;
-    }
     std::vector<ScriptCommand> commands;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -50,6 +46,11 @@ void LoadScriptFromEnvironment()
             commands.push_back(command);
         else if (kind == ScriptLine::Bad)
             HostWarn("QV_SCRIPT line " + std::to_string(number) + " ignored: " + line);
+    }
+    // A folder opens as a file would, and fails only when read.
+    if (!in.is_open() || in.bad()) {
+        HostWarn(std::string("QV_SCRIPT: cannot read ") + path);
+        return;
     }
     HeadlessSetScript(std::move(commands));
 }
