@@ -253,24 +253,35 @@ struct GeneratedStageEffects {
     }
 };
 
+generated_stage::Stage gGeneratedStage;
+bool gboGeneratedStageOpen = false;
+
+// The window is the program's one screen: a stage that opens its own takes it from the others.
+void CloseOpenStages()
+{
+    if (gboSyntheticStageOpen)
+        gSyntheticStage.Close();
+    gboSyntheticStageOpen = false;
+    if (gboGeneratedStageOpen)
+        gGeneratedStage.Close();
+    gboGeneratedStageOpen = false;
+}
+
 // The generated stage, opened once for the program (the synthetic stage gives up the screen to
 // it); the effects scene is set up on it when a benchmark first asks for it.
 generated_stage::Stage* TakeGeneratedStage(benchmark::State& state)
 {
     static TempHome home;  // the stage reads its data disc from it
-    static generated_stage::Stage stage;
     static const bool open = [] {
         setenv("QV_HEADLESS", "1", 0);
-        if (gboSyntheticStageOpen)
-            gSyntheticStage.Close();
-        gboSyntheticStageOpen = false;
-        return stage.Open();
+        CloseOpenStages();
+        return gboGeneratedStageOpen = gGeneratedStage.Open();
     }();
     if (!open) {
-        state.SkipWithError(stage.failed);
+        state.SkipWithError(gGeneratedStage.failed);
         return nullptr;
     }
-    return &stage;
+    return &gGeneratedStage;
 }
 
 void BM_RenderGeneratedStageFrame(benchmark::State& state)
@@ -319,8 +330,7 @@ BENCHMARK(BM_RenderStageEffectsFrame)->Unit(benchmark::kMillisecond);
 
 // The championship's longest stage of the demo home written on the data disc: its track, scenery
 // and horizon through the model loader, the car on its start and the camera behind it; the
-// renderer picks the track blocks in view as the game's does. It opens a screen of its own, so
-// it runs alone (--benchmark_filter=Longest).
+// renderer picks the track blocks in view as the game's does, on a screen of its own.
 bool LoadLongestStage(generated_stage::Stage& stage)
 {
     const std::vector<mkdata::RallyStage> stages = mkdata::RallyStageShapes(mkdata::StageLengths::Table);
@@ -372,9 +382,7 @@ void BM_RenderLongestStageFrame(benchmark::State& state)
     static generated_stage::Stage stage;
     static const bool open = [] {
         setenv("QV_HEADLESS", "1", 0);
-        if (gboSyntheticStageOpen)
-            gSyntheticStage.Close();
-        gboSyntheticStageOpen = false;
+        CloseOpenStages();
         stage.load = LoadLongestStage;
         return stage.Open();
     }();
