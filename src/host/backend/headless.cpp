@@ -105,7 +105,8 @@ bool Waiting(std::int64_t now)
 
 bool ParseWhole(const std::string& word, std::int64_t* value)
 {
-    if (word.empty() || word.size() > 15 || !std::all_of(word.begin(), word.end(), ::isdigit))
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (word.empty() || word.size() > 15 || !std::all_of(word.begin(), word.end(), digit))
         return false;
     *value = std::stoll(word);
     return true;
