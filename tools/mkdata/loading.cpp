@@ -14,8 +14,9 @@ namespace {
 
 constexpr int kRampStart = 16;
 constexpr int kRampLength = 256 - kRampStart;
-constexpr int kBarWidth = 213;
-constexpr int kBarHeight = 16;
+// The finished bar on the widest screen, 800 x 600: 213/640 of its width, 13/480 of its height.
+constexpr int kBarWidth = 800 * 213 / 640;
+constexpr int kBarHeight = 600 * 13 / 480;
 
 struct Resolution {
     const char* folder;

@@ -195,6 +195,19 @@ TEST_P(LoadingScreenAtResolution, TheTextAndTheBarStartOnThePanel)
     EXPECT_GT(rowsDrawn, 40);
 }
 
+// The bar image is wide and tall enough for the widest screen's finished bar.
+TEST_P(LoadingScreenAtResolution, TheFinishedBarIsDrawnWhole)
+{
+    const Screen screen = GetParam();
+    OpenDisplay(screen.option, QVID_16BIT);
+    StartTimeTrial();
+    Begin(kBasePath);
+    for (int i = 0; i <= kSteps; ++i)
+        Loading_Step();
+    EXPECT_EQ(PixelsNear(Bar(), 0, 0, screen.width, screen.height),
+              LoadingBarWidth(screen.width, kSteps) * (13 * screen.height / 480));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryResolution, LoadingScreenAtResolution,
                          ::testing::Values(Screen{0, 320, 240}, Screen{1, 512, 384}, Screen{2, 640, 480},
                                            Screen{3, 800, 600}));
