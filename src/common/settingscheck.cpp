@@ -10,6 +10,7 @@ constexpr int kLanguages = 5;
 constexpr int kLoudestLevel = 5;
 constexpr int kInfoLevels = 3;
 constexpr int kScreenSizes = 4;
+constexpr int kCarDetails = 3;
 constexpr int kGameModes = 3;
 constexpr int kArrangements = 6;
 constexpr int kCarTypes = 14;
@@ -67,6 +68,8 @@ const char* OptionsDamage(const GAME_OPTIONS& options)
         return "information level out of range";
     if (graphics.uScreenSize >= kScreenSizes)
         return "screen size out of range";
+    if (graphics.uCarResolution >= kCarDetails)
+        return "car detail out of range";
     return nullptr;
 }
 

@@ -58,6 +58,7 @@ const Damage kDamages[] = {
     {"MusicLevel", [](GAME_INFO& i) { i.Options.uMusicLevel = 0x86; }},
     {"InformationLevel", [](GAME_INFO& i) { i.Options.Graphics.uDisplayBits |= GRAPHICS_INFO_LEVEL_MASK; }},
     {"ScreenSize", [](GAME_INFO& i) { i.Options.Graphics.uScreenSize = 4; }},
+    {"CarDetail", [](GAME_INFO& i) { i.Options.Graphics.uCarResolution = 3; }},
     {"GameMode", [](GAME_INFO& i) { i.uMode |= 3; }},
     {"Arrangement", [](GAME_INFO& i) { i.uArrangement |= 6; }},
     {"Rally", [](GAME_INFO& i) { i.uRallyStage = 10; }},
