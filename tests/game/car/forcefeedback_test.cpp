@@ -45,6 +45,8 @@ protected:
             feedback = {};
         gnNumViewports = 1;
         gboFiftyHertz = 0;
+        // Not an earlier test's rally school, where the players never take turns.
+        gboInRallySchool = FALSE;
         for (int slot = 0; slot < 2; ++slot) {
             CAR_DYNAMICS& car = gaCarDynamics[slot];
             car.nSlot = static_cast<std::int8_t>(slot);
