@@ -98,6 +98,8 @@ protected:
     void SetUp() override
     {
         StageFixture::SetUp();
+        // By day, not an earlier test's night stage, whose spot lamps would add their glows.
+        InitStageConditions();
         QvBuildTrigTables();
         QvCreateWorldActor();
         RegisterMaterialCleanUp();
