@@ -215,6 +215,8 @@ protected:
         // Nor a restart or the finale asked for, which the next stage's set-up would take.
         gboRestartRequested = FALSE;
         gboFinaleDue = FALSE;
+        // Nor a rally school, where the players never take turns and one car is driven.
+        gboInRallySchool = FALSE;
         gStageLoaders = kStageLoaders;
         QvReleaseDirectDrawOnReset();
         // The actors a test made outside the stage's tree go with the stage's own.
