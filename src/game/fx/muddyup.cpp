@@ -138,9 +138,16 @@ const QV_TEXTURE_FORMAT* TextureFormat()
     return d3d->pStandardTextureFormat;
 }
 
+// The file's numbers may lie anywhere in an int: a sum of them is taken wide and held at the int's
+// limits, so that an edge far beyond the texture stays beyond it rather than wrapping round.
+std::int32_t Edge(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 MUDDY_RECT Rect(int u, int v, int w, int h)
 {
-    return {u, u + w, v, v + h};
+    return {u, Edge(std::int64_t{u} + w), v, Edge(std::int64_t{v} + h)};
 }
 
 // The next line as a 79-character line buffer reads it: up to and including its line end, or
@@ -191,19 +198,19 @@ void ApplyRegionLine(MUDDY_CAR& car, const char* line, REGION_COUNTS& counts)
     case LINE_REAR:
         rear = Rect(u, v, w, h);
         car.nRearSeamLow = v;
-        car.nRearSeamHigh = v + h / 5;
+        car.nRearSeamHigh = Edge(std::int64_t{v} + h / 5);
         counts.rear = 2;
         break;
     case LINE_REAR_HIGH:
         rear.nLeft = u;
         rear.nTop = v;
-        car.nRearSeamLow = v + h - h / 10;
-        car.nRearSeamHigh = v + h + h / 10;
+        car.nRearSeamLow = Edge(std::int64_t{v} + h - h / 10);
+        car.nRearSeamHigh = Edge(std::int64_t{v} + h + h / 10);
         ++counts.rear;
         break;
     case LINE_REAR_LOW:
-        rear.nRight = u + w;
-        rear.nBottom = v + h;
+        rear.nRight = Edge(std::int64_t{u} + w);
+        rear.nBottom = Edge(std::int64_t{v} + h);
         ++counts.rear;
         break;
     case LINE_LEFT:

@@ -118,6 +118,21 @@ TEST_F(CarDirt, RegionEdgesOutsideTheTextureAreBroughtInside)
     EXPECT_EQ(Car().aScrapeRegion[REGION_RIGHT_SIDE].nBottom, 255);
 }
 
+// An edge's sum taken at the limits of the file's numbers lands beyond the texture, not round
+// at the other side of it.
+TEST_F(CarDirt, RegionNumbersAtTheirLimitsLandBeyondTheTextureEdge)
+{
+    WriteRegions("3\nREAR 2147483647 2147483647 1 5 x\nLHS -2147483648 10 -1 40 y\n"
+                 "REARHI 0 2147483647 10 2147483647 z\n");
+    ReportCapture reports;
+    SetUpKestra();
+    const MUDDY_RECT& rear = Car().aRegion[REGION_REAR];
+    EXPECT_EQ(rear.nRight, 255);
+    EXPECT_EQ(rear.nBottom, 255);
+    EXPECT_EQ(Car().aScrapeRegion[REGION_LEFT_SIDE].nRight, 0);
+    EXPECT_GT(Car().nRearSeamLow, 255);
+}
+
 TEST_F(CarDirt, TheLayoutFollowsTheCarTypeAndTrimsTheSidesAtTheFront)
 {
     struct Case {
