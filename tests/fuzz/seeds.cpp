@@ -11,6 +11,7 @@
 #include "mkdata/avi.h"
 #include "mkdata/bmp.h"
 #include "mkdata/c3d.h"
+#include "mkdata/cardata.h"
 #include "mkdata/fon.h"
 #include "mkdata/hpc.h"
 #include "mkdata/language.h"
@@ -185,6 +186,9 @@ void StageFiles()
 
     mkdata::DemoStageShape course{"NZ", 0, 120 * kOne, 0, 200 * kOne, 0};
     course.obstacleCourse = true;
+    const std::string regions = mkdata::MakeDirtRegionText();
+    Seed("region_fuzz", "four", Bytes(regions.begin(), regions.end()));
+
     Seed("moj_fuzz", "course", Prefixed({40}, mkdata::MakeMovingSceneryFile(mkdata::MakeCourseScenery(course))));
     Seed("moj_fuzz", "course-fast", Prefixed({41}, mkdata::MakeMovingSceneryFile(mkdata::MakeCourseScenery(course))));
 
