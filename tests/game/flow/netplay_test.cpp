@@ -262,31 +262,42 @@ TEST_F(NetRace, TwoPlayersWhoJoinDuringTheRaceAreEachSentThisRecordUntilEachAnsw
     EXPECT_EQ(recordsSent(), Sent{});
 }
 
+// What this machine sends in the next ticks.
+std::vector<std::string> SentInTicks(int ticks)
+{
+    gNetCalls.clear();
+    for (int tick = 0; tick < ticks; ++tick)
+        NetPlay_Update();
+    return gNetCalls;
+}
+
+// A machine that joins during the race and sends its record, which is then sent this machine's
+// record every tick until its lobby answers.
+void JoinLate(NetPeer& joiner, WORD queryPort)
+{
+    ASSERT_TRUE(joiner.Join(netrace_fixture::gGame, queryPort, "\x66Late", "LTE"));
+    ASSERT_TRUE(WaitForLinkMessage());
+    NetPlay_Update();
+    PLAYER_INFO record{};
+    std::strcpy(record.szName, "LATE");
+    record.uPlayerId = joiner.Id();
+    const NetPlayerInfoMsg message{NET_MSG_PLAYER_INFO, record};
+    ASSERT_TRUE(joiner.Send(&message, sizeof message));
+    ASSERT_TRUE(WaitForLinkMessage());
+    NetPlay_Update();
+    ASSERT_EQ(SentInTicks(1), std::vector<std::string>{"send 1 160 1 " + std::to_string(joiner.Id())});
+}
+
 // A machine that joins during the race and leaves before it has answered is sent this record no
 // more: each send to it would fail and fill the log for the rest of the stage.
 TEST_F(NetRace, AJoinerWhoLeavesBeforeAnsweringIsSentThisRecordNoMore)
 {
     auto joiner = std::make_unique<NetPeer>();
-    ASSERT_TRUE(joiner->Join(netrace_fixture::gGame, HostDirectPlayQueryPort(lpDirectPlay3A), "\x66Late", "LTE"));
-    ASSERT_TRUE(WaitForLinkMessage());
-    NetPlay_Update();
-    PLAYER_INFO record{};
-    std::strcpy(record.szName, "LATE");
-    record.uPlayerId = joiner->Id();
-    const NetPlayerInfoMsg message{NET_MSG_PLAYER_INFO, record};
-    ASSERT_TRUE(joiner->Send(&message, sizeof message));
-    ASSERT_TRUE(WaitForLinkMessage());
-    NetPlay_Update();
-    gNetCalls.clear();
-    NetPlay_Update();
-    ASSERT_EQ(gNetCalls, std::vector<std::string>{"send 1 160 1 " + std::to_string(joiner->Id())});
+    ASSERT_NO_FATAL_FAILURE(JoinLate(*joiner, HostDirectPlayQueryPort(lpDirectPlay3A)));
     joiner.reset();
     ASSERT_TRUE(WaitForLinkMessage());
     NetPlay_Update();
-    gNetCalls.clear();
-    for (int tick = 0; tick < 5; ++tick)
-        NetPlay_Update();
-    EXPECT_EQ(gNetCalls, std::vector<std::string>{});
+    EXPECT_EQ(SentInTicks(5), std::vector<std::string>{});
 }
 
 TEST_F(NetRace, APlayerWhoseMachineGoesLeavesItsSlotAndTheOthersFinishWithoutIt)
@@ -401,26 +412,11 @@ TEST_F(NetGuest, WhenTheHostLeavesMidStageTheGuestStopsSendingItsCar)
 TEST_F(NetGuest, WhenTheHostLeavesMidStageTheGuestStopsSendingItsRecordToAJoiner)
 {
     NetPeer joiner;
-    ASSERT_TRUE(joiner.Join(netrace_fixture::gGame, HostDirectPlayQueryPort(mPeer->Object()), "\x66Late", "LTE"));
-    ASSERT_TRUE(WaitForLinkMessage());
-    NetPlay_Update();
-    PLAYER_INFO record{};
-    std::strcpy(record.szName, "LATE");
-    record.uPlayerId = joiner.Id();
-    const NetPlayerInfoMsg message{NET_MSG_PLAYER_INFO, record};
-    ASSERT_TRUE(joiner.Send(&message, sizeof message));
-    ASSERT_TRUE(WaitForLinkMessage());
-    NetPlay_Update();
-    gNetCalls.clear();
-    NetPlay_Update();
-    ASSERT_EQ(gNetCalls, std::vector<std::string>{"send 1 160 1 " + std::to_string(joiner.Id())});
+    ASSERT_NO_FATAL_FAILURE(JoinLate(joiner, HostDirectPlayQueryPort(mPeer->Object())));
     mPeer.reset();
     ASSERT_TRUE(WaitForLinkMessage());
     NetPlay_Update();
-    gNetCalls.clear();
-    for (int tick = 0; tick < 5; ++tick)
-        NetPlay_Update();
-    EXPECT_EQ(gNetCalls, std::vector<std::string>{});
+    EXPECT_EQ(SentInTicks(5), std::vector<std::string>{});
 }
 
 struct SetupCase {
