@@ -484,7 +484,7 @@ void SettleRepositionedBodyPose(int carSlot)
 
 const QV_MATRIX* RemoteCarPose(int carSlot)
 {
-    if (!gboNetworkGame || carSlot < 1 || carSlot >= kDisplayCarSlots || !IsNetworkSlotActive(carSlot - 1))
+    if (!gboNetworkGame || carSlot < 1 || carSlot >= kDisplayCarSlots)
         return nullptr;
     return &gaBodyPose[carSlot][kPoseCurrent];
 }

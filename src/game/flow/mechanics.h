@@ -49,8 +49,9 @@ void ShiftBodyPoseHistory(int carSlot);
 void HoldCarDisplayValues(int carSlot);
 // A slot moved by a reset or a replay restart stops blending from where it was.
 void SettleRepositionedBodyPose(int carSlot);
-// The pose of the last tick of the network race's remote car in the slot, or null when the slot
-// holds none: such a car has no physics here, only the pose its machine last sent.
+// The pose of the last tick of the network race's remote car in the slot, or null outside a
+// network race and for the own car: a remote car has no physics here, only the pose its machine
+// last sent, and the car of a player who has left keeps the pose it was last seen at.
 const QV_MATRIX* RemoteCarPose(int carSlot);
 // The wheel's drawn-angle step from a spin value (16.16 radians) and its spin flag.
 std::int16_t WheelAngleStep(std::int32_t spin);

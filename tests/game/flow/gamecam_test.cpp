@@ -569,6 +569,32 @@ TEST_F(GameCameras, TheDirectorFollowsARemoteCarWhereItsMachineSaysItIs)
     EXPECT_GT(shown.mMatrix.m[2][0], kOne / 2) << "the track camera at x -310 looks along +x at the car at -300";
 }
 
+// The replay moves off a player who has left only on its next tick: the tick that hears of the
+// leaving still places the camera, and it must look where that car was last seen.
+TEST_F(GameCameras, TheDirectorKeepsToWhereAPlayerWhoLeftWasLastSeen)
+{
+    gboNetworkGame = 1;
+    m_gameData.NetPlayers.aPlayers[1].uActive = 1;
+    const QV_MATRIX saved = gaBodyPose[2][kPoseCurrent];
+    gaBodyPose[2][kPoseCurrent] = Pose(kCar, {-300 * kOne, 5 * kOne, 0});
+    AddTrackCamera(110 * kOne, 200 * kOne);
+    AddTrackCamera(-310 * kOne, 0);
+    AddTrackCamera(0, 10 * kOne);
+    SetCameraTarget(1, 1, 0, 2);
+    UpdateCamera(0);
+
+    m_gameData.NetPlayers.aPlayers[1].uActive = 0;
+    UpdateCamera(0);
+    const int nearest = FindNearestTrackCamera(2, nullptr);
+    const CAMERA_VIEW shown = gDisplayedCamera[0];
+    gaBodyPose[2][kPoseCurrent] = saved;
+    gboNetworkGame = 0;
+
+    EXPECT_EQ(nearest, 1);
+    EXPECT_EQ(shown.nTrackCamera, 1);
+    EXPECT_GT(shown.mMatrix.m[2][0], kOne / 2) << "the track camera at x -310 still looks along +x at -300";
+}
+
 struct CYCLE_CASE {
     const char* name;
     bool bonus;
