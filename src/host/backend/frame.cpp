@@ -82,6 +82,14 @@ HostViewRect HostLetterbox(int windowWidth, int windowHeight, int frameWidth, in
     return {(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
 }
 
+HostSize HostFitWindow(HostSize wanted, HostSize room, HostSize frame, bool integerScale)
+{
+    if (room.width < 1 || room.height < 1 || (wanted.width <= room.width && wanted.height <= room.height))
+        return wanted;
+    const HostViewRect fit = HostLetterbox(room.width, room.height, frame.width, frame.height, integerScale);
+    return {std::max(1, fit.width), std::max(1, fit.height)};
+}
+
 bool HostWriteBmp(const std::string& path, const HostFrame& frame)
 {
     if (frame.width < 1 || frame.height < 1)

@@ -1,5 +1,5 @@
 // A presented frame in 32-bit 0x00RRGGBB pixels, the placement of a 4:3 picture in a window,
-// and the 24-bit BMP file the headless frame dumps are written as.
+// the window's size on a small desktop, and the 24-bit BMP file the headless frame dumps are written as.
 #pragma once
 
 #include "host/win32/windef.h"
@@ -28,5 +28,14 @@ struct HostViewRect {
 // The largest 4:3 rectangle centred in the window; with integer scaling, the frame enlarged by
 // the largest whole factor that fits (at least 1).
 HostViewRect HostLetterbox(int windowWidth, int windowHeight, int frameWidth, int frameHeight, bool integerScale);
+
+struct HostSize {
+    int width, height;
+};
+
+// A window's client size: the wanted size where the room the desktop leaves holds it, else the
+// largest 4:3 size that fits the room; with integer scaling, the frame enlarged by the largest
+// whole factor that fits (at least 1). A room with no area says nothing and keeps the wanted size.
+HostSize HostFitWindow(HostSize wanted, HostSize room, HostSize frame, bool integerScale);
 
 bool HostWriteBmp(const std::string& path, const HostFrame& frame);

@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -17,8 +18,9 @@
 
 namespace {
 
-constexpr int kInitialWidth = 960;
-constexpr int kInitialHeight = 720;
+constexpr HostSize kInitialSize{960, 720};
+// The screen the game believes it has: the pictures it presents first.
+constexpr HostSize kGameScreen{640, 480};
 constexpr LPARAM kHitClientArea = 1;
 
 struct KeyPair {
@@ -74,6 +76,7 @@ constexpr std::array<int, SDL_NUM_SCANCODES> kKeyTable = BuildKeyTable();
 SDL_Window* gWindow = nullptr;
 SDL_Renderer* gRenderer = nullptr;
 SDL_Texture* gTexture = nullptr;
+bool gFitted = false;
 int gTextureWidth = 0;
 int gTextureHeight = 0;
 
@@ -122,6 +125,61 @@ bool IntegerScaling()
 {
     const char* value = std::getenv("QV_SCALE");
     return value && std::strcmp(value, "int") == 0;
+}
+
+struct Borders {
+    int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+// The room a display's desktop leaves a window's client area, inside its panels and the window's
+// own frame.
+bool ClientRoom(int display, const Borders& borders, SDL_Rect* room)
+{
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, room) != 0)
+        return false;
+    room->x += borders.left;
+    room->y += borders.top;
+    room->w -= borders.left + borders.right;
+    room->h -= borders.top + borders.bottom;
+    return true;
+}
+
+HostSize InitialSize()
+{
+    SDL_Rect room;
+    if (!ClientRoom(0, {}, &room))
+        return kInitialSize;
+    return HostFitWindow(kInitialSize, {room.w, room.h}, kGameScreen, IntegerScaling());
+}
+
+// The window's frame is known only once the desktop has framed the shown window: a window that
+// then reaches past the desktop's room (under a panel, its title bar off the screen) is fitted
+// inside it and centred there, once. A whole-multiple picture larger than the room keeps its title
+// bar on the screen.
+void FitFramedWindow()
+{
+    Borders borders;
+    if (SDL_GetWindowFlags(gWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP ||
+        SDL_GetWindowBordersSize(gWindow, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0) {
+        gFitted = true;
+        return;
+    }
+    if (borders.top == 0 && borders.left == 0 && borders.bottom == 0 && borders.right == 0)
+        return;
+    gFitted = true;
+    SDL_Rect room;
+    if (!ClientRoom(SDL_GetWindowDisplayIndex(gWindow), borders, &room))
+        return;
+    SDL_Rect window;
+    SDL_GetWindowPosition(gWindow, &window.x, &window.y);
+    SDL_GetWindowSize(gWindow, &window.w, &window.h);
+    SDL_Rect inside;
+    if (SDL_IntersectRect(&window, &room, &inside) && SDL_RectEquals(&inside, &window))
+        return;
+    const HostSize size = HostFitWindow({window.w, window.h}, {room.w, room.h}, kGameScreen, IntegerScaling());
+    SDL_SetWindowSize(gWindow, size.width, size.height);
+    SDL_SetWindowPosition(gWindow, room.x + std::max(0, (room.w - size.width) / 2),
+                          room.y + std::max(0, (room.h - size.height) / 2));
 }
 
 void Redraw()
@@ -220,7 +278,8 @@ bool SdlOpenWindow(const char* title)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    gWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth, kInitialHeight,
+    const HostSize size = InitialSize();
+    gWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!gWindow) {
         Warn("SDL_CreateWindow");
@@ -250,6 +309,7 @@ void SdlCloseWindow()
     gTexture = nullptr;
     gRenderer = nullptr;
     gWindow = nullptr;
+    gFitted = false;
     gTextureWidth = gTextureHeight = 0;
 }
 
@@ -308,6 +368,8 @@ void SdlPump()
             break;
         }
     }
+    if (!gFitted && (SDL_GetWindowFlags(gWindow) & SDL_WINDOW_SHOWN))
+        FitFramedWindow();
     SdlPublishJoysticks();
 }
 

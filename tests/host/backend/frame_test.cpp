@@ -84,6 +84,30 @@ INSTANTIATE_TEST_SUITE_P(Windows, Letterbox,
                                          BoxCase{1920, 1080, 320, 240, true, {320, 60, 1280, 960}},
                                          BoxCase{600, 400, 640, 480, true, {-20, -40, 640, 480}}));
 
+// The window wants 960x720 for a 640x480 frame; the rooms are what desktops leave its client
+// area inside their panels and the window's own frame.
+TEST(WindowFit, ShrinksToTheDesktopKeepingFourToThree)
+{
+    const struct {
+        HostSize room;
+        HostSize scaled, integer;
+    } cases[] = {
+        {{1920, 1050}, {960, 720}, {960, 720}},  {{1366, 738}, {960, 720}, {960, 720}},
+        {{1366, 710}, {946, 710}, {640, 480}},   {{800, 600}, {800, 600}, {640, 480}},
+        {{800, 570}, {760, 570}, {640, 480}},    {{640, 480}, {640, 480}, {640, 480}},
+        {{620, 440}, {586, 440}, {640, 480}},    {{400, 300}, {400, 300}, {640, 480}},
+        {{0, 0}, {960, 720}, {960, 720}},
+    };
+    for (const auto& c : cases) {
+        for (const bool integer : {false, true}) {
+            const HostSize size = HostFitWindow({960, 720}, c.room, {640, 480}, integer);
+            const HostSize& expected = integer ? c.integer : c.scaled;
+            EXPECT_EQ(size.width, expected.width) << c.room.width << "x" << c.room.height << " integer " << integer;
+            EXPECT_EQ(size.height, expected.height) << c.room.width << "x" << c.room.height << " integer " << integer;
+        }
+    }
+}
+
 TEST(FrameDump, WritesBottomUpTwentyFourBitRowsPaddedToFourBytes)
 {
     HostFrame frame{3, 2, {0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F, 0x101112}};
