@@ -140,6 +140,23 @@ protected:
         gnLastSearchedCamera = ++gnNumTrackCameras;
     }
 
+    // A network race's end-of-stage replay following player two's remote car, its pose last sent
+    // at x -300, between track cameras at x 110 and -310 and one by the world's middle. Gives back
+    // the slot's pose, for the test to put back.
+    QV_MATRIX FollowRemoteCar()
+    {
+        gboNetworkGame = 1;
+        m_gameData.NetPlayers.aPlayers[1].uActive = 1;
+        const QV_MATRIX saved = gaBodyPose[2][kPoseCurrent];
+        gaBodyPose[2][kPoseCurrent] = Pose(kCar, {-300 * kOne, 5 * kOne, 0});
+        AddTrackCamera(110 * kOne, 200 * kOne);
+        AddTrackCamera(-310 * kOne, 0);
+        AddTrackCamera(0, 10 * kOne);
+        SetCameraTarget(1, 1, 0, 2);
+        UpdateCamera(0);
+        return saved;
+    }
+
     // Switches without a blend and runs the tick that shows the new view.
     void CutTo(int kind)
     {
@@ -548,15 +565,7 @@ TEST_F(GameCameras, TheSecondPlayersDirectorWatchesTheSecondCar)
 // here, only the pose its machine last sent, which the display history of its car slot holds.
 TEST_F(GameCameras, TheDirectorFollowsARemoteCarWhereItsMachineSaysItIs)
 {
-    gboNetworkGame = 1;
-    m_gameData.NetPlayers.aPlayers[1].uActive = 1;
-    const QV_MATRIX saved = gaBodyPose[2][kPoseCurrent];
-    gaBodyPose[2][kPoseCurrent] = Pose(kCar, {-300 * kOne, 5 * kOne, 0});
-    AddTrackCamera(110 * kOne, 200 * kOne);
-    AddTrackCamera(-310 * kOne, 0);
-
-    SetCameraTarget(1, 1, 0, 2);
-    UpdateCamera(0);
+    const QV_MATRIX saved = FollowRemoteCar();
     const int nearest = FindNearestTrackCamera(2, nullptr);
     const CAMERA_VIEW shown = gDisplayedCamera[0];
     gaBodyPose[2][kPoseCurrent] = saved;
@@ -573,16 +582,7 @@ TEST_F(GameCameras, TheDirectorFollowsARemoteCarWhereItsMachineSaysItIs)
 // leaving still places the camera, and it must look where that car was last seen.
 TEST_F(GameCameras, TheDirectorKeepsToWhereAPlayerWhoLeftWasLastSeen)
 {
-    gboNetworkGame = 1;
-    m_gameData.NetPlayers.aPlayers[1].uActive = 1;
-    const QV_MATRIX saved = gaBodyPose[2][kPoseCurrent];
-    gaBodyPose[2][kPoseCurrent] = Pose(kCar, {-300 * kOne, 5 * kOne, 0});
-    AddTrackCamera(110 * kOne, 200 * kOne);
-    AddTrackCamera(-310 * kOne, 0);
-    AddTrackCamera(0, 10 * kOne);
-    SetCameraTarget(1, 1, 0, 2);
-    UpdateCamera(0);
-
+    const QV_MATRIX saved = FollowRemoteCar();
     m_gameData.NetPlayers.aPlayers[1].uActive = 0;
     UpdateCamera(0);
     const int nearest = FindNearestTrackCamera(2, nullptr);
