@@ -100,7 +100,9 @@ struct Scene {
                         float z = depth + rng.Range(-0.5f, 0.5f);
                         D3DCOLOR colour = RGB_MAKE(160 + (rng.Next() & 63), 160 + (rng.Next() & 63), 160 + (rng.Next() & 63));
                         D3DCOLOR fog = D3DCOLOR(255 - int(depth * 3)) << 24;
-                        cell.corners[k] = {x, y, z, 0, colour, fog, float(col + (k & 1)) * 0.5f, float(row + (k >> 1)) * 0.5f};
+                        // Each cell shows a quarter of the texture, neighbours joining up as
+                        // tiles do, with coordinates inside it as clamped addressing needs.
+                        cell.corners[k] = {x, y, z, 0, colour, fog, float((col & 1) + (k & 1)) * 0.5f, float((row & 1) + (k >> 1)) * 0.5f};
                     }
                     cells.push_back(cell);
                 }
