@@ -2,10 +2,18 @@
 // (bit 0), a texture or a surface (bit 1) and the conversion flags (the rest); then the image.
 #include "fuzz/support.h"
 
+#include "engine/sys/display2d.h"
 #include "engine/sys/image.h"
+#include "engine/sys/surf.h"
 #include "engine/sys/texmaker.h"
 
 #include <vector>
+
+namespace {
+
+constexpr int kTimSurfaceSide = 64;
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -25,8 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QvImageToSurface(nullptr, image.data(), static_cast<DWORD>(image.size()),
                          ITS_CREATE_SURFACE | ((flags << 6) & (ITS_KEY_COLOUR | ITS_KEEP_INDICES | ITS_MAY_QUARTER |
                                                                ITS_MAY_HALVE | ITS_KEY_COLOUR_8BIT)));
-        QV_SURFACE surface{};
-        QvTimToSurface(&surface, image.data(), static_cast<DWORD>(image.size()), ITS_CREATE_SURFACE);
+        // A TIM is only ever drawn onto a surface made beforehand; one larger than the seeds'
+        // images, so that both a fitting and an overlapping TIM are tried.
+        QV_SURFACE* surface = QvCreateNewSurface(kTimSurfaceSide, kTimSurfaceSide, static_cast<int>(d2d->Depth), 0);
+        if (surface != nullptr)
+            QvTimToSurface(surface, image.data(), static_cast<DWORD>(image.size()), 0);
     }
     return 0;
 }
