@@ -39,6 +39,7 @@ constexpr int kCarTypes = 14;
 constexpr int kGameModes = 3;
 constexpr int kArrangements = 6;
 constexpr int kLowestSkillStages = 3;
+constexpr int kLowestSkillLastCountry = 5;
 constexpr BYTE kPlayerRowFlag = 0x10;
 constexpr BYTE kDriverNumberMask = 0x0F;
 constexpr BYTE kNoPlayerRow = 0xFF;
@@ -102,6 +103,18 @@ int PlayerRowPoints(const SAVED_GAME_BLOCK& game, int countriesDone)
     return kNoPlayerRow;
 }
 
+// A championship goes on from the stage after the saved one, in the next rally after a rally's last
+// stage: past the skill's last rally there is none, and resuming would drive a stage of no rally.
+bool ChampionshipGoesOn(const SaveSlotRecord& record)
+{
+    const SAVED_GAME_BLOCK& game = record.Game;
+    if ((game.uMode & MODE_GAME_MASK) != GAME_MODE_CHAMPIONSHIP)
+        return true;
+    const int stages = record.uSkill == 0 ? kLowestSkillStages : game.StageSet.uStageCount & kStageCountMask;
+    const int country = RallyOf(game.uRallyStage) + (StageOf(game.uRallyStage) + 1 >= stages ? 1 : 0);
+    return country <= (record.uSkill == 0 ? kLowestSkillLastCountry : kCountries - 1);
+}
+
 // A copy of the text cut to at most n characters.
 std::string Cut(const char* text, std::size_t n)
 {
@@ -156,7 +169,8 @@ bool SaveSlots_RecordIsValid(const SaveSlotRecord& record)
            record.uSkill < kSkills && IsCarType(game.aPlayers[0]) && IsCarType(game.aPlayers[1]) &&
            (game.StageSet.uStageCount & kStageCountMask) <= kStagesPerCountry &&
            (game.uMode & MODE_GAME_MASK) < kGameModes &&
-           ((game.uMode & MODE_ARRANGEMENT_MASK) >> MODE_ARRANGEMENT_SHIFT) < kArrangements;
+           ((game.uMode & MODE_ARRANGEMENT_MASK) >> MODE_ARRANGEMENT_SHIFT) < kArrangements &&
+           ChampionshipGoesOn(record);
 }
 
 void SaveSlots_MakeRecord(SaveSlotRecord* record, const GAME_DATA& data, int skill, DWORD check)

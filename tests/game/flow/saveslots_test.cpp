@@ -116,6 +116,20 @@ TEST_F(SaveSlotsTest, ADamagedOrImpossibleSlotIsEmpty)
         {"game mode 3", [](SaveSlotRecord& r) { r.Game.uMode |= MODE_GAME_MASK; }, 0},
         {"arrangement 6", [](SaveSlotRecord& r) { r.Game.uMode |= 6 << MODE_ARRANGEMENT_SHIFT; }, 0},
         {"eight stages", [](SaveSlotRecord& r) { r.Game.StageSet.uStageCount = 0x28; }, 0},
+        {"the last rally's last stage",
+         [](SaveSlotRecord& r) {
+             r.Game.uMode = GAME_MODE_CHAMPIONSHIP;
+             r.Game.uRallyStage = 7 | 6 << 4;
+             r.Game.StageSet.uStageCount = 7;
+         },
+         0},
+        {"the lowest skill's last rally's last stage",
+         [](SaveSlotRecord& r) {
+             r.Game.uMode = GAME_MODE_CHAMPIONSHIP;
+             r.uSkill = 0;
+             r.Game.uRallyStage = 5 | 2 << 4;
+         },
+         0},
     };
     for (const Case& c : kCases) {
         SaveSlotRecord record = GoodRecord();
