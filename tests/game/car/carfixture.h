@@ -5,6 +5,7 @@
 #include "common/gamedata.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/matrixop.h"
+#include "engine/3d/tblk.h"
 #include "game/car/cartypes.h"
 #include "game/car/damage.h"
 #include "game/car/damageeffects.h"
@@ -49,6 +50,8 @@ protected:
         ObjectsDestructor();
         // As a stage's start finds its knock-able objects: none among no actors.
         InitialiseMovableObjects();
+        // The ground has no wall lines: a stage another test loaded may have left its freed ones.
+        QvSetTrackWallLines(nullptr, 0);
         gpHorizonActor = nullptr;
         QV_ACTOR* root = QvCreateWorldActor();
         for (QV_ACTOR*& actor : m_carActors) {
