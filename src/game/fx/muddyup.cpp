@@ -474,6 +474,9 @@ void ResetCarDirtState()
         car.boDustReady = 0;
         car.boWheelsReady = 0;
         car.uFirstWheelUpdate = 1;
+        // The groups belong to the last stage's car model: a car not searched again has none.
+        for (auto& links : car.apWheelGroup)
+            links[0] = links[1] = nullptr;
         gboMuddyCarInitialised[slot] = 0;
     }
 }

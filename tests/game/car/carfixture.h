@@ -18,6 +18,7 @@
 #include "game/car/surfaces.h"
 #include "game/flow/gmhndlr.h"
 #include "game/flow/trackobjects.h"
+#include "game/fx/muddyup.h"
 #include "game/testscreen.h"
 #include "heightstage.h"
 #include "mkdata/hpc.h"
@@ -47,6 +48,7 @@ protected:
         ClearAllCarRecords();
         ResetStageEndFlags();
         std::memset(gaDamage, 0, sizeof(gaDamage));
+        ResetCarDirtState();
         ObjectsDestructor();
         // As a stage's start finds its knock-able objects: none among no actors.
         InitialiseMovableObjects();

@@ -16,6 +16,7 @@
 #include "game/flow/stagefixture.h"
 #include "game/fx/muddypaint.h"
 #include "game/fx/muddyscrape.h"
+#include "game/fx/muddywheels.h"
 #include "support/report_capture.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +254,22 @@ TEST(CarDirtSpread, EachSlotTakesOneKindOfPassOnItsOwnCallsOfEight)
     QvSetHardwareClass(savedClass);
     gnNumViewports = savedViewports;
     ResetCarDirtState();
+    std::memset(gCarDirtState, 0, sizeof gCarDirtState);
+}
+
+// A car drawn at medium detail is never searched for its wheels: the wheel groups of the last
+// stage's car, freed with that stage, must not be kept for the clean look a replay gives back.
+TEST(CarDirtSpread, ANewStageForgetsTheLastStagesWheelGroups)
+{
+    QV_MATERIAL_GROUP group{};
+    group.nTexture = 5;
+    gMuddyWheels[0].aanLook[LOOK_CLEAN][0] = gMuddyWheels[0].aanLook[LOOK_CLEAN][1] = 9;
+    for (auto& links : gCarDirtState[0].apWheelGroup)
+        links[0] = links[1] = &group;
+    ResetCarDirtState();
+    CleanWheels(0);
+    EXPECT_EQ(group.nTexture, 5);
+    gMuddyWheels[0] = MUDDY_WHEELS{};
     std::memset(gCarDirtState, 0, sizeof gCarDirtState);
 }
 
