@@ -103,16 +103,30 @@ int PlayerRowPoints(const SAVED_GAME_BLOCK& game, int countriesDone)
     return kNoPlayerRow;
 }
 
-// A championship goes on from the stage after the saved one, in the next rally after a rally's last
-// stage: past the skill's last rally there is none, and resuming would drive a stage of no rally.
-bool ChampionshipGoesOn(const SaveSlotRecord& record)
+// Where a slot goes on from: the stage after the saved one, or the next rally's first after a
+// rally's last stage. Its number counts from 1.
+struct NextStage {
+    int country;
+    int number;
+};
+
+NextStage NextStageOf(const SaveSlotRecord& record)
 {
     const SAVED_GAME_BLOCK& game = record.Game;
-    if ((game.uMode & MODE_GAME_MASK) != GAME_MODE_CHAMPIONSHIP)
-        return true;
+    const int stage = StageOf(game.uRallyStage);
     const int stages = record.uSkill == 0 ? kLowestSkillStages : game.StageSet.uStageCount & kStageCountMask;
-    const int country = RallyOf(game.uRallyStage) + (StageOf(game.uRallyStage) + 1 >= stages ? 1 : 0);
-    return country <= (record.uSkill == 0 ? kLowestSkillLastCountry : kCountries - 1);
+    if (stage + 1 >= stages)
+        return {RallyOf(game.uRallyStage) + 1, 1};
+    return {RallyOf(game.uRallyStage), stage + 2};
+}
+
+// Past the skill's last rally a championship has no stage to go on from: resuming would drive a
+// stage of no rally.
+bool ChampionshipGoesOn(const SaveSlotRecord& record)
+{
+    if ((record.Game.uMode & MODE_GAME_MASK) != GAME_MODE_CHAMPIONSHIP)
+        return true;
+    return NextStageOf(record).country <= (record.uSkill == 0 ? kLowestSkillLastCountry : kCountries - 1);
 }
 
 // A copy of the text cut to at most n characters.
@@ -261,16 +275,9 @@ void SaveSlots_Summary(BYTE* summary, const SaveSlotRecord* record)
 {
     const SAVED_GAME_BLOCK& game = record->Game;
     const int skill = record->uSkill;
-    int country = RallyOf(game.uRallyStage);
-    const int stage = StageOf(game.uRallyStage);
-    const int stages = skill == 0 ? kLowestSkillStages : game.StageSet.uStageCount & 0x0F;
-    int number = stage + 2;
-    if (stage + 1 >= stages) {
-        number = 1;
-        ++country;
-    }
-    summary[0] = static_cast<BYTE>(PlayerRowPoints(game, country));
-    summary[1] = static_cast<BYTE>((country & 7) | (number & 7) << 3 | (skill & 3) << 6);
+    const NextStage next = NextStageOf(*record);
+    summary[0] = static_cast<BYTE>(PlayerRowPoints(game, next.country));
+    summary[1] = static_cast<BYTE>((next.country & 7) | (next.number & 7) << 3 | (skill & 3) << 6);
     summary[2] = static_cast<BYTE>((summary[2] & 0xF0) | (game.aPlayers[0].uCarType & PLAYER_CAR_TYPE_MASK));
 }
 
