@@ -2,12 +2,10 @@
 
 #include "mkdata/wav.h"
 
+#include "host/winmm/ffmpeg.h"
+
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/log.h>
 }
 
 #include <cstdio>
@@ -32,32 +30,32 @@ struct Writer {
 
     ~Writer()
     {
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&video);
-        avcodec_free_context(&audio);
+        Ff().av_packet_free(&packet);
+        Ff().av_frame_free(&frame);
+        Ff().avcodec_free_context(&video);
+        Ff().avcodec_free_context(&audio);
         if (format != nullptr && format->pb != nullptr)
-            avio_closep(&format->pb);
-        avformat_free_context(format);
+            Ff().avio_closep(&format->pb);
+        Ff().avformat_free_context(format);
     }
 };
 
 AVCodecContext* OpenEncoder(Writer& w, AVCodecID id, AVStream** stream, void (*configure)(AVCodecContext*, const AviSpec&),
                             const AviSpec& spec)
 {
-    const AVCodec* codec = avcodec_find_encoder(id);
+    const AVCodec* codec = Ff().avcodec_find_encoder(id);
     if (codec == nullptr)
         return nullptr;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = Ff().avcodec_alloc_context3(codec);
     if (context == nullptr)
         return nullptr;
     configure(context, spec);
     if (w.format->oformat->flags & AVFMT_GLOBALHEADER)
         context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    *stream = avformat_new_stream(w.format, nullptr);
-    if (*stream == nullptr || avcodec_open2(context, codec, nullptr) < 0 ||
-        avcodec_parameters_from_context((*stream)->codecpar, context) < 0) {
-        avcodec_free_context(&context);
+    *stream = Ff().avformat_new_stream(w.format, nullptr);
+    if (*stream == nullptr || Ff().avcodec_open2(context, codec, nullptr) < 0 ||
+        Ff().avcodec_parameters_from_context((*stream)->codecpar, context) < 0) {
+        Ff().avcodec_free_context(&context);
         return nullptr;
     }
     (*stream)->time_base = context->time_base;
@@ -84,17 +82,17 @@ void ConfigureAudio(AVCodecContext* c, const AviSpec&)
 
 bool Send(Writer& w, AVCodecContext* context, AVStream* stream, const AVFrame* frame)
 {
-    if (avcodec_send_frame(context, frame) < 0)
+    if (Ff().avcodec_send_frame(context, frame) < 0)
         return false;
     for (;;) {
-        const int result = avcodec_receive_packet(context, w.packet);
+        const int result = Ff().avcodec_receive_packet(context, w.packet);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return true;
         if (result < 0)
             return false;
-        av_packet_rescale_ts(w.packet, context->time_base, stream->time_base);
+        Ff().av_packet_rescale_ts(w.packet, context->time_base, stream->time_base);
         w.packet->stream_index = stream->index;
-        if (av_interleaved_write_frame(w.format, w.packet) < 0)
+        if (Ff().av_interleaved_write_frame(w.format, w.packet) < 0)
             return false;
     }
 }
@@ -117,10 +115,10 @@ bool WritePictures(Writer& w, const AviSpec& spec)
     w.frame->format = AV_PIX_FMT_YUVJ420P;
     w.frame->width = spec.width;
     w.frame->height = spec.height;
-    if (av_frame_get_buffer(w.frame, 0) < 0)
+    if (Ff().av_frame_get_buffer(w.frame, 0) < 0)
         return false;
     for (int n = 0; n < spec.frames; ++n) {
-        if (av_frame_make_writable(w.frame) < 0)
+        if (Ff().av_frame_make_writable(w.frame) < 0)
             return false;
         const int barX = spec.frames > 1 ? n * (spec.width - 8) / (spec.frames - 1) : 0;
         for (int y = 0; y < spec.height; ++y) {
@@ -144,7 +142,7 @@ bool WriteSound(Writer& w, const AviSpec& spec)
 {
     const double seconds = static_cast<double>(spec.frames) / spec.framesPerSecond;
     const std::vector<std::int16_t> tone = MakeTone(kSoundRate, 330, 440, seconds, 0.4);
-    AVFrame* frame = av_frame_alloc();
+    AVFrame* frame = Ff().av_frame_alloc();
     if (frame == nullptr)
         return false;
     bool ok = true;
@@ -154,16 +152,16 @@ bool WriteSound(Writer& w, const AviSpec& spec)
         frame->format = AV_SAMPLE_FMT_S16;
         frame->sample_rate = kSoundRate;
         frame->ch_layout = AV_CHANNEL_LAYOUT_MONO;
-        ok = av_frame_get_buffer(frame, 0) >= 0;
+        ok = Ff().av_frame_get_buffer(frame, 0) >= 0;
         if (ok) {
             std::copy(tone.begin() + static_cast<std::ptrdiff_t>(at), tone.begin() + static_cast<std::ptrdiff_t>(at) + count,
                       reinterpret_cast<std::int16_t*>(frame->data[0]));
             frame->pts = static_cast<std::int64_t>(at);
             ok = Send(w, w.audio, w.audioStream, frame);
         }
-        av_frame_unref(frame);
+        Ff().av_frame_unref(frame);
     }
-    av_frame_free(&frame);
+    Ff().av_frame_free(&frame);
     return ok && Send(w, w.audio, w.audioStream, nullptr);
 }
 
@@ -171,19 +169,25 @@ bool WriteSound(Writer& w, const AviSpec& spec)
 
 bool WriteAviFile(const std::string& path, const AviSpec& spec)
 {
-    av_log_set_level(AV_LOG_ERROR);
+    std::string why;
+    if (OpenFfmpeg(&why) == nullptr) {
+        std::fprintf(stderr, "mkdata: can't write the movie %s: %s\n", path.c_str(), why.c_str());
+        return false;
+    }
+    Ff().av_log_set_level(AV_LOG_ERROR);
     Writer w;
-    bool ok = avformat_alloc_output_context2(&w.format, nullptr, "avi", path.c_str()) >= 0 && w.format != nullptr;
+    bool ok = Ff().avformat_alloc_output_context2(&w.format, nullptr, "avi", path.c_str()) >= 0 && w.format != nullptr;
     if (ok)
         w.video = OpenEncoder(w, AV_CODEC_ID_MJPEG, &w.videoStream, ConfigureVideo, spec);
     if (ok && spec.sound)
         w.audio = OpenEncoder(w, AV_CODEC_ID_PCM_S16LE, &w.audioStream, ConfigureAudio, spec);
     ok = ok && w.video != nullptr && (!spec.sound || w.audio != nullptr);
-    w.frame = av_frame_alloc();
-    w.packet = av_packet_alloc();
-    ok = ok && w.frame != nullptr && w.packet != nullptr && avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
-         avformat_write_header(w.format, nullptr) >= 0 && WritePictures(w, spec) && (!spec.sound || WriteSound(w, spec)) &&
-         av_write_trailer(w.format) >= 0;
+    w.frame = Ff().av_frame_alloc();
+    w.packet = Ff().av_packet_alloc();
+    ok = ok && w.frame != nullptr && w.packet != nullptr &&
+         Ff().avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+         Ff().avformat_write_header(w.format, nullptr) >= 0 && WritePictures(w, spec) &&
+         (!spec.sound || WriteSound(w, spec)) && Ff().av_write_trailer(w.format) >= 0;
     if (!ok)
         std::fprintf(stderr, "mkdata: can't write the movie %s\n", path.c_str());
     return ok;

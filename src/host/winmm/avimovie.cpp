@@ -1,16 +1,11 @@
 #include "host/winmm/avimovie.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 #include "host/win32/output.h"
+#include "host/winmm/ffmpeg.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
 
 #include <algorithm>
 #include <cstring>
@@ -96,15 +91,15 @@ struct HostMovie {
     ~HostMovie()
     {
         for (Picture& picture : pictures)
-            av_packet_free(&picture.packet);
-        av_frame_free(&frame);
-        av_frame_free(&converted);
-        sws_freeContext(scaler);
-        avcodec_free_context(&video);
-        avformat_close_input(&format);
+            Ff().av_packet_free(&picture.packet);
+        Ff().av_frame_free(&frame);
+        Ff().av_frame_free(&converted);
+        Ff().sws_freeContext(scaler);
+        Ff().avcodec_free_context(&video);
+        Ff().avformat_close_input(&format);
         if (io != nullptr) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            Ff().av_freep(&io->buffer);
+            Ff().avio_context_free(&io);
         }
     }
 };
@@ -113,16 +108,17 @@ namespace {
 
 AVCodecContext* OpenDecoder(const AVStream* stream)
 {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = Ff().avcodec_find_decoder(stream->codecpar->codec_id);
     if (codec == nullptr)
         return nullptr;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = Ff().avcodec_alloc_context3(codec);
     if (context == nullptr)
         return nullptr;
     // Nor may a picture be larger than the player shows.
     context->max_pixels = std::int64_t{kMaxSide} * kMaxSide;
-    if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0)
-        avcodec_free_context(&context);
+    if (Ff().avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
+        Ff().avcodec_open2(context, codec, nullptr) < 0)
+        Ff().avcodec_free_context(&context);
     return context;
 }
 
@@ -145,21 +141,21 @@ public:
         if (context_->sample_rate > kMaxSoundRate)
             return LeaveOutFastSound();
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, kHostMovieSoundRate, &context_->ch_layout,
-                                context_->sample_fmt, context_->sample_rate, 0, nullptr) < 0 ||
-            swr_init(resampler_) < 0)
+        if (Ff().swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, kHostMovieSoundRate, &context_->ch_layout,
+                                     context_->sample_fmt, context_->sample_rate, 0, nullptr) < 0 ||
+            Ff().swr_init(resampler_) < 0)
             return false;
-        frame_ = av_frame_alloc();
+        frame_ = Ff().av_frame_alloc();
         return frame_ != nullptr;
     }
 
     // False when the sound would run past its bound.
     bool Decode(const AVPacket* packet, std::vector<std::int16_t>* out)
     {
-        if (avcodec_send_packet(context_, packet) < 0)
+        if (Ff().avcodec_send_packet(context_, packet) < 0)
             return true;
-        while (avcodec_receive_frame(context_, frame_) == 0) {
-            const int room = swr_get_out_samples(resampler_, frame_->nb_samples);
+        while (Ff().avcodec_receive_frame(context_, frame_) == 0) {
+            const int room = Ff().swr_get_out_samples(resampler_, frame_->nb_samples);
             if (room <= 0)
                 continue;
             if (2 * static_cast<std::size_t>(room) > kMaxSoundValues - out->size())
@@ -167,8 +163,9 @@ public:
             const std::size_t start = out->size();
             out->resize(start + 2 * static_cast<std::size_t>(room));
             auto* target = reinterpret_cast<std::uint8_t*>(out->data() + start);
-            const int made = swr_convert(resampler_, &target, room, const_cast<const std::uint8_t**>(frame_->extended_data),
-                                         frame_->nb_samples);
+            const int made = Ff().swr_convert(resampler_, &target, room,
+                                              const_cast<const std::uint8_t**>(frame_->extended_data),
+                                              frame_->nb_samples);
             out->resize(start + 2 * static_cast<std::size_t>(std::max(made, 0)));
         }
         return true;
@@ -176,9 +173,9 @@ public:
 
     ~SoundTrack()
     {
-        av_frame_free(&frame_);
-        swr_free(&resampler_);
-        avcodec_free_context(&context_);
+        Ff().av_frame_free(&frame_);
+        Ff().swr_free(&resampler_);
+        Ff().avcodec_free_context(&context_);
     }
 
 private:
@@ -189,7 +186,7 @@ private:
 
 std::int64_t Milliseconds(std::int64_t stamp, AVRational base)
 {
-    return av_rescale_q(stamp, base, AVRational{1, 1000});
+    return Ff().av_rescale_q(stamp, base, AVRational{1, 1000});
 }
 
 bool RefuseLongSound()
@@ -209,24 +206,24 @@ bool ReadPackets(HostMovie& movie, int videoIndex, int audioIndex)
     AVRational rate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
     if (rate.num <= 0 || rate.den <= 0)
         rate = AVRational{25, 1};
-    const std::int64_t frameMs = std::max<std::int64_t>(1, av_rescale(1000, rate.den, rate.num));
-    AVPacket* packet = av_packet_alloc();
+    const std::int64_t frameMs = std::max<std::int64_t>(1, Ff().av_rescale(1000, rate.den, rate.num));
+    AVPacket* packet = Ff().av_packet_alloc();
     if (packet == nullptr)
         return false;
-    while (av_read_frame(movie.format, packet) >= 0) {
+    while (Ff().av_read_frame(movie.format, packet) >= 0) {
         if (packet->stream_index == videoIndex) {
             const std::int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             const std::int64_t ms = stamp != AV_NOPTS_VALUE ? Milliseconds(stamp, video->time_base)
                                                               : static_cast<std::int64_t>(movie.pictures.size()) * frameMs;
-            movie.pictures.push_back({av_packet_clone(packet), std::max<std::int64_t>(ms, 0)});
+            movie.pictures.push_back({Ff().av_packet_clone(packet), std::max<std::int64_t>(ms, 0)});
             movie.lengthMs = std::max(movie.lengthMs, ms + frameMs);
         } else if (sound && packet->stream_index == audioIndex && !track.Decode(packet, &movie.sound)) {
-            av_packet_free(&packet);
+            Ff().av_packet_free(&packet);
             return RefuseLongSound();
         }
-        av_packet_unref(packet);
+        Ff().av_packet_unref(packet);
     }
-    av_packet_free(&packet);
+    Ff().av_packet_free(&packet);
     if (sound && !track.Decode(nullptr, &movie.sound))
         return RefuseLongSound();
     const std::int64_t soundMs = static_cast<std::int64_t>(movie.sound.size() / 2) * 1000 / kHostMovieSoundRate;
@@ -244,15 +241,15 @@ bool HoldConverted(HostMovie& movie, int width, int height)
     AVFrame*& converted = movie.converted;
     if (converted != nullptr && converted->width == width && converted->height == height)
         return true;
-    av_frame_free(&converted);
-    converted = av_frame_alloc();
+    Ff().av_frame_free(&converted);
+    converted = Ff().av_frame_alloc();
     if (converted == nullptr)
         return false;
     converted->format = AV_PIX_FMT_BGR0;
     converted->width = width;
     converted->height = height;
-    if (av_frame_get_buffer(converted, 0) < 0) {
-        av_frame_free(&converted);
+    if (Ff().av_frame_get_buffer(converted, 0) < 0) {
+        Ff().av_frame_free(&converted);
         return false;
     }
     return true;
@@ -263,13 +260,13 @@ bool ToHostFrame(HostMovie& movie, HostFrame* out)
     const AVFrame* frame = movie.frame;
     if (frame->width <= 0 || frame->height <= 0 || frame->width > kMaxSide || frame->height > kMaxSide)
         return false;
-    movie.scaler = sws_getCachedContext(movie.scaler, frame->width, frame->height,
-                                        static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
-                                        AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
+    movie.scaler = Ff().sws_getCachedContext(movie.scaler, frame->width, frame->height,
+                                             static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
+                                             AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
     if (movie.scaler == nullptr || !HoldConverted(movie, frame->width, frame->height))
         return false;
     const AVFrame* converted = movie.converted;
-    sws_scale(movie.scaler, frame->data, frame->linesize, 0, frame->height, converted->data, converted->linesize);
+    Ff().sws_scale(movie.scaler, frame->data, frame->linesize, 0, frame->height, converted->data, converted->linesize);
     out->width = frame->width;
     out->height = frame->height;
     out->pixels.resize(static_cast<std::size_t>(frame->width) * frame->height);
@@ -278,6 +275,19 @@ bool ToHostFrame(HostMovie& movie, HostFrame* out)
                     converted->data[0] + static_cast<std::ptrdiff_t>(y) * converted->linesize[0],
                     static_cast<std::size_t>(frame->width) * 4);
     return true;
+}
+
+// A machine without FFmpeg's libraries plays no movie, and says so once.
+bool HaveFfmpeg()
+{
+    static const bool have = [] {
+        std::string why;
+        if (OpenFfmpeg(&why) != nullptr)
+            return true;
+        HostWarn("no movies: " + why);
+        return false;
+    }();
+    return have;
 }
 
 }  // namespace
@@ -289,35 +299,35 @@ void HostMovieDeleter::operator()(HostMovie* movie) const
 
 HostMoviePtr HostOpenMovie(const std::uint8_t* bytes, std::size_t size)
 {
-    if (bytes == nullptr || size == 0)
+    if (bytes == nullptr || size == 0 || !HaveFfmpeg())
         return nullptr;
     // A broken movie is the caller's to report: the libraries' own messages would go to the terminal.
-    av_log_set_level(AV_LOG_QUIET);
+    Ff().av_log_set_level(AV_LOG_QUIET);
     HostMoviePtr movie(new HostMovie);
     movie->reader = {bytes, size, 0};
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+    auto* buffer = static_cast<std::uint8_t*>(Ff().av_malloc(kIoBufferSize));
     if (buffer == nullptr)
         return nullptr;
-    movie->io = avio_alloc_context(buffer, kIoBufferSize, 0, &movie->reader, ReadBytes, nullptr, SeekBytes);
+    movie->io = Ff().avio_alloc_context(buffer, kIoBufferSize, 0, &movie->reader, ReadBytes, nullptr, SeekBytes);
     if (movie->io == nullptr) {
-        av_free(buffer);
+        Ff().av_free(buffer);
         return nullptr;
     }
-    movie->format = avformat_alloc_context();
+    movie->format = Ff().avformat_alloc_context();
     if (movie->format == nullptr)
         return nullptr;
     movie->format->pb = movie->io;
-    const AVInputFormat* avi = av_find_input_format("avi");
-    if (avformat_open_input(&movie->format, nullptr, avi, nullptr) < 0)
+    const AVInputFormat* avi = Ff().av_find_input_format("avi");
+    if (Ff().avformat_open_input(&movie->format, nullptr, avi, nullptr) < 0)
         return nullptr;
-    if (avformat_find_stream_info(movie->format, nullptr) < 0)
+    if (Ff().avformat_find_stream_info(movie->format, nullptr) < 0)
         return nullptr;
-    const int videoIndex = av_find_best_stream(movie->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int videoIndex = Ff().av_find_best_stream(movie->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (videoIndex < 0)
         return nullptr;
-    const int audioIndex = av_find_best_stream(movie->format, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
+    const int audioIndex = Ff().av_find_best_stream(movie->format, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
     movie->video = OpenDecoder(movie->format->streams[videoIndex]);
-    movie->frame = av_frame_alloc();
+    movie->frame = Ff().av_frame_alloc();
     if (movie->video == nullptr || movie->frame == nullptr || !ReadPackets(*movie, videoIndex, audioIndex))
         return nullptr;
     return movie;
@@ -337,9 +347,9 @@ bool HostMoviePictureAt(HostMovie& movie, std::int64_t milliseconds, HostFrame* 
 {
     bool shown = false;
     while (movie.next < movie.pictures.size() && movie.pictures[movie.next].milliseconds <= milliseconds) {
-        if (avcodec_send_packet(movie.video, movie.pictures[movie.next++].packet) < 0)
+        if (Ff().avcodec_send_packet(movie.video, movie.pictures[movie.next++].packet) < 0)
             continue;
-        while (avcodec_receive_frame(movie.video, movie.frame) == 0)
+        while (Ff().avcodec_receive_frame(movie.video, movie.frame) == 0)
             shown = ToHostFrame(movie, out) || shown;
     }
     return shown;
@@ -348,7 +358,7 @@ bool HostMoviePictureAt(HostMovie& movie, std::int64_t milliseconds, HostFrame* 
 void HostMovieRewind(HostMovie& movie)
 {
     movie.next = 0;
-    avcodec_flush_buffers(movie.video);
+    Ff().avcodec_flush_buffers(movie.video);
 }
 
 const std::vector<std::int16_t>& HostMovieSound(const HostMovie& movie)
