@@ -336,7 +336,8 @@ void TimeTrialColumn(int x, const char* name, const std::uint32_t* times, const 
     }
     PrintAt(x, firstY, name, kTitleFont, colour, 0x22);
     for (int k = 0; k < kTimeTrialSections; ++k) {
-        const std::uint32_t section = k == 0 ? times[0] : times[k] - times[k - 1];
+        // A record edited by hand may hold a time before the one it follows: that gap is none.
+        const std::uint32_t section = k == 0 ? times[0] : times[k] - std::min(times[k], times[k - 1]);
         FormatResultTime(time, sizeof time, section);
         PrintAt(x, firstY + (k + 1) * spacing, time, kResultFont, colour, 0x22);
     }
