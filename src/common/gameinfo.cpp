@@ -140,20 +140,26 @@ void SetDefaultPlayerName(PLAYER_INFO& player, int p)
     CopyBoundedName(player.szName, kPlayerNameSize, name.c_str());
 }
 
+// The block of the player's own keyboard with the keys its record holds. The switches are kept
+// for a stick chosen again.
+void SetKeyboardControls(PLAYER_CONTROLS& controls, int p)
+{
+    controls.nControllerType = CONTROLLER_KEYBOARD;
+    controls.uControllerNumber = static_cast<WORD>(p);
+    for (int slot = 0; slot < kControlSlots; ++slot) {
+        controls.auActionCodes[slot] = kDefaultKeys[slot].uAction;
+        controls.anKeyCodes[slot] = QvGetKeyBinding(kDefaultKeys[slot].uAction, p);
+    }
+}
+
 void SetDefaultPlayer(PLAYER_INFO& player, int p)
 {
     player.uViewFlags &= static_cast<BYTE>(~0x7C);
     SetDefaultPlayerName(player, p);
     player.uCarType &= static_cast<BYTE>(~(PLAYER_CAR_TYPE_MASK | PLAYER_GEARBOX_BIT));
 
-    PLAYER_CONTROLS& controls = player.Controls;
-    controls.uOptionFlags &= 0xF0;
-    controls.nControllerType = 1;
-    controls.uControllerNumber = static_cast<WORD>(p);
-    for (int slot = 0; slot < kControlSlots; ++slot) {
-        controls.auActionCodes[slot] = kDefaultKeys[slot].uAction;
-        controls.anKeyCodes[slot] = QvGetKeyBinding(kDefaultKeys[slot].uAction, p);
-    }
+    player.Controls.uOptionFlags &= 0xF0;
+    SetKeyboardControls(player.Controls, p);
 
     for (int i = 0; i < kSetupPairs; ++i) {
         SETUP_PAIR& pair = player.aSetup[i];
@@ -315,6 +321,15 @@ void SetDefaultPlayerKeys(int player)
     }
     for (const KEY_BINDING_DEFAULT& binding : kDefaultKeys)
         QvSetKeyBinding(player, binding.uAction, binding.auKey[player]);
+}
+
+void SetDefaultPlayerControls(int player)
+{
+    SetDefaultPlayerKeys(player);
+    if (player < 0 || player > 1)
+        return;
+    QvSetControllerType(player, CONTROLLER_KEYBOARD);
+    SetKeyboardControls(pGameInfo->aPlayers[player].Controls, player);
 }
 
 void ApplyPlayerKeyBindings()

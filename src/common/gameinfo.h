@@ -81,6 +81,9 @@ int InitialiseGameInfo(GAME_INFO* info);
 int LoadConfigFile();
 void SaveConfigFile();
 void SetDefaultPlayerKeys(int player);
+// The player drives with their own keyboard and its default keys: its record is a keyboard again
+// and the player's block says so, with those keys.
+void SetDefaultPlayerControls(int player);
 void ApplyPlayerKeyBindings();
 
 // The display bits a fresh record starts with on a processor of that clock speed.

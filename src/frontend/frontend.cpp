@@ -528,7 +528,9 @@ BOOL IsFrontendTransitionActive()
 }
 
 // A controller number without a record, or a joystick without a port, gives the player back
-// their own keyboard with its default keys.
+// their own keyboard with its default keys. The block becomes the keyboard's too: a pad's type
+// left in it would make the keyboard's record a pad at the next start, read each tick as a pad
+// without a port, and the keyboard would drive nothing.
 void ValidatePlayerControllers()
 {
     for (int player = 0; player < 2; ++player) {
@@ -538,8 +540,7 @@ void ValidatePlayerControllers()
             (controller->nType == CONTROLLER_KEYBOARD || controller->nType == CONTROLLER_NONE ||
              (controller->nPort >= 0 && controller->nPort <= 3)))
             continue;
-        controls.uControllerNumber = static_cast<WORD>(player);
-        SetDefaultPlayerKeys(player);
+        SetDefaultPlayerControls(player);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -381,6 +382,43 @@ TEST_F(FrontendTest, APlayersControllerWithoutARecordOrPortBecomesTheirKeyboard)
         pGameInfo->aPlayers[1].Controls.uControllerNumber = c.stored;
         ValidatePlayerControllers();
         EXPECT_EQ(pGameInfo->aPlayers[1].Controls.uControllerNumber, c.kept) << c.stored;
+    }
+}
+
+// A player whose pad is not plugged in at a start drives with their own keyboard, at that start
+// and at the starts after it: the settings written then name the keyboard with the keys it
+// answers to, and no start turns the keyboard's record into a pad. The stored blocks: the pad's
+// own, and the pad's type beside the keyboard's number as earlier starts wrote it.
+TEST_F(FrontendTest, APadMissingAtAStartLeavesTheKeyboardDrivingAtEveryStartAfter)
+{
+    StartOnMainMenu();
+    constexpr WORD kPadMasks[kControlSlots] = {1, 2, 4, 8, 0x40, 0x10, 0x20, 0x80};
+    const struct {
+        WORD controller;
+        int type;
+    } kStored[] = {{2, CONTROLLER_JOYPAD}, {0, CONTROLLER_JOYPAD}, {0, CONTROLLER_ANALOG}};
+    PLAYER_CONTROLS& block = pGameInfo->aPlayers[0].Controls;
+    for (const auto& c : kStored) {
+        block.uControllerNumber = c.controller;
+        block.nControllerType = c.type;
+        std::copy(std::begin(kPadMasks), std::end(kPadMasks), block.auActionCodes);
+        std::fill(std::begin(block.anKeyCodes), std::end(block.anKeyCodes), 0);
+        for (int start = 1; start <= 2; ++start) {
+            SaveConfigFile();
+            ASSERT_EQ(LoadConfigFile(), 1);
+            Tick();
+            const std::string name = std::to_string(c.controller) + "/" + std::to_string(c.type) + ", start " +
+                                     std::to_string(start);
+            EXPECT_EQ(block.uControllerNumber, 0) << name;
+            EXPECT_EQ(block.nControllerType, CONTROLLER_KEYBOARD) << name;
+            EXPECT_EQ(QvGetControllerType(0), CONTROLLER_KEYBOARD) << name;
+            for (int slot = 0; slot < kControlSlots; ++slot)
+                EXPECT_EQ(QvGetKeyBinding(block.auActionCodes[slot], 0), block.anKeyCodes[slot]) << name << " " << slot;
+            HostSetKeyState(VK_UP, true);
+            EXPECT_EQ(QvReadController(0)->uButtons & QV_BUTTON_UP, QV_BUTTON_UP) << name;
+            HostSetKeyState(VK_UP, false);
+            QvReadController(0);
+        }
     }
 }
 
