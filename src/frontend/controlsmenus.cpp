@@ -725,11 +725,13 @@ void RedefineKeysMenu_SelectDone(QV_MENU* menu, QV_MENU_ITEM* item)
         if (ganMasks[i] == 0)
             ganMasks[i] = NextFreeButton();
         block.anKeyCodes[i] = ganKeys[i];
-        QvSetKeyBinding(player, ganMasks[i], ganKeys[i]);
     }
     for (int i = 0; i < CONTROL_ACTIONS; ++i)
         block.auActionCodes[i] = static_cast<WORD>(ganMasks[i]);
     block.nControllerType = gnChosenType;
+    // The page may have put both keyboards to their default keys as it opened: the other
+    // player's keyboard goes back to that player's keys as this one takes its new ones.
+    ApplyPlayerKeyBindings();
     if (PLAYER_CONTROLS* saved = SavedBlock(block.uControllerNumber))
         *saved = block;
     const QV_MENU* parent = RedefineKeysMenu.pParent;

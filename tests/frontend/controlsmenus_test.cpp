@@ -319,6 +319,37 @@ TEST_F(ControlsTest, BackingOutOfAKeyboardsKeysLeavesTheOtherPlayersKeys)
 }
 
 
+// A pad player who takes the keyboard with no keyboard block kept, which puts both keyboards to
+// their default keys as the keys page opens, and confirms it leaves the other player's keyboard
+// answering to that player's own keys, as their block and the settings say.
+TEST_F(ControlsTest, ConfirmingAKeyboardLeavesTheOtherPlayersKeys)
+{
+    HostPlugVirtualJoystick(8);
+    OpenControls(1);
+    ControlsMenu.nCurrentItem = 0;
+    Step(VK_RIGHT);
+    ChooseController();
+    RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
+    Step(VK_RETURN);
+    ASSERT_EQ(gpCurrentMenu, &SettingsMenu);
+    ASSERT_EQ(pGameInfo->aPlayers[1].Controls.nControllerType, CONTROLLER_JOYPAD);
+    pGameInfo->aPlayers[0].Controls.anKeyCodes[kAccelerate] = 'W';
+    ApplyPlayerKeyBindings();
+
+    Step(VK_RETURN);
+    ASSERT_EQ(gpCurrentMenu, &ControlsMenu);
+    ControlsMenu.nCurrentItem = 0;
+    Step(VK_LEFT);
+    ChooseController();
+    RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
+    Step(VK_RETURN);
+    ASSERT_EQ(gpCurrentMenu, &SettingsMenu);
+    const PLAYER_CONTROLS& taken = pGameInfo->aPlayers[1].Controls;
+    EXPECT_EQ(taken.nControllerType, CONTROLLER_KEYBOARD);
+    EXPECT_EQ(QvGetKeyBinding(QV_BUTTON_UP, 1), taken.anKeyCodes[kAccelerate]);
+    EXPECT_EQ(QvGetKeyBinding(QV_BUTTON_UP, 0), 'W') << "the other player's key";
+}
+
 // A program ended by its window's close button half-way through a choice of controller keeps in
 // its settings the controls the player had, for the next start to drive with: not the pad or stick
 // picked and never confirmed. A choice confirmed with the keys page's done item is kept.
