@@ -767,7 +767,7 @@ void ForgetUnconfirmedControls()
 int NextFreeButton()
 {
     constexpr int kFirstBit = 2;
-    constexpr int kLastBit = 7;
+    constexpr int kLastBit = 15;
     for (int bit = kFirstBit; bit <= kLastBit; ++bit) {
         const int mask = 1 << bit;
         if (gnButtonCount >= kPadWithoutStickBits &&
@@ -779,7 +779,7 @@ int NextFreeButton()
         if (!used)
             return mask;
     }
-    return 1 << (kLastBit + 1);
+    return 0;
 }
 
 int GetControlPageState()

@@ -40,8 +40,10 @@ void ControlPage_Close(QV_MENU* menu);
 // page and not yet confirmed, so that the settings kept at a quit are those the player confirmed.
 void ForgetUnconfirmedControls();
 
-// The first function bit from bit 2 to bit 7 that no action's mask uses (bits 2 and 3, the
-// stick's up and down, skipped on a pad of six buttons or more); bit 8 when none is free.
+// The first function bit from bit 2 that no action's mask uses (bits 2 and 3, the stick's up and
+// down, skipped on a pad of six buttons or more). Bits 2 to 7 come first, then the higher ones a
+// keyboard can also bind: two actions given one bit would share one key, the one bound last.
+// There are more bits than actions; 0 when none is free.
 int NextFreeButton();
 
 // What the redefinition holds while it is open, for the drawing and for tests.

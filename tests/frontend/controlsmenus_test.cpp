@@ -224,6 +224,33 @@ TEST_F(ControlsTest, APadTakesOneButtonOrAKeyNobodyElseDrivesWith)
     EXPECT_EQ(pGameInfo->aControllerControls[2].auActionCodes[kHandbrake], 0x40);
 }
 
+// A pad player who gives every action a key, on a pad of six buttons or more where fewer free
+// buttons are left than actions, drives each action with its own key and nothing else.
+TEST_F(ControlsTest, APadPlayerWhoGivesEveryActionAKeyHasEachKeyDriveItsAction)
+{
+    HostPlugVirtualJoystick(8);
+    OpenControls(0);
+    Step(VK_RIGHT);
+    ChooseController();
+    const int kKeys[CONTROL_ACTIONS] = {0, 0, 'Z', 'X', 'C', 'V', 'B', 'N'};
+    for (int action = kAccelerate; action < CONTROL_ACTIONS; ++action) {
+        Capture(action);
+        Step(kKeys[action]);
+    }
+    RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
+    Step(VK_RETURN);
+    ASSERT_EQ(gpCurrentMenu, &SettingsMenu);
+
+    const PLAYER_CONTROLS& block = pGameInfo->aPlayers[0].Controls;
+    for (int action = kAccelerate; action < CONTROL_ACTIONS; ++action) {
+        const WORD mask = block.auActionCodes[action];
+        EXPECT_EQ(block.anKeyCodes[action], kKeys[action]) << action;
+        EXPECT_EQ(QvGetKeyBinding(mask, 0), kKeys[action]) << action;
+        for (int other = 0; other < CONTROL_ACTIONS; ++other)
+            EXPECT_TRUE(other == action || block.auActionCodes[other] != mask) << action << " shares with " << other;
+    }
+}
+
 // A pad plugged in while the controls page is open is offered at once and drives once chosen.
 TEST_F(ControlsTest, APadPluggedInWhileTheControlsAreOpenIsOffered)
 {
