@@ -276,6 +276,29 @@ TEST_F(ControlsTest, APadPluggedInWhileTheControlsAreOpenIsOffered)
     EXPECT_EQ(QvGetController(2)->uNewButtons & 0xFFFF, QV_BUTTON_1);
 }
 
+// With more joysticks plugged in than the game reads, the controller item stops at the last it
+// reads, and that one, chosen, drives.
+TEST_F(ControlsTest, OnlyTheJoysticksTheGameReadsAreOffered)
+{
+    int fourth = -1;
+    for (int i = 0; i < 4; ++i)
+        fourth = HostPlugVirtualJoystick(8);
+    HostPlugVirtualJoystick(8);
+    OpenControls(0);
+    EXPECT_EQ(QvGetMenuItem(&ControlsMenu, 18)->nValueCount, 5) << "the keyboard and four joysticks";
+    Step(VK_LEFT);
+    ChooseController();
+    RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
+    Step(VK_RETURN);
+    ASSERT_EQ(gpCurrentMenu, &SettingsMenu);
+    const PLAYER_CONTROLS& block = pGameInfo->aPlayers[0].Controls;
+    EXPECT_EQ(block.uControllerNumber, 5);
+    EXPECT_EQ(block.nControllerType, CONTROLLER_JOYPAD);
+    HostSetVirtualJoystick(fourth, kCentre, kCentre, 0x1);
+    Tick();
+    EXPECT_EQ(QvGetController(5)->uNewButtons & 0xFFFF, QV_BUTTON_1);
+}
+
 // A player who picks a pad or a stick and then backs out, from the keys page or from the stick's
 // switches, keeps the controls they had: the keyboard still drives, the joystick keeps its kind,
 // and the page shows the keyboard again.

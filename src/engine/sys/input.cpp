@@ -339,11 +339,13 @@ DWORD QvGetConfiguredControllers()
     return mask;
 }
 
+// Only the ids a record can be read from: the front end offers every id up to the highest that
+// answers, and a joystick past them, chosen, would never be read.
 DWORD QvGetConnectedJoysticks()
 {
     const int keyboards = gSearch.nKeyboards;
     DWORD mask = (1u << keyboards) - 1;
-    for (UINT id = 0; id < kHostJoysticks; ++id) {
+    for (UINT id = 0; id < kPorts; ++id) {
         const int bit = keyboards + 1 + static_cast<int>(id);
         if (bit < 32 && JoystickAnswers(id))
             mask |= 1u << bit;
