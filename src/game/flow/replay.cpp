@@ -217,6 +217,10 @@ const char* CheckSnapshot(const REPLAY_GAME_STATESAVE& snapshot, int slot)
     if (!InRange(dynamics.nObjectsTouched, 0, kTouchSlots) || !InRange(dynamics.nObjectsTouchedPrev, 0, kTouchSlots) ||
         !InRange(dynamics.nKnockTouched, 0, kTouchSlots) || !InRange(dynamics.nKnockTouchedPrev, 0, kTouchSlots))
         return "Replay scene touch count out of range";
+    if (!InRange(dynamics.nTouching, 0, kCarCorners) ||
+        std::any_of(dynamics.anTouchList, dynamics.anTouchList + dynamics.nTouching,
+                    [](std::int8_t point) { return !InRange(point, 0, kCarCorners - 1); }))
+        return "Replay scene touching points out of range";
     for (std::int16_t surface : mechanics.anSurface) {
         if (!InRange(surface, 0, kHeightSurfaceCount - 1))
             return "Replay scene surface out of range";

@@ -446,6 +446,12 @@ TEST_F(ReplayDrive, SnapshotWithAnIndexOutOfRangeIsNotRestored)
         {"car type", [](REPLAY_GAME_STATESAVE& s) { s.aDynamics[offsetof(CAR_DYNAMICS, nCarType)] = 14; }},
         {"tyre type", [](REPLAY_GAME_STATESAVE& s) { s.aDynamics[offsetof(CAR_DYNAMICS, nTyreType)] = 4; }},
         {"touch count", [](REPLAY_GAME_STATESAVE& s) { s.aDynamics[offsetof(CAR_DYNAMICS, nObjectsTouched)] = 6; }},
+        {"touching points", [](REPLAY_GAME_STATESAVE& s) { s.aDynamics[offsetof(CAR_DYNAMICS, nTouching)] = 9; }},
+        {"touching point",
+         [](REPLAY_GAME_STATESAVE& s) {
+             s.aDynamics[offsetof(CAR_DYNAMICS, nTouching)] = 1;
+             s.aDynamics[offsetof(CAR_DYNAMICS, anTouchList)] = 8;
+         }},
         {"surface", [](REPLAY_GAME_STATESAVE& s) { s.aMechanics[offsetof(CAR_MECHANICS, anSurface)] = 120; }},
         {"marker", [](REPLAY_GAME_STATESAVE& s) { s.nLastCatsEye = 1; }},
         {"nearest marker", [](REPLAY_GAME_STATESAVE& s) { s.nNearestCatsEye = -1; }},
