@@ -66,6 +66,8 @@ constexpr NumberedText kGameTexts[] = {
     {12, "SPLIT SCREEN"}, {13, "QUIT THE GAME?"}, {14, "YES"}, {15, "NO"}, {34, "DRIVER"}, {35, "TIME"},
     {37, "STAGE"}, {43, "WRONG WAY"}, {44, "STAGE COMPLETE"}, {45, "GET READY"},
     {47, "NOVICE"}, {48, "CLUBMAN"}, {49, "EXPERT"}, {50, "QUIT"},
+    // The caption blinking over the demo.
+    {59, "DEMO"},
     {60, "NEW ZEALAND"}, {61, "GREECE"}, {62, "MONACO"}, {63, "AUSTRALIA"}, {64, "SWEDEN"},
     {65, "CORSICA"}, {66, "INDONESIA"}, {67, "BRITAIN"}, {68, "SUPER SPECIAL"}, {69, "SECRET STAGES"},
     {70, "RALLY"}, {71, "SAVE YOUR GAME"}, {73, "GAME SAVED"}, {74, "SAVE THE GAME?"}, {75, "EMPTY SLOT"},
