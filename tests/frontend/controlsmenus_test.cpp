@@ -76,6 +76,22 @@ protected:
         ASSERT_EQ(gpCurrentMenu, &RedefineKeysMenu);
     }
 
+    static void ConfirmKeys()
+    {
+        RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
+        Step(VK_RETURN);
+    }
+
+    // Steps the controls page's controller one way and confirms it with its keys as they stand.
+    static void TakeController(int direction)
+    {
+        ControlsMenu.nCurrentItem = 0;
+        Step(direction);
+        ChooseController();
+        ConfirmKeys();
+        ASSERT_EQ(gpCurrentMenu, &SettingsMenu);
+    }
+
     static void Capture(int action)
     {
         RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, action);
@@ -158,8 +174,7 @@ TEST_F(ControlsTest, KeyboardKeysAreTakenSwappedOrLeftByEscape)
     // Done keeps the bindings in the player's block, the controller's copy and the keyboard.
     Capture(kAccelerate);
     Step('W');
-    RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
-    Step(VK_RETURN);
+    ConfirmKeys();
     EXPECT_EQ(gpCurrentMenu, &SettingsMenu);
     const PLAYER_CONTROLS& block = pGameInfo->aPlayers[0].Controls;
     EXPECT_EQ(block.anKeyCodes[kAccelerate], 'W');
@@ -213,8 +228,7 @@ TEST_F(ControlsTest, APadTakesOneButtonOrAKeyNobodyElseDrivesWith)
     EXPECT_EQ(GetWorkingMask(kHandbrake), 0x40);
     EXPECT_EQ(GetWorkingMask(kChangeView), 0) << "the button's old action lost it";
 
-    RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
-    Step(VK_RETURN);
+    ConfirmKeys();
     const PLAYER_CONTROLS& block = pGameInfo->aPlayers[0].Controls;
     EXPECT_EQ(block.uControllerNumber, 2);
     EXPECT_EQ(block.nControllerType, CONTROLLER_JOYPAD);
@@ -237,8 +251,7 @@ TEST_F(ControlsTest, APadPlayerWhoGivesEveryActionAKeyHasEachKeyDriveItsAction)
         Capture(action);
         Step(kKeys[action]);
     }
-    RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
-    Step(VK_RETURN);
+    ConfirmKeys();
     ASSERT_EQ(gpCurrentMenu, &SettingsMenu);
 
     const PLAYER_CONTROLS& block = pGameInfo->aPlayers[0].Controls;
@@ -288,8 +301,7 @@ TEST_F(ControlsTest, OnlyTheJoysticksTheGameReadsAreOffered)
     EXPECT_EQ(QvGetMenuItem(&ControlsMenu, 18)->nValueCount, 5) << "the keyboard and four joysticks";
     Step(VK_LEFT);
     ChooseController();
-    RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
-    Step(VK_RETURN);
+    ConfirmKeys();
     ASSERT_EQ(gpCurrentMenu, &SettingsMenu);
     const PLAYER_CONTROLS& block = pGameInfo->aPlayers[0].Controls;
     EXPECT_EQ(block.uControllerNumber, 5);
@@ -331,12 +343,7 @@ TEST_F(ControlsTest, BackingOutOfAKeyboardsKeysLeavesTheOtherPlayersKeys)
 {
     HostPlugVirtualJoystick(8);
     OpenControls(0);
-    ControlsMenu.nCurrentItem = 0;
-    Step(VK_RIGHT);
-    ChooseController();
-    RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
-    Step(VK_RETURN);
-    ASSERT_EQ(gpCurrentMenu, &SettingsMenu);
+    TakeController(VK_RIGHT);
     ASSERT_EQ(pGameInfo->aPlayers[0].Controls.nControllerType, CONTROLLER_JOYPAD);
 
     const struct {
@@ -354,11 +361,7 @@ TEST_F(ControlsTest, BackingOutOfAKeyboardsKeysLeavesTheOtherPlayersKeys)
         Step(VK_ESCAPE);
         ASSERT_EQ(gpCurrentMenu, &ControlsMenu) << c.name;
         if (c.padAgain) {
-            ControlsMenu.nCurrentItem = 0;
-            Step(VK_RIGHT);
-            ChooseController();
-            RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
-            Step(VK_RETURN);
+            TakeController(VK_RIGHT);
         } else {
             Step(VK_ESCAPE);
         }
@@ -376,24 +379,14 @@ TEST_F(ControlsTest, ConfirmingAKeyboardLeavesTheOtherPlayersKeys)
 {
     HostPlugVirtualJoystick(8);
     OpenControls(1);
-    ControlsMenu.nCurrentItem = 0;
-    Step(VK_RIGHT);
-    ChooseController();
-    RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
-    Step(VK_RETURN);
-    ASSERT_EQ(gpCurrentMenu, &SettingsMenu);
+    TakeController(VK_RIGHT);
     ASSERT_EQ(pGameInfo->aPlayers[1].Controls.nControllerType, CONTROLLER_JOYPAD);
     pGameInfo->aPlayers[0].Controls.anKeyCodes[kAccelerate] = 'W';
     ApplyPlayerKeyBindings();
 
     Step(VK_RETURN);
     ASSERT_EQ(gpCurrentMenu, &ControlsMenu);
-    ControlsMenu.nCurrentItem = 0;
-    Step(VK_LEFT);
-    ChooseController();
-    RedefineKeysMenu.nCurrentItem = QvFindMenuItem(&RedefineKeysMenu, 9);
-    Step(VK_RETURN);
-    ASSERT_EQ(gpCurrentMenu, &SettingsMenu);
+    TakeController(VK_LEFT);
     const PLAYER_CONTROLS& taken = pGameInfo->aPlayers[1].Controls;
     EXPECT_EQ(taken.nControllerType, CONTROLLER_KEYBOARD);
     EXPECT_EQ(QvGetKeyBinding(QV_BUTTON_UP, 1), taken.anKeyCodes[kAccelerate]);
