@@ -264,10 +264,12 @@ struct TexelSource {
 };
 
 // The AVX-512 build reads the four 16-bit texels around each lane without gathers where the
-// block's texels lie in two neighbouring rows and 32 neighbouring columns: it loads those two
-// rows of the window whole and picks each lane's texels from them by permutes. The window's
+// block's texels lie in four neighbouring rows and 32 neighbouring columns: it loads those rows
+// of the window whole and picks each lane's texels from them by permutes. Two rows would be
+// picked from by one permute, but a texture drawn at a slant often needs a third. The window's
 // corner is found in the first half of a block's shading and the texels read in the second.
 constexpr int kWindowColumns = 32;
+constexpr int kWindowRows = 4;
 
 // The stage's 8-bit textures: a block's texels mostly lie in a window of four rows of 32 columns,
 // whose indices two vectors hold; one byte permute picks every lane's four from them.
@@ -275,31 +277,44 @@ constexpr int kIndexWindowColumns = 32;
 constexpr int kIndexWindowRows = 4;
 
 #if defined(__x86_64__)
-// The texels at word indices row + a and row + b of the window's two rows, each zero-extended to
-// 32 bits. The indices are packed into words four lanes of a and four of b to each 128-bit lane,
+struct WindowRows {
+    __m512i rows[kWindowRows];
+};
+
+// The words at the given indices of the window's rows: bit 5 of an index picks the odd row of a
+// pair and bit 6 the lower pair.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline __m512i PickWords(const WindowRows& w, const __m512i& index)
+{
+    const __m512i upper = _mm512_permutex2var_epi16(w.rows[0], index, w.rows[1]);
+    const __m512i lower = _mm512_permutex2var_epi16(w.rows[2], index, w.rows[3]);
+    return _mm512_mask_blend_epi16(_mm512_test_epi16_mask(index, _mm512_set1_epi16(64)), upper, lower);
+}
+
+// The texels at word indices row + a and row + b of the window's rows, each zero-extended to 32
+// bits. The indices are packed into words four lanes of a and four of b to each 128-bit lane,
 // the order in which unpacking the picked words with zeros gives back the lanes of a and of b.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void PickPair(const __m512i& top, const __m512i& bottom,
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void PickPair(const WindowRows& w,
                                                                   const __m512i& row, const Avx512Lanes::Ints& a,
                                                                   const Avx512Lanes::Ints& b, Avx512Lanes::Ints* atA,
                                                                   Avx512Lanes::Ints* atB)
 {
     const __m512i index = _mm512_packus_epi32(_mm512_add_epi32(row, __m512i(a)), _mm512_add_epi32(row, __m512i(b)));
-    const __m512i picked = _mm512_permutex2var_epi16(top, index, bottom);
+    const __m512i picked = PickWords(w, index);
     *atA = Avx512Lanes::Ints(_mm512_unpacklo_epi16(picked, _mm512_setzero_si512()));
     *atB = Avx512Lanes::Ints(_mm512_unpackhi_epi16(picked, _mm512_setzero_si512()));
 }
 
-// The texel at word index row + column of the window's two rows, spread as the filter mixes it:
+// The texel at word index row + column of the window's rows, spread as the filter mixes it:
 // the texel is picked into both halves of its lane, from which 5-6-5 and 5-5-5 texels keep their
 // fields by one mask and 4-4-4-4 ones take their upper channels from the shifted high half.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void PickSpread(const __m512i& top, const __m512i& bottom,
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void PickSpread(const WindowRows& w,
                                                                     const __m512i& row,
                                                                     const Avx512Lanes::Ints& column, int tex,
                                                                     Avx512Lanes::Ints* out)
 {
     const __m512i bothHalves = _mm512_set4_epi32(0x0D0C0D0C, 0x09080908, 0x05040504, 0x01000100);
     const __m512i index = _mm512_shuffle_epi8(_mm512_add_epi32(row, __m512i(column)), bothHalves);
-    const __m512i picked = _mm512_permutex2var_epi16(top, index, bottom);
+    const __m512i picked = PickWords(w, index);
     switch (tex) {
     case kTexRgb565: *out = Avx512Lanes::Ints(_mm512_and_si512(picked, _mm512_set1_epi32(0x07E0F81F))); return;
     case kTexRgb555: *out = Avx512Lanes::Ints(_mm512_and_si512(picked, _mm512_set1_epi32(0x03E07C1F))); return;
@@ -308,11 +323,11 @@ constexpr int kIndexWindowRows = 4;
                                              _mm512_and_si512(_mm512_srli_epi32(picked, 4), _mm512_set1_epi32(0x0F0F0000))));
 }
 
-// The lesser of a vector's first and last lanes, in every lane.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void LesserEndLane(const __m512i& v, __m512i* out)
+// The lesser of a vector's first lane and its lane last, in every lane.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void LesserEndLane(const __m512i& v, int last, __m512i* out)
 {
-    const __m512i ends = _mm512_min_epi32(v, _mm512_alignr_epi32(v, v, 15));
-    *out = _mm512_broadcastd_epi32(_mm512_castsi512_si128(ends));
+    *out = _mm512_min_epi32(_mm512_broadcastd_epi32(_mm512_castsi512_si128(v)),
+                            _mm512_permutexvar_epi32(_mm512_set1_epi32(last), v));
 }
 
 // The window's corner, or false when the lanes that are still drawn reach beyond any window.
@@ -320,27 +335,28 @@ constexpr int kIndexWindowRows = 4;
 // clamped addressing makes them.
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline bool FindWindowWide(
     const Avx512Lanes::Ints& xa, const Avx512Lanes::Ints& xb, const Avx512Lanes::Ints& ya,
-    const Avx512Lanes::Ints& yb, const Avx512Lanes::Mask& drawn, bool ordered, int windowColumns, int windowRows,
-    int* x0, int* y0)
+    const Avx512Lanes::Ints& yb, const Avx512Lanes::Mask& drawn, int spanLanes, bool ordered, int windowColumns,
+    int windowRows, int* x0, int* y0)
 {
-    const __mmask16 lanes = _mm256_movepi16_mask(__m256i(drawn));
+    const __mmask16 drawnLanes = _mm256_movepi16_mask(__m256i(drawn));
     const __m512i left = ordered ? __m512i(xa) : _mm512_min_epi32(__m512i(xa), __m512i(xb));
     const __m512i right = ordered ? __m512i(xb) : _mm512_max_epi32(__m512i(xa), __m512i(xb));
     const __m512i upper = ordered ? __m512i(ya) : _mm512_min_epi32(__m512i(ya), __m512i(yb));
     const __m512i lower = ordered ? __m512i(yb) : _mm512_max_epi32(__m512i(ya), __m512i(yb));
-    // The window starts at the nearer of the block's end lanes (texture coordinates run one way
-    // along a span), which is quicker to find than the least of all lanes; every drawn lane's
-    // texels must then lie inside it.
+    // The window starts at the nearer of the span's end lanes in the block (texture coordinates
+    // run one way along a span), which is quicker to find than the least of all lanes; every
+    // drawn lane's texels must then lie inside it. Lanes past the span's end run on beyond its
+    // texels, so they never give the corner.
     __m512i column, row;
-    LesserEndLane(left, &column);
-    LesserEndLane(upper, &row);
+    LesserEndLane(left, spanLanes - 1, &column);
+    LesserEndLane(upper, spanLanes - 1, &row);
     // The window's sizes are powers of two, so the offsets from its corner lie inside it when
     // they set no bit above its size; an offset before the corner wraps round and sets them all.
     const __m512i columns = _mm512_or_si512(_mm512_sub_epi32(left, column), _mm512_sub_epi32(right, column));
     const __m512i rows = _mm512_or_si512(_mm512_sub_epi32(upper, row), _mm512_sub_epi32(lower, row));
     const __m512i outside = _mm512_or_si512(_mm512_andnot_si512(_mm512_set1_epi32(windowColumns - 1), columns),
                                             _mm512_andnot_si512(_mm512_set1_epi32(windowRows - 1), rows));
-    if (_mm512_mask_test_epi32_mask(lanes, outside, outside) != 0) {
+    if (_mm512_mask_test_epi32_mask(drawnLanes, outside, outside) != 0) {
         return false;
     }
     *x0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(column));
@@ -359,22 +375,23 @@ constexpr int kIndexWindowRows = 4;
     const int inTexture = std::min(kWindowColumns, s.width - x0);
     const __mmask32 inside = inTexture == kWindowColumns ? ~__mmask32{0} : (__mmask32{1} << inTexture) - 1;
     const std::uint8_t* first = s.base + y0 * s.pitch + 2 * x0;
-    const __m512i top = _mm512_maskz_loadu_epi16(inside, first);
-    const __m512i bottom =
-        y0 + 1 < s.height ? _mm512_maskz_loadu_epi16(inside, first + s.pitch) : _mm512_setzero_si512();
-    // Word indices into the two rows.
+    WindowRows w;
+    for (int k = 0; k < kWindowRows; ++k) {
+        w.rows[k] = y0 + k < s.height ? _mm512_maskz_loadu_epi16(inside, first + k * s.pitch) : _mm512_setzero_si512();
+    }
+    // Word indices into the rows.
     const __m512i origin = _mm512_set1_epi32(y0 * kWindowColumns + x0);
     const __m512i rowA = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(ya), 5), origin);
     const __m512i rowB = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(yb), 5), origin);
     if (spread) {
-        PickSpread(top, bottom, rowA, xa, tex, r00);
-        PickSpread(top, bottom, rowA, xb, tex, r10);
-        PickSpread(top, bottom, rowB, xa, tex, r01);
-        PickSpread(top, bottom, rowB, xb, tex, r11);
+        PickSpread(w, rowA, xa, tex, r00);
+        PickSpread(w, rowA, xb, tex, r10);
+        PickSpread(w, rowB, xa, tex, r01);
+        PickSpread(w, rowB, xb, tex, r11);
         return;
     }
-    PickPair(top, bottom, rowA, xa, xb, r00, r10);
-    PickPair(top, bottom, rowB, xa, xb, r01, r11);
+    PickPair(w, rowA, xa, xb, r00, r10);
+    PickPair(w, rowB, xa, xb, r01, r11);
 }
 
 // The widest build's lookups of 8-bit texels also permute bytes.
@@ -836,11 +853,11 @@ struct Block {
         }
     }
 
-    [[gnu::always_inline]] static bool FindWindow(const TexelReads& r, const Mask& drawn, bool clamp, int columns,
-                                                  int rows, int* x0, int* y0)
+    [[gnu::always_inline]] static bool FindWindow(const TexelReads& r, const Mask& drawn, int lanes, bool clamp,
+                                                  int columns, int rows, int* x0, int* y0)
     {
         if constexpr (L::build == SpanBuild::Avx512) {
-            return FindWindowWide(r.xa, r.xb, r.ya, r.yb, drawn, clamp, columns, rows, x0, y0);
+            return FindWindowWide(r.xa, r.xb, r.ya, r.yb, drawn, lanes, clamp, columns, rows, x0, y0);
         } else {
             return false;
         }
@@ -1082,7 +1099,7 @@ struct Block {
     // colour never bleeds into an edge. The wide builds leave filtered 16-bit texels in *reads
     // for FilterReads to finish. Copied 8-bit texels are not looked up in their palette.
     [[gnu::always_inline]] static Texels Sample(const TexelSource& s, int tex, bool bilinear, bool clamp, bool key,
-                                                bool copy, const Floats& u, const Floats& v, Mask* mask,
+                                                bool copy, const Floats& u, const Floats& v, int lanes, Mask* mask,
                                                 TexelReads* reads)
     {
         Texels out;
@@ -1127,13 +1144,13 @@ struct Block {
             if (tex == kTexPalette8) {
                 // Keying needs the texels' indices, which the window does not give.
                 r.windowed =
-                    !key && FindWindow(r, *mask, clamp, kIndexWindowColumns, kIndexWindowRows, &r.x0, &r.y0);
+                    !key && FindWindow(r, *mask, lanes, clamp, kIndexWindowColumns, kIndexWindowRows, &r.x0, &r.y0);
                 if (!r.windowed) {
                     GatherIndexPairsWide(s, rowA, rowB, xa, xb, &r.r00, &r.r10, &r.r01, &r.r11);
                 }
                 return out;
             }
-            r.windowed = FindWindow(r, *mask, clamp, kWindowColumns, 2, &r.x0, &r.y0);
+            r.windowed = FindWindow(r, *mask, lanes, clamp, kWindowColumns, kWindowRows, &r.x0, &r.y0);
             if (!r.windowed) {
                 GatherPairs(s, tex, rowA, rowB, xa + xa, xb + xb, &r.r00, &r.r10, &r.r01, &r.r11);
             }
@@ -1427,7 +1444,7 @@ struct Block {
                             u *= w;
                             v *= w;
                         }
-                        p.texels = Sample(source, tex, bilinear, clamp, key, copy, u, v, &mask, &p.reads);
+                        p.texels = Sample(source, tex, bilinear, clamp, key, copy, u, v, lanes, &mask, &p.reads);
                         ready = Any(mask);
                     }
                     p.row = row;
