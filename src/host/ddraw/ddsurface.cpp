@@ -410,6 +410,7 @@ HRESULT IDirectDrawSurface::Copy(IDirectDrawSurface* source, const RECT& sourceR
     const bool straight = sourceWidth == destWidth && key == nullptr;
     std::vector<std::size_t> sourceOffsets;
     if (!straight) {
+        sourceOffsets.reserve(static_cast<std::size_t>(clipped.right - clipped.left));
         for (LONG x = clipped.left; x < clipped.right; ++x) {
             const std::int64_t sourceX = sourceRect.left + (x - destRect.left) * sourceWidth / destWidth;
             sourceOffsets.push_back(static_cast<std::size_t>(sourceX) * bytes);
