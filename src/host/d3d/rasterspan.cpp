@@ -146,6 +146,30 @@ using Avx512Lanes = Lanes<SpanBuild::Avx512, 16>;
     *out = Avx512Lanes::Words(_mm512_castsi512_si256(_mm512_permutexvar_epi16(lowWords, __m512i(v))));
 }
 
+// The low and high 16 bits of every 32-bit lane: in each 128-bit half the lanes' low words are
+// gathered before their high ones, then the halves' low words are put together.
+[[gnu::target("avx2")]] inline void SplitWordsWide(const Avx2Lanes::Ints& v, Avx2Lanes::Words* low,
+                                                   Avx2Lanes::Words* high)
+{
+    const __m256i lowFirst = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9,
+                                              12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+    const __m256i split = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(__m256i(v), lowFirst), 0xD8);
+    *low = Avx2Lanes::Words(_mm256_castsi256_si128(split));
+    *high = Avx2Lanes::Words(_mm256_extracti128_si256(split, 1));
+}
+
+// By one word permute that puts the low words in the lower half and the high ones above.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void SplitWordsWide(const Avx512Lanes::Ints& v,
+                                                                        Avx512Lanes::Words* low,
+                                                                        Avx512Lanes::Words* high)
+{
+    const __m512i lowFirst = _mm512_set_epi16(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1, 30, 28, 26,
+                                              24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i split = _mm512_permutexvar_epi16(lowFirst, __m512i(v));
+    *low = Avx512Lanes::Words(_mm512_castsi512_si256(split));
+    *high = Avx512Lanes::Words(_mm512_extracti64x4_epi64(split, 1));
+}
+
 // The high halves of 16-bit products (the eight-lane builds share the baseline's form).
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline void MulHighWide(const Avx512Lanes::Words& a,
                                                                      const Avx512Lanes::Words& b,
@@ -228,7 +252,7 @@ struct TexelSource {
     TexelSource() = default;
     TexelSource(const RasterTexture& t, const TexturePalette* texturePalette, const PalettePlanes* palettePlanes)
         : base(static_cast<const std::uint8_t*>(t.pixels)), pitch(t.pitch), width(t.width), height(t.height),
-          lastColumn(t.width - 1), lastRow(t.height - 1), lastColumnAt(float(lastColumn)), lastRowAt(float(lastRow)),
+          lastColumn(t.width - 1), lastRow(t.height - 1), lastColumnFixed(float(lastColumn) * 256.0f), lastRowFixed(float(lastRow) * 256.0f),
           palette(texturePalette), planes(palettePlanes)
     {
         // Texel values are 16 bits at most; a key range that holds none of them is empty.
@@ -252,9 +276,10 @@ struct TexelSource {
     const std::uint8_t* base = nullptr;
     std::ptrdiff_t pitch = 0;
     int width = 0, height = 0;
-    // Made once rather than in every block: the last column and row, also as floats.
+    // Made once rather than in every block: the last column and row, also in 24.8 fixed point
+    // held as floats.
     int lastColumn = 0, lastRow = 0;
-    float lastColumnAt = 0.0f, lastRowAt = 0.0f;
+    float lastColumnFixed = 0.0f, lastRowFixed = 0.0f;
     std::uint16_t keyLow = 1, keyHigh = 0;
     const TexturePalette* palette = nullptr;
     const PalettePlanes* planes = nullptr;
@@ -290,37 +315,36 @@ struct WindowRows {
     return _mm512_mask_blend_epi16(_mm512_test_epi16_mask(index, _mm512_set1_epi16(64)), upper, lower);
 }
 
-// The texels at word indices row + a and row + b of the window's rows, each zero-extended to 32
-// bits. The indices are packed into words four lanes of a and four of b to each 128-bit lane,
-// the order in which unpacking the picked words with zeros gives back the lanes of a and of b.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void PickPair(const WindowRows& w,
-                                                                  const __m512i& row, const Avx512Lanes::Ints& a,
-                                                                  const Avx512Lanes::Ints& b, Avx512Lanes::Ints* atA,
-                                                                  Avx512Lanes::Ints* atB)
+// A texel picked into both halves of its lane, spread as the filter mixes it: 5-6-5 and 5-5-5
+// texels keep their fields by one mask and 4-4-4-4 ones take their upper channels from the
+// shifted high half.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline __m512i SpreadBoth(const __m512i& both, int tex)
+{
+    switch (tex) {
+    case kTexRgb565: return _mm512_and_si512(both, _mm512_set1_epi32(0x07E0F81F));
+    case kTexRgb555: return _mm512_and_si512(both, _mm512_set1_epi32(0x03E07C1F));
+    }
+    return _mm512_or_si512(_mm512_and_si512(both, _mm512_set1_epi32(0x0F0F)),
+                           _mm512_and_si512(_mm512_srli_epi32(both, 4), _mm512_set1_epi32(0x0F0F0000)));
+}
+
+// The texels at word indices row + a and row + b of the window's rows, zero-extended to 32 bits
+// or spread. The indices are packed into words four lanes of a and four of b to each 128-bit
+// lane, the order in which unpacking the picked words gives back the lanes of a and of b.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void PickPair(const WindowRows& w, const __m512i& row,
+                                                                  const Avx512Lanes::Ints& a,
+                                                                  const Avx512Lanes::Ints& b, int tex, bool spread,
+                                                                  Avx512Lanes::Ints* atA, Avx512Lanes::Ints* atB)
 {
     const __m512i index = _mm512_packus_epi32(_mm512_add_epi32(row, __m512i(a)), _mm512_add_epi32(row, __m512i(b)));
     const __m512i picked = PickWords(w, index);
+    if (spread) {
+        *atA = Avx512Lanes::Ints(SpreadBoth(_mm512_unpacklo_epi16(picked, picked), tex));
+        *atB = Avx512Lanes::Ints(SpreadBoth(_mm512_unpackhi_epi16(picked, picked), tex));
+        return;
+    }
     *atA = Avx512Lanes::Ints(_mm512_unpacklo_epi16(picked, _mm512_setzero_si512()));
     *atB = Avx512Lanes::Ints(_mm512_unpackhi_epi16(picked, _mm512_setzero_si512()));
-}
-
-// The texel at word index row + column of the window's rows, spread as the filter mixes it:
-// the texel is picked into both halves of its lane, from which 5-6-5 and 5-5-5 texels keep their
-// fields by one mask and 4-4-4-4 ones take their upper channels from the shifted high half.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void PickSpread(const WindowRows& w,
-                                                                    const __m512i& row,
-                                                                    const Avx512Lanes::Ints& column, int tex,
-                                                                    Avx512Lanes::Ints* out)
-{
-    const __m512i bothHalves = _mm512_set4_epi32(0x0D0C0D0C, 0x09080908, 0x05040504, 0x01000100);
-    const __m512i index = _mm512_shuffle_epi8(_mm512_add_epi32(row, __m512i(column)), bothHalves);
-    const __m512i picked = PickWords(w, index);
-    switch (tex) {
-    case kTexRgb565: *out = Avx512Lanes::Ints(_mm512_and_si512(picked, _mm512_set1_epi32(0x07E0F81F))); return;
-    case kTexRgb555: *out = Avx512Lanes::Ints(_mm512_and_si512(picked, _mm512_set1_epi32(0x03E07C1F))); return;
-    }
-    *out = Avx512Lanes::Ints(_mm512_or_si512(_mm512_and_si512(picked, _mm512_set1_epi32(0x0F0F)),
-                                             _mm512_and_si512(_mm512_srli_epi32(picked, 4), _mm512_set1_epi32(0x0F0F0000))));
 }
 
 // The lesser of a vector's first lane and its lane last, in every lane.
@@ -383,15 +407,8 @@ struct WindowRows {
     const __m512i origin = _mm512_set1_epi32(y0 * kWindowColumns + x0);
     const __m512i rowA = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(ya), 5), origin);
     const __m512i rowB = _mm512_sub_epi32(_mm512_slli_epi32(__m512i(yb), 5), origin);
-    if (spread) {
-        PickSpread(w, rowA, xa, tex, r00);
-        PickSpread(w, rowA, xb, tex, r10);
-        PickSpread(w, rowB, xa, tex, r01);
-        PickSpread(w, rowB, xb, tex, r11);
-        return;
-    }
-    PickPair(w, rowA, xa, xb, r00, r10);
-    PickPair(w, rowB, xa, xb, r01, r11);
+    PickPair(w, rowA, xa, xb, tex, spread, r00, r10);
+    PickPair(w, rowB, xa, xb, tex, spread, r01, r11);
 }
 
 // The widest build's lookups of 8-bit texels also permute bytes.
@@ -697,12 +714,14 @@ struct Block {
         return __builtin_convertvector(Clamp(v, -kCoordLimit, kCoordLimit) * 256.0f, Ints);
     }
 
-    // A filtered coordinate under clamped addressing needs no range beyond the texture: from a
-    // texel before the first one or from the last one on, both texels of the pair are the edge
-    // texel, which mixes to itself whatever the weight.
-    [[gnu::always_inline]] static Ints ClampedFixed(const Floats& v, float last)
+    // A filtered coordinate, taken half a texel back, under clamped addressing needs no range
+    // beyond the texture: from a texel before the first one or from the last one on, both texels
+    // of the pair are the edge texel, which mixes to itself whatever the weight. Scaling by 256
+    // is exact, so scaling before the half texel and the limits are applied (to them scaled too)
+    // gives the same value and saves a multiply.
+    [[gnu::always_inline]] static Ints ClampedFixed(const Floats& v, float lastFixed)
     {
-        return __builtin_convertvector(Clamp(v, -1.0f, last) * 256.0f, Ints);
+        return __builtin_convertvector(Clamp(v * 256.0f - 128.0f, -256.0f, lastFixed), Ints);
     }
 
     // The pair of texels from a clamped coordinate's column (or row), which lies in -1..last.
@@ -1063,19 +1082,34 @@ struct Block {
                                          LerpSpread(kRedBlue, e01 & kRedBlue, e11 & kRedBlue, wx, 8), wy, 8);
         const UInts green = LerpSpread(kGreen, LerpSpread(kGreen, (e00 >> 8) & kGreen, (e10 >> 8) & kGreen, wx, 8),
                                        LerpSpread(kGreen, (e01 >> 8) & kGreen, (e11 >> 8) & kGreen, wx, 8), wy, 8);
-        return {Lanes16(redBlue >> 16), Lanes16(green), Lanes16(redBlue & 0xFFu), Splat(255)};
+        Words blue, red;
+        SplitWords(redBlue, &blue, &red);
+        return {red, Lanes16(green), blue, Splat(255)};
     }
 
     [[gnu::always_inline]] static Words Lanes16(const UInts& v) { return Narrow(Ints(v)); }
 
+    // The low and high 16 bits of each lane.
+    [[gnu::always_inline]] static void SplitWords(const UInts& v, Words* low, Words* high)
+    {
+        if constexpr (wide) {
+            SplitWordsWide(Ints(v), low, high);
+        } else {
+            *low = __builtin_convertvector(v & 0xFFFFu, Words);
+            *high = __builtin_convertvector(v >> 16, Words);
+        }
+    }
+
     // The channels of a spread texel at the texel's precision.
     [[gnu::always_inline]] static Channels Unspread(int tex, const UInts& t)
     {
+        Words low, high;
+        SplitWords(t, &low, &high);
         switch (tex) {
-        case kTexRgb565: return {Lanes16((t >> 11) & 0x1Fu), Lanes16(t >> 21), Lanes16(t & 0x1Fu), Splat(255)};
-        case kTexRgb555: return {Lanes16((t >> 10) & 0x1Fu), Lanes16(t >> 21), Lanes16(t & 0x1Fu), Splat(255)};
+        case kTexRgb565: return {low >> 11, high >> 5, low & 31, Splat(255)};
+        case kTexRgb555: return {(low >> 10) & 31, high >> 5, low & 31, Splat(255)};
         }
-        return {Lanes16((t >> 8) & 0xFFu), Lanes16((t >> 16) & 0xFFu), Lanes16(t & 0xFFu), Lanes16(t >> 24)};
+        return {low >> 8, high & 0xFF, low & 0xFF, high >> 8};
     }
 
     // Keyed neighbours of a kept lane take the nearest texel's value; the lane itself is
@@ -1115,8 +1149,8 @@ struct Block {
         }
         Ints fu, fv, xa, xb, ya, yb;
         if (clamp) {
-            fu = ClampedFixed(u - 0.5f, s.lastColumnAt);
-            fv = ClampedFixed(v - 0.5f, s.lastRowAt);
+            fu = ClampedFixed(u, s.lastColumnFixed);
+            fv = ClampedFixed(v, s.lastRowFixed);
             ClampedPair(fu >> 8, s.lastColumn, &xa, &xb);
             ClampedPair(fv >> 8, s.lastRow, &ya, &yb);
         } else {
@@ -1299,12 +1333,14 @@ struct Block {
         std::uint8_t* row;
         std::uint16_t* zRow;
         int x, lanes;
+        // The span's attribute values at its first pixel and the block's first lane, from which
+        // the second half works out the colours (fewer vectors wait between the halves).
+        AttributeValues start;
+        float first;
         Mask mask;
-        Words zValue, zStored;
+        Words zValue;
         Texels texels;
         TexelReads reads;
-        Channels colour;
-        Words fog;
     };
 
     template <class P>
@@ -1364,7 +1400,14 @@ struct Block {
                     return;
                 }
             }
-            Channels c = p.colour;
+            const Floats i = p.first + laneIndex;
+            const auto run = [&p, &t](int k) { return Run{p.start[k], t.dx[k]}; };
+            Channels c = triangleColour;
+            if (!evenColour) {
+                c = {ToWords(At(run(kRed), i), 0.0f, 255.0f), ToWords(At(run(kGreen), i), 0.0f, 255.0f),
+                     ToWords(At(run(kBlue), i), 0.0f, 255.0f),
+                     blended ? ToWords(At(run(kAlpha), i), 0.0f, 255.0f) : Words{}};
+            }
             Words indices = texels.nearest;
             if (tex != kNoTexture && !copy) {
                 c = CombineTexture(textureBlend, textureAlpha, texels.colour, c);
@@ -1372,7 +1415,8 @@ struct Block {
             if (evenFog) {
                 c = ApplyFog(c, triangleFog, triangleFogShares);
             } else if (fog) {
-                c = ApplyFog(c, p.fog, FogShares(fogColour, p.fog));
+                const Words f = ToWords(At(run(kFog), i), 0.0f, 255.0f);
+                c = ApplyFog(c, f, FogShares(fogColour, f));
             }
             std::uint8_t* row = p.row;
             const int x = p.x, lanes = p.lanes;
@@ -1394,7 +1438,7 @@ struct Block {
                 StoreLanes(row + x, __builtin_convertvector(out, Bytes), lanes);
             }
             if (zMode == ZMode::TestWrite) {
-                StoreLanes(p.zRow + x, mask ? p.zValue : p.zStored, lanes);
+                StoreDrawn(p.zRow + x, p.zValue, mask, lanes);
             }
         };
 
@@ -1409,8 +1453,7 @@ struct Block {
             const int y = spans[s].y, x0 = spans[s].x0, x1 = spans[s].x1;
             const AttributeValues start = ValuesAt(t, float(x0) + 0.5f - t.refX, float(y) + 0.5f - t.refY);
             const auto run = [&start, &t](int k) { return Run{start[k], t.dx[k]}; };
-            const Run z = run(kZ), f = run(kFog), r = run(kRed), g = run(kGreen), b = run(kBlue), a = run(kAlpha);
-            const Run rhw = run(kRhw), uw = run(kUw), vw = run(kVw);
+            const Run z = run(kZ), rhw = run(kRhw), uw = run(kUw), vw = run(kVw);
 
             std::uint8_t* row = d.colour + static_cast<std::ptrdiff_t>(y) * d.colourPitch;
             std::uint16_t* zRow = nullptr;
@@ -1444,8 +1487,15 @@ struct Block {
                             u *= w;
                             v *= w;
                         }
-                        p.texels = Sample(source, tex, bilinear, clamp, key, copy, u, v, lanes, &mask, &p.reads);
+                        const Texels sampled =
+                            Sample(source, tex, bilinear, clamp, key, copy, u, v, lanes, &mask, &p.reads);
+                        // Texels that the second half filters are not copied on.
+                        if (!wide || !p.reads.pending) {
+                            p.texels = sampled;
+                        }
                         ready = Any(mask);
+                    } else {
+                        p.texels = Texels{};
                     }
                     p.row = row;
                     p.zRow = zRow;
@@ -1453,15 +1503,8 @@ struct Block {
                     p.lanes = lanes;
                     p.mask = mask;
                     p.zValue = zValue;
-                    p.zStored = zStored;
-                    if (evenColour) {
-                        p.colour = triangleColour;
-                    } else {
-                        p.colour = {ToWords(At(r, i), 0.0f, 255.0f), ToWords(At(g, i), 0.0f, 255.0f),
-                                    ToWords(At(b, i), 0.0f, 255.0f),
-                                    blended ? ToWords(At(a, i), 0.0f, 255.0f) : Words{}};
-                    }
-                    p.fog = fog && !evenFog ? ToWords(At(f, i), 0.0f, 255.0f) : Words{};
+                    p.start = start;
+                    p.first = float(first);
                 }
                 if (overlap) {
                     if (waiting) {
