@@ -158,16 +158,57 @@ using Avx512Lanes = Lanes<SpanBuild::Avx512, 16>;
     *high = Avx2Lanes::Words(_mm256_extracti128_si256(split, 1));
 }
 
-// By one word permute that puts the low words in the lower half and the high ones above.
+// The AVX-512 build works on two channels of 16 pixels at once in the halves of one vector of 32
+// words, where it can (see PairedPixels).
+typedef std::uint16_t WordPairs __attribute__((vector_size(64)));
+
+// The low words of every 32-bit lane in the lower half and the high ones above, by one permute.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void SplitWordsPaired(const Avx512Lanes::Ints& v,
+                                                                          WordPairs* out)
+{
+    const __m512i lowFirst = _mm512_set_epi16(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1, 30, 28, 26,
+                                              24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    *out = WordPairs(_mm512_permutexvar_epi16(lowFirst, __m512i(v)));
+}
+
+// The two halves of a vector of 32 words.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void HalvesOf(const WordPairs& v, Avx512Lanes::Words* low,
+                                                                  Avx512Lanes::Words* high)
+{
+    *low = Avx512Lanes::Words(_mm512_castsi512_si256(__m512i(v)));
+    *high = Avx512Lanes::Words(_mm512_extracti64x4_epi64(__m512i(v), 1));
+}
+
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline void SplitWordsWide(const Avx512Lanes::Ints& v,
                                                                         Avx512Lanes::Words* low,
                                                                         Avx512Lanes::Words* high)
 {
-    const __m512i lowFirst = _mm512_set_epi16(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1, 30, 28, 26,
-                                              24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
-    const __m512i split = _mm512_permutexvar_epi16(lowFirst, __m512i(v));
-    *low = Avx512Lanes::Words(_mm512_castsi512_si256(split));
-    *high = Avx512Lanes::Words(_mm512_extracti64x4_epi64(split, 1));
+    WordPairs split;
+    SplitWordsPaired(v, &split);
+    HalvesOf(split, low, high);
+}
+
+// Two vectors of 16 words side by side.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void JoinWords(const Avx512Lanes::Words& low,
+                                                                   const Avx512Lanes::Words& high, WordPairs* out)
+{
+    *out = WordPairs(_mm512_inserti64x4(_mm512_castsi256_si512(__m256i(low)), __m256i(high), 1));
+}
+
+// 32-bit lanes holding 0..65535 narrowed to words, those of a in the lower half and those of b
+// above, by one permute of the pair.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void NarrowPair(const Avx512Lanes::Ints& a,
+                                                                    const Avx512Lanes::Ints& b, WordPairs* out)
+{
+    const __m512i lowWords = _mm512_set_epi16(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36, 34, 32, 30, 28,
+                                              26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    *out = WordPairs(_mm512_permutex2var_epi16(__m512i(a), lowWords, __m512i(b)));
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void MulHighPairs(const WordPairs& a, const WordPairs& b,
+                                                                      WordPairs* out)
+{
+    *out = WordPairs(_mm512_mulhi_epu16(__m512i(a), __m512i(b)));
 }
 
 // The high halves of 16-bit products (the eight-lane builds share the baseline's form).
@@ -587,10 +628,16 @@ struct Block {
         }
     }
 
+    // A value held in lo..hi and truncated.
+    [[gnu::always_inline]] static Ints ToInts(const Floats& v, float lo, float hi)
+    {
+        return __builtin_convertvector(Clamp(v, lo, hi), Ints);
+    }
+
     // A value in lo..hi (0 <= lo <= hi <= 65535) truncated to 16-bit lanes.
     [[gnu::always_inline]] static Words ToWords(const Floats& v, float lo, float hi)
     {
-        return Narrow(__builtin_convertvector(Clamp(v, lo, hi), Ints));
+        return Narrow(ToInts(v, lo, hi));
     }
 
     // x / 255 rounded to nearest, exact for x <= 255 * 255: (x + 128) * 257 / 65536, the high
@@ -1211,9 +1258,9 @@ struct Block {
     }
 
     // The second half of sampling in the wide builds: reads what is still to be read, keys and
-    // filters.
+    // filters. Filtered 16-bit texels are left spread in *spreadTexel where one is given.
     [[gnu::always_inline]] static Texels FilterReads(const TexelSource& s, int tex, bool key, TexelReads& r,
-                                                     Mask* mask)
+                                                     Mask* mask, UInts* spreadTexel = nullptr)
     {
         Texels out;
         // Unkeyed texels read from a window come spread already.
@@ -1239,7 +1286,12 @@ struct Block {
             const std::uint32_t fields = SpreadMask(tex);
             const UInts top = LerpSpread(fields, Spread(tex, r.r00, spread), Spread(tex, r.r10, spread), wx, bits);
             const UInts bottom = LerpSpread(fields, Spread(tex, r.r01, spread), Spread(tex, r.r11, spread), wx, bits);
-            out.colour = Widen(tex, Unspread(tex, LerpSpread(fields, top, bottom, wy, bits)));
+            const UInts filtered = LerpSpread(fields, top, bottom, wy, bits);
+            if (spreadTexel != nullptr) {
+                *spreadTexel = filtered;
+                return out;
+            }
+            out.colour = Widen(tex, Unspread(tex, filtered));
         }
         return out;
     }
@@ -1316,6 +1368,61 @@ struct Block {
         return ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3);
     }
 
+#if defined(__x86_64__)
+    // A vector of 32 words, low in the lower half and high above.
+    [[gnu::always_inline]] static WordPairs Halves(unsigned low, unsigned high)
+    {
+        WordPairs v;
+        for (int k = 0; k < 16; ++k) {
+            v[k] = std::uint16_t(low);
+            v[16 + k] = std::uint16_t(high);
+        }
+        return v;
+    }
+
+    [[gnu::always_inline]] static WordPairs Div255(const WordPairs& x)
+    {
+        WordPairs q;
+        MulHighPairs(x + 128, Halves(257, 257), &q);
+        return q;
+    }
+
+    // The stage's textured pixels in the AVX-512 build: a filtered 5-6-5 texel, spread, modulated
+    // by the vertex colour, fogged where fogged and packed as 5-6-5. Red and green are worked out
+    // together in the halves of one vector, each step one operation for both (a 16-lane vector of
+    // words fills half a register); every value is the one that the steps taken channel by
+    // channel give.
+    [[gnu::always_inline]] static Words PairedPixels(const UInts& texel, const Ints& red, const Ints& green,
+                                                     const Ints& blue, bool fogged, const Words& f,
+                                                     const Channels& fogShares)
+    {
+        // The spread texel's low words (red and blue) in the lower half, its high words (green)
+        // above; red and green moved down to bit 0 and widened as Widen widens them.
+        WordPairs split;
+        SplitWordsPaired(Ints(texel), &split);
+        const WordPairs fields = split >> Halves(11, 5);
+        const WordPairs texelRG = (fields << Halves(3, 2)) | (fields >> Halves(2, 4));
+        Words redBlue, highWords;
+        HalvesOf(split, &redBlue, &highWords);
+        const Words texelB = Replicate5(redBlue & 31);
+        WordPairs colourRG;
+        NarrowPair(red, green, &colourRG);
+        WordPairs rg = Div255(texelRG * colourRG);
+        Words b = Div255(texelB * Narrow(blue));
+        if (fogged) {
+            WordPairs fogs, shares;
+            JoinWords(f, f, &fogs);
+            JoinWords(fogShares.r, fogShares.g, &shares);
+            MulHighPairs(rg * fogs + shares, Halves(257, 257), &rg);
+            b = MulHigh(b * f + fogShares.b, Splat(257));
+        }
+        const WordPairs placed = (rg >> Halves(3, 2)) << Halves(11, 5);
+        Words r5, g6;
+        HalvesOf(placed, &r5, &g6);
+        return r5 | g6 | (b >> 3);
+    }
+#endif
+
     // Whether the attribute has one value all over the triangle, which every pixel then takes.
     [[gnu::always_inline]] static bool Even(const TriangleSetup& t, int k)
     {
@@ -1388,20 +1495,47 @@ struct Block {
         }
         const Words laneWords = LaneNumbers();
         const Floats laneIndex = __builtin_convertvector(laneWords, Floats);
+        // The stage's textured pixels take the AVX-512 build's paired channels.
+        constexpr bool paired = L::build == SpanBuild::Avx512 && n == 16 && P::bpp == 16 &&
+                                P::tex == kTexRgb565 && P::filter == kLinear &&
+                                P::blend == kBlendOff && P::tblend == D3DTBLEND_MODULATE;
 
         // The second half of a block's shading: finishes the texels, combines the colours and
         // writes the pixels.
         const auto finish = [&](Pending& p) __attribute__((always_inline)) {
             Mask mask = p.mask;
             Texels texels = p.texels;
+            // Paired channels take the filtered texels spread.
+            UInts spreadTexel{};
             if (p.reads.pending) {
-                texels = FilterReads(source, tex, key, p.reads, &mask);
+                texels = FilterReads(source, tex, key, p.reads, &mask, paired ? &spreadTexel : nullptr);
                 if (!Any(mask)) {
                     return;
                 }
             }
             const Floats i = p.first + laneIndex;
             const auto run = [&p, &t](int k) { return Run{p.start[k], t.dx[k]}; };
+            // Each pixel's fog value and the fog colour's shares of it.
+            Words f = triangleFog;
+            Channels fogShares = triangleFogShares;
+            if (fog && !evenFog) {
+                f = ToWords(At(run(kFog), i), 0.0f, 255.0f);
+                fogShares = FogShares(fogColour, f);
+            }
+            std::uint8_t* row = p.row;
+            const int x = p.x, lanes = p.lanes;
+            if (zMode == ZMode::TestWrite) {
+                StoreDrawn(p.zRow + x, p.zValue, mask, lanes);
+            }
+#if defined(__x86_64__)
+            if constexpr (paired) {
+                const Words pixels = PairedPixels(spreadTexel, ToInts(At(run(kRed), i), 0.0f, 255.0f),
+                                                  ToInts(At(run(kGreen), i), 0.0f, 255.0f),
+                                                  ToInts(At(run(kBlue), i), 0.0f, 255.0f), fog, f, fogShares);
+                StoreDrawn(reinterpret_cast<std::uint16_t*>(row) + x, pixels, mask, lanes);
+                return;
+            }
+#endif
             Channels c = triangleColour;
             if (!evenColour) {
                 c = {ToWords(At(run(kRed), i), 0.0f, 255.0f), ToWords(At(run(kGreen), i), 0.0f, 255.0f),
@@ -1412,14 +1546,9 @@ struct Block {
             if (tex != kNoTexture && !copy) {
                 c = CombineTexture(textureBlend, textureAlpha, texels.colour, c);
             }
-            if (evenFog) {
-                c = ApplyFog(c, triangleFog, triangleFogShares);
-            } else if (fog) {
-                const Words f = ToWords(At(run(kFog), i), 0.0f, 255.0f);
-                c = ApplyFog(c, f, FogShares(fogColour, f));
+            if (fog) {
+                c = ApplyFog(c, f, fogShares);
             }
-            std::uint8_t* row = p.row;
-            const int x = p.x, lanes = p.lanes;
             if (bpp == 16) {
                 auto* row16 = reinterpret_cast<std::uint16_t*>(row);
                 if (blend != BlendMode::Off) {
@@ -1436,9 +1565,6 @@ struct Block {
                 }
                 Words out = mask ? indices : dst;
                 StoreLanes(row + x, __builtin_convertvector(out, Bytes), lanes);
-            }
-            if (zMode == ZMode::TestWrite) {
-                StoreDrawn(p.zRow + x, p.zValue, mask, lanes);
             }
         };
 

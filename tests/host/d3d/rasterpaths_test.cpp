@@ -12,13 +12,17 @@ namespace {
 // The specialised span paths, and the AVX2 and AVX-512 builds where the processor has them, must
 // draw exactly what the general path draws on the baseline instruction set.
 
-std::vector<D3DTLVERTEX> RandomTriangles(std::uint32_t seed, int count, int width, int height)
+// Fog is even where each triangle has one fog value (as near the eye), and varies elsewhere.
+std::vector<D3DTLVERTEX> RandomTriangles(std::uint32_t seed, int count, int width, int height, bool evenFog)
 {
     Lcg rng{seed};
     std::vector<D3DTLVERTEX> v;
+    D3DCOLOR specular = 0;
     for (int i = 0; i < count * 3; ++i) {
         D3DCOLOR colour = RGBA_MAKE(rng.Next() & 255, rng.Next() & 255, rng.Next() & 255, rng.Next() & 255);
-        D3DCOLOR specular = (rng.Next() & 255) << 24;
+        if (!evenFog || i % 3 == 0) {
+            specular = (rng.Next() & 255) << 24;
+        }
         float rhw = rng.Range(0.1f, 1.0f);
         v.push_back(Tl(rng.Range(-8, float(width) + 8), rng.Range(-8, float(height) + 8), rng.Range(0, 1), colour,
                        rng.Range(-1, 2), rng.Range(-1, 2), specular, rhw));
@@ -32,6 +36,7 @@ struct PathCase {
     TexelFormat format;
     bool textured;
     void (*configure)(RasterState&);
+    bool evenFog = false;
 };
 
 void StageState(RasterState& s)
@@ -119,6 +124,7 @@ TEST(RasterPaths, SpecialisedSpansMatchTheGeneralPath)
     const PathCase cases[] = {
         {"stage textured", 16, TexelFormat::Rgb565, true, StageState},
         {"stage textured clamped", 16, TexelFormat::Rgb565, true, ClampedStageState},
+        {"stage textured clamped, even fog", 16, TexelFormat::Rgb565, true, ClampedStageState, true},
         {"stage textured 5-5-5", 16, TexelFormat::Rgb555, true, ClampedStageState},
         {"stage keyed", 16, TexelFormat::Rgb565, true, KeyedState},
         {"alpha textured", 16, TexelFormat::Argb4444, true, AlphaState},
@@ -132,6 +138,7 @@ TEST(RasterPaths, SpecialisedSpansMatchTheGeneralPath)
         {"horizon", 16, TexelFormat::Palette8, true, HorizonState},
         {"sprite", 16, TexelFormat::Palette8, true, SpriteState},
         {"alpha textured clamped", 16, TexelFormat::Argb4444, true, ClampedAlphaState},
+        {"alpha textured clamped, even fog", 16, TexelFormat::Argb4444, true, ClampedAlphaState, true},
         {"alpha textured 8-bit", 8, TexelFormat::Argb4444, true, ClampedAlphaState},
         {"ramp alpha textured", 8, TexelFormat::Argb4444, true, RampAlphaState},
     };
@@ -169,7 +176,7 @@ TEST(RasterPaths, SpecialisedSpansMatchTheGeneralPath)
             t.map.Update(palette.data());
             c.configure(t.context.state);
             t.context.texture = c.textured ? &texture : nullptr;
-            ASSERT_EQ(t.Draw(D3DPT_TRIANGLELIST, RandomTriangles(99, 40, kW, kH)), D3D_OK);
+            ASSERT_EQ(t.Draw(D3DPT_TRIANGLELIST, RandomTriangles(99, 40, kW, kH, c.evenFog)), D3D_OK);
         }
         const RasterTarget& reference = *targets[0];
         for (std::size_t k = 1; k < targets.size(); ++k) {
