@@ -1387,39 +1387,70 @@ struct Block {
         return q;
     }
 
-    // The stage's textured pixels in the AVX-512 build: a filtered 5-6-5 texel, spread, modulated
-    // by the vertex colour, fogged where fogged and packed as 5-6-5. Red and green are worked out
-    // together in the halves of one vector, each step one operation for both (a 16-lane vector of
-    // words fills half a register); every value is the one that the steps taken channel by
-    // channel give.
-    [[gnu::always_inline]] static Words PairedPixels(const UInts& texel, const Ints& red, const Ints& green,
-                                                     const Ints& blue, bool fogged, const Words& f,
-                                                     const Channels& fogShares)
+    // The channels of textured pixels in the AVX-512 build's 16-bit paths, red and green side by
+    // side in the halves of one vector: each step then takes one operation for both (16 words
+    // fill half a register). Every value is the one that the steps taken channel by channel give.
+    struct PairedChannels {
+        WordPairs rg;
+        Words b, a;
+    };
+
+    // A filtered texel, spread, widened to 8 bits as Widen widens it.
+    [[gnu::always_inline]] static PairedChannels PairedTexel(int tex, const UInts& texel)
     {
-        // The spread texel's low words (red and blue) in the lower half, its high words (green)
-        // above; red and green moved down to bit 0 and widened as Widen widens them.
+        // The lanes' low words (red and blue) in the lower half, their high words above.
         WordPairs split;
         SplitWordsPaired(Ints(texel), &split);
-        const WordPairs fields = split >> Halves(11, 5);
-        const WordPairs texelRG = (fields << Halves(3, 2)) | (fields >> Halves(2, 4));
-        Words redBlue, highWords;
-        HalvesOf(split, &redBlue, &highWords);
-        const Words texelB = Replicate5(redBlue & 31);
-        WordPairs colourRG;
-        NarrowPair(red, green, &colourRG);
-        WordPairs rg = Div255(texelRG * colourRG);
-        Words b = Div255(texelB * Narrow(blue));
+        Words low, high;
+        HalvesOf(split, &low, &high);
+        if (tex == kTexRgb565) {
+            const WordPairs fields = split >> Halves(11, 5);
+            return {(fields << Halves(3, 2)) | (fields >> Halves(2, 4)), Replicate5(low & 31), Splat(255)};
+        }
+        // 4-4-4-4: blue and red are the low word's bytes, green and alpha the high word's.
+        return {((split >> Halves(8, 0)) & 0xFF) * 17, (low & 0xFF) * 17, (high >> 8) * 17};
+    }
+
+    // 5-6-5 pixels widened to 8 bits as FromRgb565 widens them.
+    [[gnu::always_inline]] static PairedChannels PairedFromRgb565(const Words& p)
+    {
+        WordPairs both;
+        JoinWords(p, p, &both);
+        const WordPairs fields = (both >> Halves(11, 5)) & Halves(31, 63);
+        return {(fields << Halves(3, 2)) | (fields >> Halves(2, 4)), Replicate5(p & 31), Splat(255)};
+    }
+
+    [[gnu::always_inline]] static Words PairedToRgb565(const PairedChannels& c)
+    {
+        const WordPairs placed = (c.rg >> Halves(3, 2)) << Halves(11, 5);
+        Words red, green;
+        HalvesOf(placed, &red, &green);
+        return red | green | (c.b >> 3);
+    }
+
+    // The texel modulated by the vertex colour, fogged where fogged and blended over the target
+    // by its alpha where blended: CombineTexture, ApplyFog and BlendColours in pairs.
+    [[gnu::always_inline]] static PairedChannels PairedShade(PairedChannels c, const PairedChannels& colour,
+                                                             bool fogged, const Words& f, const Channels& fogShares,
+                                                             const Words* target)
+    {
+        c.rg = Div255(c.rg * colour.rg);
+        c.b = Div255(c.b * colour.b);
         if (fogged) {
             WordPairs fogs, shares;
             JoinWords(f, f, &fogs);
             JoinWords(fogShares.r, fogShares.g, &shares);
-            MulHighPairs(rg * fogs + shares, Halves(257, 257), &rg);
-            b = MulHigh(b * f + fogShares.b, Splat(257));
+            MulHighPairs(c.rg * fogs + shares, Halves(257, 257), &c.rg);
+            c.b = MulHigh(c.b * f + fogShares.b, Splat(257));
         }
-        const WordPairs placed = (rg >> Halves(3, 2)) << Halves(11, 5);
-        Words r5, g6;
-        HalvesOf(placed, &r5, &g6);
-        return r5 | g6 | (b >> 3);
+        if (target != nullptr) {
+            const PairedChannels dst = PairedFromRgb565(*target);
+            WordPairs alphas;
+            JoinWords(c.a, c.a, &alphas);
+            c.rg = Div255(c.rg * alphas + dst.rg * (Halves(255, 255) - alphas));
+            c.b = Div255(c.b * c.a + dst.b * (Splat(255) - c.a));
+        }
+        return c;
     }
 #endif
 
@@ -1495,10 +1526,12 @@ struct Block {
         }
         const Words laneWords = LaneNumbers();
         const Floats laneIndex = __builtin_convertvector(laneWords, Floats);
-        // The stage's textured pixels take the AVX-512 build's paired channels.
+        // The stage's textured pixels and the effects' blended ones take the AVX-512 build's paired
+        // channels.
         constexpr bool paired = L::build == SpanBuild::Avx512 && n == 16 && P::bpp == 16 &&
-                                P::tex == kTexRgb565 && P::filter == kLinear &&
-                                P::blend == kBlendOff && P::tblend == D3DTBLEND_MODULATE;
+                                (P::tex == kTexRgb565 || P::tex == kTexArgb4444) && P::filter == kLinear &&
+                                (P::blend == kBlendOff || P::blend == kBlendAlpha) &&
+                                P::tblend == D3DTBLEND_MODULATE;
 
         // The second half of a block's shading: finishes the texels, combines the colours and
         // writes the pixels.
@@ -1529,10 +1562,25 @@ struct Block {
             }
 #if defined(__x86_64__)
             if constexpr (paired) {
-                const Words pixels = PairedPixels(spreadTexel, ToInts(At(run(kRed), i), 0.0f, 255.0f),
-                                                  ToInts(At(run(kGreen), i), 0.0f, 255.0f),
-                                                  ToInts(At(run(kBlue), i), 0.0f, 255.0f), fog, f, fogShares);
-                StoreDrawn(reinterpret_cast<std::uint16_t*>(row) + x, pixels, mask, lanes);
+                PairedChannels c = PairedTexel(tex, spreadTexel);
+                PairedChannels colour;
+                if (evenColour) {
+                    JoinWords(triangleColour.r, triangleColour.g, &colour.rg);
+                    colour.b = triangleColour.b;
+                    colour.a = triangleColour.a;
+                } else {
+                    NarrowPair(ToInts(At(run(kRed), i), 0.0f, 255.0f), ToInts(At(run(kGreen), i), 0.0f, 255.0f),
+                               &colour.rg);
+                    colour.b = ToWords(At(run(kBlue), i), 0.0f, 255.0f);
+                    colour.a = blended ? ToWords(At(run(kAlpha), i), 0.0f, 255.0f) : Words{};
+                }
+                if (!textureAlpha) {
+                    c.a = colour.a;
+                }
+                auto* row16 = reinterpret_cast<std::uint16_t*>(row);
+                const Words target = blended ? LoadLanes<Words>(row16 + x, lanes) : Words{};
+                c = PairedShade(c, colour, fog, f, fogShares, blended ? &target : nullptr);
+                StoreDrawn(row16 + x, PairedToRgb565(c), mask, lanes);
                 return;
             }
 #endif

@@ -12,15 +12,16 @@ namespace {
 // The specialised span paths, and the AVX2 and AVX-512 builds where the processor has them, must
 // draw exactly what the general path draws on the baseline instruction set.
 
-// Fog is even where each triangle has one fog value (as near the eye), and varies elsewhere.
-std::vector<D3DTLVERTEX> RandomTriangles(std::uint32_t seed, int count, int width, int height, bool evenFog)
+// Even triangles have one colour and one fog value each (as the effects' glows have, and fog near
+// the eye); elsewhere both vary from vertex to vertex.
+std::vector<D3DTLVERTEX> RandomTriangles(std::uint32_t seed, int count, int width, int height, bool even)
 {
     Lcg rng{seed};
     std::vector<D3DTLVERTEX> v;
-    D3DCOLOR specular = 0;
+    D3DCOLOR colour = 0, specular = 0;
     for (int i = 0; i < count * 3; ++i) {
-        D3DCOLOR colour = RGBA_MAKE(rng.Next() & 255, rng.Next() & 255, rng.Next() & 255, rng.Next() & 255);
-        if (!evenFog || i % 3 == 0) {
+        if (!even || i % 3 == 0) {
+            colour = RGBA_MAKE(rng.Next() & 255, rng.Next() & 255, rng.Next() & 255, rng.Next() & 255);
             specular = (rng.Next() & 255) << 24;
         }
         float rhw = rng.Range(0.1f, 1.0f);
@@ -36,7 +37,7 @@ struct PathCase {
     TexelFormat format;
     bool textured;
     void (*configure)(RasterState&);
-    bool evenFog = false;
+    bool even = false;
 };
 
 void StageState(RasterState& s)
@@ -124,7 +125,7 @@ TEST(RasterPaths, SpecialisedSpansMatchTheGeneralPath)
     const PathCase cases[] = {
         {"stage textured", 16, TexelFormat::Rgb565, true, StageState},
         {"stage textured clamped", 16, TexelFormat::Rgb565, true, ClampedStageState},
-        {"stage textured clamped, even fog", 16, TexelFormat::Rgb565, true, ClampedStageState, true},
+        {"stage textured clamped, even", 16, TexelFormat::Rgb565, true, ClampedStageState, true},
         {"stage textured 5-5-5", 16, TexelFormat::Rgb555, true, ClampedStageState},
         {"stage keyed", 16, TexelFormat::Rgb565, true, KeyedState},
         {"alpha textured", 16, TexelFormat::Argb4444, true, AlphaState},
@@ -138,7 +139,7 @@ TEST(RasterPaths, SpecialisedSpansMatchTheGeneralPath)
         {"horizon", 16, TexelFormat::Palette8, true, HorizonState},
         {"sprite", 16, TexelFormat::Palette8, true, SpriteState},
         {"alpha textured clamped", 16, TexelFormat::Argb4444, true, ClampedAlphaState},
-        {"alpha textured clamped, even fog", 16, TexelFormat::Argb4444, true, ClampedAlphaState, true},
+        {"alpha textured clamped, even", 16, TexelFormat::Argb4444, true, ClampedAlphaState, true},
         {"alpha textured 8-bit", 8, TexelFormat::Argb4444, true, ClampedAlphaState},
         {"ramp alpha textured", 8, TexelFormat::Argb4444, true, RampAlphaState},
     };
@@ -176,7 +177,7 @@ TEST(RasterPaths, SpecialisedSpansMatchTheGeneralPath)
             t.map.Update(palette.data());
             c.configure(t.context.state);
             t.context.texture = c.textured ? &texture : nullptr;
-            ASSERT_EQ(t.Draw(D3DPT_TRIANGLELIST, RandomTriangles(99, 40, kW, kH, c.evenFog)), D3D_OK);
+            ASSERT_EQ(t.Draw(D3DPT_TRIANGLELIST, RandomTriangles(99, 40, kW, kH, c.even)), D3D_OK);
         }
         const RasterTarget& reference = *targets[0];
         for (std::size_t k = 1; k < targets.size(); ++k) {
