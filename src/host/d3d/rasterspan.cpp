@@ -265,12 +265,6 @@ typedef std::uint16_t WordPairs __attribute__((vector_size(64)));
     *out = Avx512Lanes::Bytes(_mm_maskz_loadu_epi8(FirstLanes(count), p));
 }
 
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void StoreMasked(std::uint16_t* p, const Avx512Lanes::Words& v,
-                                                                     int count)
-{
-    _mm256_mask_storeu_epi16(p, FirstLanes(count), __m256i(v));
-}
-
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline void StoreMasked(std::uint8_t* p, const Avx512Lanes::Bytes& v,
                                                                      int count)
 {
