@@ -117,9 +117,9 @@ ScreenVertex FromTransformed(const D3DTLVERTEX& t, const ScreenMapping& p)
 
 // Steps the x at which an edge crosses each pixel-centre row, exactly: the first pixel whose
 // centre lies on or right of the edge is ceil(v / d) with v and d in integers, kept as that
-// quotient and a remainder in -d+1..0 that advance by a fixed amount per row.
+// quotient and what it overshoots v by, 0..d-1, which advance by a fixed amount per row.
 struct EdgeWalk {
-    std::int64_t q = 0, r = 0, d = 1, stepQ = 0, stepR = 0;
+    std::int64_t q = 0, over = 0, d = 1, stepQ = 0, stepR = 0;
 
     void Init(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, int row)
     {
@@ -127,21 +127,21 @@ struct EdgeWalk {
         d = kSubPixels * dy;
         std::int64_t v = (std::int64_t(row) * kSubPixels + kHalfPixel - ya) * dx + (xa - kHalfPixel) * dy;
         q = CeilDiv(v, d);
-        r = v - q * d;
+        over = q * d - v;
         std::int64_t s = kSubPixels * dx;
         stepQ = FloorDiv(s, d);
         stepR = s - stepQ * d;
     }
     int X() const { return int(q); }
-    // Without a branch: whether the remainder carries is as good as random from row to row, so
-    // the carry (0 or -1) is the sign of -next taken by a shift, which the compiler keeps as
-    // arithmetic where it turned a comparison into a branch.
+    // Without a branch: whether the quotient carries is as good as random from row to row, so
+    // the carry (0 or -1) is the sign of the new overshoot taken by a shift, which the compiler
+    // keeps as arithmetic where it turned a comparison into a branch.
     void Step()
     {
-        const std::int64_t next = r + stepR;
-        const std::int64_t carry = -next >> 63;
+        const std::int64_t next = over - stepR;
+        const std::int64_t carry = next >> 63;
         q += stepQ - carry;
-        r = next - (d & carry);
+        over = next + (d & carry);
     }
 };
 
