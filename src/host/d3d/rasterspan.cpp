@@ -390,7 +390,7 @@ struct WindowRows {
 }
 
 // The window's corner, or false when the lanes that are still drawn reach beyond any window.
-// Ordered: each lane's right and lower texels lie at or after its left and upper ones, as
+// Ordered: each lane's right and lower texels are its left and upper ones or the next, as
 // clamped addressing makes them.
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline bool FindWindowWide(
     const Avx512Lanes::Ints& xa, const Avx512Lanes::Ints& xb, const Avx512Lanes::Ints& ya,
@@ -409,13 +409,25 @@ struct WindowRows {
     __m512i column, row;
     LesserEndLane(left, spanLanes - 1, &column);
     LesserEndLane(upper, spanLanes - 1, &row);
-    // The window's sizes are powers of two, so the offsets from its corner lie inside it when
-    // they set no bit above its size; an offset before the corner wraps round and sets them all.
-    const __m512i columns = _mm512_or_si512(_mm512_sub_epi32(left, column), _mm512_sub_epi32(right, column));
-    const __m512i rows = _mm512_or_si512(_mm512_sub_epi32(upper, row), _mm512_sub_epi32(lower, row));
-    const __m512i outside = _mm512_or_si512(_mm512_andnot_si512(_mm512_set1_epi32(windowColumns - 1), columns),
-                                            _mm512_andnot_si512(_mm512_set1_epi32(windowRows - 1), rows));
-    if (_mm512_mask_test_epi32_mask(drawnLanes, outside, outside) != 0) {
+    __mmask16 outside;
+    if (ordered) {
+        // The lanes lie in the window where their left and upper texels lie in all but its last
+        // column and row; an offset before the corner wraps round to a large one.
+        outside = _mm512_mask_cmpgt_epu32_mask(drawnLanes, _mm512_sub_epi32(left, column),
+                                               _mm512_set1_epi32(windowColumns - 2)) |
+                  _mm512_mask_cmpgt_epu32_mask(drawnLanes, _mm512_sub_epi32(upper, row),
+                                               _mm512_set1_epi32(windowRows - 2));
+    } else {
+        // The window's sizes are powers of two, so the offsets from its corner lie inside it when
+        // they set no bit above its size; an offset before the corner wraps round and sets them
+        // all.
+        const __m512i columns = _mm512_or_si512(_mm512_sub_epi32(left, column), _mm512_sub_epi32(right, column));
+        const __m512i rows = _mm512_or_si512(_mm512_sub_epi32(upper, row), _mm512_sub_epi32(lower, row));
+        const __m512i beyond = _mm512_or_si512(_mm512_andnot_si512(_mm512_set1_epi32(windowColumns - 1), columns),
+                                               _mm512_andnot_si512(_mm512_set1_epi32(windowRows - 1), rows));
+        outside = _mm512_mask_test_epi32_mask(drawnLanes, beyond, beyond);
+    }
+    if (outside != 0) {
         return false;
     }
     *x0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(column));
