@@ -159,7 +159,7 @@ using Avx512Lanes = Lanes<SpanBuild::Avx512, 16>;
 }
 
 // The AVX-512 build works on two channels of 16 pixels at once in the halves of one vector of 32
-// words, where it can (see PairedPixels).
+// words, where it can (see PairedChannels).
 typedef std::uint16_t WordPairs __attribute__((vector_size(64)));
 
 // The low words of every 32-bit lane in the lower half and the high ones above, by one permute.
@@ -287,8 +287,8 @@ struct TexelSource {
     TexelSource() = default;
     TexelSource(const RasterTexture& t, const TexturePalette* texturePalette, const PalettePlanes* palettePlanes)
         : base(static_cast<const std::uint8_t*>(t.pixels)), pitch(t.pitch), width(t.width), height(t.height),
-          lastColumn(t.width - 1), lastRow(t.height - 1), lastColumnFixed(float(lastColumn) * 256.0f), lastRowFixed(float(lastRow) * 256.0f),
-          palette(texturePalette), planes(palettePlanes)
+          lastColumn(t.width - 1), lastRow(t.height - 1), lastColumnFixed(float(lastColumn) * 256.0f),
+          lastRowFixed(float(lastRow) * 256.0f), palette(texturePalette), planes(palettePlanes)
     {
         // Texel values are 16 bits at most; a key range that holds none of them is empty.
         if (t.keyLow <= 0xFFFF && t.keyLow <= t.keyHigh) {
@@ -1401,6 +1401,16 @@ struct Block {
         Words b, a;
     };
 
+    // 5-6-5 fields in place (red and blue at bit 11, green at bit 5) widened to 8 bits by
+    // repeating their top bits, each by one multiply: the high half of (r << 11) * 264 is
+    // r * 8.25, which is (r << 3) | (r >> 2), and that of (g << 5) * 8320 is g * 4.0625.
+    [[gnu::always_inline]] static PairedChannels Widened565(const WordPairs& redGreen, const Words& blue)
+    {
+        PairedChannels c{{}, MulHigh(blue, Splat(264)), Splat(255)};
+        MulHighPairs(redGreen & Halves(0xF800, 0x07E0), Halves(264, 8320), &c.rg);
+        return c;
+    }
+
     // A filtered texel, spread, widened to 8 bits as Widen widens it.
     [[gnu::always_inline]] static PairedChannels PairedTexel(int tex, const UInts& texel)
     {
@@ -1410,8 +1420,7 @@ struct Block {
         Words low, high;
         HalvesOf(split, &low, &high);
         if (tex == kTexRgb565) {
-            const WordPairs fields = split >> Halves(11, 5);
-            return {(fields << Halves(3, 2)) | (fields >> Halves(2, 4)), Replicate5(low & 31), Splat(255)};
+            return Widened565(split, low << 11);
         }
         // 4-4-4-4: blue and red are the low word's bytes, green and alpha the high word's.
         return {((split >> Halves(8, 0)) & 0xFF) * 17, (low & 0xFF) * 17, (high >> 8) * 17};
@@ -1422,8 +1431,7 @@ struct Block {
     {
         WordPairs both;
         JoinWords(p, p, &both);
-        const WordPairs fields = (both >> Halves(11, 5)) & Halves(31, 63);
-        return {(fields << Halves(3, 2)) | (fields >> Halves(2, 4)), Replicate5(p & 31), Splat(255)};
+        return Widened565(both, p << 11);
     }
 
     [[gnu::always_inline]] static Words PairedToRgb565(const PairedChannels& c)
