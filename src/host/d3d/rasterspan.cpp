@@ -265,6 +265,12 @@ typedef std::uint16_t WordPairs __attribute__((vector_size(64)));
     *out = Avx512Lanes::Bytes(_mm_maskz_loadu_epi8(FirstLanes(count), p));
 }
 
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline void StoreMasked(std::uint16_t* p, const Avx512Lanes::Words& v,
+                                                                     int count)
+{
+    _mm256_mask_storeu_epi16(p, FirstLanes(count), __m256i(v));
+}
+
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline void StoreMasked(std::uint8_t* p, const Avx512Lanes::Bytes& v,
                                                                      int count)
 {
@@ -1490,7 +1496,7 @@ struct Block {
         AttributeValues start;
         float first;
         Mask mask;
-        Words zValue;
+        Words zValue, zStored;
         Texels texels;
         TexelReads reads;
     };
@@ -1572,7 +1578,7 @@ struct Block {
             std::uint8_t* row = p.row;
             const int x = p.x, lanes = p.lanes;
             if (zMode == ZMode::TestWrite) {
-                StoreDrawn(p.zRow + x, p.zValue, mask, lanes);
+                StoreLanes(p.zRow + x, mask ? p.zValue : p.zStored, lanes);
             }
 #if defined(__x86_64__)
             if constexpr (paired) {
@@ -1691,6 +1697,7 @@ struct Block {
                     p.lanes = lanes;
                     p.mask = mask;
                     p.zValue = zValue;
+                    p.zStored = zStored;
                     p.start = start;
                     p.first = float(first);
                 }
