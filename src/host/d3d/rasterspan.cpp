@@ -136,14 +136,19 @@ using Avx512Lanes = Lanes<SpanBuild::Avx512, 16>;
     *out = Avx2Lanes::Words(_mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1)));
 }
 
+// The indices of the low words of 32-bit lanes, for a word permute of one vector or two.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline __m512i LowWordIndices()
+{
+    return _mm512_set_epi16(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36, 34, 32, 30, 28, 26, 24, 22, 20, 18,
+                            16, 14, 12, 10, 8, 6, 4, 2, 0);
+}
+
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline void NarrowWide(const Avx512Lanes::Ints& v,
                                                                     Avx512Lanes::Words* out)
 {
     // One word permute: the narrowing move takes two operations of the shuffle port, which the
     // span functions keep busiest.
-    const __m512i lowWords = _mm512_set_epi16(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36, 34, 32, 30, 28,
-                                              26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
-    *out = Avx512Lanes::Words(_mm512_castsi512_si256(_mm512_permutexvar_epi16(lowWords, __m512i(v))));
+    *out = Avx512Lanes::Words(_mm512_castsi512_si256(_mm512_permutexvar_epi16(LowWordIndices(), __m512i(v))));
 }
 
 // The low and high 16 bits of every 32-bit lane: in each 128-bit half the lanes' low words are
@@ -200,9 +205,7 @@ typedef std::uint16_t WordPairs __attribute__((vector_size(64)));
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline void NarrowPair(const Avx512Lanes::Ints& a,
                                                                     const Avx512Lanes::Ints& b, WordPairs* out)
 {
-    const __m512i lowWords = _mm512_set_epi16(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36, 34, 32, 30, 28,
-                                              26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
-    *out = WordPairs(_mm512_permutex2var_epi16(__m512i(a), lowWords, __m512i(b)));
+    *out = WordPairs(_mm512_permutex2var_epi16(__m512i(a), LowWordIndices(), __m512i(b)));
 }
 
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline void MulHighPairs(const WordPairs& a, const WordPairs& b,
