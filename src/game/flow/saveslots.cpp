@@ -211,6 +211,44 @@ void KeepDamagedSlotAside(int slot)
     QvLog(("The save slot " + path + " is damaged (" + damage + "); " + HostKeepAside(path)).c_str());
 }
 
+// The slot's description in its wide form, or in the narrow one with its words cut short.
+void DescribeSlot(char* line, const SaveSlotRecord& record, bool wide)
+{
+    BYTE summary[3] = {};
+    SaveSlots_Summary(summary, &record);
+    const int country = summary[1] & 7;
+    const int number = (summary[1] >> 3) & 7;
+    const int skill = summary[1] >> 6;
+    const char* name = record.Game.aPlayers[0].szName;
+    const std::string player(name, strnlen(name, kPlayerNameSize));
+    const char* car = GetCarName(summary[2] & PLAYER_CAR_TYPE_MASK);
+    const char* skillText = QvGetText(kTextFirstSkill + skill);
+    const char* countryText = QvGetText(kTextFirstCountry + country);
+    int written = 0;
+    if (wide) {
+        written = std::snprintf(line, kSaveSlotDescriptionSize, "%s - %s - %s - %s %s %d - ", player.c_str(), car,
+                                skillText, countryText, QvGetText(kTextStage), number);
+    } else {
+        written = std::snprintf(line, kSaveSlotDescriptionSize, "%s - %s - %s - %s - %d - ", Cut(player.c_str(), 3).c_str(),
+                                Cut(car, 6).c_str(), Cut(skillText, 6).c_str(), Cut(countryText, 11).c_str(), number);
+    }
+    if (written < 0 || written >= kSaveSlotDescriptionSize)
+        return;
+    FormatGameText(line + written, static_cast<std::size_t>(kSaveSlotDescriptionSize - written), kTextPoints,
+                   summary[0]);
+}
+
+// The slot's line in the list: its description, in the narrow form where the wide one would be
+// wider than the screen in the list's font and so run over onto the next slot's row.
+const char* ListLine(int slot, QV_FONT* font, char (&narrow)[kSaveSlotDescriptionSize])
+{
+    const char* line = gaszDescriptions[slot];
+    if (font == nullptr || d2d == nullptr || QvStringLength(line, font) < static_cast<int>(d2d->Width))
+        return line;
+    DescribeSlot(narrow, gpSlotTable.load()->aRecords[slot], false);
+    return narrow;
+}
+
 void UpperCase(char* text)
 {
     for (char* c = text; *c != '\0'; ++c)
@@ -341,28 +379,7 @@ void SaveSlots_Summary(BYTE* summary, const SaveSlotRecord* record)
 
 void SaveSlots_Describe(char* line, const SaveSlotRecord* record)
 {
-    BYTE summary[3] = {};
-    SaveSlots_Summary(summary, record);
-    const int country = summary[1] & 7;
-    const int number = (summary[1] >> 3) & 7;
-    const int skill = summary[1] >> 6;
-    const char* name = record->Game.aPlayers[0].szName;
-    const std::string player(name, strnlen(name, kPlayerNameSize));
-    const char* car = GetCarName(summary[2] & PLAYER_CAR_TYPE_MASK);
-    const char* skillText = QvGetText(kTextFirstSkill + skill);
-    const char* countryText = QvGetText(kTextFirstCountry + country);
-    int written = 0;
-    if (d2d == nullptr || d2d->Width >= kWideScreen) {
-        written = std::snprintf(line, kSaveSlotDescriptionSize, "%s - %s - %s - %s %s %d - ", player.c_str(), car,
-                                skillText, countryText, QvGetText(kTextStage), number);
-    } else {
-        written = std::snprintf(line, kSaveSlotDescriptionSize, "%s - %s - %s - %s - %d - ", Cut(player.c_str(), 3).c_str(),
-                                Cut(car, 6).c_str(), Cut(skillText, 6).c_str(), Cut(countryText, 11).c_str(), number);
-    }
-    if (written < 0 || written >= kSaveSlotDescriptionSize)
-        return;
-    FormatGameText(line + written, static_cast<std::size_t>(kSaveSlotDescriptionSize - written), kTextPoints,
-                   summary[0]);
+    DescribeSlot(line, *record, d2d == nullptr || d2d->Width >= kWideScreen);
 }
 
 const char* SaveSlots_Description(int slot)
@@ -400,6 +417,8 @@ void SaveSlots_DrawMenu(int selected, int count)
         return;
     QV_SURFACE* back = &d2d->BackSurface;
     QvPrintTextScaled(kCentre, kTitleY, QvGetText(kTextSlotTitle), *ResultFontSlot(kTitleFont), back, kYellow, kCentred);
+    QV_FONT* font = *ResultFontSlot(kResultFont);
+    char narrow[kSaveSlotDescriptionSize];
     int y = kTitleY + kLineGap;
     for (int line = 0; line < count; ++line) {
         const char* text = nullptr;
@@ -407,12 +426,11 @@ void SaveSlots_DrawMenu(int selected, int count)
             y += kLineGap;
             text = QvGetText(kTextCancel);
         } else {
-            text = SaveSlots_IsValid(line)     ? gaszDescriptions[line]
+            text = SaveSlots_IsValid(line)     ? ListLine(line, font, narrow)
                    : SaveSlots_IsDamaged(line) ? kSaveSlotDamagedText
                                                : QvGetText(kTextEmptySlot);
         }
-        y = QvPrintTextScaled(kCentre, y, text, *ResultFontSlot(kResultFont), back, line == selected ? kWhite : kGrey,
-                              kCentred);
+        y = QvPrintTextScaled(kCentre, y, text, font, back, line == selected ? kWhite : kGrey, kCentred);
     }
 }
 
