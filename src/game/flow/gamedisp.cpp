@@ -419,7 +419,9 @@ void DispRenderGame(int present, int startSigns)
 {
     const GAME_STATE state = GetGameState();
     guMechanicsTicks = 0;
-    if (gboPlayerSwitch)
+    // A stage that could not be loaded has no track, cars or cameras to draw while the game
+    // leaves it.
+    if (gboPlayerSwitch || !IsStageDataLoaded())
         return;
     const bool stageStates = state == GAME_STATE_RACE || state == GAME_STATE_PAUSE;
     const int viewports = stageStates && !gboInRallySchool ? gnNumViewports : 1;
