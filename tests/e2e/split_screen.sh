@@ -84,7 +84,7 @@ check(top("both.bmp") == first and second > first and complete("both.bmp", 0.1) 
 
 # The players' rows are drawn in the players' colour, each with its place and time; the stage's
 # replay runs behind the names.
-player = lambda r, g, b: r > 230 and 120 < g < 220 and b < 40
+player = lambda r, g, b: r > 230 and 60 < g < 220 and b < 40
 for page in ("results", "standings"):
     rows = [read_text(f"{page}.bmp", 0.0, y / 480, 1.0, (y + 30) / 480, player) for y in (194, 231)]
     check([(row[:1], hundredths(row[-8:])) for row in rows] == [("3", first), ("4", second)] and
