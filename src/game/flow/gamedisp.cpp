@@ -186,9 +186,12 @@ struct ViewportScene {
     QV_ACTOR* bodyActor;
 };
 
+// Outside the running stage and its pause a split screen draws one viewport, and the car its
+// camera follows is the one drawn as the player's own.
 ViewportScene PrepareViewport(int v, int viewports, bool stageStates, QV_ACTOR* camera)
 {
-    const int car = viewports == 2 && !stageStates ? GetCameraView(0) : v;
+    const bool splitScreen = gnNumViewports == 2;
+    const int car = splitScreen && !stageStates ? GetCameraView(0) : v;
     const bool splitStage = viewports == 2 && stageStates;
     QvSetFullScreenOverlayPass(0);
     QvSetFullScreenOverlayPass(!splitStage || v == 1);
