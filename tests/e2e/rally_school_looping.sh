@@ -13,11 +13,15 @@ demo_home "$home/demo"
 
 # Virtual-key codes: 39 right, 37 left, 13 Return, 38 accelerate, 40 brake. One tick is 40 ms.
 hold() { echo "$1 key $2 down"; echo "$3 key $2 up"; }
+# The reference run's time (hundredths, the first four bytes of the lesson's ".rsf") ends at its
+# crossing of the finish line, 37 ticks after the reference driver let the turn go.
+reference=$(od -An -td4 -N4 demo/d/game/rallschl/tracks/easy/task2/task2.rsf | xargs)
+release_tick=$((reference / 4 - 37))
 # The lesson's drive as its reference driver drove it, from the time given: 30 ticks straight,
 # full right lock until 4 loops are nearly done, 8 ticks of counter-steer, straight on over the
 # finish line and a brake to a stop.
 drive_loops() {
-    local t=$1 release=$(($1 + 376 * 40))
+    local t=$1 release=$(($1 + release_tick * 40))
     hold "$t" 38 $((release + 60 * 40))
     hold $((t + 30 * 40)) 39 "$release"
     hold "$release" 37 $((release + 8 * 40))
