@@ -1,15 +1,17 @@
 // The championship's whole order read back from the demo home through the game's own loaders:
 // every stage of every rally the menus offer, the super-special and secret stages of the two
 // events, and every rally's podium stage, each named as the game names it, whole, at its
-// table length along the road, with its surfaces in the table's shares, barriers closing both
-// ends and a co-driver call before its bends.
+// table length along the road, with its surfaces in the table's shares and the ground its
+// information names, barriers closing both ends and a co-driver call before its bends.
 
 #include "common/gamedata.h"
 #include "engine/3d/ff.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
+#include "engine/sys/language.h"
 #include "game/car/gamebits.h"
 #include "game/car/heightdata.h"
+#include "game/car/surfaces.h"
 #include "game/car/walllines.h"
 #include "game/flow/sstest.h"
 #include "game/flow/stagecond.h"
@@ -19,6 +21,7 @@
 #include "game/flow/trackcams.h"
 #include "game/fx/codriver.h"
 #include "game/hud/catseyes.h"
+#include "mkdata/language.h"
 #include "support/demo_home.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
@@ -31,9 +34,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <numbers>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -247,6 +254,115 @@ TEST_F(ChampionshipStages, EveryStageOfTheOrderLoadsWholeAtItsTableLength)
         ResetHeaps();
     }
     EXPECT_EQ(stagesRead, 8 * 7 + 4 + 4 + 4);
+}
+
+// The words that say what a ground is, from a language text or a surface's name: "DIRT" is mud,
+// and "FAST" tells a road's pace, not its ground.
+std::set<std::string> GroundWords(std::string name)
+{
+    std::replace(name.begin(), name.end(), '_', ' ');
+    std::istringstream words(name);
+    std::set<std::string> found;
+    for (std::string word; words >> word;) {
+        while (!word.empty() && std::isdigit(static_cast<unsigned char>(word.back())))
+            word.pop_back();
+        if (word == "DIRT")
+            word = "MUD";
+        else if (word == "COBBLES")
+            word = "COBBLE";
+        if (!word.empty() && word != "FAST")
+            found.insert(word);
+    }
+    return found;
+}
+
+// A surface agrees with the words when its name holds every one of them and lays no other kind
+// of ground: light snow on ice is neither "ICE" nor "SNOW".
+bool Agrees(const std::set<std::string>& words, const std::set<std::string>& surface)
+{
+    static const std::set<std::string> kGrounds = {"TARMAC", "GRAVEL", "MUD", "SAND", "SNOW", "ICE", "GRASS", "COBBLE"};
+    return std::includes(surface.begin(), surface.end(), words.begin(), words.end()) &&
+           std::all_of(surface.begin(), surface.end(),
+                       [&](const std::string& word) { return !kGrounds.contains(word) || words.contains(word); });
+}
+
+// One part of the set-up panel's surface line: its share and its words.
+struct NamedPart {
+    double share;
+    std::string name;
+};
+
+// The line as the panel prints it: one name for a whole mix, else "NN% NAME^" for each part.
+std::vector<NamedPart> SurfaceLine(int rally, int stage)
+{
+    char text[256] = "";
+    AppendStageSurfaceText(text, sizeof text, rally, stage);
+    const std::string line = text;
+    if (line.find('%') == std::string::npos)
+        return {{1.0, line}};
+    std::vector<NamedPart> parts;
+    std::istringstream rows(line);
+    for (std::string row; std::getline(rows, row, '^');) {
+        const std::size_t percent = row.find("% ");
+        if (percent != std::string::npos)
+            parts.push_back({std::stod(row.substr(0, percent)) / 100.0, row.substr(percent + 2)});
+    }
+    return parts;
+}
+
+// The words of the set-up panel, printed by the game from the home's language file, against the
+// ground laid under the stage's markers: each part the line names lies under its share of the
+// markers, on a surface that is the ground its words say, and no other ground is laid.
+TEST_F(ChampionshipStages, EveryStageLaysTheGroundItsSurfaceLineNames)
+{
+    // The language table lives on the heap that each stage's loading resets: every line first.
+    std::ifstream file(home_ + "/d/game/language/english.txt", std::ios::binary);
+    std::string language{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(language.empty());
+    char* blocks[] = {language.data()};
+    const DWORD sizes[] = {static_cast<DWORD>(language.size())};
+    QvInitialiseLanguageText(1, mkdata::kGameTextCount, blocks, sizes);
+    std::vector<std::pair<Reach, std::vector<NamedPart>>> lines;
+    for (const Reach& reach : ChampionshipOrder()) {
+        if (!reach.podium && StageTableEntry(reach.rally, reach.stage) != nullptr)
+            lines.emplace_back(reach, SurfaceLine(reach.rally, reach.stage));
+    }
+    QvFreeLanguageText();
+    ASSERT_EQ(lines.size(), 8u * 6 + 4 + 4 + 4);
+
+    for (const auto& [reach, parts] : lines) {
+        const std::string base = GameBase(reach);
+        SCOPED_TRACE(base);
+        ASSERT_FALSE(parts.empty());
+        ResetHeaps();
+        std::string path = base + ".cat";
+        LoadCatsEyes(path.data());
+        const std::vector<std::uint8_t> heights = FileBytes(HostPath(base + ".hpc"));
+        ASSERT_EQ(HeightData_Init(heights.data(), heights.size()), 1);
+        // Each surface laid goes to the part whose words it agrees with most fully.
+        std::vector<int> markers(parts.size(), 0);
+        for (const auto& [surface, count] : SurfacesUnderMarkers()) {
+            ASSERT_GE(surface, 0);
+            const std::set<std::string> laid = GroundWords(gapszSurfaceName[surface]);
+            int best = -1;
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                const std::set<std::string> words = GroundWords(parts[i].name);
+                if (Agrees(words, laid) && (best < 0 || words.size() > GroundWords(parts[best].name).size()))
+                    best = static_cast<int>(i);
+            }
+            if (best < 0) {
+                std::string named;
+                for (const NamedPart& part : parts)
+                    named += " \"" + part.name + "\"";
+                ADD_FAILURE() << gapszSurfaceName[surface] << " lies under " << count << " markers; the line names" << named;
+                continue;
+            }
+            markers[static_cast<std::size_t>(best)] += count;
+        }
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            EXPECT_NEAR(static_cast<double>(markers[i]) / gnNumCatsEyes, parts[i].share, kShareTolerance) << parts[i].name;
+        QvCallAllDestructors();
+    }
 }
 
 // The sharpest bend of the road over the markers where a call's bend lies, a few markers after

@@ -17,12 +17,14 @@ constexpr int kStageSlots = 7;
 constexpr double kMetresPerTenthKm = 100.0;
 constexpr double kShortLength = 400.0;
 
-// The road surface of each surface-mix kind of the table, 1 to 14.
+// The road surface of each surface-mix kind of the table, 1 to 14: the ground the stage
+// information's words for the kind name ("TARMAC", "GRAVEL", "WET TARMAC", "FAST GRAVEL",
+// "ROCKY GRAVEL", "WET GRAVEL", "DIRT", "SAND", "MUD", "PACKED SNOW", "ICE", "SNOW", "GRASS",
+// "COBBLES").
 constexpr std::uint8_t kMixSurfaces[14] = {
-    DRY_TARMAC,           DRY_DUSTY_GREY_GRAVEL_ROAD, DUSTY_TARMAC,
-    DRY_GREY_GRAVEL_ROAD,  DRY_DUSTY_RED_GRAVEL, WET_GREY_GRAVEL_ROAD,       DRY_MUD1,
-    WET_MUD2,              WET_MUD1,             MEDIUM_SNOW_ON_ROAD,        LIGHT_SNOW_ON_ROAD,
-    LIGHT_SNOW_ON_ICE,     INDONESIA_WET_MUD,    ICE,
+    DRY_TARMAC, DRY_DUSTY_GREY_GRAVEL_ROAD, WET_TARMAC, DRY_GREY_GRAVEL_ROAD, DUSTY_ROCKY_RED_GRAVEL,
+    WET_GREY_GRAVEL_ROAD, DRY_MUD1, TRACK_SAND, WET_MUD1, PACKED_DEEP_SNOW, ICE, LIGHT_SNOW_ON_ROAD,
+    WET_GRASS2, COBBLE_STONES,
 };
 
 // A rally's kind of road: the swing (amplitude and wavelength in units, sharpened into straights

@@ -79,15 +79,19 @@ struct SurfaceLook {
 
 constexpr GroundLook kGreyGravelLook = {
     {156, 150, 138}, {122, 116, 106}, {138, 126, 98}, {88, 138, 56}, {98, 88, 62}, {0, 0, 0}, false};
+constexpr GroundLook kRedGravelLook = {
+    {184, 114, 72}, {154, 90, 56}, {174, 134, 84}, {138, 142, 70}, {132, 88, 56}, {0, 0, 0}, false};
+constexpr GroundLook kSnowOnRoadLook = {
+    {176, 182, 196}, {128, 136, 152}, {244, 246, 252}, {228, 234, 242}, {206, 212, 224}, {0, 0, 0}, false};
 
 constexpr SurfaceLook kSurfaceLooks[] = {
     {DRY_GREY_GRAVEL_ROAD, kGreyGravelLook},
     {DRY_TARMAC, {{92, 92, 98}, {74, 74, 80}, {128, 116, 88}, {84, 134, 54}, {74, 98, 42}, {232, 232, 222}, true}},
     {WET_TARMAC, {{64, 66, 74}, {52, 54, 62}, {104, 96, 74}, {66, 120, 50}, {60, 88, 40}, {206, 206, 200}, true}},
-    {DRY_DUSTY_RED_GRAVEL,
-     {{184, 114, 72}, {154, 90, 56}, {174, 134, 84}, {138, 142, 70}, {132, 88, 56}, {0, 0, 0}, false}},
-    {MEDIUM_SNOW_ON_ROAD,
-     {{176, 182, 196}, {128, 136, 152}, {244, 246, 252}, {228, 234, 242}, {206, 212, 224}, {0, 0, 0}, false}},
+    {DRY_DUSTY_RED_GRAVEL, kRedGravelLook},
+    {DUSTY_ROCKY_RED_GRAVEL, kRedGravelLook},
+    {MEDIUM_SNOW_ON_ROAD, kSnowOnRoadLook},
+    {PACKED_DEEP_SNOW, kSnowOnRoadLook},
     {DRY_MUD1, {{124, 94, 62}, {98, 72, 46}, {112, 104, 62}, {72, 128, 46}, {84, 72, 42}, {0, 0, 0}, false}},
     {DUSTY_TARMAC, {{118, 112, 104}, {96, 92, 88}, {140, 126, 96}, {96, 134, 60}, {90, 96, 52}, {226, 222, 206}, true}},
     {WET_GREY_GRAVEL_ROAD,
@@ -102,6 +106,10 @@ constexpr SurfaceLook kSurfaceLooks[] = {
     {LIGHT_SNOW_ON_ICE,
      {{196, 210, 228}, {160, 176, 200}, {240, 244, 250}, {228, 234, 244}, {208, 214, 228}, {0, 0, 0}, false}},
     {ICE, {{188, 206, 226}, {150, 170, 196}, {236, 240, 248}, {226, 232, 242}, {204, 210, 222}, {0, 0, 0}, false}},
+    {TRACK_SAND, {{208, 184, 134}, {180, 156, 108}, {184, 164, 114}, {150, 152, 82}, {164, 134, 92}, {0, 0, 0}, false}},
+    {WET_GRASS2, {{86, 126, 54}, {68, 102, 42}, {104, 118, 62}, {58, 112, 40}, {72, 88, 42}, {0, 0, 0}, false}},
+    {COBBLE_STONES,
+     {{128, 122, 114}, {104, 98, 92}, {132, 122, 98}, {88, 132, 56}, {96, 90, 70}, {0, 0, 0}, false}},
 };
 
 template <typename T>
