@@ -2,11 +2,16 @@
 // every stage of every rally the menus offer, the super-special and secret stages of the two
 // events, and every rally's podium stage, each named as the game names it, whole, at its
 // table length along the road, with its surfaces in the table's shares and the ground its
-// information names, barriers closing both ends and a co-driver call before its bends.
+// information names, barriers closing both ends and a co-driver call before its bends; and the
+// default records, which pass each stage's split lines at its own pace and are, on a
+// super-special stage, at or under the recorded opponent's run.
 
 #include "common/gamedata.h"
+#include "common/gameinfo.h"
+#include "common/records.h"
 #include "engine/3d/ff.h"
 #include "engine/sys/destruct.h"
+#include "engine/sys/file.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/language.h"
 #include "game/car/gamebits.h"
@@ -14,14 +19,19 @@
 #include "game/car/surfaces.h"
 #include "game/car/walllines.h"
 #include "game/flow/sstest.h"
+#include "game/flow/replay.h"
 #include "game/flow/stagecond.h"
 #include "common/stagetable.h"
 #include "game/flow/stagefiles.h"
 #include "game/flow/stagefolders.h"
+#include "game/flow/superspecial.h"
 #include "game/flow/trackcams.h"
 #include "game/fx/codriver.h"
 #include "game/hud/catseyes.h"
+#include "game/hud/standings.h"
 #include "mkdata/language.h"
+#include "mkdata/rallystages.h"
+#include "mkdata/stage.h"
 #include "support/demo_home.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
@@ -92,6 +102,13 @@ std::vector<std::uint8_t> FileBytes(const std::string& path)
         std::fclose(file);
     }
     return bytes;
+}
+
+// The stages two cars drive side by side: the rallies' super-special stages, reached in the
+// rally and in the super-special event, and all but one of the secret event's.
+bool SideBySideStage(const Reach& reach)
+{
+    return reach.mode == MODE_SECRET_STAGE_EVENT ? reach.stage != 2 : reach.stage == kSuperSpecialStage;
 }
 
 class ChampionshipStages : public testing::Test {
@@ -464,6 +481,72 @@ TEST_F(ChampionshipStages, EveryBarrierReachesACarOnTheGroundAlongItsLength)
         QvCallAllDestructors();
         ResetHeaps();
     }
+}
+
+// A default record's splits are its stage time shared out as a quick run over that stage shares
+// it: each section between split lines takes the time its length and its bends ask for, not an
+// eighth of the whole.
+TEST(DefaultRecords, PassTheSplitLinesAtTheStagesOwnPace)
+{
+    constexpr WORD kPlaceholderTime = 59999;
+    int records = 0;
+    for (const mkdata::RallyStage& stage : mkdata::RallyStageShapes(mkdata::StageLengths::Table)) {
+        std::vector<const STAGE_RECORD*> held;
+        if (stage.stage < kSuperSpecialStage)
+            held.push_back(&gDefaultRecordTables.aStage[stage.rally][stage.stage]);
+        if (stage.rally == kSecretRally && stage.shape.amplitude != 0)
+            held.push_back(&gDefaultRecordTables.aSecretStage[stage.stage]);
+        const std::array<double, mkdata::kRecordSplits> shares = mkdata::RecordSplitShares(stage.shape);
+        for (const STAGE_RECORD* record : held) {
+            SCOPED_TRACE(testing::Message() << "rally " << stage.rally << " stage " << stage.stage);
+            ASSERT_NE(record->uTime, kPlaceholderTime);
+            // The table holds the shares to a ten-thousandth and the splits are whole hundredths.
+            const double rounding = 1.0 + record->uTime / 20000.0;
+            for (int k = 0; k < kSplitTimes; ++k)
+                EXPECT_NEAR(record->auSplits[k], record->uTime * shares[static_cast<std::size_t>(k)], rounding) << k;
+            ++records;
+        }
+    }
+    EXPECT_EQ(records, 8 * 6 + 4 + 1);
+}
+
+// The recorded opponent of a super-special stage sets the pace there: its quickest run, timed as
+// the results time it (starting with no delay), is no quicker than the stage's record, so that
+// finishing behind the opponent is never a new record.
+TEST_F(ChampionshipStages, SuperSpecialRecordsAreAtOrUnderTheOpponentsQuickestRun)
+{
+    constexpr int kSlot = 15;
+    constexpr double kNearest = 0.95;
+    pGameInfo->Records = gDefaultRecordTables;
+    QvSetCDPath("d:\\game\\");
+    int stages = 0;
+    for (const Reach& reach : ChampionshipOrder()) {
+        if (reach.podium || !SideBySideStage(reach))
+            continue;
+        const std::string base = GameBase(reach);
+        SCOPED_TRACE(base);
+        const std::string folder = base.substr(std::string("d:\\game\\").size());
+        std::uint32_t quickest = UINT32_MAX;
+        for (const char letter : {'N', 'I', 'E'}) {
+            for (int side = 0; side < 2; ++side) {
+                char path[260];
+                ASSERT_TRUE(SuperSpecialReplayPath(path, sizeof path, folder.c_str(), side, letter));
+                ResetHeaps();
+                InitReplays();
+                gpreplSuperCPU = LoadReplayFile(path);
+                ASSERT_NE(gpreplSuperCPU, nullptr) << path;
+                OverrideSuperSpecialTime(kSlot);
+                quickest = std::min(quickest, gStageResults.auStageTime[kSlot]);
+                QvCallAllDestructors();
+            }
+        }
+        const STAGE_RECORD* record = GetStageRecord(reach.rally, reach.stage);
+        ASSERT_NE(record, nullptr);
+        EXPECT_LE(record->uTime, quickest);
+        EXPECT_GE(record->uTime, quickest * kNearest) << "a record a driver could reach";
+        ++stages;
+    }
+    EXPECT_EQ(stages, 4 + 4 + 3);
 }
 
 // A replay's track-side camera never looks out from inside a roadside tree.

@@ -30,6 +30,8 @@ constexpr std::int32_t kRoadStartZ = 16 * kOne;
 // beyond its last.
 constexpr std::int32_t kBarrierMargin = 2 * kOne;
 constexpr double kStartBarrierReach = 14.0;
+// The cars start this far (16.16) behind the first marker, or beyond the last on a reversed stage.
+constexpr std::int32_t kStartBehindMarker = 6 * kOne;
 constexpr double kRunOut = 200.0;
 constexpr std::int32_t kCellSize = 8 * kOne;
 constexpr std::uint8_t kGrassSurface = 20;
@@ -771,7 +773,7 @@ std::int16_t StartHeading(const DemoStageShape& shape, double z, bool reversed)
 CAR_START_SET MakeStartSet(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, bool reversed)
 {
     const CATS_EYE& start = reversed ? markers.back() : markers.front();
-    const std::int32_t z = start.nZ + (reversed ? 6 * kOne : -6 * kOne);
+    const std::int32_t z = start.nZ + (reversed ? kStartBehindMarker : -kStartBehindMarker);
     const double roadX = RoadX(shape, ToDouble(z));
     // The rallies' cars start in the middle of their lanes; the test tracks' close together.
     const double lane = shape.look != nullptr ? ToDouble(shape.halfWidth) / 3 : 1.5;
@@ -1044,6 +1046,48 @@ SPLIT_TARGETS DemoSplitTargets(const DemoStageShape& shape, int skill)
     for (int split = 0; split < kDemoSplitMarkers; ++split)
         targets.auSplit[split] = fastest * static_cast<std::uint32_t>(split) / (kDemoSplitMarkers - 1);
     return targets;
+}
+
+std::array<double, kRecordSplits> RecordSplitShares(const DemoStageShape& shape)
+{
+    // The record holder's car in units (metres) and seconds: its top speed, the sideways pull its
+    // tyres hold in a bend, and how quickly it gathers and sheds speed.
+    constexpr double kTopSpeed = 45.0;
+    constexpr double kCornering = 8.0;
+    constexpr double kAccelerating = 4.0;
+    constexpr double kBraking = 8.0;
+    constexpr double kStep = 0.5;
+    const std::vector<CATS_EYE> markers = MakeDemoMarkers(shape);
+    const double from = ToDouble(markers.front().nZ - kStartBehindMarker);
+    const auto steps = static_cast<std::size_t>(std::ceil((ToDouble(markers.back().nZ) - from) / kStep));
+    // Each step's length along the road and the speed its bend allows; the run starts standing.
+    std::vector<double> length(steps);
+    std::vector<double> speed(steps + 1);
+    for (std::size_t i = 0; i < steps; ++i) {
+        const double z = from + static_cast<double>(i) * kStep;
+        length[i] = std::hypot(RoadX(shape, z + kStep) - RoadX(shape, z), kStep);
+        speed[i + 1] = std::min(kTopSpeed, std::sqrt(kCornering / std::max(std::fabs(RoadBend(shape, z + kStep)), 1e-9)));
+    }
+    speed[0] = 0.0;
+    for (std::size_t i = 0; i < steps; ++i)
+        speed[i + 1] = std::min(speed[i + 1], std::sqrt(speed[i] * speed[i] + 2 * kAccelerating * length[i]));
+    for (std::size_t i = steps; i-- > 1;)
+        speed[i] = std::min(speed[i], std::sqrt(speed[i + 1] * speed[i + 1] + 2 * kBraking * length[i]));
+    // The times at the split markers between the first and the last, then at the last.
+    std::array<double, kRecordSplits + 1> times{};
+    std::size_t split = 0;
+    double time = 0.0;
+    for (std::size_t i = 0; i < steps && split < times.size(); ++i) {
+        time += 2 * length[i] / std::max(speed[i] + speed[i + 1], 1e-9);
+        const double z = from + static_cast<double>(i + 1) * kStep;
+        const std::size_t marker = (split + 1) * (markers.size() - 1) / (kDemoSplitMarkers - 1);
+        if (z >= ToDouble(markers[marker].nZ))
+            times[split++] = time;
+    }
+    std::array<double, kRecordSplits> shares{};
+    for (std::size_t k = 0; k < shares.size(); ++k)
+        shares[k] = times[k] / times.back();
+    return shares;
 }
 
 double RoadLength(const DemoStageShape& shape)

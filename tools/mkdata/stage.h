@@ -176,6 +176,11 @@ bool WriteDemoStages(const std::string& dataFolder, std::span<const DemoStageSha
 // finishing times and the fastest times at the splits, in hundredths. The test tracks keep one
 // set for every level.
 SPLIT_TARGETS DemoSplitTargets(const DemoStageShape& shape, int skill);
+// The record holder's run over a stage: the shares of its stage time at which it passes the
+// seven split markers between the start and the finish, driving from a standing start as fast as
+// the road's bends allow.
+constexpr int kRecordSplits = kDemoSplitMarkers - 2;
+std::array<double, kRecordSplits> RecordSplitShares(const DemoStageShape& shape);
 // The road's length measured along its centre line from the first marker to the last.
 double RoadLength(const DemoStageShape& shape);
 // The z extent (16.16) to give a shape so that its road is `metres` long along its centre line.
