@@ -105,6 +105,13 @@ constexpr RallyStyle kStyles[kRallyCount + 1] = {
       .horizon = {{50, 112, 232}, {210, 214, 214}, {150, 146, 136}, {70, 90, 60}, {140, 134, 124}, 0.45, 0.0}}},
 };
 
+// What stands along each rally's barriers: farm fences in the green fields, straw bales on the
+// tarmac rallies and in the quarries, tape on the others.
+constexpr BarrierLook kBarriers[kRallyCount + 1] = {
+    BarrierLook::Fence, BarrierLook::Tape, BarrierLook::Bales, BarrierLook::Tape,  BarrierLook::Tape,
+    BarrierLook::Bales, BarrierLook::Tape, BarrierLook::Fence, BarrierLook::Bales,
+};
+
 // Two cars side by side need a wide road, and a recorded opponent a straight one.
 constexpr double kTwoLaneHalfWidth = 12.0;
 constexpr const char* kSecretBases[kSecretStageCount] = {"SECRET/DANGER/DANGER", "SECRET/MILEHIGH/MILEHIGH",
@@ -157,6 +164,7 @@ DemoStageShape ShapeOf(int rally, int stage, const STAGE_CONDITION& entry)
     shape.mix = MixOf(entry);
     shape.surface = shape.mix[0].surface;
     shape.look = &style.look;
+    shape.barrier = kBarriers[rally];
     shape.paceNotes = true;
     shape.night = entry.uTimeOfDay == kTimeOfDayNight;
     return shape;
@@ -203,6 +211,7 @@ std::vector<DemoStageShape> PodiumStageShapes()
         DemoStageShape shape{kRallyFolders[rally], kPodiumStageIndex, 240 * kOne, 0, 200 * kOne, DRY_TARMAC};
         shape.fixedScenery = true;
         shape.look = &kStyles[rally].look;
+        shape.barrier = kBarriers[rally];
         shape.halfWidth = Fixed(kTwoLaneHalfWidth);
         const DemoStageShape* track = TestTrack(shape);
         podiums.push_back(track != nullptr ? *track : shape);

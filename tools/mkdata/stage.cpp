@@ -318,10 +318,27 @@ WallLineSpec Barrier(QV_VECTOR end0, QV_VECTOR end1, std::int8_t kind)
     return {end0, end1, 0, 0, kind, 0};
 }
 
+// A point `offset` (16.16) across the road from a marker, to one side or, negative, the other,
+// and `rise` above the ground.
+QV_VECTOR SidePoint(const CATS_EYE& m, std::int32_t offset, std::int32_t rise)
+{
+    const QV_VECTOR side = {m.nDirZ, 0, -m.nDirX};
+    const std::int32_t x = m.nX + static_cast<std::int32_t>((static_cast<std::int64_t>(side.x) * offset) >> 16);
+    const std::int32_t z = m.nZ + static_cast<std::int32_t>((static_cast<std::int64_t>(side.z) * offset) >> 16);
+    return QV_VECTOR{x, GroundHeight(x, z) + rise, z};
+}
+
+// A barrier as it stands: its ends on the ground, laid so that the road lies on the side its
+// wall line faces, and the kind of wall line that stops a car there.
+struct BarrierRun {
+    QV_VECTOR end0;
+    QV_VECTOR end1;
+    std::int8_t kind;
+};
+
 // The rails run on behind the start and beyond the finish, where a barrier across the road
 // closes them; faced towards the road like the rails.
-void AddEndBarriers(std::vector<WallLineSpec>& lines, const DemoStageShape& shape, const std::vector<CATS_EYE>& markers,
-                    int rows)
+void AddEndBarriers(std::vector<BarrierRun>& runs, const DemoStageShape& shape, const std::vector<CATS_EYE>& markers)
 {
     const double offset = BarrierOffset(shape);
     auto side = [&](double z, double across) {
@@ -336,46 +353,45 @@ void AddEndBarriers(std::vector<WallLineSpec>& lines, const DemoStageShape& shap
         constexpr double kSection = kDemoMarkerSpacing;
         for (double z = from; z < to; z += kSection) {
             const double next = std::min(z + kSection, to);
-            AppendInBlocks(lines, Barrier(side(z, offset), side(next, offset), kWallSparkBarrier), rows);
-            AppendInBlocks(lines, Barrier(side(next, -offset), side(z, -offset), kWallSparkBarrier), rows);
+            runs.push_back({side(z, offset), side(next, offset), kWallSparkBarrier});
+            runs.push_back({side(next, -offset), side(z, -offset), kWallSparkBarrier});
         }
     };
     const double first = ToDouble(markers.front().nZ);
     const double last = ToDouble(markers.back().nZ);
     rail(first - kStartBarrierReach, first);
     rail(last, last + kRunOut);
-    AppendInBlocks(lines,
-                   Barrier(side(first - kStartBarrierReach, -offset), side(first - kStartBarrierReach, offset),
-                           kWallSparkBarrier),
-                   rows);
-    AppendInBlocks(lines, Barrier(side(last + kRunOut, offset), side(last + kRunOut, -offset), kWallSparkBarrier), rows);
+    runs.push_back({side(first - kStartBarrierReach, -offset), side(first - kStartBarrierReach, offset),
+                    kWallSparkBarrier});
+    runs.push_back({side(last + kRunOut, offset), side(last + kRunOut, -offset), kWallSparkBarrier});
+}
+
+// Rails along the road that throw sparks when a car scrapes them; every fourth section is a
+// barrier of another crash sound that throws none. The rallies' stages close them at both ends.
+std::vector<BarrierRun> DemoBarriers(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers)
+{
+    std::vector<BarrierRun> runs;
+    const std::int32_t offset = ToFixed(BarrierOffset(shape));
+    for (std::size_t i = 0; i + 1 < markers.size(); ++i) {
+        const std::int8_t kind = i % 4 == 3 ? kWallSoundBarrier : kWallSparkBarrier;
+        runs.push_back({SidePoint(markers[i], offset, 0), SidePoint(markers[i + 1], offset, 0), kind});
+        runs.push_back({SidePoint(markers[i + 1], -offset, 0), SidePoint(markers[i], -offset, 0), kind});
+    }
+    if (shape.look != nullptr)
+        AddEndBarriers(runs, shape, markers);
+    return runs;
 }
 
 std::vector<WallLineSpec> MakeDemoWallLines(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, int rows)
 {
     std::vector<WallLineSpec> lines;
+    for (const BarrierRun& run : DemoBarriers(shape, markers))
+        AppendInBlocks(lines, Barrier(run.end0, run.end1, run.kind), rows);
     const std::int32_t offset = ToFixed(BarrierOffset(shape));
-    auto sidePoint = [&](const CATS_EYE& m, std::int32_t offset, std::int32_t rise) {
-        const QV_VECTOR side = {m.nDirZ, 0, -m.nDirX};
-        const std::int32_t x = m.nX + static_cast<std::int32_t>((static_cast<std::int64_t>(side.x) * offset) >> 16);
-        const std::int32_t z = m.nZ + static_cast<std::int32_t>((static_cast<std::int64_t>(side.z) * offset) >> 16);
-        return QV_VECTOR{x, GroundHeight(x, z) + rise, z};
-    };
-    // Rails along the road that throw sparks when a car scrapes them; every fourth section is a
-    // barrier of another crash sound that throws none.
-    for (std::size_t i = 0; i + 1 < markers.size(); ++i) {
-        const std::int8_t kind = i % 4 == 3 ? kWallSoundBarrier : kWallSparkBarrier;
-        // End 0 -> end 1 is laid so that the plane's front faces the road.
-        AppendInBlocks(lines, Barrier(sidePoint(markers[i], offset, 0), sidePoint(markers[i + 1], offset, 0), kind), rows);
-        AppendInBlocks(lines, Barrier(sidePoint(markers[i + 1], -offset, 0), sidePoint(markers[i], -offset, 0), kind),
-                       rows);
-    }
-    if (shape.look != nullptr)
-        AddEndBarriers(lines, shape, markers, rows);
     for (std::size_t i = 0; i < markers.size(); ++i) {
         if (markers[i].uSplit == 0)
             continue;
-        AppendInBlocks(lines, {sidePoint(markers[i], -offset, -kOne), sidePoint(markers[i], offset, 3 * kOne),
+        AppendInBlocks(lines, {SidePoint(markers[i], -offset, -kOne), SidePoint(markers[i], offset, 3 * kOne),
                          static_cast<std::int32_t>(i), 0, kWallSplitLine, 0}, rows);
     }
     std::vector<std::pair<std::size_t, std::int32_t>> notes = {{std::min<std::size_t>(2, markers.size() - 1), 1}};
@@ -383,7 +399,7 @@ std::vector<WallLineSpec> MakeDemoWallLines(const DemoStageShape& shape, const s
         notes = PaceNotes(shape, markers);
     for (const auto& [at, call] : notes) {
         const CATS_EYE& m = markers[at];
-        AppendInBlocks(lines, {sidePoint(m, -offset, -kOne), sidePoint(m, offset, 3 * kOne), call, 0,
+        AppendInBlocks(lines, {SidePoint(m, -offset, -kOne), SidePoint(m, offset, 3 * kOne), call, 0,
                                kWallCoDriverCall, 0}, rows);
     }
     return lines;
@@ -413,6 +429,7 @@ enum DemoSceneryShape : std::uint16_t {
     kRockShape,
     kVaneShape,
     kArmShape,
+    kBarrierShape,
 };
 
 // The scenery's textures, by entry.
@@ -428,6 +445,7 @@ enum DemoSceneryTexture : std::int16_t {
     kGreyTexture,
     kConeTexture,
     kRockTexture,
+    kTapeTexture,
 };
 
 constexpr std::uint8_t kDaylit[4] = {255, 255, 255, 255};
@@ -660,6 +678,102 @@ void AddObstacleCourse(C3dModelSpec& model, const DemoStageShape& shape)
     }
 }
 
+// One panel of a barrier, as long as kBarrierPanel along the model's x axis and centred on its
+// origin, with a post at its start: wooden stakes strung with tape, a fence of two rails, or straw
+// bales; each as deep as twice its half depth.
+constexpr double kBarrierPanel = 10.0;
+
+double BarrierHalfDepth(BarrierLook look)
+{
+    switch (look) {
+    case BarrierLook::Tape:
+        return 0.05;
+    case BarrierLook::Fence:
+        return 0.08;
+    case BarrierLook::Bales:
+        return 0.6;
+    }
+    return 0.0;
+}
+
+// The wall line stops the car and the panels only show where: the shape claims no depth, which
+// makes it no collision object, so that a car pressed against the line is not pushed by a panel
+// as well.
+C3dShapeSpec MakeBarrierShape(BarrierLook look)
+{
+    constexpr double kHalf = kBarrierPanel / 2;
+    const double depth = BarrierHalfDepth(look);
+    C3dShapeSpec shape;
+    shape.name = "barrier";
+    const auto box = [&](double x, double y, double halfX, double halfY, double halfZ, std::int16_t texture) {
+        AddC3dBox(shape, {ToFixed(x), ToFixed(y), 0}, {ToFixed(halfX), ToFixed(halfY), ToFixed(halfZ)}, texture, kDaylit,
+                  kC3dDaylight);
+    };
+    switch (look) {
+    case BarrierLook::Tape:
+        box(-kHalf + depth, 0.55, depth, 0.55, depth, kBarkTexture);
+        box(0.0, 0.95, kHalf, 0.07, 0.01, kTapeTexture);
+        break;
+    case BarrierLook::Fence:
+        box(-kHalf + depth, 0.6, depth, 0.6, depth, kBarkTexture);
+        box(0.0, 0.45, kHalf, 0.06, depth / 2, kBarkTexture);
+        box(0.0, 0.95, kHalf, 0.06, depth / 2, kBarkTexture);
+        break;
+    case BarrierLook::Bales:
+        for (double x = -kHalf + 1.0; x < kHalf; x += 2.0)
+            box(x, 0.45, 0.95, 0.45, depth, kStrawTexture);
+        break;
+    }
+    FitC3dBounds(shape);
+    shape.extent.z = 0;
+    return shape;
+}
+
+// Panels along every barrier, a little beyond its line on the side away from the road, so that a
+// car stopped by the line stands against them; each barrier's panels share its length evenly
+// and lean with the ground's climb. The panels shrunk least come first: the model loader sizes a
+// shared shape by the first object that uses it.
+void AddBarrierScenery(C3dModelSpec& model, const DemoStageShape& shape, const std::vector<BarrierRun>& runs)
+{
+    const double setBack = BarrierHalfDepth(shape.barrier) + 0.1;
+    std::vector<std::pair<double, C3dObjectSpec>> panels;
+    for (const BarrierRun& run : runs) {
+        const double x0 = ToDouble(run.end0.x);
+        const double z0 = ToDouble(run.end0.z);
+        const double dx = ToDouble(run.end1.x) - x0;
+        const double dz = ToDouble(run.end1.z) - z0;
+        const double dy = ToDouble(run.end1.y) - ToDouble(run.end0.y);
+        const double flat = std::hypot(dx, dz);
+        if (flat <= 0.0)
+            continue;
+        const int count = static_cast<int>(std::ceil(flat / kBarrierPanel));
+        const double length = std::sqrt(flat * flat + dy * dy);
+        const double scale = length / count / kBarrierPanel;
+        // Along the panel (with the climb), across it (level) and up, as the model's x, z and y.
+        const double along[3] = {dx / length, dy / length, dz / length};
+        const double across[3] = {-dz / flat, 0.0, dx / flat};
+        const double up[3] = {across[1] * along[2] - across[2] * along[1], across[2] * along[0] - across[0] * along[2],
+                              across[0] * along[1] - across[1] * along[0]};
+        for (int i = 0; i < count; ++i) {
+            const double t = (i + 0.5) / count;
+            const double x = x0 + dx * t + across[0] * -setBack;
+            const double z = z0 + dz * t + across[2] * -setBack;
+            const std::int32_t fx = ToFixed(x);
+            const std::int32_t fz = ToFixed(z);
+            QV_MATRIX m = C3dPlacement(fx, GroundHeight(fx, fz), fz);
+            for (int c = 0; c < 3; ++c) {
+                m.m[0][c] = ToFixed(along[c] * scale);
+                m.m[1][c] = ToFixed(up[c]);
+                m.m[2][c] = ToFixed(across[c]);
+            }
+            panels.emplace_back(scale, PlacedObject(kBarrierShape, kNeverMovable, m));
+        }
+    }
+    std::stable_sort(panels.begin(), panels.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& [scale, panel] : panels)
+        model.objects.push_back(std::move(panel));
+}
+
 C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, int rows)
 {
     const RallyLook& look = LookOf(shape);
@@ -674,7 +788,8 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
                       {"LEAVES", MakeSpeckledPicture(look.leaves).Bmp()},
                       {"GREYPAINT", MakeSpeckledPicture({160, 160, 160}).Bmp()},
                       {"CONEPAINT", MakeSpeckledPicture({236, 110, 30}).Bmp()},
-                      {"ROCK", MakeSpeckledPicture(look.rock).Bmp()}};
+                      {"ROCK", MakeSpeckledPicture(look.rock).Bmp()},
+                      {"TAPE", MakeTapePicture().Bmp()}};
     model.shapes.push_back(MakeLitBox("sign", {kOne / 4, 2 * kOne, kOne / 4}, kPostTexture));
     model.shapes.push_back(MakeLitBox("bale", {kOne, kOne / 2, kOne}, kStrawTexture));
     model.shapes.push_back(MakeTreeShape("pine", kPineCrowns, kBarkTexture, kPineTexture));
@@ -685,6 +800,7 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
     model.shapes.push_back(MakeStandingBox("rock", kCourseRockHalf, kRockTexture));
     model.shapes.push_back(MakeStandingBox("vane", {3 * kOne / 2, kOne / 2, 0}, kPostTexture));
     model.shapes.push_back(MakeStandingBox("arm", {2 * kOne, kOne / 8, 0}, kLeftBendTexture));
+    model.shapes.push_back(MakeBarrierShape(shape.barrier));
     for (std::size_t i = 3; i < markers.size(); i += 4) {
         const CATS_EYE& m = markers[i];
         const bool knockable = !shape.fixedScenery && i % 8 == 3;
@@ -695,6 +811,7 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
                                              C3dPlacement(x, GroundHeight(x, m.nZ), m.nZ)));
     }
     AddRoadsideScenery(model, shape, markers, rows);
+    AddBarrierScenery(model, shape, DemoBarriers(shape, markers));
     if (shape.obstacleCourse)
         AddObstacleCourse(model, shape);
     return model;
