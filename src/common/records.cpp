@@ -25,6 +25,48 @@ constexpr BYTE kChampionshipTieBreaks[kSkillLevels][kRecordRows] = {
 
 constexpr WORD kPlaceholderStageTime = 59999;
 constexpr int kStageNameStages = 6;
+constexpr int kWholeShare = 10000;
+
+// Where a record run passes each stage's seven split lines, as shares of its stage time in
+// ten-thousandths, by rally and stage (the secret rally's last two stages hold no record): the
+// shares of a quick run from a standing start over the stage as the data disc lays it, as fast
+// as its bends allow between the lines.
+constexpr WORD kRecordSplitShares[kStageRallies][kStageNameStages][kSplitTimes] = {
+    {{1394, 2615, 3835, 5065, 6310, 7519, 8740}, {1405, 2633, 3832, 5100, 6295, 7527, 8729},
+     {1369, 2590, 3847, 5066, 6282, 7534, 8749}, {1367, 2617, 3825, 5077, 6284, 7538, 8747},
+     {1415, 2633, 3891, 5123, 6296, 7514, 8759}, {1398, 2603, 3823, 5065, 6278, 7484, 8732}},
+    {{1357, 2604, 3808, 5065, 6331, 7539, 8764}, {1422, 2646, 3868, 5091, 6316, 7543, 8771},
+     {1328, 2579, 3828, 5073, 6270, 7515, 8759}, {1377, 2601, 3809, 5075, 6285, 7526, 8729},
+     {1371, 2616, 3856, 5081, 6332, 7531, 8744}, {1375, 2590, 3804, 5060, 6279, 7501, 8725}},
+    {{1304, 2546, 3802, 5048, 6267, 7504, 8764}, {1343, 2587, 3796, 5063, 6295, 7502, 8748},
+     {1308, 2549, 3777, 5050, 6283, 7499, 8744}, {1334, 2567, 3803, 5051, 6294, 7529, 8759},
+     {1345, 2565, 3785, 5049, 6278, 7502, 8730}, {1307, 2539, 3801, 5059, 6244, 7505, 8763}},
+    {{1559, 2766, 3931, 5126, 6301, 7597, 8800}, {1599, 2790, 3981, 5204, 6395, 7586, 8777},
+     {1552, 2767, 3931, 5124, 6286, 7485, 8686}, {1551, 2782, 4043, 5251, 6434, 7616, 8798},
+     {1561, 2740, 3918, 5126, 6305, 7492, 8727}, {1520, 2750, 3881, 5099, 6379, 7520, 8654}},
+    {{1537, 2680, 3791, 5103, 6463, 7635, 8723}, {1323, 2582, 3914, 5187, 6239, 7356, 8637},
+     {1480, 2652, 3752, 5085, 6373, 7478, 8640}, {1289, 2490, 3858, 5130, 6182, 7329, 8678},
+     {1565, 2813, 3859, 5082, 6446, 7697, 8727}, {1249, 2429, 3787, 5088, 6151, 7345, 8722}},
+    {{1328, 2572, 3794, 5013, 6261, 7474, 8707}, {1345, 2578, 3799, 5069, 6296, 7503, 8746},
+     {1284, 2559, 3750, 5025, 6263, 7492, 8729}, {1333, 2551, 3816, 5034, 6253, 7518, 8735},
+     {1348, 2586, 3785, 5077, 6271, 7512, 8718}, {1311, 2574, 3786, 5049, 6261, 7525, 8737}},
+    {{1321, 2596, 3803, 5053, 6286, 7529, 8732}, {1388, 2639, 3836, 5062, 6330, 7557, 8782},
+     {1343, 2567, 3783, 5023, 6275, 7524, 8755}, {1338, 2590, 3820, 5060, 6274, 7542, 8745},
+     {1399, 2598, 3825, 5096, 6300, 7493, 8716}, {1370, 2615, 3800, 5048, 6305, 7497, 8750}},
+    {{1298, 2539, 3805, 5054, 6256, 7461, 8740}, {1394, 2632, 3829, 5044, 6297, 7558, 8762},
+     {1311, 2609, 3772, 5031, 6299, 7423, 8715}, {1354, 2591, 3811, 5062, 6289, 7546, 8763},
+     {1395, 2656, 3866, 5067, 6321, 7596, 8795}, {1332, 2576, 3790, 5054, 6338, 7532, 8739}},
+    {{2103, 3231, 4359, 5487, 6615, 7744, 8872}, {2629, 3714, 4741, 5767, 6793, 7819, 8846},
+     {1497, 2651, 3743, 5077, 6432, 7769, 8855}, {1807, 2977, 4148, 5318, 6489, 7659, 8830}, {}, {}},
+};
+
+// The records of the stages two cars drive side by side, in hundredths: the recorded opponent's
+// quickest run on each, as the results time it, so that a driver who finishes behind the opponent
+// never sets a new record. By rally for the rallies' super-special stages, and by stage for the
+// secret event's.
+constexpr WORD kSuperSpecialRecordTimes[kStageRallies] = {0, 3436, 0, 2700, 0, 4712, 0, 4424, 0};
+constexpr WORD kSecretSideBySideTimes[kStagesPerRally] = {4412, 2888, 0, 5804, 0, 0, 0};
+constexpr int kSecretOrdinaryStage = 2;
 
 constexpr bool HasSeventhStage(int rally)
 {
@@ -39,26 +81,24 @@ constexpr void SetDriverName(char (&name)[kPlayerNameSize], int driver)
     name[kDriverNameLength] = '\0';
 }
 
-constexpr void SetStageTime(STAGE_RECORD& record, int driver, WORD time, bool withSplits)
+// Splits as shares of the stage time, in ten-thousandths; none for a record without splits.
+constexpr void SetStageTime(STAGE_RECORD& record, int driver, WORD time, const WORD* splitShares)
 {
     SetDriverName(record.szName, driver);
     record.uTime = time;
     for (int k = 0; k < kSplitTimes; ++k)
-        record.auSplits[k] = withSplits ? static_cast<WORD>(time * (k + 1) / (kSplitTimes + 1)) : 0;
+        record.auSplits[k] = splitShares != nullptr ? static_cast<WORD>(time * splitShares[k] / kWholeShare) : 0;
 }
 
-// A record is a clean, quick drive over the stage's length: about 97 km/h on the ordinary
-// stages, and 112 km/h on the straight, wide roads where two cars drive side by side; a few
-// hundredths apart from stage to stage.
+// A record is a clean, quick drive over the stage's length: about 97 km/h, a few hundredths
+// apart from stage to stage.
 constexpr int kRecordMetresPerSecond = 27;
-constexpr int kSideBySideMetresPerSecond = 31;
 
-constexpr WORD RecordStageTime(int rally, int stage, bool sideBySide)
+constexpr WORD RecordStageTime(int rally, int stage)
 {
     const STAGE_CONDITION* entry = StageTableEntry(rally, stage);
     const int metres = entry != nullptr ? entry->uLength * 100 : 0;
-    const int speed = sideBySide ? kSideBySideMetresPerSecond : kRecordMetresPerSecond;
-    return static_cast<WORD>(metres * 100 / speed + rally * 7 + stage * 3);
+    return static_cast<WORD>(metres * 100 / kRecordMetresPerSecond + rally * 7 + stage * 3);
 }
 
 // The rally records are the sums of the rally's stage records, each row a little slower.
@@ -89,11 +129,11 @@ constexpr RECORD_TABLES BuildDefaultRecordTables()
             STAGE_RECORD& record = tables.aStage[rally][stage];
             const bool placeholder = rally == kStageRallies - 1 && stage >= 4;
             if (placeholder)
-                SetStageTime(record, driver++, kPlaceholderStageTime, false);
+                SetStageTime(record, driver++, kPlaceholderStageTime, nullptr);
             else if (stage < kStagesPerRally - 1)
-                SetStageTime(record, driver++, RecordStageTime(rally, stage, false), true);
+                SetStageTime(record, driver++, RecordStageTime(rally, stage), kRecordSplitShares[rally][stage]);
             else if (HasSeventhStage(rally))
-                SetStageTime(record, driver++, RecordStageTime(rally, stage, true), false);
+                SetStageTime(record, driver++, kSuperSpecialRecordTimes[rally], nullptr);
         }
     }
     for (int rally = 0; rally < kRecordRallies; ++rally) {
@@ -106,9 +146,12 @@ constexpr RECORD_TABLES BuildDefaultRecordTables()
     for (int stage = 0; stage < kStagesPerRally; ++stage) {
         STAGE_RECORD& record = tables.aSecretStage[stage];
         if (stage >= 4)
-            SetStageTime(record, driver++, kPlaceholderStageTime, false);
+            SetStageTime(record, driver++, kPlaceholderStageTime, nullptr);
+        else if (stage == kSecretOrdinaryStage)
+            SetStageTime(record, driver++, RecordStageTime(kStageRallies - 1, stage),
+                         kRecordSplitShares[kStageRallies - 1][stage]);
         else
-            SetStageTime(record, driver++, RecordStageTime(kStageRallies - 1, stage, stage != 2), stage == 2);
+            SetStageTime(record, driver++, kSecretSideBySideTimes[stage], nullptr);
     }
     return tables;
 }

@@ -2,7 +2,9 @@
 # A championship chosen through the menus: from the main menu to the championship's set-up, the
 # fourth car of the list, then the name, and past the service screen by its continue item. The
 # game must load the first stage of the first country with that car, the name must be the
-# player's in the game's data and the settings, and the stage must count down and start.
+# player's in the game's data and the settings, and the stage must count down and start. The
+# set-up's info box, drawn near the right of the screen, must end on the screen: its right rim
+# stands before the edge.
 set -euo pipefail
 game=$1
 mkdata=$2
@@ -34,7 +36,7 @@ grep -aq 'Initialising car type 9' "$log" || fail "the chosen car is not the one
 
 PYTHONPATH=$(dirname "$0") python3 - demo/c/qvrally/save/zeVurud.cfg stage*.bmp <<'PY'
 import sys
-from frames import counts_down_then_starts, player_names, read_text
+from frames import counts_down_then_starts, load, player_names, read_text
 
 settings = open(sys.argv[1], "rb").read()
 if player_names(settings) != ("CHAMP", "CHAMP"):
@@ -43,6 +45,11 @@ if settings[384] & 3 != 0 or settings[385] != 0 or settings[1492 + 358] & 0x1F !
     sys.exit("the settings do not hold a one-player championship from its first stage")
 if read_text("car.bmp", 0.47, 0.31, 0.75, 0.38) != "CORVINA":
     sys.exit("the set-up does not show the chosen car's picture")
+width, height, pixel = load("car.bmp")
+row = [pixel(x, int(0.27 * height)) for x in range(int(0.8 * width), width)]
+rim = [p[0] == p[1] == p[2] >= 100 for p in row]
+if not any(all(rim[x:x + 5]) for x in range(len(rim) - 5)) or rim[-1]:
+    sys.exit("the set-up's info box runs off the right of the screen: no rim ends it there")
 if not counts_down_then_starts(sys.argv[2:]):
     sys.exit("the stage did not count down and start")
 PY

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The stage effects as a player sees them, on demo stages whose conditions show each: a time trial
 # on a dusty gravel road (run again with the 3D bitmaps switched off, so that the dust is what the
-# two runs differ by behind the car), the low sun of the Australian stage flaring, the spray of
+# two runs differ by behind the car), the low sun of the Australian stage flaring (and nothing of
+# the flare standing alone as a small white square away from the sun), the spray of
 # streams crossing a road in heavy rain, falling snow, and stars over the night bonus's stage.
 # Each run is short: the frames come from the count-down or the first seconds of driving.
 set -euo pipefail
@@ -46,7 +47,7 @@ run() {
 
 run dust GR1 day 12500 12000
 run plain GR1 plain 12500 12000
-run flare AU1 day 7500 7000
+run flare AU1 day 10000 7000 9500
 run rain IN3 day 14500 7000 14000
 run snow SW2 day 7600 7000 7500
 run night AU1 night 9500 9000
@@ -96,6 +97,23 @@ flare = count(load("flare_7000.bmp"), sun, white)
 high = count(plain, sun, white)
 if flare < 1000 or high > 50:
     sys.exit(f"no lens flare toward the low sun: {flare} bright pixels there, {high} under a high sun")
+
+# A small white square whose surroundings hold no white: a texel of a flare image shown alone, in
+# the view above the display's gauges.
+def stray_squares(frame, x0, y0, x1, y1):
+    width, height, pixel = frame
+    lit = {(x, y) for (x, y), p in region(frame, x0, y0, x1, y1) if white(p)}
+    squares = []
+    for x, y in lit:
+        if all((x + i, y + j) in lit for i in range(3) for j in range(3)):
+            ring = [(x + i, y + j) for i in range(-2, 5) for j in range(-2, 5) if i in (-2, 4) or j in (-2, 4)]
+            if not any(p in lit for p in ring):
+                squares.append((x + 1, y + 1))
+    return squares
+
+squares = stray_squares(load("flare_9500.bmp"), 0.05, 0.05, 0.9, 0.85)
+if squares:
+    sys.exit(f"stray white squares stand around the low sun at {sorted(squares)}")
 
 rest, driving = load("rain_7000.bmp"), load("rain_14000.bmp")
 bright = lambda p: min(p) >= 170

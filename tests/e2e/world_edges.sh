@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A time trial whose driver reverses from the start line. On the stage as the game ships it the
-# barrier behind the start stops the car on its ground. On a test track with no barrier the car
+# barrier behind the start stops the car on its ground, and the player sees what stopped it: the
+# stage's tape strung across the road between the camera and the car, and along the road's sides. On a test track with no barrier the car
 # goes on beyond the stage's ground: wherever the scene draws nothing the frame shows the stage's
 # sky (the daylight's haze at the stage's light level), the same in consecutive frames, never what
 # earlier frames left there; and the stage clock stays legible as it runs, where smeared frames
@@ -12,7 +13,7 @@ fail() { echo "$1"; exit 1; }
 
 demo_home "$home/full" full
 "$mkdata" --settings full/c/qvrally/save/zeVurud.cfg stage=AU1 night=0
-printf '8480 key 40 down\n22500 quit\n' >stopped.txt
+printf '8480 key 40 down\n22000 dump stopped.bmp\n22500 quit\n' >stopped.txt
 QV_HOME=$home/full QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/stopped.txt timeout 240 "$game" 'd:\game\AU\1\AU1.c3d' \
     >/dev/null 2>stderr.txt || {
     echo "Game exited with $?"; tail -c 2000 stderr.txt; exit 1
@@ -21,6 +22,20 @@ grep -aq 'Program finished normally' "$home/full/c/error.txt" || fail "the progr
 if grep -aq 'That point is off the height data' "$home/full/c/error.txt"; then
     fail "the car reversed past the barrier behind the start and off the stage's ground"
 fi
+PYTHONPATH=$(dirname "$0") python3 - stopped.bmp <<'PY'
+import sys
+from frames import count, region
+
+# The tape's red stripes (the red earth is yellower, the car's body and the bend boards' chevrons
+# a deeper red): across the view below the car's roof on both sides of the car, and along both
+# sides of the road ahead.
+tape = lambda r, g, b: r > 120 and 2.2 * g < r < 3.5 * g and r > 2.2 * b
+places = {"behind the car, left of it": (0.0, 0.7, 0.3, 0.85), "behind the car, right of it": (0.7, 0.7, 1.0, 0.85),
+          "along the road's left": (0.0, 0.5, 0.35, 0.68), "along the road's right": (0.65, 0.5, 1.0, 0.68)}
+for place, box in places.items():
+    if count(region(sys.argv[1], *box), tape) < 100:
+        sys.exit(f"the car stopped against the barrier, but no barrier stands {place}")
+PY
 
 demo_home "$home/demo"
 "$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg stage=AU1 night=0

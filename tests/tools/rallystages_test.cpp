@@ -1,24 +1,37 @@
 // The championship's whole order read back from the demo home through the game's own loaders:
 // every stage of every rally the menus offer, the super-special and secret stages of the two
 // events, and every rally's podium stage, each named as the game names it, whole, at its
-// table length along the road, with its surfaces in the table's shares, barriers closing both
-// ends and a co-driver call before its bends.
+// table length along the road, with its surfaces in the table's shares and the ground its
+// information names, barriers closing both ends and a co-driver call before its bends; and the
+// default records, which pass each stage's split lines at its own pace and are, on a
+// super-special stage, at or under the recorded opponent's run.
 
 #include "common/gamedata.h"
+#include "common/gameinfo.h"
+#include "common/records.h"
 #include "engine/3d/ff.h"
 #include "engine/sys/destruct.h"
+#include "engine/sys/file.h"
 #include "engine/sys/heap.h"
+#include "engine/sys/language.h"
 #include "game/car/gamebits.h"
 #include "game/car/heightdata.h"
+#include "game/car/surfaces.h"
 #include "game/car/walllines.h"
 #include "game/flow/sstest.h"
+#include "game/flow/replay.h"
 #include "game/flow/stagecond.h"
 #include "common/stagetable.h"
 #include "game/flow/stagefiles.h"
 #include "game/flow/stagefolders.h"
+#include "game/flow/superspecial.h"
 #include "game/flow/trackcams.h"
 #include "game/fx/codriver.h"
 #include "game/hud/catseyes.h"
+#include "game/hud/standings.h"
+#include "mkdata/language.h"
+#include "mkdata/rallystages.h"
+#include "mkdata/stage.h"
 #include "support/demo_home.h"
 #include "support/report_capture.h"
 #include "support/temp_home.h"
@@ -31,9 +44,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <numbers>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +102,13 @@ std::vector<std::uint8_t> FileBytes(const std::string& path)
         std::fclose(file);
     }
     return bytes;
+}
+
+// The stages two cars drive side by side: the rallies' super-special stages, reached in the
+// rally and in the super-special event, and all but one of the secret event's.
+bool SideBySideStage(const Reach& reach)
+{
+    return reach.mode == MODE_SECRET_STAGE_EVENT ? reach.stage != 2 : reach.stage == kSuperSpecialStage;
 }
 
 class ChampionshipStages : public testing::Test {
@@ -249,6 +273,115 @@ TEST_F(ChampionshipStages, EveryStageOfTheOrderLoadsWholeAtItsTableLength)
     EXPECT_EQ(stagesRead, 8 * 7 + 4 + 4 + 4);
 }
 
+// The words that say what a ground is, from a language text or a surface's name: "DIRT" is mud,
+// and "FAST" tells a road's pace, not its ground.
+std::set<std::string> GroundWords(std::string name)
+{
+    std::replace(name.begin(), name.end(), '_', ' ');
+    std::istringstream words(name);
+    std::set<std::string> found;
+    for (std::string word; words >> word;) {
+        while (!word.empty() && std::isdigit(static_cast<unsigned char>(word.back())))
+            word.pop_back();
+        if (word == "DIRT")
+            word = "MUD";
+        else if (word == "COBBLES")
+            word = "COBBLE";
+        if (!word.empty() && word != "FAST")
+            found.insert(word);
+    }
+    return found;
+}
+
+// A surface agrees with the words when its name holds every one of them and lays no other kind
+// of ground: light snow on ice is neither "ICE" nor "SNOW".
+bool Agrees(const std::set<std::string>& words, const std::set<std::string>& surface)
+{
+    static const std::set<std::string> kGrounds = {"TARMAC", "GRAVEL", "MUD", "SAND", "SNOW", "ICE", "GRASS", "COBBLE"};
+    return std::includes(surface.begin(), surface.end(), words.begin(), words.end()) &&
+           std::all_of(surface.begin(), surface.end(),
+                       [&](const std::string& word) { return !kGrounds.contains(word) || words.contains(word); });
+}
+
+// One part of the set-up panel's surface line: its share and its words.
+struct NamedPart {
+    double share;
+    std::string name;
+};
+
+// The line as the panel prints it: one name for a whole mix, else "NN% NAME^" for each part.
+std::vector<NamedPart> SurfaceLine(int rally, int stage)
+{
+    char text[256] = "";
+    AppendStageSurfaceText(text, sizeof text, rally, stage);
+    const std::string line = text;
+    if (line.find('%') == std::string::npos)
+        return {{1.0, line}};
+    std::vector<NamedPart> parts;
+    std::istringstream rows(line);
+    for (std::string row; std::getline(rows, row, '^');) {
+        const std::size_t percent = row.find("% ");
+        if (percent != std::string::npos)
+            parts.push_back({std::stod(row.substr(0, percent)) / 100.0, row.substr(percent + 2)});
+    }
+    return parts;
+}
+
+// The words of the set-up panel, printed by the game from the home's language file, against the
+// ground laid under the stage's markers: each part the line names lies under its share of the
+// markers, on a surface that is the ground its words say, and no other ground is laid.
+TEST_F(ChampionshipStages, EveryStageLaysTheGroundItsSurfaceLineNames)
+{
+    // The language table lives on the heap that each stage's loading resets: every line first.
+    std::ifstream file(home_ + "/d/game/language/english.txt", std::ios::binary);
+    std::string language{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(language.empty());
+    char* blocks[] = {language.data()};
+    const DWORD sizes[] = {static_cast<DWORD>(language.size())};
+    QvInitialiseLanguageText(1, mkdata::kGameTextCount, blocks, sizes);
+    std::vector<std::pair<Reach, std::vector<NamedPart>>> lines;
+    for (const Reach& reach : ChampionshipOrder()) {
+        if (!reach.podium && StageTableEntry(reach.rally, reach.stage) != nullptr)
+            lines.emplace_back(reach, SurfaceLine(reach.rally, reach.stage));
+    }
+    QvFreeLanguageText();
+    ASSERT_EQ(lines.size(), 8u * 6 + 4 + 4 + 4);
+
+    for (const auto& [reach, parts] : lines) {
+        const std::string base = GameBase(reach);
+        SCOPED_TRACE(base);
+        ASSERT_FALSE(parts.empty());
+        ResetHeaps();
+        std::string path = base + ".cat";
+        LoadCatsEyes(path.data());
+        const std::vector<std::uint8_t> heights = FileBytes(HostPath(base + ".hpc"));
+        ASSERT_EQ(HeightData_Init(heights.data(), heights.size()), 1);
+        // Each surface laid goes to the part whose words it agrees with most fully.
+        std::vector<int> markers(parts.size(), 0);
+        for (const auto& [surface, count] : SurfacesUnderMarkers()) {
+            ASSERT_GE(surface, 0);
+            const std::set<std::string> laid = GroundWords(gapszSurfaceName[surface]);
+            int best = -1;
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                const std::set<std::string> words = GroundWords(parts[i].name);
+                if (Agrees(words, laid) && (best < 0 || words.size() > GroundWords(parts[best].name).size()))
+                    best = static_cast<int>(i);
+            }
+            if (best < 0) {
+                std::string named;
+                for (const NamedPart& part : parts)
+                    named += " \"" + part.name + "\"";
+                ADD_FAILURE() << gapszSurfaceName[surface] << " lies under " << count << " markers; the line names" << named;
+                continue;
+            }
+            markers[static_cast<std::size_t>(best)] += count;
+        }
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            EXPECT_NEAR(static_cast<double>(markers[i]) / gnNumCatsEyes, parts[i].share, kShareTolerance) << parts[i].name;
+        QvCallAllDestructors();
+    }
+}
+
 // The sharpest bend of the road over the markers where a call's bend lies, a few markers after
 // the call, as the radius of the quickest turn across a marker.
 double SharpestRadiusAfter(int call)
@@ -348,6 +481,72 @@ TEST_F(ChampionshipStages, EveryBarrierReachesACarOnTheGroundAlongItsLength)
         QvCallAllDestructors();
         ResetHeaps();
     }
+}
+
+// A default record's splits are its stage time shared out as a quick run over that stage shares
+// it: each section between split lines takes the time its length and its bends ask for, not an
+// eighth of the whole.
+TEST(DefaultRecords, PassTheSplitLinesAtTheStagesOwnPace)
+{
+    constexpr WORD kPlaceholderTime = 59999;
+    int records = 0;
+    for (const mkdata::RallyStage& stage : mkdata::RallyStageShapes(mkdata::StageLengths::Table)) {
+        std::vector<const STAGE_RECORD*> held;
+        if (stage.stage < kSuperSpecialStage)
+            held.push_back(&gDefaultRecordTables.aStage[stage.rally][stage.stage]);
+        if (stage.rally == kSecretRally && stage.shape.amplitude != 0)
+            held.push_back(&gDefaultRecordTables.aSecretStage[stage.stage]);
+        const std::array<double, mkdata::kRecordSplits> shares = mkdata::RecordSplitShares(stage.shape);
+        for (const STAGE_RECORD* record : held) {
+            SCOPED_TRACE(testing::Message() << "rally " << stage.rally << " stage " << stage.stage);
+            ASSERT_NE(record->uTime, kPlaceholderTime);
+            // The table holds the shares to a ten-thousandth and the splits are whole hundredths.
+            const double rounding = 1.0 + record->uTime / 20000.0;
+            for (int k = 0; k < kSplitTimes; ++k)
+                EXPECT_NEAR(record->auSplits[k], record->uTime * shares[static_cast<std::size_t>(k)], rounding) << k;
+            ++records;
+        }
+    }
+    EXPECT_EQ(records, 8 * 6 + 4 + 1);
+}
+
+// The recorded opponent of a super-special stage sets the pace there: its quickest run, timed as
+// the results time it (starting with no delay), is no quicker than the stage's record, so that
+// finishing behind the opponent is never a new record.
+TEST_F(ChampionshipStages, SuperSpecialRecordsAreAtOrUnderTheOpponentsQuickestRun)
+{
+    constexpr int kSlot = 15;
+    constexpr double kNearest = 0.95;
+    pGameInfo->Records = gDefaultRecordTables;
+    QvSetCDPath("d:\\game\\");
+    int stages = 0;
+    for (const Reach& reach : ChampionshipOrder()) {
+        if (reach.podium || !SideBySideStage(reach))
+            continue;
+        const std::string base = GameBase(reach);
+        SCOPED_TRACE(base);
+        const std::string folder = base.substr(std::string("d:\\game\\").size());
+        std::uint32_t quickest = UINT32_MAX;
+        for (const char letter : {'N', 'I', 'E'}) {
+            for (int side = 0; side < 2; ++side) {
+                char path[260];
+                ASSERT_TRUE(SuperSpecialReplayPath(path, sizeof path, folder.c_str(), side, letter));
+                ResetHeaps();
+                InitReplays();
+                gpreplSuperCPU = LoadReplayFile(path);
+                ASSERT_NE(gpreplSuperCPU, nullptr) << path;
+                OverrideSuperSpecialTime(kSlot);
+                quickest = std::min(quickest, gStageResults.auStageTime[kSlot]);
+                QvCallAllDestructors();
+            }
+        }
+        const STAGE_RECORD* record = GetStageRecord(reach.rally, reach.stage);
+        ASSERT_NE(record, nullptr);
+        EXPECT_LE(record->uTime, quickest);
+        EXPECT_GE(record->uTime, quickest * kNearest) << "a record a driver could reach";
+        ++stages;
+    }
+    EXPECT_EQ(stages, 4 + 4 + 3);
 }
 
 // A replay's track-side camera never looks out from inside a roadside tree.

@@ -1,7 +1,7 @@
 // The demo stages read back through the game's own loaders: markers with nine splits, start
 // positions on the road's surface, split lines at the split markers, a co-driver call, linked
-// track cameras, barriers, scenery with knock-able objects; and every model the stage draws
-// carries its pictures.
+// track cameras, barriers with a barrier to see along each, scenery with knock-able objects; and
+// every model the stage draws carries its pictures.
 #include "mkdata/stage.h"
 #include "mkdata/rallystages.h"
 
@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -345,6 +346,80 @@ TEST_F(DemoStages, NoTrackCameraStandsInATree)
         std::memcpy(records.data(), cameras.data(), records.size() * sizeof(TRACK_CAMERA));
         const std::vector<TreeBox> trees = TreeBoxes(FileBytes(data + "/" + mkdata::DemoStageBase(shape) + ".obj"));
         EXPECT_EQ(CamerasInTrees(records, trees), 0);
+    }
+}
+
+// A line that stops a car: every kind but the event lines (calls, splits, school lines, the two
+// unused kinds, off-course, the draw-distance zones and the night event).
+bool StopsACar(int kind)
+{
+    return kind == 2 || (kind >= 12 && kind != 21);
+}
+
+// One panel of a stage's barrier scenery, from end to end along the ground, and its middle.
+struct BarrierPanel {
+    double x0, z0, x1, z1;
+};
+
+double DistanceToPanel(const BarrierPanel& panel, double x, double z)
+{
+    const double dx = panel.x1 - panel.x0;
+    const double dz = panel.z1 - panel.z0;
+    const double t = std::clamp(((x - panel.x0) * dx + (z - panel.z0) * dz) / (dx * dx + dz * dz), 0.0, 1.0);
+    return std::hypot(x - panel.x0 - t * dx, z - panel.z0 - t * dz);
+}
+
+// Whatever stops a car is seen to: along the whole of every barrier line, on the rallies' stages
+// as on the test tracks, stands a panel of barrier (tape, fence or bales, drawn at every detail
+// level and standing knee high), just beyond the line on the side away from the road. The line
+// alone stops the car: a panel claims no depth, which makes it no collision object.
+TEST_F(DemoStages, EveryBarrierLineHasABarrierStandingAlongIt)
+{
+    constexpr double kNear = 1.0;
+    constexpr std::int32_t kKneeHigh = kOne * 8 / 10;
+    const std::string data = home.path() + "/d/game";
+    for (const mkdata::DemoStageShape& shape : mkdata::AllStageShapes(mkdata::StageLengths::Short)) {
+        const std::string base = data + "/" + mkdata::DemoStageBase(shape);
+        SCOPED_TRACE(mkdata::DemoStageBase(shape));
+        ASSERT_TRUE(mkdata::WriteDemoStage(data, shape));
+        std::vector<BarrierPanel> panels;
+        for (const auto& [object, placed, name] : PlacedShapes(FileBytes(base + ".obj"))) {
+            if (name != "barrier")
+                continue;
+            EXPECT_EQ(object.uDetailClass, 0);
+            EXPECT_GE(2 * placed.Extent.y, kKneeHigh);
+            EXPECT_EQ(placed.Extent.z, 0);
+            const QV_MATRIX& m = object.Matrix;
+            const double half = placed.Extent.x / 65536.0;
+            const double x = m.m[3][0] / 65536.0;
+            const double z = m.m[3][2] / 65536.0;
+            const double ax = m.m[0][0] / 65536.0 * half;
+            const double az = m.m[0][2] / 65536.0 * half;
+            panels.push_back({x - ax, z - az, x + ax, z + az});
+        }
+        const std::vector<std::uint8_t> file = FileBytes(base + ".dat");
+        std::vector<WALL_LINE> lines(file.size() / sizeof(WALL_LINE));
+        std::memcpy(lines.data(), file.data(), lines.size() * sizeof(WALL_LINE));
+        int barriers = 0;
+        int bare = 0;
+        for (const WALL_LINE& line : lines) {
+            if (!StopsACar(line.nKind))
+                continue;
+            ++barriers;
+            for (const double t : {0.02, 0.25, 0.5, 0.75, 0.98}) {
+                const double x = (line.vEnd0.x + t * (line.vEnd1.x - line.vEnd0.x)) / 65536.0;
+                const double z = (line.vEnd0.z + t * (line.vEnd1.z - line.vEnd0.z)) / 65536.0;
+                const auto nearest = std::min_element(panels.begin(), panels.end(), [&](const auto& a, const auto& b) {
+                    return DistanceToPanel(a, x, z) < DistanceToPanel(b, x, z);
+                });
+                const bool beyond = nearest != panels.end() &&
+                                    ((nearest->x0 + nearest->x1) / 2 - x) * line.vNormal.x +
+                                            ((nearest->z0 + nearest->z1) / 2 - z) * line.vNormal.z < 0;
+                bare += nearest == panels.end() || DistanceToPanel(*nearest, x, z) > kNear || !beyond;
+            }
+        }
+        EXPECT_GT(barriers, 0);
+        EXPECT_EQ(bare, 0) << "of " << barriers << " barrier lines' points";
     }
 }
 

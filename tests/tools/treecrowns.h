@@ -1,5 +1,6 @@
-// The trees of a stage's scenery file as boxes in the world, and whether a track-side camera
-// stands inside one of them: a replay seen from there would look out through the leaves.
+// The objects of a stage's scenery file with their shapes; the trees among them as boxes in the
+// world, and whether a track-side camera stands inside one of them: a replay seen from there
+// would look out through the leaves.
 #pragma once
 
 #include "engine/3d/c3d.h"
@@ -16,14 +17,21 @@ struct TreeBox {
     QV_VECTOR high;
 };
 
-// Every placed object whose first level is the pine or the birch, as the box round that shape
-// moved to the object's place. An empty list for a file too short to hold its records.
-inline std::vector<TreeBox> TreeBoxes(const std::vector<std::uint8_t>& file)
+// A placed object of a scenery file with the shape of its first level.
+struct PlacedShape {
+    C3D_OBJECT object;
+    C3D_SHAPE shape;
+    std::string name;
+};
+
+// Every placed object whose first level names a shape of the file; an empty list for a file too
+// short to hold its records.
+inline std::vector<PlacedShape> PlacedShapes(const std::vector<std::uint8_t>& file)
 {
-    std::vector<TreeBox> boxes;
+    std::vector<PlacedShape> placed;
     C3D_HEADER header;
     if (file.size() < sizeof header)
-        return boxes;
+        return placed;
     std::memcpy(&header, file.data(), sizeof header);
     std::vector<C3D_SHAPE> shapes;
     std::size_t at = static_cast<std::size_t>(header.nShapeOffset);
@@ -42,7 +50,17 @@ inline std::vector<TreeBox> TreeBoxes(const std::vector<std::uint8_t>& file)
         if (level >= shapes.size())
             continue;
         const C3D_SHAPE& shape = shapes[level];
-        const std::string name(shape.Name, strnlen(shape.Name, sizeof shape.Name));
+        placed.push_back({object, shape, std::string(shape.Name, strnlen(shape.Name, sizeof shape.Name))});
+    }
+    return placed;
+}
+
+// Every placed object whose first level is the pine or the birch, as the box round that shape
+// moved to the object's place.
+inline std::vector<TreeBox> TreeBoxes(const std::vector<std::uint8_t>& file)
+{
+    std::vector<TreeBox> boxes;
+    for (const auto& [object, shape, name] : PlacedShapes(file)) {
         if (name != "pine" && name != "birch")
             continue;
         const QV_VECTOR place = {object.Matrix.m[3][0], object.Matrix.m[3][1], object.Matrix.m[3][2]};

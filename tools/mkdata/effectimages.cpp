@@ -176,7 +176,8 @@ constexpr COUNTRY_LOOK kCountryLooks[kCountries] = {
 
 // Quarter sprites: the sprite's centre lies at texel (0, 0). The flare's sprites add their light
 // and take their strength from their shades; the sun and its halo are laid over the sky, so their
-// soft parts are stippled instead: a pixel is there as often as it is bright.
+// soft parts are stippled instead: a pixel is there as often as it is bright, and always where it
+// is fully bright, so that the sun's core is solid white.
 Picture Quarter(int side, Rgb colour, const std::function<double(double)>& brightness, bool stippled = false)
 {
     Picture picture;
@@ -190,7 +191,7 @@ Picture Quarter(int side, Rgb colour, const std::function<double(double)>& brigh
                 continue;
             if (!stippled)
                 Put(picture, x, y, b);
-            else if (Noise(x, y, side) < b)
+            else if (b >= 1.0 || Noise(x, y, side) < b)
                 Put(picture, x, y, 1.0);
         }
     }
@@ -298,16 +299,10 @@ Picture MakeSkySprite(SkySprite sprite)
         return Quarter(32, {255, 255, 255}, [](double d) { return Disc(d, 0.5, 0.35); }, true);
     case SkySprite::Halo:
         return Quarter(64, {255, 255, 255}, [](double d) { return d < 0.3 ? 0.0 : 0.35 * Disc(d, 0.35, 0.6); }, true);
-    case SkySprite::Flare1: {
+    case SkySprite::Flare1:
         // A ring around a dark middle, so that the flare adds nothing where the sun's pixel is
-        // read back, and a white spot about the texel that the marker dot and the glare show.
-        Picture picture = Quarter(128, {255, 236, 200}, [](double d) { return 0.55 * Ring(d, 0.68, 0.22); });
-        for (int y = kMarkerTexelY - 1; y <= kMarkerTexelY + 1; ++y)
-            for (int x = kMarkerTexelX - 1; x <= kMarkerTexelX + 1; ++x)
-                picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = kColours - 1;
-        picture.palette[kColours - 1] = {255, 255, 255, 0};
-        return picture;
-    }
+        // read back. The image is drawn whole about the sun, so its corners stay empty.
+        return Quarter(128, {255, 236, 200}, [](double d) { return 0.55 * Ring(d, 0.68, 0.22); });
     case SkySprite::Flare2:
         return Quarter(32, {150, 190, 255}, [](double d) { return 0.8 * Disc(d, 0.6, 0.15); });
     case SkySprite::Flare3:

@@ -391,11 +391,16 @@ Image MakeButton(bool pressed)
     return button;
 }
 
+// The championship's set-up draws the box 307 pixels from the left of the 640-wide menus, so it
+// is narrower than the 333 left there; the car's card and its lines still fit inside.
+constexpr int kInfoBoxWidth = 328;
+constexpr int kInfoBoxHeight = 140;
+
 Image MakeInfoBox()
 {
-    Image box(360, 140);
-    MetalPlate(box, 0, 0, 360, 140, Rgb{150, 156, 172});
-    box.Fill(10, 10, 340, 120, kNavyStart + 1);
+    Image box(kInfoBoxWidth, kInfoBoxHeight);
+    MetalPlate(box, 0, 0, kInfoBoxWidth, kInfoBoxHeight, Rgb{150, 156, 172});
+    box.Fill(10, 10, kInfoBoxWidth - 20, kInfoBoxHeight - 20, kNavyStart + 1);
     return box;
 }
 

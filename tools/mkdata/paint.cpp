@@ -427,21 +427,38 @@ Picture MakeGlowPicture(Rgb colour)
     return picture;
 }
 
+namespace {
+
+// White strokes on a colour, where `stroke` says so.
+template <typename Stroke>
+Picture StrokedPicture(int width, int height, Rgb ground, Stroke stroke)
+{
+    Picture picture = Blank(width, height);
+    SetRamp(picture, 0, ground);
+    SetRamp(picture, 1, kWhite);
+    Fill(picture, [&stroke](int x, int y) { return stroke(x, y) ? Shade(1, 0.8) : Shade(0, 0.8); });
+    return picture;
+}
+
+}  // namespace
+
 Picture MakeChevronPicture(bool left)
 {
     constexpr int kWidth = 32;
     constexpr int kHeight = 16;
     constexpr int kPeriod = 11;
     constexpr int kStroke = 4;
-    Picture picture = Blank(kWidth, kHeight);
-    SetRamp(picture, 0, Rgb{214, 30, 24});
-    SetRamp(picture, 1, kWhite);
-    Fill(picture, [left](int x, int y) {
+    return StrokedPicture(kWidth, kHeight, Rgb{214, 30, 24}, [left](int x, int y) {
         const int along = (left ? x : kWidth - 1 - x) - std::abs(2 * y - (kHeight - 1)) / 2;
-        const bool stroke = ((along % kPeriod) + kPeriod) % kPeriod < kStroke;
-        return stroke ? Shade(1, 0.8) : Shade(0, 0.8);
+        return ((along % kPeriod) + kPeriod) % kPeriod < kStroke;
     });
-    return picture;
+}
+
+Picture MakeTapePicture()
+{
+    constexpr int kPeriod = 8;
+    // A red a shade duller than the lamps', so that the tape never passes for a lit lamp.
+    return StrokedPicture(32, 8, Rgb{200, 84, 64}, [](int x, int y) { return (x + y) % kPeriod < kPeriod / 2; });
 }
 
 Picture MakeSpeckledPicture(Rgb colour)

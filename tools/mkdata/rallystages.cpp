@@ -17,12 +17,14 @@ constexpr int kStageSlots = 7;
 constexpr double kMetresPerTenthKm = 100.0;
 constexpr double kShortLength = 400.0;
 
-// The road surface of each surface-mix kind of the table, 1 to 14.
+// The road surface of each surface-mix kind of the table, 1 to 14: the ground the stage
+// information's words for the kind name ("TARMAC", "GRAVEL", "WET TARMAC", "FAST GRAVEL",
+// "ROCKY GRAVEL", "WET GRAVEL", "DIRT", "SAND", "MUD", "PACKED SNOW", "ICE", "SNOW", "GRASS",
+// "COBBLES").
 constexpr std::uint8_t kMixSurfaces[14] = {
-    DRY_TARMAC,           DRY_DUSTY_GREY_GRAVEL_ROAD, DUSTY_TARMAC,
-    DRY_GREY_GRAVEL_ROAD,  DRY_DUSTY_RED_GRAVEL, WET_GREY_GRAVEL_ROAD,       DRY_MUD1,
-    WET_MUD2,              WET_MUD1,             MEDIUM_SNOW_ON_ROAD,        LIGHT_SNOW_ON_ROAD,
-    LIGHT_SNOW_ON_ICE,     INDONESIA_WET_MUD,    ICE,
+    DRY_TARMAC, DRY_DUSTY_GREY_GRAVEL_ROAD, WET_TARMAC, DRY_GREY_GRAVEL_ROAD, DUSTY_ROCKY_RED_GRAVEL,
+    WET_GREY_GRAVEL_ROAD, DRY_MUD1, TRACK_SAND, WET_MUD1, PACKED_DEEP_SNOW, ICE, LIGHT_SNOW_ON_ROAD,
+    WET_GRASS2, COBBLE_STONES,
 };
 
 // A rally's kind of road: the swing (amplitude and wavelength in units, sharpened into straights
@@ -103,6 +105,13 @@ constexpr RallyStyle kStyles[kRallyCount + 1] = {
       .horizon = {{50, 112, 232}, {210, 214, 214}, {150, 146, 136}, {70, 90, 60}, {140, 134, 124}, 0.45, 0.0}}},
 };
 
+// What stands along each rally's barriers: farm fences in the green fields, straw bales on the
+// tarmac rallies and in the quarries, tape on the others.
+constexpr BarrierLook kBarriers[kRallyCount + 1] = {
+    BarrierLook::Fence, BarrierLook::Tape, BarrierLook::Bales, BarrierLook::Tape,  BarrierLook::Tape,
+    BarrierLook::Bales, BarrierLook::Tape, BarrierLook::Fence, BarrierLook::Bales,
+};
+
 // Two cars side by side need a wide road, and a recorded opponent a straight one.
 constexpr double kTwoLaneHalfWidth = 12.0;
 constexpr const char* kSecretBases[kSecretStageCount] = {"SECRET/DANGER/DANGER", "SECRET/MILEHIGH/MILEHIGH",
@@ -155,6 +164,7 @@ DemoStageShape ShapeOf(int rally, int stage, const STAGE_CONDITION& entry)
     shape.mix = MixOf(entry);
     shape.surface = shape.mix[0].surface;
     shape.look = &style.look;
+    shape.barrier = kBarriers[rally];
     shape.paceNotes = true;
     shape.night = entry.uTimeOfDay == kTimeOfDayNight;
     return shape;
@@ -201,6 +211,7 @@ std::vector<DemoStageShape> PodiumStageShapes()
         DemoStageShape shape{kRallyFolders[rally], kPodiumStageIndex, 240 * kOne, 0, 200 * kOne, DRY_TARMAC};
         shape.fixedScenery = true;
         shape.look = &kStyles[rally].look;
+        shape.barrier = kBarriers[rally];
         shape.halfWidth = Fixed(kTwoLaneHalfWidth);
         const DemoStageShape* track = TestTrack(shape);
         podiums.push_back(track != nullptr ? *track : shape);

@@ -30,6 +30,8 @@ constexpr std::int32_t kRoadStartZ = 16 * kOne;
 // beyond its last.
 constexpr std::int32_t kBarrierMargin = 2 * kOne;
 constexpr double kStartBarrierReach = 14.0;
+// The cars start this far (16.16) behind the first marker, or beyond the last on a reversed stage.
+constexpr std::int32_t kStartBehindMarker = 6 * kOne;
 constexpr double kRunOut = 200.0;
 constexpr std::int32_t kCellSize = 8 * kOne;
 constexpr std::uint8_t kGrassSurface = 20;
@@ -79,15 +81,19 @@ struct SurfaceLook {
 
 constexpr GroundLook kGreyGravelLook = {
     {156, 150, 138}, {122, 116, 106}, {138, 126, 98}, {88, 138, 56}, {98, 88, 62}, {0, 0, 0}, false};
+constexpr GroundLook kRedGravelLook = {
+    {184, 114, 72}, {154, 90, 56}, {174, 134, 84}, {138, 142, 70}, {132, 88, 56}, {0, 0, 0}, false};
+constexpr GroundLook kSnowOnRoadLook = {
+    {176, 182, 196}, {128, 136, 152}, {244, 246, 252}, {228, 234, 242}, {206, 212, 224}, {0, 0, 0}, false};
 
 constexpr SurfaceLook kSurfaceLooks[] = {
     {DRY_GREY_GRAVEL_ROAD, kGreyGravelLook},
     {DRY_TARMAC, {{92, 92, 98}, {74, 74, 80}, {128, 116, 88}, {84, 134, 54}, {74, 98, 42}, {232, 232, 222}, true}},
     {WET_TARMAC, {{64, 66, 74}, {52, 54, 62}, {104, 96, 74}, {66, 120, 50}, {60, 88, 40}, {206, 206, 200}, true}},
-    {DRY_DUSTY_RED_GRAVEL,
-     {{184, 114, 72}, {154, 90, 56}, {174, 134, 84}, {138, 142, 70}, {132, 88, 56}, {0, 0, 0}, false}},
-    {MEDIUM_SNOW_ON_ROAD,
-     {{176, 182, 196}, {128, 136, 152}, {244, 246, 252}, {228, 234, 242}, {206, 212, 224}, {0, 0, 0}, false}},
+    {DRY_DUSTY_RED_GRAVEL, kRedGravelLook},
+    {DUSTY_ROCKY_RED_GRAVEL, kRedGravelLook},
+    {MEDIUM_SNOW_ON_ROAD, kSnowOnRoadLook},
+    {PACKED_DEEP_SNOW, kSnowOnRoadLook},
     {DRY_MUD1, {{124, 94, 62}, {98, 72, 46}, {112, 104, 62}, {72, 128, 46}, {84, 72, 42}, {0, 0, 0}, false}},
     {DUSTY_TARMAC, {{118, 112, 104}, {96, 92, 88}, {140, 126, 96}, {96, 134, 60}, {90, 96, 52}, {226, 222, 206}, true}},
     {WET_GREY_GRAVEL_ROAD,
@@ -102,6 +108,10 @@ constexpr SurfaceLook kSurfaceLooks[] = {
     {LIGHT_SNOW_ON_ICE,
      {{196, 210, 228}, {160, 176, 200}, {240, 244, 250}, {228, 234, 244}, {208, 214, 228}, {0, 0, 0}, false}},
     {ICE, {{188, 206, 226}, {150, 170, 196}, {236, 240, 248}, {226, 232, 242}, {204, 210, 222}, {0, 0, 0}, false}},
+    {TRACK_SAND, {{208, 184, 134}, {180, 156, 108}, {184, 164, 114}, {150, 152, 82}, {164, 134, 92}, {0, 0, 0}, false}},
+    {WET_GRASS2, {{86, 126, 54}, {68, 102, 42}, {104, 118, 62}, {58, 112, 40}, {72, 88, 42}, {0, 0, 0}, false}},
+    {COBBLE_STONES,
+     {{128, 122, 114}, {104, 98, 92}, {132, 122, 98}, {88, 132, 56}, {96, 90, 70}, {0, 0, 0}, false}},
 };
 
 template <typename T>
@@ -308,10 +318,27 @@ WallLineSpec Barrier(QV_VECTOR end0, QV_VECTOR end1, std::int8_t kind)
     return {end0, end1, 0, 0, kind, 0};
 }
 
+// A point `offset` (16.16) across the road from a marker, to one side or, negative, the other,
+// and `rise` above the ground.
+QV_VECTOR SidePoint(const CATS_EYE& m, std::int32_t offset, std::int32_t rise)
+{
+    const QV_VECTOR side = {m.nDirZ, 0, -m.nDirX};
+    const std::int32_t x = m.nX + static_cast<std::int32_t>((static_cast<std::int64_t>(side.x) * offset) >> 16);
+    const std::int32_t z = m.nZ + static_cast<std::int32_t>((static_cast<std::int64_t>(side.z) * offset) >> 16);
+    return QV_VECTOR{x, GroundHeight(x, z) + rise, z};
+}
+
+// A barrier as it stands: its ends on the ground, laid so that the road lies on the side its
+// wall line faces, and the kind of wall line that stops a car there.
+struct BarrierRun {
+    QV_VECTOR end0;
+    QV_VECTOR end1;
+    std::int8_t kind;
+};
+
 // The rails run on behind the start and beyond the finish, where a barrier across the road
 // closes them; faced towards the road like the rails.
-void AddEndBarriers(std::vector<WallLineSpec>& lines, const DemoStageShape& shape, const std::vector<CATS_EYE>& markers,
-                    int rows)
+void AddEndBarriers(std::vector<BarrierRun>& runs, const DemoStageShape& shape, const std::vector<CATS_EYE>& markers)
 {
     const double offset = BarrierOffset(shape);
     auto side = [&](double z, double across) {
@@ -326,46 +353,45 @@ void AddEndBarriers(std::vector<WallLineSpec>& lines, const DemoStageShape& shap
         constexpr double kSection = kDemoMarkerSpacing;
         for (double z = from; z < to; z += kSection) {
             const double next = std::min(z + kSection, to);
-            AppendInBlocks(lines, Barrier(side(z, offset), side(next, offset), kWallSparkBarrier), rows);
-            AppendInBlocks(lines, Barrier(side(next, -offset), side(z, -offset), kWallSparkBarrier), rows);
+            runs.push_back({side(z, offset), side(next, offset), kWallSparkBarrier});
+            runs.push_back({side(next, -offset), side(z, -offset), kWallSparkBarrier});
         }
     };
     const double first = ToDouble(markers.front().nZ);
     const double last = ToDouble(markers.back().nZ);
     rail(first - kStartBarrierReach, first);
     rail(last, last + kRunOut);
-    AppendInBlocks(lines,
-                   Barrier(side(first - kStartBarrierReach, -offset), side(first - kStartBarrierReach, offset),
-                           kWallSparkBarrier),
-                   rows);
-    AppendInBlocks(lines, Barrier(side(last + kRunOut, offset), side(last + kRunOut, -offset), kWallSparkBarrier), rows);
+    runs.push_back({side(first - kStartBarrierReach, -offset), side(first - kStartBarrierReach, offset),
+                    kWallSparkBarrier});
+    runs.push_back({side(last + kRunOut, offset), side(last + kRunOut, -offset), kWallSparkBarrier});
+}
+
+// Rails along the road that throw sparks when a car scrapes them; every fourth section is a
+// barrier of another crash sound that throws none. The rallies' stages close them at both ends.
+std::vector<BarrierRun> DemoBarriers(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers)
+{
+    std::vector<BarrierRun> runs;
+    const std::int32_t offset = ToFixed(BarrierOffset(shape));
+    for (std::size_t i = 0; i + 1 < markers.size(); ++i) {
+        const std::int8_t kind = i % 4 == 3 ? kWallSoundBarrier : kWallSparkBarrier;
+        runs.push_back({SidePoint(markers[i], offset, 0), SidePoint(markers[i + 1], offset, 0), kind});
+        runs.push_back({SidePoint(markers[i + 1], -offset, 0), SidePoint(markers[i], -offset, 0), kind});
+    }
+    if (shape.look != nullptr)
+        AddEndBarriers(runs, shape, markers);
+    return runs;
 }
 
 std::vector<WallLineSpec> MakeDemoWallLines(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, int rows)
 {
     std::vector<WallLineSpec> lines;
+    for (const BarrierRun& run : DemoBarriers(shape, markers))
+        AppendInBlocks(lines, Barrier(run.end0, run.end1, run.kind), rows);
     const std::int32_t offset = ToFixed(BarrierOffset(shape));
-    auto sidePoint = [&](const CATS_EYE& m, std::int32_t offset, std::int32_t rise) {
-        const QV_VECTOR side = {m.nDirZ, 0, -m.nDirX};
-        const std::int32_t x = m.nX + static_cast<std::int32_t>((static_cast<std::int64_t>(side.x) * offset) >> 16);
-        const std::int32_t z = m.nZ + static_cast<std::int32_t>((static_cast<std::int64_t>(side.z) * offset) >> 16);
-        return QV_VECTOR{x, GroundHeight(x, z) + rise, z};
-    };
-    // Rails along the road that throw sparks when a car scrapes them; every fourth section is a
-    // barrier of another crash sound that throws none.
-    for (std::size_t i = 0; i + 1 < markers.size(); ++i) {
-        const std::int8_t kind = i % 4 == 3 ? kWallSoundBarrier : kWallSparkBarrier;
-        // End 0 -> end 1 is laid so that the plane's front faces the road.
-        AppendInBlocks(lines, Barrier(sidePoint(markers[i], offset, 0), sidePoint(markers[i + 1], offset, 0), kind), rows);
-        AppendInBlocks(lines, Barrier(sidePoint(markers[i + 1], -offset, 0), sidePoint(markers[i], -offset, 0), kind),
-                       rows);
-    }
-    if (shape.look != nullptr)
-        AddEndBarriers(lines, shape, markers, rows);
     for (std::size_t i = 0; i < markers.size(); ++i) {
         if (markers[i].uSplit == 0)
             continue;
-        AppendInBlocks(lines, {sidePoint(markers[i], -offset, -kOne), sidePoint(markers[i], offset, 3 * kOne),
+        AppendInBlocks(lines, {SidePoint(markers[i], -offset, -kOne), SidePoint(markers[i], offset, 3 * kOne),
                          static_cast<std::int32_t>(i), 0, kWallSplitLine, 0}, rows);
     }
     std::vector<std::pair<std::size_t, std::int32_t>> notes = {{std::min<std::size_t>(2, markers.size() - 1), 1}};
@@ -373,7 +399,7 @@ std::vector<WallLineSpec> MakeDemoWallLines(const DemoStageShape& shape, const s
         notes = PaceNotes(shape, markers);
     for (const auto& [at, call] : notes) {
         const CATS_EYE& m = markers[at];
-        AppendInBlocks(lines, {sidePoint(m, -offset, -kOne), sidePoint(m, offset, 3 * kOne), call, 0,
+        AppendInBlocks(lines, {SidePoint(m, -offset, -kOne), SidePoint(m, offset, 3 * kOne), call, 0,
                                kWallCoDriverCall, 0}, rows);
     }
     return lines;
@@ -403,6 +429,7 @@ enum DemoSceneryShape : std::uint16_t {
     kRockShape,
     kVaneShape,
     kArmShape,
+    kBarrierShape,
 };
 
 // The scenery's textures, by entry.
@@ -418,6 +445,7 @@ enum DemoSceneryTexture : std::int16_t {
     kGreyTexture,
     kConeTexture,
     kRockTexture,
+    kTapeTexture,
 };
 
 constexpr std::uint8_t kDaylit[4] = {255, 255, 255, 255};
@@ -650,6 +678,102 @@ void AddObstacleCourse(C3dModelSpec& model, const DemoStageShape& shape)
     }
 }
 
+// One panel of a barrier, as long as kBarrierPanel along the model's x axis and centred on its
+// origin, with a post at its start: wooden stakes strung with tape, a fence of two rails, or straw
+// bales; each as deep as twice its half depth.
+constexpr double kBarrierPanel = 10.0;
+
+double BarrierHalfDepth(BarrierLook look)
+{
+    switch (look) {
+    case BarrierLook::Tape:
+        return 0.05;
+    case BarrierLook::Fence:
+        return 0.08;
+    case BarrierLook::Bales:
+        return 0.6;
+    }
+    return 0.0;
+}
+
+// The wall line stops the car and the panels only show where: the shape claims no depth, which
+// makes it no collision object, so that a car pressed against the line is not pushed by a panel
+// as well.
+C3dShapeSpec MakeBarrierShape(BarrierLook look)
+{
+    constexpr double kHalf = kBarrierPanel / 2;
+    const double depth = BarrierHalfDepth(look);
+    C3dShapeSpec shape;
+    shape.name = "barrier";
+    const auto box = [&](double x, double y, double halfX, double halfY, double halfZ, std::int16_t texture) {
+        AddC3dBox(shape, {ToFixed(x), ToFixed(y), 0}, {ToFixed(halfX), ToFixed(halfY), ToFixed(halfZ)}, texture, kDaylit,
+                  kC3dDaylight);
+    };
+    switch (look) {
+    case BarrierLook::Tape:
+        box(-kHalf + depth, 0.55, depth, 0.55, depth, kBarkTexture);
+        box(0.0, 0.95, kHalf, 0.07, 0.01, kTapeTexture);
+        break;
+    case BarrierLook::Fence:
+        box(-kHalf + depth, 0.6, depth, 0.6, depth, kBarkTexture);
+        box(0.0, 0.45, kHalf, 0.06, depth / 2, kBarkTexture);
+        box(0.0, 0.95, kHalf, 0.06, depth / 2, kBarkTexture);
+        break;
+    case BarrierLook::Bales:
+        for (double x = -kHalf + 1.0; x < kHalf; x += 2.0)
+            box(x, 0.45, 0.95, 0.45, depth, kStrawTexture);
+        break;
+    }
+    FitC3dBounds(shape);
+    shape.extent.z = 0;
+    return shape;
+}
+
+// Panels along every barrier, a little beyond its line on the side away from the road, so that a
+// car stopped by the line stands against them; each barrier's panels share its length evenly
+// and lean with the ground's climb. The panels shrunk least come first: the model loader sizes a
+// shared shape by the first object that uses it.
+void AddBarrierScenery(C3dModelSpec& model, const DemoStageShape& shape, const std::vector<BarrierRun>& runs)
+{
+    const double setBack = BarrierHalfDepth(shape.barrier) + 0.1;
+    std::vector<std::pair<double, C3dObjectSpec>> panels;
+    for (const BarrierRun& run : runs) {
+        const double x0 = ToDouble(run.end0.x);
+        const double z0 = ToDouble(run.end0.z);
+        const double dx = ToDouble(run.end1.x) - x0;
+        const double dz = ToDouble(run.end1.z) - z0;
+        const double dy = ToDouble(run.end1.y) - ToDouble(run.end0.y);
+        const double flat = std::hypot(dx, dz);
+        if (flat <= 0.0)
+            continue;
+        const int count = static_cast<int>(std::ceil(flat / kBarrierPanel));
+        const double length = std::sqrt(flat * flat + dy * dy);
+        const double scale = length / count / kBarrierPanel;
+        // Along the panel (with the climb), across it (level) and up, as the model's x, z and y.
+        const double along[3] = {dx / length, dy / length, dz / length};
+        const double across[3] = {-dz / flat, 0.0, dx / flat};
+        const double up[3] = {across[1] * along[2] - across[2] * along[1], across[2] * along[0] - across[0] * along[2],
+                              across[0] * along[1] - across[1] * along[0]};
+        for (int i = 0; i < count; ++i) {
+            const double t = (i + 0.5) / count;
+            const double x = x0 + dx * t + across[0] * -setBack;
+            const double z = z0 + dz * t + across[2] * -setBack;
+            const std::int32_t fx = ToFixed(x);
+            const std::int32_t fz = ToFixed(z);
+            QV_MATRIX m = C3dPlacement(fx, GroundHeight(fx, fz), fz);
+            for (int c = 0; c < 3; ++c) {
+                m.m[0][c] = ToFixed(along[c] * scale);
+                m.m[1][c] = ToFixed(up[c]);
+                m.m[2][c] = ToFixed(across[c]);
+            }
+            panels.emplace_back(scale, PlacedObject(kBarrierShape, kNeverMovable, m));
+        }
+    }
+    std::stable_sort(panels.begin(), panels.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& [scale, panel] : panels)
+        model.objects.push_back(std::move(panel));
+}
+
 C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, int rows)
 {
     const RallyLook& look = LookOf(shape);
@@ -664,7 +788,8 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
                       {"LEAVES", MakeSpeckledPicture(look.leaves).Bmp()},
                       {"GREYPAINT", MakeSpeckledPicture({160, 160, 160}).Bmp()},
                       {"CONEPAINT", MakeSpeckledPicture({236, 110, 30}).Bmp()},
-                      {"ROCK", MakeSpeckledPicture(look.rock).Bmp()}};
+                      {"ROCK", MakeSpeckledPicture(look.rock).Bmp()},
+                      {"TAPE", MakeTapePicture().Bmp()}};
     model.shapes.push_back(MakeLitBox("sign", {kOne / 4, 2 * kOne, kOne / 4}, kPostTexture));
     model.shapes.push_back(MakeLitBox("bale", {kOne, kOne / 2, kOne}, kStrawTexture));
     model.shapes.push_back(MakeTreeShape("pine", kPineCrowns, kBarkTexture, kPineTexture));
@@ -675,6 +800,7 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
     model.shapes.push_back(MakeStandingBox("rock", kCourseRockHalf, kRockTexture));
     model.shapes.push_back(MakeStandingBox("vane", {3 * kOne / 2, kOne / 2, 0}, kPostTexture));
     model.shapes.push_back(MakeStandingBox("arm", {2 * kOne, kOne / 8, 0}, kLeftBendTexture));
+    model.shapes.push_back(MakeBarrierShape(shape.barrier));
     for (std::size_t i = 3; i < markers.size(); i += 4) {
         const CATS_EYE& m = markers[i];
         const bool knockable = !shape.fixedScenery && i % 8 == 3;
@@ -685,6 +811,7 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
                                              C3dPlacement(x, GroundHeight(x, m.nZ), m.nZ)));
     }
     AddRoadsideScenery(model, shape, markers, rows);
+    AddBarrierScenery(model, shape, DemoBarriers(shape, markers));
     if (shape.obstacleCourse)
         AddObstacleCourse(model, shape);
     return model;
@@ -763,7 +890,7 @@ std::int16_t StartHeading(const DemoStageShape& shape, double z, bool reversed)
 CAR_START_SET MakeStartSet(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, bool reversed)
 {
     const CATS_EYE& start = reversed ? markers.back() : markers.front();
-    const std::int32_t z = start.nZ + (reversed ? 6 * kOne : -6 * kOne);
+    const std::int32_t z = start.nZ + (reversed ? kStartBehindMarker : -kStartBehindMarker);
     const double roadX = RoadX(shape, ToDouble(z));
     // The rallies' cars start in the middle of their lanes; the test tracks' close together.
     const double lane = shape.look != nullptr ? ToDouble(shape.halfWidth) / 3 : 1.5;
@@ -1036,6 +1163,48 @@ SPLIT_TARGETS DemoSplitTargets(const DemoStageShape& shape, int skill)
     for (int split = 0; split < kDemoSplitMarkers; ++split)
         targets.auSplit[split] = fastest * static_cast<std::uint32_t>(split) / (kDemoSplitMarkers - 1);
     return targets;
+}
+
+std::array<double, kRecordSplits> RecordSplitShares(const DemoStageShape& shape)
+{
+    // The record holder's car in units (metres) and seconds: its top speed, the sideways pull its
+    // tyres hold in a bend, and how quickly it gathers and sheds speed.
+    constexpr double kTopSpeed = 45.0;
+    constexpr double kCornering = 8.0;
+    constexpr double kAccelerating = 4.0;
+    constexpr double kBraking = 8.0;
+    constexpr double kStep = 0.5;
+    const std::vector<CATS_EYE> markers = MakeDemoMarkers(shape);
+    const double from = ToDouble(markers.front().nZ - kStartBehindMarker);
+    const auto steps = static_cast<std::size_t>(std::ceil((ToDouble(markers.back().nZ) - from) / kStep));
+    // Each step's length along the road and the speed its bend allows; the run starts standing.
+    std::vector<double> length(steps);
+    std::vector<double> speed(steps + 1);
+    for (std::size_t i = 0; i < steps; ++i) {
+        const double z = from + static_cast<double>(i) * kStep;
+        length[i] = std::hypot(RoadX(shape, z + kStep) - RoadX(shape, z), kStep);
+        speed[i + 1] = std::min(kTopSpeed, std::sqrt(kCornering / std::max(std::fabs(RoadBend(shape, z + kStep)), 1e-9)));
+    }
+    speed[0] = 0.0;
+    for (std::size_t i = 0; i < steps; ++i)
+        speed[i + 1] = std::min(speed[i + 1], std::sqrt(speed[i] * speed[i] + 2 * kAccelerating * length[i]));
+    for (std::size_t i = steps; i-- > 1;)
+        speed[i] = std::min(speed[i], std::sqrt(speed[i + 1] * speed[i + 1] + 2 * kBraking * length[i]));
+    // The times at the split markers between the first and the last, then at the last.
+    std::array<double, kRecordSplits + 1> times{};
+    std::size_t split = 0;
+    double time = 0.0;
+    for (std::size_t i = 0; i < steps && split < times.size(); ++i) {
+        time += 2 * length[i] / std::max(speed[i] + speed[i + 1], 1e-9);
+        const double z = from + static_cast<double>(i + 1) * kStep;
+        const std::size_t marker = (split + 1) * (markers.size() - 1) / (kDemoSplitMarkers - 1);
+        if (z >= ToDouble(markers[marker].nZ))
+            times[split++] = time;
+    }
+    std::array<double, kRecordSplits> shares{};
+    for (std::size_t k = 0; k < shares.size(); ++k)
+        shares[k] = times[k] / times.back();
+    return shares;
 }
 
 double RoadLength(const DemoStageShape& shape)

@@ -90,6 +90,10 @@ constexpr int kMixPeriodRows = 10;
 
 constexpr std::uint8_t kNoCrossings = 0xFF;
 
+// What stands along a stage's barriers, so that a car stopped by one is seen to be: posts strung
+// with red and white tape, a wooden fence of two rails, or a row of straw bales.
+enum class BarrierLook { Tape, Fence, Bales };
+
 // The shape of a demo road: it runs along +z from the start, swinging sideways by amplitude
 // (16.16) over each wavelength, and is driven on one surface, crossed at regular steps by bands
 // of a second one (streams over a road) where one is given. The sun stands in the direction of
@@ -120,7 +124,7 @@ struct DemoStageShape {
     // quick bends (0 keeps the plain swing); a second swing over its own wavelength; where the
     // swings stand at the start (radians); the surface mix by block rows (none: the one surface
     // above); the rally's look (none: the demo's); pace notes before every bend worth a call; a
-    // night sky.
+    // night sky; what stands along the barriers.
     std::int32_t halfWidth = 9 << 16;
     double straightness = 0.0;
     std::int32_t amplitude2 = 0;
@@ -130,6 +134,7 @@ struct DemoStageShape {
     const RallyLook* look = nullptr;
     bool paceNotes = false;
     bool night = false;
+    BarrierLook barrier = BarrierLook::Tape;
 };
 
 // The stage indexes of a rally's super-special stage and of its podium stage.
@@ -176,6 +181,11 @@ bool WriteDemoStages(const std::string& dataFolder, std::span<const DemoStageSha
 // finishing times and the fastest times at the splits, in hundredths. The test tracks keep one
 // set for every level.
 SPLIT_TARGETS DemoSplitTargets(const DemoStageShape& shape, int skill);
+// The record holder's run over a stage: the shares of its stage time at which it passes the
+// seven split markers between the start and the finish, driving from a standing start as fast as
+// the road's bends allow.
+constexpr int kRecordSplits = kDemoSplitMarkers - 2;
+std::array<double, kRecordSplits> RecordSplitShares(const DemoStageShape& shape);
 // The road's length measured along its centre line from the first marker to the last.
 double RoadLength(const DemoStageShape& shape);
 // The z extent (16.16) to give a shape so that its road is `metres` long along its centre line.

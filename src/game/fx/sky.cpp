@@ -38,6 +38,10 @@ constexpr std::int32_t kBlinkIn = 5 * kOne;        // an intensity climbs at onc
 constexpr std::int32_t kShownIntensityFloor = -4 * kOne;
 constexpr std::int32_t kHiddenIntensityCeiling = 5 * kOne;
 constexpr int kMarkerSize = 2;
+// The texel that the sun's marker dot and the glare draw with: the white core of the sun's image,
+// which shows only where the sun itself stands. A white texel of a flare image would show as a
+// stray spot wherever that image is drawn.
+constexpr QV_BLIT_RECT kSunCore{0, 0, 1, 1};
 
 // Polygon blit flags: the quarter of a sprite each blit draws (its image holds one quarter),
 // added light, and the test against the depth the scene wrote. The whole sky layer goes into the
@@ -211,11 +215,10 @@ void DrawFlareChain(const QV_RECT& rect, int centreX, int centreY)
             if (!off)
                 std::copy(gStageSun.auColour, gStageSun.auColour + 4, sunColour);
             colour = sunColour;
-            const QV_BLIT_RECT texel{kMarkerTexelX, kMarkerTexelY, 1, 1};
             const QV_BLIT_RECT dot{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
                                    static_cast<std::int16_t>(QvFixedMul(kMarkerSize * kOne, gSky.nScaleX) >> 16),
                                    static_cast<std::int16_t>(QvFixedMul(kMarkerSize * kOne, gSky.nScaleY) >> 16)};
-            Blit(image, texel, dot, colour, BLIT_TO_BACK, kBehindScene | kPlainQuarter);
+            Blit(gSky.pSun, kSunCore, dot, colour, BLIT_TO_BACK, kBehindScene | kPlainQuarter);
         }
         DrawQuarters(image, x, y, element.nScale, colour, BLIT_TO_BACK, kLight);
     }
@@ -223,9 +226,8 @@ void DrawFlareChain(const QV_RECT& rect, int centreX, int centreY)
 
 void DrawGlare(const QV_RECT& rect)
 {
-    const QV_BLIT_RECT texel{kMarkerTexelX, kMarkerTexelY, 1, 1};
     const QV_BLIT_RECT whole{rect.x, rect.y, rect.width, rect.height};
-    Blit(gSky.apFlare[0], texel, whole, gSky.auGlareColour, BLIT_TO_BACK, kGlare);
+    Blit(gSky.pSun, kSunCore, whole, gSky.auGlareColour, BLIT_TO_BACK, kGlare);
 }
 
 bool InsideConstellation(std::int16_t azimuth, std::int32_t elevation)

@@ -16,9 +16,6 @@ constexpr int kFlareImages = 7;
 constexpr int kFlareElements = 14;
 constexpr int kStars = 100;
 constexpr int kConstellationStars = 7;
-// The texel of flare image 1 that the sun's marker dot shows.
-constexpr int kMarkerTexelX = 126;
-constexpr int kMarkerTexelY = 125;
 
 struct FLARE_ELEMENT {
     std::int32_t nDistance;  // along the line from the sun through the view centre, 16.16
