@@ -23,6 +23,8 @@ log=demo/c/error.txt
 # key until they rest.
 press() { echo "$t key $1 down"; echo "$((t + 50)) key $1 up"; t=$((t + ${2:-300})); }
 enter() { press "$1" 1200; }
+# A key let go 5 ms after it went down, between two of the front end's ticks.
+tap() { echo "$t key $1 down"; echo "$((t + 5)) key $1 up"; t=$((t + 300)); }
 run() {
     local name=$1
     shift
@@ -60,7 +62,10 @@ t=2600
     # The graphics page's done, then player 1's controls and their done.
     press 40; enter 13
     press 40; press 40; enter 13
-    press 40; press 40; enter 13
+    echo "$t dump controller.bmp"
+    tap 40
+    echo "$t dump calibrate.bmp"
+    tap 40; enter 13
     # Accelerate, two actions down, takes W; done leads back to the settings.
     press 40; press 40; press 13; press 87
     press 40; press 40; press 40; press 40; press 40; press 40; enter 13
@@ -123,6 +128,12 @@ if (width, height) != (320, 240):
     sys.exit(f"the stage ran in {width} x {height}, not the 320 x 240 chosen")
 
 red = lambda r, g, b: r > 150 and g < 100 and b < 100
+# The controls page's current row is printed in red: the controller, then after a tap of down the
+# calibration (the kind of controller is not offered for the keyboard).
+for name, current in (("controller.bmp", "CONTROLLER"), ("calibrate.bmp", "CALIBRATE")):
+    rows = [read_text(name, 0.15, y, 0.45, y + 0.05, red) for y in (0.27, 0.335, 0.40, 0.465)]
+    if [row for row in rows if row] != [current]:
+        sys.exit(f"{name}: the controls page highlights {rows}, not {current}")
 grey = lambda r, g, b: (r, g, b) == (150, 150, 150)
 for name in ("records.bmp", "again.bmp"):
     row = read_text(name, 0.70, 0.33, 0.88, 0.38, red)
