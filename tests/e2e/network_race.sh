@@ -215,11 +215,10 @@ def clearest(name, page, read, good):
     return next((s for s in shown if good(s)), shown[0])
 
 # With the first slot emptied, the host's board still ranks the host and the joiner in the slot
-# after it, and nobody on a third row. The cars' badges lie over the ends of the names, so the
-# first three letters tell them.
+# after it, and nobody on a third row. Each name stands whole beside its row, clear of the car's
+# badge in the row.
 def board(path):
-    row = lambda r, name: shows_text(path, 0.025, 0.031 + 0.0396 * r, 0.22, 0.071 + 0.0396 * r, name[:3])
-    return [next((name for name in ("HOST", "JOIN", "LATE") if row(r, name)), "") for r in range(3)]
+    return [read_text(path, 0.215, 0.036 + 0.0396 * r, 0.45, 0.076 + 0.0396 * r) for r in range(3)]
 ranked = lambda rows: sorted(rows[:2]) == sorted(["HOST", stayer_name]) and not rows[2]
 shown = clearest(host, "board", board, ranked)
 if not ranked(shown):

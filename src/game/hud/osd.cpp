@@ -710,7 +710,9 @@ void DrawNetworkBoard(int player)
         const char* name = who == kLocalPlace ? gpGame_Data->aPlayers[0].szName : gpGame_Data->NetPlayers.aPlayers[who].szName;
         char bounded[kPlayerNameSize];
         std::snprintf(bounded, sizeof bounded, "%s", name);
-        Print(kBoardNumberX, kNetBoardTextY[place], bounded, OSD_FONT_OPTION, kWhite, kTopLeft, player);
+        // Beside the row, where the position board names its rivals: a name at the row's left end
+        // runs under the car's badge after three letters.
+        Print(kBoardNameX, kNetBoardTextY[place] + kBoardNameDrop, bounded, OSD_FONT_OPTION, kWhite, kTopLeft, player);
         const int car = gNetRanking.auCar[place] < kOsdCarIndices ? gNetRanking.auCar[place] : 0;
         BlitElement(kOsdCarLogo[car], {60, static_cast<std::int16_t>(17 + kBoardRowHeight * place), kLogoWidth, kLogoHeight},
                     player);
