@@ -5,7 +5,8 @@
 # A second run, started with the generated stage on the command line, must run the stage in
 # 320 x 240 and reach the finish with W held; back on the main menu its records menu must list
 # the new stage record with its time and the competition code the finished stage gave. A third
-# run must still list them, and the settings file must still hold the choices.
+# run must still list them, and the settings file must still hold the choices; there the second
+# country's page shows the code of its seventh stage's record inside its panel.
 # Virtual keys: 13 Return, 27 Escape, 37 left, 39 right, 40 down, 87 W.
 set -euo pipefail
 game=$1
@@ -101,10 +102,22 @@ grep -aq '!!! QUIT !!!' "$log" || fail "the second run did not end from the quit
 code=$(grep -a -m1 -o 'Password = [0-9]*' stage.log | cut -d' ' -f3)
 [ -n "$code" ] || fail "the finished stage gave no competition code"
 
+# A record of the seventh stage of the second country, which has seven: its row is the page's
+# last, and its code the lowest line.
+python3 -c "
+import struct, sys
+p = sys.argv[1]
+b = bytearray(open(p, 'rb').read())
+at = 4092 + 1 * 210 + 6 * 30
+b[at:at + 12] = b'SEVENTH'.ljust(12, b'\0')
+struct.pack_into('<HH', b, at + 26, 5217, 3 | 0x10 | 5 << 6)
+open(p, 'wb').write(b)" "$settings"
 t=2600
 {
     open_stage_records
     echo "$t dump again.bmp"
+    press 39 600
+    echo "$t dump seventh.bmp"
     quit_from 3
 } >script.txt
 run restart
@@ -135,6 +148,20 @@ for name, current in (("controller.bmp", "CONTROLLER"), ("calibrate.bmp", "CALIB
     if [row for row in rows if row] != [current]:
         sys.exit(f"{name}: the controls page highlights {rows}, not {current}")
 grey = lambda r, g, b: (r, g, b) == (150, 150, 150)
+# The seventh row's code stands inside the high-score panel: around its letters and for three rows
+# below them lies only the panel's dark face, none of its rim.
+width, height, pixel = load("seventh.bmp")
+code_ink = lambda r, g, b: (r, g, b) == (150, 150, 150)
+seventh = read_text("seventh.bmp", 0.22, 0.81, 0.45, 0.86, code_ink)
+if len(seventh) != 15 or not seventh.isdigit():
+    sys.exit(f"seventh.bmp: the seventh row's code reads {seventh!r}")
+inked = [(x, y) for y in range(int(0.81 * height), int(0.86 * height))
+         for x in range(int(0.22 * width), int(0.45 * width)) if code_ink(*pixel(x, y))]
+around = {pixel(x, y) for y in range(min(y for _, y in inked), max(y for _, y in inked) + 4)
+          for x in range(min(x for x, _ in inked), max(x for x, _ in inked) + 1)} - {(150, 150, 150)}
+if around != {(13, 19, 41)}:
+    sys.exit(f"seventh.bmp: around the seventh row's code lie {sorted(around)}, not the panel's face")
+
 for name in ("records.bmp", "again.bmp"):
     row = read_text(name, 0.70, 0.33, 0.88, 0.38, red)
     if row != shown:
