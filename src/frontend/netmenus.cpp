@@ -8,7 +8,6 @@
 #include "engine/sys/wipe.h"
 #include "frontend/frontend.h"
 #include "frontend/menupictures.h"
-#include "frontend/screenwipe.h"
 #include "frontend/widgets.h"
 #include "game/car/gamebits.h"
 #include "game/flow/netplay.h"
@@ -91,16 +90,10 @@ void DrawNetMenuText(QV_MENU* menu, int x, int y, const char* text, int slot, in
 
 void DrawNetMenuItem(QV_MENU* menu, QV_MENU_ITEM* item, std::int32_t y, const char* text, BYTE current)
 {
-    const auto* place = static_cast<const MENU_CANVAS_POSITION*>(menu->pUserData);
-    if (place == nullptr || d2d == nullptr || d2d->Width == 0)
+    if (d2d == nullptr || d2d->Width == 0)
         return;
-    // Centred on the menus' middle, drawn from its left edge, where the item's highlight starts.
-    const int screenWidth = static_cast<int>(d2d->Width);
-    QV_FONT* font = menu->apFonts[MenuItemState(menu, item)];
-    const int width = font != nullptr ? QvStringLength(text, font) : 0;
-    const std::int32_t x = (gnNetMenuX - kNetMenuRestX - width / 2) * QV_FIXED_ONE / screenWidth + kHalf;
-    DrawMenuItem(menu, item, x + place->x - kHalf, y + place->y - kHalf, text, current, ALIGN_TOP | ALIGN_LEFT, FALSE,
-                 TRUE);
+    const std::int32_t x = (gnNetMenuX - kNetMenuRestX) * QV_FIXED_ONE / static_cast<std::int32_t>(d2d->Width) + kHalf;
+    DrawMenuItemCentred(menu, item, x, y, text, current, ALIGN_TOP | ALIGN_CENTRE, nullptr, TRUE);
 }
 
 void SkipDisabledNetItems(QV_MENU* menu)

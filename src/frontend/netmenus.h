@@ -47,8 +47,9 @@ void StartNetMenuSlide(std::int32_t from, std::int32_t to);
 bool StepNetMenuSlide();
 void StopNetMenuSlide();
 // Text in one of the menu's fonts at a pixel place (the menus' design is 640 by 480); the
-// item at a 16.16 row of the screen, in the middle of the menus' slid place, with the item
-// widget; and the cursor moved off items that are disabled.
+// item at a 16.16 row of the screen, centred on the middle of the menus' slid place, with the
+// network menus' item widget, which stays put while the canvas slides; and the cursor moved off
+// items that are disabled.
 void DrawNetMenuText(QV_MENU* menu, int x, int y, const char* text, int slot = QV_MENU_TITLE, int alignment = 0x12);
 void DrawNetMenuItem(QV_MENU* menu, QV_MENU_ITEM* item, std::int32_t y, const char* text, BYTE current);
 void SkipDisabledNetItems(QV_MENU* menu);

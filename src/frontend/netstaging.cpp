@@ -6,6 +6,7 @@
 #include "engine/sys/language.h"
 #include "engine/sys/play.h"
 #include "engine/sys/surf.h"
+#include "engine/sys/text.h"
 #include "engine/sys/timer.h"
 #include "frontend/carselect.h"
 #include "frontend/frontend.h"
@@ -56,6 +57,9 @@ constexpr int kFirstBadgeY = 124;
 constexpr int kBadgeWidth = 45;
 constexpr int kBadgeHeight = 23;
 constexpr int kItemX = 53;
+constexpr int kStripMargin = 5;
+constexpr int kStripAbove = 1;
+constexpr int kStripHeight = 20;
 constexpr int kGoX = 538;
 constexpr int kLeftTop = 0x11;
 constexpr int kCentredTop = 0x12;
@@ -398,15 +402,29 @@ void DrawPlayers(QV_MENU* menu, const STAGING& staging, bool answered, bool clos
     }
 }
 
-// An item of the staging menu at a pixel place of the menus' design.
+// A pixel place of the menus' design as a fraction of the screen that converts back to the same
+// pixel.
+std::int32_t PixelFraction(int pixel, DWORD size)
+{
+    const auto span = static_cast<std::int32_t>(size);
+    return (pixel * QV_FIXED_ONE + span - 1) / span;
+}
+
+// An item of the staging menu at a pixel place of the menus' design, with the network menus'
+// item widget. Its strip, when current, stands a pixel above the line and reaches five pixels
+// past the text on either side, whichever way the text is aligned.
 void DrawStagingItem(QV_MENU* menu, QV_MENU_ITEM* item, int x, int y, const char* text, BYTE current, int alignment)
 {
-    const auto* place = static_cast<const MENU_CANVAS_POSITION*>(menu->pUserData);
-    if (place == nullptr || d2d == nullptr || d2d->Width == 0 || d2d->Height == 0)
+    if (d2d == nullptr || d2d->Width == 0 || d2d->Height == 0)
         return;
-    const std::int32_t cx = x * QV_FIXED_ONE / static_cast<std::int32_t>(d2d->Width) + place->x - QV_FIXED_ONE / 2;
-    const std::int32_t cy = y * QV_FIXED_ONE / static_cast<std::int32_t>(d2d->Height) + place->y - QV_FIXED_ONE / 2;
-    DrawMenuItem(menu, item, cx, cy, text, current, alignment, FALSE, TRUE);
+    if (current) {
+        QV_FONT* font = menu->apFonts[MenuItemState(menu, item)];
+        const int width = font != nullptr ? QvStringLength(text, font) : 0;
+        const int left = (alignment & 0x0F) == ALIGN_RIGHT ? x - width : x;
+        StretchHighlight(left - kStripMargin, y - kStripAbove, width + 2 * kStripMargin, kStripHeight);
+    }
+    DrawMenuItemCentred(menu, item, PixelFraction(x, d2d->Width), PixelFraction(y, d2d->Height), text, FALSE,
+                        alignment, nullptr, FALSE);
 }
 
 }  // namespace

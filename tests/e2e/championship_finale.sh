@@ -4,7 +4,8 @@
 # opens the set-up and repair screen with an hour on its clock and a damaged engine; the engine's
 # repair takes its 36 minutes off the clock and the dial, and the screen is left by its continue
 # item. The super-special stage is driven against the recorded opponent, whose car stands beside
-# the player's at the start and whose recorded time is the runner-up's on the head-to-head page.
+# the player's at the start and whose recorded time is the runner-up's on the head-to-head page;
+# it takes no positions, so no position board stands empty in the corner.
 # The end-of-stage pages follow one Return at a time to the final championship, then the podium
 # stage runs its three runs, third to first, each captioned, then the podium with the names;
 # the credits roll over the finale's replay until Return, and the front end's main menu comes
@@ -39,6 +40,7 @@ press() { echo "$1 key $2 down"; echo "$(($1 + 150)) key $2 up"; }
     press 4500 13
     echo "9000 dump grid.bmp"
     echo "10000 key 38 down"
+    echo "15000 dump superspecial.bmp"
     echo "20500 key 38 up"
     echo "25700 dump headtohead.bmp"
     for k in 0 1 2 3 4 5 6 7 8; do press $((26200 + k * 1000)) 13; done
@@ -101,6 +103,11 @@ if engine[0] or engine[1] < 200:
 red = lambda r, g, b: r > 120 and g < 40 and b < 40
 if count(region("grid.bmp", 0.0, 0.62, 0.25, 0.95), red) < 3000:
     sys.exit("no opponent's car beside the player's at the start")
+
+# Driving the super-special stage: none of the position board's rows in the top left corner.
+board = count(region("superspecial.bmp", 0.025, 0.03, 0.22, 0.19), lambda r, g, b: (r, g, b) in ((33, 40, 49), (99, 105, 107)))
+if board:
+    sys.exit(f"a position board stands in the super-special stage's corner ({board} pixels of its rows)")
 
 # Head to head: the player won, the opponent's recorded time is the runner-up's.
 if count(region("headtohead.bmp", 0.0, 0.0, 0.5, 0.11), gold) < 500:

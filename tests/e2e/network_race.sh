@@ -7,8 +7,9 @@
 # drive for a while and stop; then the program of the player in the host's first network slot
 # (whichever joiner the lobby stored first) is killed. The host's board still ranks the other
 # joiner behind the emptied slot; the two left drive on to the finish, show the network results
-# of the two of them and end on their end-of-stage network menus. Ports are chosen free and
-# nothing is sent beyond the loopback address.
+# of the two of them and end on their end-of-stage network menus. On the way the connection menu,
+# the session list and the staging menu show their current items on the network menus' strips.
+# Ports are chosen free and nothing is sent beyond the loopback address.
 #
 # Each program runs its virtual clock as fast as it can while the network's answers take real
 # time, so the scripts hold at `wait` lines until this test makes the file named: it does so when
@@ -62,11 +63,14 @@ drive_and_stop() {
 }
 {
     to_connection_menu
+    echo "$t dump link.bmp"
     key 13 2000
     echo "$t wait $home/said"; t=$((t + 1500))
     key 39; key 39; key 39 3000
     echo "$t dump staging.bmp"
-    key 38 500; key 13 500
+    key 38 500
+    echo "$t dump go.bmp"
+    key 13 500
     # The host's window loses the focus as it leads the others into the lobby and gets it back on
     # its service screen: meanwhile its lobby still starts the race for all.
     echo "$t focus out"
@@ -83,7 +87,9 @@ drive_and_stop() {
 } >HOST.txt
 joiner() {
     to_connection_menu
-    key 13 2500; key 13 2000
+    key 13 2500
+    echo "$t dump sessions.bmp"
+    key 13 2000
     echo "$t wait $home/joined"; t=$((t + 1000))
     [ "$1" = JOIN ] && { key 9 300; type_keys "HI 123"; key 13 300; key 9 300; echo "$t dump said.bmp"; }
     leave_service
@@ -185,17 +191,34 @@ said = read_text(f"{host}/staging.bmp", 0.12, 0.77, 0.5, 0.815)
 if said != "JOIN:HI123":
     sys.exit(f"the host's chat box shows {said!r}, not JOIN's line")
 
+# The current item of each network menu stands on a strip 20 pixels high, reaching five pixels past
+# its text on either side: the connection menu's provider and the session found, centred; the
+# staging menu's country, from its text's left edge at 53; its go item, to the right edge at 538.
+def strip(path):
+    width, height, pixel = load(path)
+    rim = [(x, y) for y in range(height) for x in range(width) if pixel(x, y) == (250, 220, 40)]
+    if not rim:
+        return None
+    left, top = min(x for x, _ in rim), min(y for _, y in rim)
+    return left, top, max(x for x, _ in rim) - left + 1, max(y for _, y in rim) - top + 1
+for path, fits in ((f"{host}/link.bmp", lambda l, t, w, h: t == 189 and abs(2 * l + w - 640) <= 1),
+                   (f"{stayer}/sessions.bmp", lambda l, t, w, h: t == 154 and abs(2 * l + w - 640) <= 1),
+                   (f"{host}/staging.bmp", lambda l, t, w, h: (l, t) == (48, 56)),
+                   (f"{host}/go.bmp", lambda l, t, w, h: (l + w, t) == (543, 333))):
+    box = strip(path)
+    if box is None or box[3] != 20 or not fits(*box):
+        sys.exit(f"{path}'s highlight strip is {box}")
+
 def clearest(name, page, read, good):
     """What the first of the page's four frames that reads as it should shows, else the first."""
     shown = [read(f"{name}/{page}{f}.bmp") for f in range(4)]
     return next((s for s in shown if good(s)), shown[0])
 
 # With the first slot emptied, the host's board still ranks the host and the joiner in the slot
-# after it, and nobody on a third row. The cars' badges lie over the ends of the names, so the
-# first three letters tell them.
+# after it, and nobody on a third row. Each name stands whole beside its row, clear of the car's
+# badge in the row.
 def board(path):
-    row = lambda r, name: shows_text(path, 0.025, 0.031 + 0.0396 * r, 0.22, 0.071 + 0.0396 * r, name[:3])
-    return [next((name for name in ("HOST", "JOIN", "LATE") if row(r, name)), "") for r in range(3)]
+    return [read_text(path, 0.215, 0.036 + 0.0396 * r, 0.45, 0.076 + 0.0396 * r) for r in range(3)]
 ranked = lambda rows: sorted(rows[:2]) == sorted(["HOST", stayer_name]) and not rows[2]
 shown = clearest(host, "board", board, ranked)
 if not ranked(shown):

@@ -5,7 +5,8 @@
 # A second run, started with the generated stage on the command line, must run the stage in
 # 320 x 240 and reach the finish with W held; back on the main menu its records menu must list
 # the new stage record with its time and the competition code the finished stage gave. A third
-# run must still list them, and the settings file must still hold the choices.
+# run must still list them, and the settings file must still hold the choices; there the second
+# country's page shows the code of its seventh stage's record inside its panel.
 # Virtual keys: 13 Return, 27 Escape, 37 left, 39 right, 40 down, 87 W.
 set -euo pipefail
 game=$1
@@ -23,6 +24,8 @@ log=demo/c/error.txt
 # key until they rest.
 press() { echo "$t key $1 down"; echo "$((t + 50)) key $1 up"; t=$((t + ${2:-300})); }
 enter() { press "$1" 1200; }
+# A key let go 5 ms after it went down, between two of the front end's ticks.
+tap() { echo "$t key $1 down"; echo "$((t + 5)) key $1 up"; t=$((t + 300)); }
 run() {
     local name=$1
     shift
@@ -60,7 +63,10 @@ t=2600
     # The graphics page's done, then player 1's controls and their done.
     press 40; enter 13
     press 40; press 40; enter 13
-    press 40; press 40; enter 13
+    echo "$t dump controller.bmp"
+    tap 40
+    echo "$t dump calibrate.bmp"
+    tap 40; enter 13
     # Accelerate, two actions down, takes W; done leads back to the settings.
     press 40; press 40; press 13; press 87
     press 40; press 40; press 40; press 40; press 40; press 40; enter 13
@@ -96,10 +102,22 @@ grep -aq '!!! QUIT !!!' "$log" || fail "the second run did not end from the quit
 code=$(grep -a -m1 -o 'Password = [0-9]*' stage.log | cut -d' ' -f3)
 [ -n "$code" ] || fail "the finished stage gave no competition code"
 
+# A record of the seventh stage of the second country, which has seven: its row is the page's
+# last, and its code the lowest line.
+python3 -c "
+import struct, sys
+p = sys.argv[1]
+b = bytearray(open(p, 'rb').read())
+at = 4092 + 1 * 210 + 6 * 30
+b[at:at + 12] = b'SEVENTH'.ljust(12, b'\0')
+struct.pack_into('<HH', b, at + 26, 5217, 3 | 0x10 | 5 << 6)
+open(p, 'wb').write(b)" "$settings"
 t=2600
 {
     open_stage_records
     echo "$t dump again.bmp"
+    press 39 600
+    echo "$t dump seventh.bmp"
     quit_from 3
 } >script.txt
 run restart
@@ -123,7 +141,27 @@ if (width, height) != (320, 240):
     sys.exit(f"the stage ran in {width} x {height}, not the 320 x 240 chosen")
 
 red = lambda r, g, b: r > 150 and g < 100 and b < 100
+# The controls page's current row is printed in red: the controller, then after a tap of down the
+# calibration (the kind of controller is not offered for the keyboard).
+for name, current in (("controller.bmp", "CONTROLLER"), ("calibrate.bmp", "CALIBRATE")):
+    rows = [read_text(name, 0.15, y, 0.45, y + 0.05, red) for y in (0.27, 0.335, 0.40, 0.465)]
+    if [row for row in rows if row] != [current]:
+        sys.exit(f"{name}: the controls page highlights {rows}, not {current}")
 grey = lambda r, g, b: (r, g, b) == (150, 150, 150)
+# The seventh row's code stands inside the high-score panel: around its letters and for three rows
+# below them lies only the panel's dark face, none of its rim.
+width, height, pixel = load("seventh.bmp")
+code_ink = lambda r, g, b: (r, g, b) == (150, 150, 150)
+seventh = read_text("seventh.bmp", 0.22, 0.81, 0.45, 0.86, code_ink)
+if len(seventh) != 15 or not seventh.isdigit():
+    sys.exit(f"seventh.bmp: the seventh row's code reads {seventh!r}")
+inked = [(x, y) for y in range(int(0.81 * height), int(0.86 * height))
+         for x in range(int(0.22 * width), int(0.45 * width)) if code_ink(*pixel(x, y))]
+around = {pixel(x, y) for y in range(min(y for _, y in inked), max(y for _, y in inked) + 4)
+          for x in range(min(x for x, _ in inked), max(x for x, _ in inked) + 1)} - {(150, 150, 150)}
+if around != {(13, 19, 41)}:
+    sys.exit(f"seventh.bmp: around the seventh row's code lie {sorted(around)}, not the panel's face")
+
 for name in ("records.bmp", "again.bmp"):
     row = read_text(name, 0.70, 0.33, 0.88, 0.38, red)
     if row != shown:

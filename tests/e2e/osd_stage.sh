@@ -7,7 +7,9 @@
 #   accelerator is held during the count-down; the gap to the record flashes up red and green at
 #   the splits and the progress bar colours the splits passed;
 # - the modern and the classic layout at 320x240, 640x480 and 800x600, each drawn in its place;
-# - the cockpit view, its car's body not drawn, its interior moving as the wheel is turned.
+# - the cockpit view, its car's body not drawn, its interior moving as the wheel is turned;
+# - on the stage at its own length, whose co-driver calls a bend, the gap at a split printed clear
+#   of the call's arrow below it.
 set -euo pipefail
 game=$1
 mkdata=$2
@@ -18,17 +20,18 @@ cd "$home"
 
 demo_home "$home/demo"
 
-# run <name> <script> <settings...>: one stage from the command line, frames named <name>-<ms>.
+# run <name> <script> <settings...>: one stage from the command line, frames named <name>-<ms>,
+# in the home named by stage_home (demo unless set).
 run() {
-    local name=$1 script=$2
+    local name=$1 script=$2 folder=${stage_home:-demo}
     shift 2
-    "$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg "$@"
+    "$mkdata" --settings $folder/c/qvrally/save/zeVurud.cfg "$@"
     # The times below leave out the front end's start-up before it hands over to the stage: 480 ms
     # of the virtual clock, added here. The frames keep the names of the times given.
     awk -v startup=480 '{ $1 += startup; print }' "$script" | sed "s/dump /dump $name-/" >"$name.script"
-    QV_HOME=$home/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/$name.script timeout 120 "$game" 'd:\game\AU\1\AU1.c3d' \
+    QV_HOME=$home/$folder QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/$name.script timeout 120 "$game" 'd:\game\AU\1\AU1.c3d' \
         >/dev/null 2>stderr.txt || { echo "$name: Game exited with $?"; tail -c 2000 stderr.txt; exit 1; }
-    grep -aq 'Program finished normally' demo/c/error.txt || { echo "$name: the program did not finish normally"; exit 1; }
+    grep -aq 'Program finished normally' $folder/c/error.txt || { echo "$name: the program did not finish normally"; exit 1; }
 }
 
 {
@@ -50,6 +53,10 @@ printf '8000 key 38 down\n11000 dump 11000.bmp\n11100 quit\n' >straight.txt
 printf '8000 key 38 down\n10000 key 37 down\n11000 dump 11000.bmp\n11100 quit\n' >turned.txt
 run straight straight.txt screen=2 car=0 view=4
 run turned turned.txt screen=2 car=0 view=4
+
+demo_home "$home/full" full
+printf '5000 key 38 down\n29500 dump 29500.bmp\n29750 dump 29750.bmp\n29800 quit\n' >calls.txt
+stage_home=full run calls calls.txt screen=2 car=4
 
 python3 - <<'PY'
 import struct, sys
@@ -180,6 +187,17 @@ check(red_body(straight) < 200, f"the cockpit view draws the car's body ({red_bo
 dark = lambda f: set(points(f, 0.1, 0.3, 0.9, 1.0, lambda c: max(c) < 40, 2))
 moved = len(dark(straight) ^ dark(turned))
 check(len(dark(straight)) > 500 and moved > 500, f"the interior did not follow the wheel ({moved} pixels moved)")
+
+# The gap at a split is printed across the top of the call icon's place; the arrow stands below it.
+for t in (29500, 29750):
+    frame = load(f"calls-{t}.bmp")
+    gap = points(frame, 0.35, 0.0, 0.65, 0.2, lambda c: (c[1] > 200 and c[0] < 120) or (c[0] > 200 and c[1] < 100))
+    arrow = points(frame, 0.45, 0.0, 0.55, 0.2, lambda c: min(c) > 150)
+    check(len(gap) > 100 and len(arrow) > 50, f"calls at {t} ms: no gap and arrow to compare ({len(gap)}, {len(arrow)})")
+    if gap and arrow:
+        check(max(y for _, y in gap) < min(y for _, y in arrow),
+              f"calls at {t} ms: the arrow (from row {min(y for _, y in arrow)}) reaches into the gap's line "
+              f"(to row {max(y for _, y in gap)})")
 
 if failures:
     sys.exit("\n".join(failures))

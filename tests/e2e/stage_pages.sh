@@ -10,7 +10,8 @@
 # fitted to the screen's width; the damaged file is kept beside as SAVESLOT0.qvs.bad before the
 # save takes its place, with a line in the log. The menu's quit, confirmed, ends the game; back on
 # the main menu its quit item saves the settings; the record is then in the settings file and the
-# slot holds the game.
+# slot holds the game. A second run at the middle skill finishes tenth with the accelerator held
+# on: the results open on the player's row and stay there.
 # Virtual keys: 38 up arrow, 37 left and 39 right arrows, 13 Return.
 set -euo pipefail
 game=$1
@@ -164,4 +165,31 @@ if record[:12].split(b"\0")[0] != name or time != finish or not packed & 0x10:
 from frames import main_menu
 if not main_menu("frontend.bmp"):
     sys.exit("the game did not hand back to the front end")
+PY
+
+# A second first stage, at the middle skill, driven in short bursts of the accelerator into tenth of
+# sixteen places, and the accelerator (the up arrow) then held on through the finish: the results
+# open with the player's row sixth from the top, and the held key does not scroll them away to
+# the first nine places.
+rm -rf "$home/demo"
+demo_home "$home/demo"
+"$mkdata" --settings "$home/demo/c/qvrally/save/zeVurud.cfg" mode=championship skill=1
+{
+    for t in $(seq 8480 1000 52480); do echo "$t key 38 down"; echo "$((t + 450)) key 38 up"; done
+    echo "53480 key 38 down"
+    echo "63000 dump tenth.bmp"
+    echo "63100 quit"
+} >script.txt
+run_stage "$game"
+
+PYTHONPATH=$(dirname "$0") python3 - <<'PY'
+import sys
+from frames import read_text
+
+rows = [(126 + 37 * row) / 480 for row in range(9)]
+places = [read_text("tenth.bmp", 0.27, y, 0.36, y + 0.05) for y in rows]
+player = read_text("tenth.bmp", 0.27, rows[4], 0.36, rows[4] + 0.05, lambda r, g, b: r > 230 and 60 < g < 220 and b < 40)
+if places[:4] + places[5:] != ["6", "7", "8", "9", "11", "12", "13", "14"] or player != "10":
+    sys.exit(f"the results held by the accelerator show the places {places}, the player's {player!r}, not 6 to 14 "
+             "with the player's 10th")
 PY

@@ -9,6 +9,8 @@
 #include "engine/sys/language.h"
 #include "engine/sys/main.h"
 #include "engine/sys/play.h"
+#include "engine/sys/surf.h"
+#include "engine/sys/text.h"
 #include "frontend/screenwipe.h"
 #include "frontend/setupmenus.h"
 #include "frontend_fixture.h"
@@ -20,10 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -398,6 +403,98 @@ TEST_F(NetMenus, AfterAPlayerLeavesTheLobbyTheOthersRecordsAreTakenBackAndTheRac
     ASSERT_TRUE(mPeer->Send(&ready, sizeof ready));
     ASSERT_TRUE(TicksUntil([] { return gboNetworkGame != 0; }));
     EXPECT_EQ(pGameInfo->NetPlayers.aPlayers[0].uPlayerId, mPeer->Id());
+}
+
+// What a highlight adds to the screen: the bounds of the pixels that differ between the item
+// drawn current and drawn plain. Both draws print the same text, whose font follows the cursor.
+struct BOX {
+    int left, top, width, height;
+    bool operator==(const BOX&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const BOX& box)
+{
+    return out << "(" << box.left << ", " << box.top << ", " << box.width << " x " << box.height << ")";
+}
+
+std::vector<BYTE> Screen()
+{
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    EXPECT_EQ(d2d->BackSurface.lpSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    std::vector<BYTE> pixels(static_cast<std::size_t>(desc.dwWidth * desc.dwHeight));
+    for (DWORD y = 0; y < desc.dwHeight; ++y)
+        std::memcpy(&pixels[y * desc.dwWidth], static_cast<const BYTE*>(desc.lpSurface) + y * desc.lPitch, desc.dwWidth);
+    EXPECT_EQ(d2d->BackSurface.lpSurface->Unlock(nullptr), DD_OK);
+    return pixels;
+}
+
+using ItemDraw = void (*)(QV_MENU*, QV_MENU_ITEM*, BYTE);
+
+BOX HighlightOf(QV_MENU& menu, int index, ItemDraw draw)
+{
+    menu.nCurrentItem = index;
+    QvClearSurface(&d2d->BackSurface);
+    draw(&menu, &menu.aItems[index], 0);
+    const std::vector<BYTE> plain = Screen();
+    QvClearSurface(&d2d->BackSurface);
+    draw(&menu, &menu.aItems[index], 1);
+    const std::vector<BYTE> current = Screen();
+    const int width = static_cast<int>(d2d->Width);
+    int left = width, top = static_cast<int>(d2d->Height), right = -1, bottom = -1;
+    for (std::size_t at = 0; at < plain.size(); ++at) {
+        if (plain[at] == current[at])
+            continue;
+        const int x = static_cast<int>(at) % width;
+        const int y = static_cast<int>(at) / width;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    return right < 0 ? BOX{} : BOX{left, top, right - left + 1, bottom - top + 1};
+}
+
+// The connection menu's providers, the session list and the staging menu's items are highlighted
+// by a strip 20 pixels high and ten wider than the item's text: centred on a centred item, and
+// reaching five pixels past either end of the staging menu's left- and right-aligned texts. The
+// three menus stand at one place of the canvas, where the connection menu has brought the view.
+TEST_F(NetMenus, TheNetworkMenusHighlightAStripTenPixelsWiderThanTheText)
+{
+    OpenConnectionMenu(NETWORK_HOST, GAME_MODE_TIME_TRIAL);
+    ASSERT_EQ(gnNetMenuX, kNetMenuRestX);
+    std::strcpy(gaszNetProviderNames[0], "TCP/IP");
+    std::strcpy(gaNetSessions[0].szDisplayName, "HOST(TIME TRIAL)");
+    NetStagingMenu.aItems[kNetCountryItem].nValue = 3;
+    NetStagingMenu.aItems[kNetStageItem].nValue = 1;
+    const std::string country = std::string(QvGetText(205)) + ": " + QvGetText(COUNTRY_INFO[3].uNameText);
+    const std::string stage = std::string(QvGetText(2)) + ": 2";
+    enum Anchor { CENTRED_ON, TEXT_FROM, TEXT_TO };
+    struct Case {
+        QV_MENU* menu;
+        int index;
+        ItemDraw draw;
+        std::string text;
+        Anchor anchor;
+        int x, top;
+    };
+    const Case cases[] = {
+        {&NetConnectionMenu, 0, NetConnectionMenu_DrawItem, "TCP/IP", CENTRED_ON, 320, 189},
+        {&NetSessionMenu, 0, NetSessionMenu_DrawItem, "HOST(TIME TRIAL)", CENTRED_ON, 320, 154},
+        {&NetStagingMenu, kNetGoItem, NetStagingMenu_DrawGoItem, QvGetText(217), TEXT_TO, 538, 333},
+        {&NetStagingMenu, kNetCountryItem, NetStagingMenu_DrawCountryItem, country, TEXT_FROM, 53, 56},
+        {&NetStagingMenu, kNetStageItem, NetStagingMenu_DrawStageItem, stage, TEXT_FROM, 53, 82},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int text = QvStringLength(c.text.c_str(), c.menu->apFonts[QV_MENU_CURRENT]);
+        ASSERT_GT(text, 0);
+        int left = c.x - (text + 10) / 2;
+        if (c.anchor == TEXT_FROM)
+            left = c.x - 5;
+        else if (c.anchor == TEXT_TO)
+            left = c.x - text - 5;
+        EXPECT_EQ(HighlightOf(*c.menu, c.index, c.draw), (BOX{left, c.top, text + 10, 20}));
+    }
 }
 
 struct SessionNameCase {

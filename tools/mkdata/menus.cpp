@@ -684,7 +684,9 @@ void WriteWidgetPictures(Writer& out)
     out.Picture("images/METAL/NAMSMALL.BMP", MakeTextPanel(290, 170));
     // The slot lines are centred 270 pixels right of the panel's left edge.
     out.Picture("images/LOAD/LOADPAN.BMP", MakeTextPanel(540, 300));
-    out.Picture("images/HISCORE/HIPANEL.BMP", MakeTextPanel(512, 330));
+    // The stage records' seventh row prints its competition code 0.825 of the screen down (396 of
+    // 480), 324 pixels below the panel's top.
+    out.Picture("images/HISCORE/HIPANEL.BMP", MakeTextPanel(512, 350));
     out.Picture("images/LEDS/LIGHTOFF.BMP", MakeLight(Rgb{70, 10, 10}));
     out.Picture("images/LEDS/LIGONGR.BMP", MakeLight(Rgb{40, 220, 80}));
     out.Picture("images/LEDS/LIGHTON.BMP", MakeLight(Rgb{250, 40, 30}));

@@ -399,18 +399,26 @@ constexpr std::int16_t kCallCellOrder[kCallCells][2] = {
     {192, 64}, {128, 64}, {64, 64}, {0, 64}, {192, 0}, {128, 0}, {64, 0}, {0, 0},
 };
 
+// Each arrow stands in the lower half of its cell, from row 28 down: the display prints the gap to
+// the best split time across the upper half of the first icon's place.
+constexpr double kArrowFoot = 60.0;
+constexpr double kArrowElbow = 45.0;
+constexpr double kArrowArm = 12.0;
+constexpr int kArrowHead = 6;
+constexpr double kArrowWidth = 6.0;
+
 void DrawBendArrow(Canvas& canvas, int left, int top, int bend)
 {
     const double degrees = 25.0 + bend * 17.0;
     const double a = degrees * kPi / 180.0;
     const double x0 = left + 24.0;
-    const double y0 = top + 34.0;
-    canvas.Line(x0, top + 60.0, x0, y0, 7, kWhiteInk);
-    const double x1 = x0 + 22.0 * std::sin(a);
-    const double y1 = y0 - 22.0 * std::cos(a);
-    canvas.Line(x0, y0, x1, y1, 7, kWhiteInk);
-    for (int i = 0; i < 12; ++i) {
-        const double along = 12.0 - i;
+    const double y0 = top + kArrowElbow;
+    canvas.Line(x0, top + kArrowFoot, x0, y0, kArrowWidth, kWhiteInk);
+    const double x1 = x0 + kArrowArm * std::sin(a);
+    const double y1 = y0 - kArrowArm * std::cos(a);
+    canvas.Line(x0, y0, x1, y1, kArrowWidth, kWhiteInk);
+    for (int i = 0; i < kArrowHead; ++i) {
+        const double along = kArrowHead - i;
         const double half = i * 0.9;
         const double cx = x1 + along * std::sin(a);
         const double cy = y1 - along * std::cos(a);

@@ -178,22 +178,37 @@ void ClearEndStageKeys()
     gEndStage.boReturnPressed = gEndStage.boLeftPressed = gEndStage.boRightPressed = FALSE;
     gEndStage.boUpPressed = gEndStage.boDownPressed = FALSE;
     gEndStage.boUpHeld = gEndStage.boDownHeld = FALSE;
+    gEndStage.boUpScrolls = gEndStage.boDownScrolls = FALSE;
+}
+
+const QV_CONTROLLER* FirstPlayersController()
+{
+    return QvGetController(gpGame_Data->aPlayers[0].Controls.uControllerNumber);
+}
+
+// The menu keys held now: the first player's buttons and the keyboard's.
+DWORD HeldEndStageKeys()
+{
+    const QV_CONTROLLER* controller = FirstPlayersController();
+    return ReadHeldMenuKeys(controller != nullptr ? controller->uButtons : 0);
 }
 
 void ReadEndStageKeys()
 {
-    const QV_CONTROLLER* controller = QvGetController(gpGame_Data->aPlayers[0].Controls.uControllerNumber);
+    const QV_CONTROLLER* controller = FirstPlayersController();
     const DWORD pressed = ReadMenuKeys(controller != nullptr ? controller->uNewButtons : 0);
     gEndStage.boReturnPressed = (pressed & QV_MENU_SELECT) != 0;
     gEndStage.boLeftPressed = (pressed & QV_MENU_LEFT) != 0;
     gEndStage.boRightPressed = (pressed & QV_MENU_RIGHT) != 0;
-    const DWORD held = ReadHeldMenuKeys(controller != nullptr ? controller->uButtons : 0);
+    const DWORD held = HeldEndStageKeys();
     const BOOL upHeld = (held & QV_MENU_UP) != 0;
     const BOOL downHeld = (held & QV_MENU_DOWN) != 0;
     gEndStage.boUpPressed = upHeld && !gEndStage.boUpHeld;
     gEndStage.boDownPressed = downHeld && !gEndStage.boDownHeld;
     gEndStage.boUpHeld = upHeld;
     gEndStage.boDownHeld = downHeld;
+    gEndStage.boUpScrolls = upHeld && (gEndStage.boUpScrolls || gEndStage.boUpPressed);
+    gEndStage.boDownScrolls = downHeld && (gEndStage.boDownScrolls || gEndStage.boDownPressed);
 }
 
 int RowHeight()
@@ -735,6 +750,11 @@ void InitEndStage()
     gEndStage = END_STAGE{};
     std::copy(std::begin(kept.anTurnTime), std::end(kept.anTurnTime), gEndStage.anTurnTime);
     gEndStage.boKeysEnabled = TRUE;
+    // The keyboard's accelerator is the up arrow: a key still held from the drive is no press on
+    // the pages, and does not scroll the table away from the player's row.
+    const DWORD held = HeldEndStageKeys();
+    gEndStage.boUpHeld = (held & QV_MENU_UP) != 0;
+    gEndStage.boDownHeld = (held & QV_MENU_DOWN) != 0;
     NetEndMenu_Init();
     const double fraction = static_cast<double>(QvRand()) / QV_RAND_MAX;
     nRandom = static_cast<std::uint8_t>(static_cast<std::int64_t>(fraction * 65536) * 63 / 65536);
@@ -881,10 +901,10 @@ void ScrollResultsTable(int rows)
     const int step = height * 5 / 480;
     gEndStage.nPreviousOffset = gEndStage.nOffset;
     if (!gEndStage.boMovingDown && !gEndStage.boMovingUp) {
-        if (gEndStage.boDownHeld && !gEndStage.boUpHeld && gEndStage.nTopRow < rows) {
+        if (gEndStage.boDownScrolls && !gEndStage.boUpScrolls && gEndStage.nTopRow < rows) {
             ++gEndStage.nTopRow;
             gEndStage.boMovingDown = TRUE;
-        } else if (gEndStage.boUpHeld && !gEndStage.boDownHeld && gEndStage.nTopRow > 0) {
+        } else if (gEndStage.boUpScrolls && !gEndStage.boDownScrolls && gEndStage.nTopRow > 0) {
             --gEndStage.nTopRow;
             gEndStage.boMovingUp = TRUE;
         }

@@ -71,6 +71,9 @@ struct END_STAGE {
     BOOL boDownPressed;
     BOOL boUpHeld;
     BOOL boDownHeld;
+    // A hold of up or down that began with a press on the pages: only such a hold scrolls a table.
+    BOOL boUpScrolls;
+    BOOL boDownScrolls;
     BOOL boKeysEnabled;
     BYTE uRowsShown;
     std::int32_t nTopRow;

@@ -208,6 +208,13 @@ bool TimeTrial()
     return (gpGame_Data->uMode & MODE_GAME_MASK) == GAME_MODE_TIME_TRIAL;
 }
 
+// Only a stage's markers place the player among the field, and a super-special stage outside the
+// school takes no places: there the position board would stand empty for the whole stage.
+bool PositionsTaken()
+{
+    return gnNumCatsEyes > 0 && (!IsSuperSpecialStage() || gboInRallySchool);
+}
+
 bool Kilometres()
 {
     return (gpGame_Data->Options.uLanguageSkill & OPTIONS_LANGUAGE_MASK) != 0;
@@ -487,7 +494,7 @@ void DrawFrame(int player)
     BlitElement(OSD_HBAR, kBottomLine, player);
     BlitElement(OSD_HBAR_END2, kBottomLineEnd, player);
     BlitElement(OSD_VBAR, kLeftLine, player);
-    if (!gboInRallySchool && !TimeTrial() && !gboNetworkGame) {
+    if (!gboInRallySchool && !TimeTrial() && !gboNetworkGame && PositionsTaken()) {
         BlitElement(OSD_TOP_LEFT_CORNER, kBoardCorner, player);
         BlitElement(OSD_HBAR, kBoardTop, player);
         BlitElement(OSD_HBAR, kBoardBottom, player);
@@ -710,7 +717,9 @@ void DrawNetworkBoard(int player)
         const char* name = who == kLocalPlace ? gpGame_Data->aPlayers[0].szName : gpGame_Data->NetPlayers.aPlayers[who].szName;
         char bounded[kPlayerNameSize];
         std::snprintf(bounded, sizeof bounded, "%s", name);
-        Print(kBoardNumberX, kNetBoardTextY[place], bounded, OSD_FONT_OPTION, kWhite, kTopLeft, player);
+        // Beside the row, where the position board names its rivals: a name at the row's left end
+        // runs under the car's badge after three letters.
+        Print(kBoardNameX, kNetBoardTextY[place] + kBoardNameDrop, bounded, OSD_FONT_OPTION, kWhite, kTopLeft, player);
         const int car = gNetRanking.auCar[place] < kOsdCarIndices ? gNetRanking.auCar[place] : 0;
         BlitElement(kOsdCarLogo[car], {60, static_cast<std::int16_t>(17 + kBoardRowHeight * place), kLogoWidth, kLogoHeight},
                     player);
@@ -853,7 +862,7 @@ void TakePosition(int player)
 {
     OSD_PLAYER& osd = gaOsdPlayer[player];
     const int split = gaCatsEyePlayer[player].nSplitIndex;
-    if (gnNumCatsEyes == 0 || (IsSuperSpecialStage() && !gboInRallySchool) || split < 0 || split >= gnSplitRows)
+    if (!PositionsTaken() || split < 0 || split >= gnSplitRows)
         return;
     const SPLIT_ROW& row = gaSplitRow[split];
     const int searched = std::min(SkillLevel() == 0 ? 8 : kSplitRowEntries, row.nEntries);
@@ -1090,7 +1099,7 @@ void Osd_DrawPlayer(int player)
     if (mode == kDisplayFull && !SplitScreen() && !gboInRallySchool && (!TimeTrial() || gboNetworkGame)) {
         if (gboNetworkGame)
             DrawNetworkBoard(player);
-        else
+        else if (PositionsTaken())
             DrawBoard(player);
     }
     if (SplitScreen() && !TimeTrial())

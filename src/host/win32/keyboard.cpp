@@ -1,7 +1,11 @@
 #include "host/win32/keyboard.h"
 
+#include "host/win32/clock.h"
+
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace {
 
@@ -16,8 +20,14 @@ constexpr std::array<SidedKey, 3> kSidedKeys{{
     {VK_LMENU, VK_RMENU, VK_MENU},
 }};
 
+// A key the window system lets go sooner than this after it went down reads as down until then.
+constexpr std::int64_t kShortestPressNanoseconds = 50'000'000;
+
 std::array<std::atomic<bool>, kKeyCount> gDown{};
 std::array<std::atomic<bool>, kKeyCount> gPressedSinceRead{};
+std::array<std::atomic<std::int64_t>, kKeyCount> gDownAt{};
+// When a short press's key reads as up again; 0 when no short press holds it.
+std::array<std::atomic<std::int64_t>, kKeyCount> gHeldUntil{};
 // The toggle states (NumLock, Caps Lock, ...) the program has written; no key of the host's
 // keyboard is switched by them.
 std::array<std::atomic<bool>, kKeyCount> gToggled{};
@@ -34,13 +44,23 @@ void SetOne(int virtualKey, bool down)
         gPressedSinceRead[virtualKey] = true;
 }
 
+// What the game's polls read: down while the key is held, and after a short press until it has
+// lasted the shortest press.
+bool ReadsDown(int virtualKey)
+{
+    if (gDown[virtualKey])
+        return true;
+    const std::int64_t until = gHeldUntil[virtualKey];
+    return until != 0 && HostClockNanoseconds() < until;
+}
+
 }  // namespace
 
 SHORT GetAsyncKeyState(int virtualKey)
 {
     if (!InRange(virtualKey))
         return 0;
-    int state = gDown[virtualKey] ? 0x8000 : 0;
+    int state = ReadsDown(virtualKey) ? 0x8000 : 0;
     if (gPressedSinceRead[virtualKey].exchange(false))
         state |= 1;
     return static_cast<SHORT>(state);
@@ -50,7 +70,7 @@ SHORT GetKeyState(int virtualKey)
 {
     if (!InRange(virtualKey))
         return 0;
-    return static_cast<SHORT>((gDown[virtualKey] ? 0x8000 : 0) | (gToggled[virtualKey] ? 1 : 0));
+    return static_cast<SHORT>((ReadsDown(virtualKey) ? 0x8000 : 0) | (gToggled[virtualKey] ? 1 : 0));
 }
 
 BOOL GetKeyboardState(BYTE* keys)
@@ -58,7 +78,7 @@ BOOL GetKeyboardState(BYTE* keys)
     if (keys == nullptr)
         return FALSE;
     for (int key = 0; key < kKeyCount; ++key)
-        keys[key] = static_cast<BYTE>((gDown[key] ? 0x80 : 0) | (gToggled[key] ? 1 : 0));
+        keys[key] = static_cast<BYTE>((ReadsDown(key) ? 0x80 : 0) | (gToggled[key] ? 1 : 0));
     return TRUE;
 }
 
@@ -82,10 +102,29 @@ void HostSetKeyState(int virtualKey, bool down)
     }
 }
 
+void HostKeyEvent(int virtualKey, bool down)
+{
+    if (!InRange(virtualKey))
+        return;
+    if (down && !gDown[virtualKey]) {
+        gDownAt[virtualKey] = HostClockNanoseconds();
+    } else if (!down && gDown[virtualKey]) {
+        const std::int64_t until = gDownAt[virtualKey] + kShortestPressNanoseconds;
+        gHeldUntil[virtualKey] = until;
+        for (const SidedKey& sided : kSidedKeys) {
+            if (virtualKey == sided.left || virtualKey == sided.right)
+                gHeldUntil[sided.combined] = std::max(gHeldUntil[sided.combined].load(), until);
+        }
+    }
+    HostSetKeyState(virtualKey, down);
+}
+
 void HostReleaseAllKeys()
 {
     for (auto& key : gDown)
         key = false;
+    for (auto& until : gHeldUntil)
+        until = 0;
 }
 
 bool HostIsKeyDown(int virtualKey)

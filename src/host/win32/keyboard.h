@@ -77,8 +77,13 @@ SHORT VkKeyScanA(char character);
 // Records a key going down or up. A left or right Shift, Control or Alt also moves the
 // combined key, which is down while either side is.
 void HostSetKeyState(int virtualKey, bool down);
+// A key the window system reports going down or up. A key let go within 50 ms of going down still
+// reads as down to the polls (GetAsyncKeyState and its twins) until it has lasted 50 ms: the game
+// polls the keyboard once a tick, and a tap between two polls, or a press and its release taken
+// from the window system in one pump of a slow frame, would otherwise never be read.
+void HostKeyEvent(int virtualKey, bool down);
 void HostReleaseAllKeys();
-// Whether the key is down, without touching its pressed-since-last-call bit.
+// Whether the key is held now, without touching its pressed-since-last-call bit.
 bool HostIsKeyDown(int virtualKey);
 // The code a key message carries: the combined code for a left or right Shift, Control or Alt.
 int HostMessageKey(int virtualKey);

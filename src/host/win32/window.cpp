@@ -492,7 +492,7 @@ HWND HostMainWindow()
 
 void HostPostKey(int virtualKey, bool down)
 {
-    HostSetKeyState(virtualKey, down);
+    HostKeyEvent(virtualKey, down);
     int key = HostMessageKey(virtualKey);
     bool system = key == VK_MENU || key == VK_F10 || HostIsKeyDown(VK_MENU);
     UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);

@@ -261,15 +261,39 @@ TEST_F(ResultsTest, TheResultsTableScrollsToThePlayerAndWithTheKeys)
     EXPECT_EQ(gEndStage.nTopRow, 8) << "no further than the last page";
     ScrollResultsToRow(1);
     EXPECT_EQ(gEndStage.nTopRow, 0);
-    gEndStage.boDownHeld = TRUE;
+    gEndStage.boDownScrolls = TRUE;
     std::vector<int> offsets;
     for (int tick = 0; tick < 9; ++tick) {
         ScrollResultsTable(8);
         offsets.push_back(gEndStage.nOffset);
-        gEndStage.boDownHeld = FALSE;
+        gEndStage.boDownScrolls = FALSE;
     }
     EXPECT_EQ(offsets, (std::vector<int>{-5, -10, -15, -20, -25, -30, -35, -37, -37}));
     EXPECT_EQ(gEndStage.nTopRow, 1);
+}
+
+// The keyboard's accelerator is the up arrow: still held as the stage ends, it leaves the results
+// where they open, on the row of a player in sixteenth place. Let go and pressed again on the
+// page, it scrolls; so does each tap of Down, a row at a time.
+TEST_F(ResultsTest, TheAcceleratorHeldFromTheDriveLeavesThePlayersRowInView)
+{
+    SetStage(GAME_MODE_CHAMPIONSHIP, 1, 0, 0);
+    gnStoredStageTime[0] = 20000;
+    HostSetKeyState(VK_UP, true);
+    QvReadAllControllers();
+    InitEndStage();
+    ASSERT_EQ(gStageResults.nStagePosition[0], 16);
+    for (int tick = 0; tick < 40; ++tick)
+        Tick();
+    ASSERT_EQ(gnEndStagePageState, ENDPAGE_STAGE_RESULTS);
+    EXPECT_EQ(gEndStage.nTopRow, 8) << "the held accelerator scrolled the table";
+    HostSetKeyState(VK_UP, false);
+    Tick();
+    Press(VK_UP, 20);
+    EXPECT_EQ(gEndStage.nTopRow, 7);
+    Press(VK_DOWN, 20);
+    EXPECT_EQ(gEndStage.nTopRow, 8);
+    EXPECT_EQ(gEndStage.nOffset, -8 * (480 * 37 / 480));
 }
 
 // Taking turns on a super-special stage, a player who touches the recorded opponent is out of the

@@ -169,6 +169,39 @@ TEST_F(OsdDrawing, TheProgressBarColoursEachSplitPassed)
     gnNumCatsEyes = 0;
 }
 
+// The position board stands in the corner of a championship stage with markers, its four rows
+// plain before the first split; a super-special stage takes no positions, and a stage without
+// markers none either: neither draws the board's rows or its top line.
+TEST_F(OsdDrawing, ThePositionBoardStandsOnlyWhereTheMarkersTakePositions)
+{
+    static CATS_EYE markers[11] = {};
+    struct Case {
+        BYTE mode;
+        int markers;
+        bool board;
+    };
+    for (const Case& c : {Case{GAME_MODE_CHAMPIONSHIP, 10, true}, Case{GAME_MODE_CHAMPIONSHIP | MODE_SUPER_SPECIAL_EVENT, 10, false},
+                          Case{GAME_MODE_CHAMPIONSHIP, 0, false}, Case{GAME_MODE_TIME_TRIAL, 10, false}}) {
+        SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << int{c.mode} << std::dec << ", " << c.markers
+                                        << " markers");
+        StartStage(0);
+        gpGame_Data->uMode = c.mode;
+        gpCatsEyes = markers;
+        gnNumCatsEyes = c.markers;
+        int rows = 0;
+        int topLines = 0;
+        for (const QV_POLY_BLIT& blit : Draw()) {
+            const QV_BLIT_RECT& at = blit.destination;
+            rows += at.x == 16 && at.width == 125 && at.height == 19;
+            topLines += at.x == 16 && at.y == 11 && at.width == 122;
+        }
+        EXPECT_EQ(rows, c.board ? 4 : 0);
+        EXPECT_EQ(topLines, c.board ? 1 : 0);
+    }
+    gpCatsEyes = nullptr;
+    gnNumCatsEyes = 0;
+}
+
 // The demo sets up only its logo, and the title font its prompt is printed in.
 TEST_F(OsdDrawing, TheDemoLoadsNothingButItsPromptsFont)
 {

@@ -1,6 +1,10 @@
 #include "host/win32/keyboard.h"
 
+#include "host/win32/clock.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 namespace {
 
@@ -22,6 +26,45 @@ TEST(Keyboard, PressAndReleaseBetweenReadsStillCounts)
     HostSetKeyState(VK_F10, false);
     EXPECT_EQ(GetAsyncKeyState(VK_F10), 1);
     EXPECT_EQ(GetAsyncKeyState(VK_F10), 0);
+}
+
+// A key the window system lets go sooner than 50 ms after it went down still reads as down, to
+// every poll, until it has lasted 50 ms; one held longer goes up as it is let go. The key
+// messages and the key held now follow the window system at once.
+TEST(Keyboard, AShortPressReadsAsDownUntilItHasLastedFiftyMilliseconds)
+{
+    ASSERT_TRUE(HostClockIsVirtual());
+    constexpr std::int64_t kMs = 1'000'000;
+    const std::int64_t start = HostClockNanoseconds() + kMs;
+    HostSetVirtualClock(start);
+    HostKeyEvent(VK_DOWN, true);
+    HostSetVirtualClock(start + 5 * kMs);
+    HostKeyEvent(VK_DOWN, false);
+    EXPECT_FALSE(HostIsKeyDown(VK_DOWN));
+    EXPECT_EQ(static_cast<std::uint16_t>(GetAsyncKeyState(VK_DOWN)), 0x8001);
+    HostSetVirtualClock(start + 49 * kMs);
+    EXPECT_EQ(static_cast<std::uint16_t>(GetAsyncKeyState(VK_DOWN)), 0x8000);
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    EXPECT_EQ(keys[VK_DOWN] & 0x80, 0x80);
+    HostSetVirtualClock(start + 50 * kMs);
+    EXPECT_EQ(GetAsyncKeyState(VK_DOWN), 0);
+
+    HostKeyEvent(VK_LSHIFT, true);
+    HostSetVirtualClock(start + 60 * kMs);
+    HostKeyEvent(VK_LSHIFT, false);
+    EXPECT_EQ(static_cast<std::uint16_t>(GetKeyState(VK_SHIFT)) & 0x8000, 0x8000) << "the combined key is held with it";
+    HostSetVirtualClock(start + 100 * kMs);
+    EXPECT_EQ(static_cast<std::uint16_t>(GetKeyState(VK_SHIFT)) & 0x8000, 0);
+
+    HostKeyEvent(VK_UP, true);
+    HostSetVirtualClock(start + 200 * kMs);
+    HostKeyEvent(VK_UP, false);
+    EXPECT_EQ(static_cast<std::uint16_t>(GetAsyncKeyState(VK_UP)), 0x0001) << "a long press goes up at once";
+
+    HostKeyEvent(VK_LEFT, true);
+    HostReleaseAllKeys();
+    EXPECT_EQ(static_cast<std::uint16_t>(GetAsyncKeyState(VK_LEFT)) & 0x8000, 0) << "losing the focus lets every key go";
 }
 
 TEST(Keyboard, EitherSideHoldsTheCombinedKey)
