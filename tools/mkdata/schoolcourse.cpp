@@ -2,14 +2,16 @@
 
 #include "common/engine_services.h"
 #include "common/gamedata.h"
+#include "common/stagetable.h"
 #include "engine/3d/ff.h"
 #include "game/car/carrecords.h"
-#include "game/car/surfaces.h"
 #include "game/flow/school.h"
+#include "game/flow/stagecond.h"
 #include "mkdata/c3d.h"
 #include "mkdata/fixed.h"
 #include "mkdata/hpc.h"
 #include "mkdata/qvpr.h"
+#include "mkdata/rallystages.h"
 #include "mkdata/stage.h"
 
 #include <algorithm>
@@ -76,7 +78,6 @@ using Legs = std::span<const RunLeg>;
 
 struct LessonSpec {
     LessonKind kind;
-    std::uint8_t surface;
     int steer;         // looping lessons: the way the loop turns
     Legs drive;        // other lessons: the drive
     std::span<const int> lineTicks;  // other lessons: the ticks of the drive where lines lie
@@ -119,23 +120,24 @@ constexpr RunLeg kSlalomDrive[] = {Go(60), Go(8, kSteerLeft), Go(12), Go(14, kSt
                                    Go(12), Go(8, kSteerRight), Go(40)};
 constexpr int kSlalomLines[] = {35, 66, 82, 100, 118, 140, 165};
 
+// Each lesson lies on the surface of its row of the school's condition table.
 constexpr LessonSpec kEasy[] = {
-    {LessonKind::Stop, DRY_TARMAC, 0, kStopDrive, kStopLines},
-    {LessonKind::Loop, DRY_GREY_GRAVEL_ROAD, kSteerRight, {}, {}},
-    {LessonKind::Single, DRY_GREY_GRAVEL_ROAD, 0, kBendsDrive, kBendsLines},
+    {LessonKind::Stop, 0, kStopDrive, kStopLines},
+    {LessonKind::Loop, kSteerRight, {}, {}},
+    {LessonKind::Single, 0, kBendsDrive, kBendsLines},
 };
 constexpr LessonSpec kMedium[] = {
-    {LessonKind::Loop, DRY_TARMAC, kSteerLeft, {}, {}},
-    {LessonKind::Loop, DRY_DUSTY_RED_GRAVEL, kSteerRight, {}, {}},
-    {LessonKind::Single, DRY_DUSTY_RED_GRAVEL, 0, kBrakingDrive, kBrakingLines},
-    {LessonKind::Single, DRY_TARMAC, 0, kChicaneDrive, kChicaneLines},
+    {LessonKind::Loop, kSteerLeft, {}, {}},
+    {LessonKind::Loop, kSteerRight, {}, {}},
+    {LessonKind::Single, 0, kBrakingDrive, kBrakingLines},
+    {LessonKind::Single, 0, kChicaneDrive, kChicaneLines},
 };
 constexpr LessonSpec kHard[] = {
-    {LessonKind::Loop, DRY_MUD1, kSteerLeft, {}, {}},
-    {LessonKind::Loop, WET_TARMAC, kSteerRight, {}, {}},
-    {LessonKind::Single, DRY_GREY_GRAVEL_ROAD, 0, kSweepDrive, kSweepLines},
-    {LessonKind::Single, DRY_MUD1, 0, kLongBendDrive, kLongBendLines},
-    {LessonKind::Single, WET_TARMAC, 0, kSlalomDrive, kSlalomLines},
+    {LessonKind::Loop, kSteerLeft, {}, {}},
+    {LessonKind::Loop, kSteerRight, {}, {}},
+    {LessonKind::Single, 0, kSweepDrive, kSweepLines},
+    {LessonKind::Single, 0, kLongBendDrive, kLongBendLines},
+    {LessonKind::Single, 0, kSlalomDrive, kSlalomLines},
 };
 constexpr std::span<const LessonSpec> kLevels[kSchoolLevels] = {kEasy, kMedium, kHard};
 
@@ -369,7 +371,7 @@ bool FinishLoop(SchoolCourse& course, const LessonSpec& spec, int level, int tas
 
 void BuildLoop(SchoolCourse& course, const LessonSpec& spec, int level, int task)
 {
-    const std::vector<std::uint8_t> heights = SchoolGroundBytes(spec.surface);
+    const std::vector<std::uint8_t> heights = SchoolGroundBytes(course.surface);
     const RunLeg search[] = {Go(kLoopApproach), Go(kLoopSearch, spec.steer)};
     const std::vector<TickState> circling = Simulate(search, level, task, heights);
     if (circling.size() < kLoopApproach + kLoopSearch)
@@ -415,7 +417,7 @@ void BuildLoop(SchoolCourse& course, const LessonSpec& spec, int level, int task
 void BuildPass(SchoolCourse& course, const LessonSpec& spec, int level, int task)
 {
     course.drive.assign(spec.drive.begin(), spec.drive.end());
-    const std::vector<TickState> states = Simulate(course.drive, level, task, SchoolGroundBytes(spec.surface));
+    const std::vector<TickState> states = Simulate(course.drive, level, task, SchoolGroundBytes(course.surface));
     if (states.empty())
         return Fail(course, "the ground did not load");
     KeepPath(course, states);
@@ -494,7 +496,9 @@ HpcImage MakeGround(const SchoolCourse& course)
         [&](int column, int row) {
             const double x = kGridLow + ToDouble(column * kCellSize + kCellSize / 2);
             const double z = kGridLow + ToDouble(row * kCellSize + kCellSize / 2);
-            const bool road = std::fabs(x - centre(z)) < halfWidth;
+            // Where the road turns across the grid its width across x narrows: the cells the
+            // drive passes through are road too, so that the car never leaves its surface.
+            const bool road = std::fabs(x - centre(z)) < halfWidth || PathGap(course.path, {x, z}) < halfWidth;
             return static_cast<std::int16_t>(road ? course.surface : kGrassSurface);
         });
     return HpcBuild(mesh);
@@ -598,8 +602,10 @@ SchoolCourse LessonCourse(int level, int task)
         return course;
     }
     const LessonSpec& spec = kLevels[level][static_cast<std::size_t>(task)];
+    const STAGE_CONDITION& conditions = *SchoolTableEntry(level, task);
     course.kind = spec.kind;
-    course.surface = spec.surface;
+    course.surface = MixKindSurface(conditions.auSurfaces[0] & 0x0F);
+    course.night = conditions.uTimeOfDay == kTimeOfDayNight;
     course.pad = spec.kind == LessonKind::Loop;
     if (spec.kind == LessonKind::Loop)
         BuildLoop(course, spec, level, task);
@@ -637,7 +643,6 @@ bool WriteSchoolCourse(const std::string& dataFolder, const std::string& base, c
     const GroundLook& look = DemoGroundLook(course.surface);
     const RoadPlan road = {CentreLine(course), HalfWidth(course), course.pad ? 4.0 * (kGridHigh - kGridLow) : kBankOffset,
                            look};
-    const std::uint8_t sun[3] = {255, 240, 200};
     const HORIZON_SETTINGS horizon = {GroundHeight(0, ToFixed(kGridLow)) - 5 * kOne, 150 * kOne, 200 * kOne,
                                       100 * kOne};
     SPLIT_TARGETS targets{};
@@ -653,10 +658,10 @@ bool WriteSchoolCourse(const std::string& dataFolder, const std::string& base, c
     const bool ok =
         WriteC3dFile(file(".c3d").c_str(), MakeRoadTrackC3d(kGridColumns, kGridRows, kBlockSize, road)) &&
         HpcWriteFile(file(".hpc").string(), MakeGround(course)) && WriteFileInFolders(file(".srf"), MakeSurfaceFile(surfaces)) &&
-        WriteFileInFolders(file(".shp"), MakeSunFile(sun, 0.8, 2.4)) && WriteFileInFolders(file(".dat"), MakeWallLineFile(MakeLines(course))) &&
+        WriteFileInFolders(file(".shp"), MakeSunFile(StageSunColour(course.night), 0.8, 2.4)) && WriteFileInFolders(file(".dat"), MakeWallLineFile(MakeLines(course))) &&
         WriteC3dFile(file(".obj").c_str(), MakeScenery(course)) &&
         WriteFileInFolders(file(".ars"), MakeHorizonSettingsFile(horizon)) &&
-        WriteC3dFile(file(".hzn").c_str(), MakeHorizonC3d(1.0 / 8, MeadowHorizon(look.grass))) &&
+        WriteC3dFile(file(".hzn").c_str(), MakeHorizonC3d(1.0 / 8, MeadowHorizon(look.grass), course.night)) &&
         WriteFileInFolders(file(".tsc"), MakeTrackCameraFile(MakeCameras(course))) &&
         WriteFileInFolders(file(".csp"), MakeStartPositionFile(sets)) && WriteFileInFolders(file(".cat"), MakeCatsEyeFile(MakeMarkers(course))) &&
         WriteFileInFolders(file("n.cjp"), MakeSplitTargetFile(targets)) && WriteFileInFolders(file("i.cjp"), MakeSplitTargetFile(targets)) &&
