@@ -1,10 +1,12 @@
 #include "mkdata/paint.h"
 
 #include "mkdata/bmp.h"
+#include "mkdata/fon.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 namespace mkdata {
 
@@ -68,6 +70,15 @@ void Fill(Picture& picture, IndexAt indexAt)
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
             Put(picture, x, y, indexAt(x, y));
+}
+
+// A board's picture in the red and the white of signs: ramps 0 and 1.
+Picture SignPicture(int width, int height)
+{
+    Picture picture = Blank(width, height);
+    SetRamp(picture, 0, Rgb{214, 30, 24});
+    SetRamp(picture, 1, kWhite);
+    return picture;
 }
 
 std::uint32_t Hash(std::int64_t x, std::int64_t z, std::uint32_t seed)
@@ -433,14 +444,32 @@ Picture MakeChevronPicture(bool left)
     constexpr int kHeight = 16;
     constexpr int kPeriod = 11;
     constexpr int kStroke = 4;
-    Picture picture = Blank(kWidth, kHeight);
-    SetRamp(picture, 0, Rgb{214, 30, 24});
-    SetRamp(picture, 1, kWhite);
+    Picture picture = SignPicture(kWidth, kHeight);
     Fill(picture, [left](int x, int y) {
         const int along = (left ? x : kWidth - 1 - x) - std::abs(2 * y - (kHeight - 1)) / 2;
         const bool stroke = ((along % kPeriod) + kPeriod) % kPeriod < kStroke;
         return stroke ? Shade(1, 0.8) : Shade(0, 0.8);
     });
+    return picture;
+}
+
+Picture MakeFinishBannerPicture()
+{
+    constexpr int kWidth = 128;
+    constexpr int kHeight = 32;
+    constexpr int kSquare = 8;
+    constexpr int kLetterScale = 2;
+    Picture picture = SignPicture(kWidth, kHeight);
+    SetRamp(picture, 2, Rgb{20, 20, 20});
+    Fill(picture, [](int x, int y) {
+        if (y >= kSquare && y < kHeight - kSquare)
+            return Shade(0, 0.8);
+        return (x / kSquare + y / kSquare) % 2 == 0 ? Shade(1, 0.8) : Shade(2, 0.8);
+    });
+    const std::string_view word = "FINISH";
+    PaintDemoText(word, (kWidth - DemoTextWidth(word, kLetterScale)) / 2,
+                  (kHeight - kDemoGlyphRows * kLetterScale) / 2, kLetterScale,
+                  [&](int x, int y) { Put(picture, x, y, Shade(1, 0.8)); });
     return picture;
 }
 

@@ -135,6 +135,8 @@ Picture MakeGlowPicture(Rgb colour);
 
 // A bend marker board: white chevrons on red pointing left or right.
 Picture MakeChevronPicture(bool left);
+// A finish banner: "FINISH" in white on red between rows of black and white squares.
+Picture MakeFinishBannerPicture();
 // A small picture of one colour in speckled shades: bark, leaves, straw, paint, distant land. (The
 // game draws untextured faces of models black, so every face carries a texture.)
 Picture MakeSpeckledPicture(Rgb colour);

@@ -56,6 +56,14 @@ constexpr std::uint32_t kLightClass = 3u << 16;
 constexpr std::uint32_t kConeRestFaces = (1u << 31) | (1u << 30) | (1u << 28);
 constexpr std::uint32_t kPlasticKind = 13;
 constexpr QV_VECTOR kConeHalf = {kOne / 4, kOne / 2, kOne / 4};
+// A looping lesson's finish line is shown by a gate: a post beyond each end of the line and a
+// banner across them high above a car, which passes under it. Both are fixed and of metal.
+constexpr double kGatePostReach = 6.5;
+constexpr QV_VECTOR kGatePostHalf = {kOne / 6, 5 * kOne / 2, kOne / 6};
+constexpr double kBannerHeight = 4.2;
+constexpr double kBannerHalfHeight = 0.7;
+constexpr std::uint32_t kFixedObject = 1u << 29;
+constexpr std::uint32_t kMetalKind = 5;
 // The pans drive up a lane by the grid's high-x edge, clear of every course.
 constexpr CoursePoint kPanStart = {200.0, 20.0};
 
@@ -335,8 +343,28 @@ std::vector<CoursePoint> Ring(CoursePoint centre, double radius, int count)
     return points;
 }
 
+// Where the finish line's gate stands: the line's middle, its direction and the two posts.
+struct FinishGate {
+    CoursePoint middle;
+    CoursePoint along;
+    CoursePoint posts[2];
+};
+
+FinishGate GateAt(const CourseLine& finish)
+{
+    FinishGate gate;
+    gate.middle = {(finish.end0.x + finish.end1.x) / 2, (finish.end0.z + finish.end1.z) / 2};
+    const double length = Distance(finish.end0, finish.end1);
+    gate.along = {(finish.end1.x - finish.end0.x) / length, (finish.end1.z - finish.end0.z) / length};
+    for (int side = 0; side < 2; ++side) {
+        const double reach = side == 0 ? -kGatePostReach : kGatePostReach;
+        gate.posts[side] = {gate.middle.x + reach * gate.along.x, gate.middle.z + reach * gate.along.z};
+    }
+    return gate;
+}
+
 // The drive that lets the turn go at that tick, with its finish line and cones; true when it
-// crosses four loops of lines and then the finish line.
+// crosses four loops of lines and then the finish line and passes clear of the finish gate's posts.
 bool FinishLoop(SchoolCourse& course, const LessonSpec& spec, int level, int task, const std::vector<std::uint8_t>& heights,
                 CoursePoint centre, int release)
 {
@@ -345,6 +373,12 @@ bool FinishLoop(SchoolCourse& course, const LessonSpec& spec, int level, int tas
     const std::vector<TickState> states = Simulate(course.drive, level, task, heights);
     KeepPath(course, states);
     course.lines.push_back(LineAcross(states[release + kLoopFinishAfter], kFinishReach));
+    for (const CoursePoint post : GateAt(course.lines.back()).posts) {
+        if (PathGap(course.path, post) < kConeClearance) {
+            Fail(course, "the drive runs into a post of the finish gate");
+            return false;
+        }
+    }
     std::vector<CoursePoint> candidates = Ring(centre, kInnerConeRing, 4);
     const std::vector<CoursePoint> outer = Ring(centre, kOuterConeRing, 20);
     candidates.insert(candidates.end(), outer.begin(), outer.end());
@@ -571,6 +605,49 @@ std::vector<WallLineSpec> MakeLines(const SchoolCourse& course)
     return walls;
 }
 
+// The finish line's gate, each part placed with its x axis along the line.
+void AddFinishGate(C3dModelSpec& model, const CourseLine& finish, const std::uint8_t colour[4])
+{
+    enum : std::int16_t { kPostPaint = 1, kBannerPaint };
+    model.textures.push_back({"GATEPAINT", MakeSpeckledPicture({232, 232, 228}).Bmp()});
+    model.textures.push_back({"FINISH", MakeFinishBannerPicture().Bmp()});
+    const auto post = static_cast<std::uint16_t>(model.shapes.size());
+    C3dShapeSpec shape;
+    shape.name = "gatepost";
+    AddC3dBox(shape, {0, kGatePostHalf.y, 0}, kGatePostHalf, kPostPaint, colour, kC3dDaylight);
+    FitC3dBounds(shape);
+    model.shapes.push_back(shape);
+    shape = {};
+    shape.name = "banner";
+    // The banner's -z side faces the car coming to the finish; its far side, mirrored, reads the
+    // same way round from beyond the gate.
+    const C3dBoxSide plain = {kPostPaint, 0.0, 0.0, 1.0, 1.0};
+    const C3dBoxSide words = {kBannerPaint, 0.0, 0.0, 1.0, 1.0};
+    const C3dBoxSide mirrored = {kBannerPaint, 1.0, 0.0, 0.0, 1.0};
+    AddC3dPaintedBox(shape, {0, 0, 0}, {ToFixed(kGatePostReach), ToFixed(kBannerHalfHeight), kOne / 12},
+                     {mirrored, words, plain, plain, plain, plain}, colour, kC3dEvenLight);
+    FitC3dBounds(shape);
+    model.shapes.push_back(shape);
+
+    const FinishGate gate = GateAt(finish);
+    const CoursePoint along = gate.along;
+    auto placed = [&](CoursePoint at, double rise, std::uint16_t level) {
+        const QV_VECTOR ground = OnGround(at, rise);
+        C3dObjectSpec object;
+        object.matrix = C3dPlacement(ground.x, ground.y, ground.z);
+        object.matrix.m[0][0] = ToFixed(along.x);
+        object.matrix.m[0][2] = ToFixed(along.z);
+        object.matrix.m[2][0] = ToFixed(-along.z);
+        object.matrix.m[2][2] = ToFixed(along.x);
+        object.id = kFixedObject | kMetalKind;
+        object.levels = {level};
+        model.objects.push_back(object);
+    };
+    for (const CoursePoint at : gate.posts)
+        placed(at, 0.0, post);
+    placed(gate.middle, kBannerHeight, static_cast<std::uint16_t>(post + 1));
+}
+
 C3dModelSpec MakeScenery(const SchoolCourse& course)
 {
     constexpr std::uint8_t kDaylit[4] = {255, 255, 255, 255};
@@ -581,6 +658,8 @@ C3dModelSpec MakeScenery(const SchoolCourse& course)
     AddC3dBox(cone, {0, kConeHalf.y, 0}, kConeHalf, 0, kDaylit, kC3dDaylight);
     FitC3dBounds(cone);
     model.shapes.push_back(cone);
+    if (course.kind == LessonKind::Loop)
+        AddFinishGate(model, course.lines.back(), kDaylit);
     for (const CoursePoint& p : course.cones) {
         C3dObjectSpec object;
         const QV_VECTOR at = OnGround(p);
