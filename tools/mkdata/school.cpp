@@ -148,7 +148,6 @@ std::vector<std::uint8_t> Logo()
 std::vector<std::uint8_t> Still()
 {
     SchoolCanvas canvas(640, 480, kPanel, kLogo);
-    canvas.Fill(78, 30, kTaskMovieWidth + 4, kTaskMovieHeight + 4, kBack);
     canvas.Words(240, 272, "RALLY SCHOOL", 3, kBack);
     canvas.Words(240, 312, "LISTEN TO YOUR INSTRUCTOR", 2, kBack);
     return canvas.Bmp();
