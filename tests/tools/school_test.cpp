@@ -10,6 +10,7 @@
 #include "engine/sys/image.h"
 #include "engine/sys/qsnd.h"
 #include "game/car/heightdata.h"
+#include "game/car/walllines.h"
 #include "game/flow/replay.h"
 #include "game/flow/school.h"
 #include "game/flow/schoollines.h"
@@ -27,11 +28,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +48,13 @@ constexpr std::uint32_t kMovableMask = 3;
 constexpr std::uint32_t kKindMask = 0x1F;
 constexpr std::uint32_t kPlasticKind = 13;
 constexpr int kWholeMix = 10;
+// A fixed scenery object's id bit; school lines are wall lines of kind 3.
+constexpr std::uint32_t kFixedObject = 1u << 29;
+constexpr int kSchoolLineKind = 3;
+constexpr double kOne = 65536.0;
+// A car stands lower than this; its middle passes further than this from a post.
+constexpr double kCarClearance = 2.5;
+constexpr double kPostClearance = 2.0;
 
 // A stage's light as its files give it: the colour of its sun file and the colour at the zenith
 // of its horizon's sky.
@@ -175,26 +186,35 @@ protected:
         return most;
     }
 
-    // The scenery objects of the lesson's model file, read through the game's file layer, that the
-    // stage's start-up makes knock-able plastic objects: the school's cones.
-    static int Cones(const std::string& path)
+    // The objects of the lesson's model file, read through the game's file layer.
+    static std::vector<C3D_OBJECT> Objects(const std::string& path)
     {
+        std::vector<C3D_OBJECT> objects;
         const auto* file = static_cast<const std::uint8_t*>(QvMallocLoadFile(path.c_str(), QV_PATH_FULL));
         const std::size_t size = QvGetLastFileSize();
         if (file == nullptr || size < sizeof(C3D_HEADER))
-            return 0;
+            return objects;
         C3D_HEADER header;
         std::memcpy(&header, file, sizeof header);
-        int cones = 0;
         std::size_t at = static_cast<std::size_t>(header.nObjectOffset);
         for (int k = 0; k < header.uNumObjects && at + sizeof(C3D_OBJECT) <= size; ++k) {
             C3D_OBJECT object;
             std::memcpy(&object, file + at, sizeof object);
-            const bool movable = ((object.uId >> kMovableShift) & kMovableMask) != 0;
-            cones += movable && (object.uId & kKindMask) == kPlasticKind ? 1 : 0;
+            objects.push_back(object);
             if (object.nLength < static_cast<std::int32_t>(sizeof object))
                 break;
             at += static_cast<std::size_t>(object.nLength);
+        }
+        return objects;
+    }
+
+    // The objects that the stage's start-up makes knock-able plastic objects: the school's cones.
+    static int Cones(const std::string& path)
+    {
+        int cones = 0;
+        for (const C3D_OBJECT& object : Objects(path)) {
+            const bool movable = ((object.uId >> kMovableShift) & kMovableMask) != 0;
+            cones += movable && (object.uId & kKindMask) == kPlasticKind ? 1 : 0;
         }
         return cones;
     }
@@ -331,6 +351,75 @@ TEST_F(SchoolData, EveryLessonLiesOnItsTablesSurfaceUnderTheLightOfItsTimeOfDay)
         }
     }
     EXPECT_EQ(nightLessons, 1);
+}
+
+// A looping lesson's finish line stands under a gate: a fixed post beyond each end of the line,
+// clear of the reference run, which passes between them under a banner high above a car. The
+// other lessons stand none.
+TEST_F(SchoolData, ALoopingLessonsFinishLineStandsUnderAGate)
+{
+    for (int level = 0; level < kSchoolLevels; ++level) {
+        for (int task = 0; task < GetSchoolTaskCount(level); ++task) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", task " + std::to_string(task));
+            QvInitialiseHeap(1 << 22);
+            QvInitialiseTempHeap(1 << 20);
+            const std::string base = StageBase(level, task);
+            std::vector<QV_VECTOR> fixed;
+            for (const C3D_OBJECT& object : Objects(base + ".obj"))
+                if (object.uId & kFixedObject)
+                    fixed.push_back({object.Matrix.m[3][0], object.Matrix.m[3][1], object.Matrix.m[3][2]});
+            if (!IsSchoolLoopingTask(level, task)) {
+                EXPECT_TRUE(fixed.empty());
+                QvCallAllDestructors();
+                continue;
+            }
+            std::string path = base + ".dat";
+            LoadWallLines(path.data());
+            ASSERT_EQ(LoadRallySchoolReference((base + ".rsf").c_str()), 1);
+            const int records = static_cast<int>((QvGetFileSize((base + ".rsf").c_str(), QV_PATH_FULL) - 4) /
+                                                 sizeof(RALLY_SCHOOL_LINE));
+            const RALLY_SCHOOL_LINE& finished = gSchoolReference.aLines[records - 1];
+            const auto* lines = reinterpret_cast<const WALL_LINE*>(gpStageWallLines);
+            const WALL_LINE* finish = nullptr;
+            for (std::uint32_t i = 0; i < gnNumStageWallLines && finish == nullptr; ++i)
+                if (lines[i].nKind == kSchoolLineKind && lines[i].nParameter == finished.nLineId)
+                    finish = &lines[i];
+            ASSERT_NE(finish, nullptr);
+            ASSERT_EQ(fixed.size(), 3u) << "two posts and a banner";
+
+            // In units, across the line from its middle (along its direction) and along the run.
+            const double mx = (finish->vEnd0.x / 2.0 + finish->vEnd1.x / 2.0) / kOne;
+            const double mz = (finish->vEnd0.z / 2.0 + finish->vEnd1.z / 2.0) / kOne;
+            const double dx = (finish->vEnd1.x - static_cast<double>(finish->vEnd0.x)) / kOne;
+            const double dz = (finish->vEnd1.z - static_cast<double>(finish->vEnd0.z)) / kOne;
+            const double half = std::hypot(dx, dz) / 2;
+            auto across = [&](const QV_VECTOR& p) {
+                return ((p.x / kOne - mx) * dx + (p.z / kOne - mz) * dz) / (2 * half);
+            };
+            auto off = [&](const QV_VECTOR& p) {
+                return ((p.x / kOne - mx) * dz - (p.z / kOne - mz) * dx) / (2 * half);
+            };
+            std::sort(fixed.begin(), fixed.end(),
+                      [&](const QV_VECTOR& a, const QV_VECTOR& b) { return across(a) < across(b); });
+            const QV_VECTOR& left = fixed[0];
+            const QV_VECTOR& banner = fixed[1];
+            const QV_VECTOR& right = fixed[2];
+            EXPECT_LT(across(left), -half);
+            EXPECT_GT(across(right), half);
+            for (const QV_VECTOR& object : fixed)
+                EXPECT_LT(std::fabs(off(object)), 0.01) << "the gate stands on the line";
+            EXPECT_GT(banner.y - std::max(left.y, right.y), kCarClearance) << "the banner hangs high above a car";
+            EXPECT_LT(std::fabs(across(finished.vPosition)), half) << "the reference run passes between the posts";
+            for (int k = 0; k < records; ++k) {
+                for (const QV_VECTOR& post : {left, right})
+                    EXPECT_GT(std::hypot((gSchoolReference.aLines[k].vPosition.x - post.x) / kOne,
+                                         (gSchoolReference.aLines[k].vPosition.z - post.z) / kOne),
+                              kPostClearance)
+                        << "reference record " << k;
+            }
+            QvCallAllDestructors();
+        }
+    }
 }
 
 // The school's screens come up with no stage behind them.
