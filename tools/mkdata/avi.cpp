@@ -158,8 +158,10 @@ bool WritePictures(Writer& w, const AviSpec& spec)
                 const bool inBar = x >= barX && x < barX + 8 && (y < caption.top || y >= caption.bottom);
                 w.frame->data[0][y * w.frame->linesize[0] + x] = inWords ? inkY : inBar ? barY : groundY;
                 if (y % 2 == 0 && x % 2 == 0) {
-                    w.frame->data[1][y / 2 * w.frame->linesize[1] + x / 2] = inWords ? inkU : inBar ? barU : groundU;
-                    w.frame->data[2][y / 2 * w.frame->linesize[2] + x / 2] = inWords ? inkV : inBar ? barV : groundV;
+                    std::uint8_t* u = &w.frame->data[1][y / 2 * w.frame->linesize[1] + x / 2];
+                    std::uint8_t* v = &w.frame->data[2][y / 2 * w.frame->linesize[2] + x / 2];
+                    *u = inWords ? inkU : inBar ? barU : groundU;
+                    *v = inWords ? inkV : inBar ? barV : groundV;
                 }
             }
         }
