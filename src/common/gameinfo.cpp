@@ -221,10 +221,7 @@ std::string SettingsFilePath()
 void SetAsideDamagedSettings(const std::string& damage)
 {
     const std::string path = SettingsFilePath();
-    const std::string aside = HostAsideName(path);
-    const bool kept = std::rename(path.c_str(), aside.c_str()) == 0;
-    const std::string line = "the settings file " + path + " is damaged (" + damage + "); " +
-                             (kept ? "it is kept as " + aside : "it could not be moved to " + aside) +
+    const std::string line = "the settings file " + path + " is damaged (" + damage + "); " + HostKeepAside(path) +
                              " and the game starts from the defaults";
     HostWarn("Quorvel Rally: " + line);
     QvLog(line.c_str());

@@ -28,6 +28,7 @@
 #include "frontend/palettebank.h"
 #include "frontend/savedgame.h"
 #include "frontend/screenwipe.h"
+#include "frontend/stagemessage.h"
 #include "frontend/stageselect.h"
 #include "frontend/startup.h"
 #include "game/car/gamebits.h"
@@ -215,6 +216,7 @@ void SetUpFrontend()
     gnFrontendTickState = TICK_SLIDE;
     QvSetActivateDispatch(1);
     gpCurrentMenu = &MainMenu;
+    StageMessage_Begin();
     QvStartTimerprocedure(kTimerPeriodMs, FrontendTimerTick, kTicksPerSecond);
     guIdleStartTime = QvGetMilliseconds();
 }
@@ -315,6 +317,11 @@ void TickInput()
     const DWORD now = QvGetMilliseconds();
     if (current != &MainMenu || flags != 0)
         guIdleStartTime = now;
+    if (StageMessage_IsUp()) {
+        StageMessage_Tick(flags);
+        guIdleStartTime = now;
+        return;
+    }
     if (!gboCommandLineStageTaken) {
         gboCommandLineStageTaken = true;
         if (!gboReturnedFromGame && CommandLineNamesStage())
@@ -497,6 +504,10 @@ void SaveSettingsAtQuit()
 void FrontendDraw()
 {
     ScreenWipe_Apply();
+    if (StageMessage_IsUp()) {
+        StageMessage_Draw();
+        return;
+    }
     if (QvIsMenuInputEnabled())
         QvDrawMenu(gpCurrentMenu);
     QvClearZBuffer();

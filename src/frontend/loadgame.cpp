@@ -56,6 +56,7 @@ constexpr int kFirstSkillText = 103;
 // the drawing.
 struct LOADED_SLOT {
     bool boValid;
+    bool boDamaged;
     const SaveSlotRecord* pRecord;
     char szName[kPlayerNameSize];
     BYTE auSummary[3];
@@ -148,6 +149,7 @@ void LoadGameSlotSelect_Initialise(QV_MENU* menu, BYTE leftByBack)
         LOADED_SLOT& slot = gaSlots[i];
         slot = LOADED_SLOT{};
         slot.boValid = SaveSlots_IsValid(i) != 0;
+        slot.boDamaged = SaveSlots_IsDamaged(i) != 0;
         if (!slot.boValid)
             continue;
         ++valid;
@@ -249,8 +251,10 @@ void LoadGameSlotSelect_SelectSlot(QV_MENU* menu, QV_MENU_ITEM* item)
 
 const char* LoadGameSlotLine(int slot)
 {
-    if (slot < 0 || slot >= LOAD_GAME_SLOTS || !gaSlots[slot].boValid)
+    if (slot < 0 || slot >= LOAD_GAME_SLOTS)
         return QvGetText(kEmptyText);
+    if (!gaSlots[slot].boValid)
+        return gaSlots[slot].boDamaged ? kSaveSlotDamagedText : QvGetText(kEmptyText);
     std::snprintf(gszLine, sizeof gszLine, "%s : %s", gaSlots[slot].szName, gaSlots[slot].szDate);
     return gszLine;
 }

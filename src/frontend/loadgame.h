@@ -17,6 +17,7 @@ void LoadGameSlotSelect_Close(QV_MENU* menu);
 void LoadGameSlotSelect_DrawSlot(QV_MENU* menu, QV_MENU_ITEM* item, BYTE current);
 void LoadGameSlotSelect_SelectSlot(QV_MENU* menu, QV_MENU_ITEM* item);
 
-// The line the slot's item shows: its player's name and date, or the empty-slot text.
+// The line the slot's item shows: its player's name and date, the damaged-slot text, or the
+// empty-slot text.
 const char* LoadGameSlotLine(int slot);
 int LoadGameValidSlots();

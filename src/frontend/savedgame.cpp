@@ -4,9 +4,12 @@
 #include "engine/sys/debug.h"
 #include "frontend/menutree.h"
 #include "game/flow/saveslots.h"
+#include "engine/sys/cmd_line.h"
 #include "game/flow/stagefolders.h"
+#include "host/win32/output.h"
 
 #include <atomic>
+#include <string>
 
 namespace {
 
@@ -24,6 +27,24 @@ std::atomic<bool> gboSkillLent{false};
 BYTE SkillBits(const GAME_OPTIONS& options)
 {
     return options.uLanguageSkill & OPTIONS_SKILL_MASK;
+}
+
+// The player who named a slot or a stage learns why the menus came up instead.
+void ReportSlotNotResumed(int slot)
+{
+    const std::string file = "save slot " + std::to_string(slot) + " (" + SaveSlots_HostPath(slot) + ")";
+    const std::string state = SaveSlots_IsDamaged(slot) ? std::string("is damaged (") + SaveSlots_Damage(slot) + ")"
+                                                        : std::string("is empty");
+    HostWarn("Game: " + file + " " + state + "; the game starts at the main menu");
+}
+
+void ReportCommandLineWordUnused()
+{
+    const char* word = gnNumCommandLineParams > 0 ? GetCommandLineParameter(0) : nullptr;
+    if (word == nullptr || *word == '\0' || CommandLineNamesStage())
+        return;
+    HostWarn(std::string("Game: ") + word + " is neither a save slot (0 to 11) nor a stage file (a path such as " +
+             "d:\\game\\AU\\1\\AU1.c3d); the game starts at the main menu");
 }
 
 }  // namespace
@@ -84,11 +105,17 @@ void ForgetLentSkill()
 bool ReadCommandLineSavedGame()
 {
     const int slot = CommandLineSaveSlot();
-    if (slot < 0 || !SaveSlots_LoadAll())
+    if (slot < 0) {
+        ReportCommandLineWordUnused();
+        return false;
+    }
+    if (!SaveSlots_LoadAll())
         return false;
     const SaveSlotRecord* record = SaveSlots_Get(slot);
     if (record != nullptr)
         gCommandLineRecord = *record;
+    else
+        ReportSlotNotResumed(slot);
     SaveSlots_Free();
     QvLog(QvFormatString(record != nullptr ? "Starting the game saved in slot %d" : "Slot %d holds no saved game",
                          slot));

@@ -15,7 +15,8 @@ void GiveBackOwnSkill();
 // A run starts with no saved game out.
 void ForgetLentSkill();
 // On the main thread at the front end's first start: keeps the valid record of the slot the
-// command line names; false when it names none or the slot holds no game.
+// command line names; false when it names none or the slot holds no game. A slot that is empty or
+// damaged, or a first word that names neither a slot nor a stage, is said in one line on stderr.
 bool ReadCommandLineSavedGame();
 // On the first tick: the kept record is loaded and the game starts; false when none was kept.
 bool StartCommandLineSavedGame();

@@ -35,7 +35,7 @@ run() {
 # side faces the camera from about 16.5 s, circling right its right side from about 18.5 s.
 drive() {
     echo "8480 key 38 down"
-    echo "14000 key 37 down"
+    echo "13960 key 37 down"
     echo "14300 key 37 up"
     echo "15600 key 37 down"
     echo "17200 key 37 up"

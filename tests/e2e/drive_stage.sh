@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A time trial driven headless on the generated stage named on the command line, from the
-# count-down through the splits to the finish. The front end hands over at once; the script holds
-# the accelerate key (the first keyboard's up arrow) on the straight demo stage and dumps a frame
-# every half second until the end-of-stage pages come up after the finish, then presses Return
-# through the results, the new stage record and the menu's continue, and the game leaves the
+# count-down through the splits to the finish. The front end hands over at once; on the straight
+# demo stage the script holds the accelerate key (the first keyboard's up arrow) from before the
+# start signal, so that the car launches off the line with its driven wheels spinning, and dumps
+# a frame every half second until the end-of-stage pages come up after the finish, then presses
+# Return through the results, the new stage record and the menu's continue, and the game leaves the
 # stage by itself. The frames of the stage must show the car in the picture and moving, the
 # stage time running and then stopped at the finish, and the split times flashing up as the car
 # passes the splits; the front end's main menu must come back and the program end normally.

@@ -35,10 +35,10 @@ t=2600
     echo "51500 dump finished.bmp"
     echo "52000 key 38 up"
     echo "52500 dump stopped.bmp"
-    echo "55000 dump results.bmp"
-    echo "55500 dump replay.bmp"
+    echo "56000 dump results.bmp"
+    echo "56500 dump replay.bmp"
     # Return turns the pages a second apart; each is dumped just before the next Return.
-    t=56000
+    t=57000
     for page in record standings question slots; do
         key 13 1000
         echo "$t dump $page.bmp"
@@ -48,7 +48,7 @@ t=2600
     key 13 500
     echo "$t dump saved.bmp"
     # The menu's quit, right of continue, and yes, above no.
-    t=64000
+    t=65000
     echo "$t dump menu.bmp"
     key 39 500
     key 13 600

@@ -15,11 +15,15 @@ demo_home "$home/demo"
 
 # Virtual-key codes: 39 right, 37 left, 13 Return, 38 accelerate, 40 brake. One tick is 40 ms.
 hold() { echo "$1 key $2 down"; echo "$3 key $2 up"; }
+# The reference run's time (hundredths, the first four bytes of the lesson's ".rsf") ends at its
+# crossing of the finish line, 37 ticks after the reference driver let the turn go.
+reference=$(od -An -td4 -N4 demo/d/game/rallschl/tracks/easy/task2/task2.rsf | xargs)
+release_tick=$((reference / 4 - 37))
 # The lesson's drive as its reference driver drove it, from the time given: 30 ticks straight,
 # full right lock until 4 loops are nearly done, 8 ticks of counter-steer, straight on over the
 # finish line and a brake to a stop.
 drive_loops() {
-    local t=$1 release=$(($1 + 376 * 40))
+    local t=$1 release=$(($1 + release_tick * 40))
     hold "$t" 38 $((release + 60 * 40))
     hold $((t + 30 * 40)) 39 "$release"
     hold "$release" 37 $((release + 8 * 40))
@@ -36,7 +40,9 @@ drive_loops() {
     press 68000 13                                             # the same task again
     for ((ms = 70000; ms < 74000; ms += 200)); do echo "$ms dump start$ms.bmp"; done
     drive_loops 76400
-    for ((ms = 90000; ms < 94000; ms += 250)); do echo "$ms dump finish$ms.bmp"; done
+    # The last three seconds before the reference driver's finish, on which the pupil heads for it.
+    finish=$((76400 + reference * 10))
+    for ((ms = finish - 3000; ms < finish; ms += 250)); do echo "$ms dump finish$ms.bmp"; done
     echo "100000 dump passed.bmp"
     press 100500 13                                            # the marks: back to the easy menu
     press 103000 27; press 104000 27                           # out of the level menu, out of the school
@@ -61,11 +67,12 @@ grep -aq 'Line Index: 23,' "$log" || fail "the fourth loop's last line was not r
 grep -aq 'Program finished normally' "$log" || fail "the program did not finish normally"
 progress=$(od -An -tu1 -j $((1492 + 1729)) -N1 demo/c/qvrally/save/zeVurud.cfg | xargs)
 
-PYTHONPATH=$here python3 - "$progress" <<'PY'
+PYTHONPATH=$here python3 - "$progress" "$finish" <<'PY'
 import sys
 import frames
 
 progress = int(sys.argv[1])
+finish = int(sys.argv[2])
 
 def share(path, box, test):
     pixels = frames.region(path, *box)
@@ -90,7 +97,7 @@ if signs[0] == starts[0] or signs[-1] - signs[0] > 1000:
 
 # Told to head for the finish, the pupil sees the finish gate's red banner ahead, nearer and nearer.
 banner_red = lambda r, g, b: r > 180 and g < 80 and b < 80
-told = [ms for ms in range(90000, 94000, 250)
+told = [ms for ms in range(finish - 3000, finish, 250)
         if frames.read_text(f"finish{ms}.bmp", 0.2, 0.17, 0.8, 0.23) == "HEADFORTHEFINISH"]
 if not told:
     sys.exit("the pupil was not told to head for the finish")

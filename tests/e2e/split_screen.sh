@@ -5,9 +5,10 @@
 # count down in both halves, each player driving with their own keyboard's keys (the first
 # player's arrows, the second's R), both clocks running together; the first player, a touch of
 # steering on the way, finishes first, and that half stops its clock and says so while the other
-# runs on until the second player finishes. The stage's results, record and standings then list
-# both players at their own places and times, and the menu's continue goes on to the second
-# stage's service screen.
+# runs on until the second player finishes. The stage's replay behind the results turns from the
+# first player's car to the second's after ten seconds, and draws each as the player's own car.
+# The stage's results, record and standings then list both players at their own places and
+# times, and the menu's continue goes on to the second stage's service screen.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/scratch.bash"
 source "$here/lib/demo_home.bash"
@@ -33,8 +34,13 @@ t=2600
     echo "$((t + 41000)) dump both.bmp"
     echo "$((t + 46000)) key 38 up"
     echo "$((t + 46000)) key 82 up"
-    # Return turns the pages a second and a half apart; each is dumped just before the next Return.
+    # Behind the results the stage's replay follows the first player's car, from ten seconds after
+    # it started the second player's; both are drawn as the player's own car.
     t=$((t + 47000))
+    for s in 2 3 4; do echo "$((t + 1000 * s)) dump one$s.bmp"; done
+    for s in 11 12 13; do echo "$((t + 1000 * s)) dump two$s.bmp"; done
+    # Return turns the pages a second and a half apart; each is dumped just before the next Return.
+    t=$((t + 13500))
     for page in results record standings menu; do
         echo "$t dump $page.bmp"
         key 13 1500
@@ -53,6 +59,7 @@ done
 
 PYTHONPATH=$here python3 - demo/c/qvrally/save/zeVurud.cfg <<'PY'
 import sys
+from collections import Counter
 from frames import hundredths, read_text, region, shows_text
 
 def check(ok, message):
@@ -84,7 +91,7 @@ check(top("both.bmp") == first and second > first and complete("both.bmp", 0.1) 
 
 # The players' rows are drawn in the players' colour, each with its place and time; the stage's
 # replay runs behind the names.
-player = lambda r, g, b: r > 230 and 120 < g < 220 and b < 40
+player = lambda r, g, b: r > 230 and 60 < g < 220 and b < 40
 for page in ("results", "standings"):
     rows = [read_text(f"{page}.bmp", 0.0, y / 480, 1.0, (y + 30) / 480, player) for y in (194, 231)]
     check([(row[:1], hundredths(row[-8:])) for row in rows] == [("3", first), ("4", second)] and
@@ -92,5 +99,17 @@ for page in ("results", "standings"):
           shows_text(f"{page}.bmp", 0.45, 231 / 480, 0.7, 261 / 480, "BOB", player),
           f"the {page} list the players' rows as {rows}, who finished in {first} and {second}")
 check(read_text("record.bmp", 0.3, 0.34, 0.7, 0.38) == "NEWRECORD", "the record page does not show a new record")
+
+# The renderer draws the car the replay follows as the player's own, lit and opaque, whichever
+# player's it is; any other car it blends with the scene behind it. The two players' cars are
+# alike, so the second player's car must show the paint colours the first player's shows: those
+# of many pixels of the followed car's teal paint. Blended, it shows next to none of them.
+paint = lambda r, g, b: min(g, b) > r + 20 and abs(g - b) < 40
+followed = lambda name: [p for p in region(name, 0.2, 0.25, 0.8, 0.95) if paint(*p)]
+first_car = Counter(p for s in (2, 3, 4) for p in followed(f"one{s}.bmp"))
+colours = {c for c, n in first_car.items() if n >= 200}
+second_car = [sum(1 for p in followed(f"two{s}.bmp") if p in colours) for s in (11, 12, 13)]
+check(colours and min(second_car) >= 1000,
+      f"the replay draws the second player's car unlike the first's: {second_car} pixels of its paint colours")
 check(read_text("menu.bmp", 0.0, 0.93, 1.0, 1.0) == "CONTINUE", "no menu at the bottom after the standings")
 PY

@@ -5,9 +5,12 @@
 # the replay of the stage the end-of-stage pages follow one Return at a time: the stage results
 # with the player's time among the rivals who start, each named with the car's badge and placed by
 # the finish time the field gave them, the new stage record with its competition code, the rally
-# standings, and the save prompt, which saves the game into the first slot. The menu's quit,
-# confirmed, ends the game; back on the main menu its quit item saves the settings; the record is
-# then in the settings file and the slot holds the game.
+# standings, and the save prompt, which saves the game into the first slot. The save list shows
+# that slot's damaged file as damaged and each slot on a row of its own, a taken slot's line
+# fitted to the screen's width; the damaged file is kept beside as SAVESLOT0.qvs.bad before the
+# save takes its place, with a line in the log. The menu's quit, confirmed, ends the game; back on
+# the main menu its quit item saves the settings; the record is then in the settings file and the
+# slot holds the game.
 # Virtual keys: 38 up arrow, 37 left and 39 right arrows, 13 Return.
 set -euo pipefail
 game=$1
@@ -19,6 +22,10 @@ cd "$home"
 
 demo_home "$home/demo"
 "$mkdata" --settings "$home/demo/c/qvrally/save/zeVurud.cfg" mode=championship skill=0
+head -c 1708 /dev/zero | tr '\0' '#' >"$home/demo/c/qvrally/save/SAVESLOT0.qvs"
+cp "$home/demo/c/qvrally/save/SAVESLOT0.qvs" damaged.qvs
+# A taken slot whose description, at its full length, is wider than the screen.
+"$mkdata" --saveslot "$home/demo/c/qvrally/save/SAVESLOT1.qvs" stage=NZ1 skill=1 car=2 name=ALEXANDROVA
 
 source "$(dirname "$0")/stage_run.bash"
 {
@@ -53,12 +60,16 @@ grep -aq 'ENTERING WELCOME SCREEN' "$log" || fail "no welcome screen before the 
 grep -aq 'CloseWelcomeScreen' "$log" || fail "the welcome screen did not close"
 grep -aq 'LOADED TRACK AND HEIGHT DATA' "$log" || fail "the stage did not load after the welcome screen"
 grep -aq 'GAMESAVE: Saving game...' "$log" || fail "the save prompt did not save the game"
+slot0=$PWD/demo/c/qvrally/save/SAVESLOT0.qvs
+grep -aqF "The save slot $slot0 is damaged (its check words do not match); it is kept as $slot0.bad" "$log" ||
+    fail "the save did not say it kept the damaged slot beside"
+cmp -s damaged.qvs "$slot0.bad" || fail "the damaged slot was not kept beside as SAVESLOT0.qvs.bad"
 grep -aq 'EndStageQuit' "$log" || fail "the menu's quit did not end the game"
 grep -aq 'Program finished normally' "$log" || fail "the program did not finish normally"
 
 PYTHONPATH=$(dirname "$0") python3 - demo/c/qvrally/save <<'PY'
 import hashlib, struct, sys
-from frames import count, read_text, region, stage_clock, hundredths, white
+from frames import count, load, read_text, region, stage_clock, hundredths, white
 
 save = sys.argv[1]
 
@@ -111,6 +122,23 @@ if count(region("question.bmp", 0.2, 0.35, 0.8, 0.47), yellow) < 50:
     sys.exit("no save question after the standings")
 if count(region("slots.bmp", 0.2, 0.25, 0.8, 0.33), yellow) < 50:
     sys.exit("no list of save slots after yes")
+# The list's twelve slots and its cancel line, the chosen one white and the others grey: each on a
+# band of its own as tall as the letters, none run over onto the next row.
+listed = lambda r, g, b: (r > 240 and g > 240 and b > 240) or (76 <= r <= 88 and abs(r - g) <= 3 and abs(r - b) <= 3)
+width, height, pixel = load("slots.bmp")
+bands = []
+for y in range(int(0.35 * height), int(0.95 * height)):
+    if sum(1 for x in range(width) if listed(*pixel(x, y))) <= 3:
+        continue
+    if bands and bands[-1][1] == y - 1:
+        bands[-1][1] = y
+    else:
+        bands.append([y, y])
+if len(bands) != 13 or len({b - a for a, b in bands}) != 1:
+    sys.exit(f"the save list's rows are not thirteen alike: {bands}")
+lines = [read_text("slots.bmp", 0.0, a / height, 1.0, (b + 1) / height, listed) for a, b in bands]
+if lines[0] != "DAMAGEDSLOT" or not lines[1].startswith("ALE?MIRELL?CLUBMA?NEWZEALAND?") or lines[2] != "EMPTYSLOT":
+    sys.exit(f"the save list shows {lines[:3]}")
 if count(region("menu.bmp", 0.0, 0.9, 1.0, 1.0), white) < 20:
     sys.exit("no menu at the bottom after the save")
 

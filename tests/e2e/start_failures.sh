@@ -3,8 +3,11 @@
 # with one line on stderr that says what is missing and how to make it, and exit code 1; a home
 # without its registry file is left as it was (not made, nothing written into it); a damaged
 # registry file is kept beside as registry.ini.bad. --help prints the usage and exits with 0;
-# --version or any other option prints it on stderr and exits with 2.
-source "$(dirname "$0")/lib/scratch.bash"
+# --version or any other option prints it on stderr and exits with 2. A save slot named on the
+# command line that holds no game, or a word that names neither a slot nor a stage, is said in one
+# line, and the game opens on its main menu.
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/scratch.bash"
 
 # Each case: a name, how its home is made, and the line expected (a grep pattern).
 setup_missing() { :; }
@@ -80,4 +83,33 @@ for option in --version -v --fullscreen; do
         echo "$option: no usage on stderr:"; cat err.txt; exit 1
     }
     [ ! -s out.txt ] || { echo "$option: wrote to stdout"; exit 1; }
+done
+
+# A save slot named on the command line that holds no game, or a first word that names neither a
+# slot nor a stage: one line on stderr says so, and the game opens on its main menu and runs on.
+source "$here/lib/demo_home.bash"
+demo_home "$home/slots"
+head -c 1708 /dev/zero | tr '\0' '#' >"$home/slots/c/qvrally/save/SAVESLOT4.qvs"
+printf '3000 dump menu.bmp\n3500 quit\n' >script.txt
+slot="save slot \\([0-9]*\\) (.*/slots/c/qvrally/save/SAVESLOT\\1\\.qvs)"
+menu="; the game starts at the main menu"
+neither="is neither a save slot (0 to 11) nor a stage file (a path such as d:\\\\game\\\\AU\\\\1\\\\AU1.c3d)$menu"
+words=(
+  "5|$slot is empty$menu"
+  "4|$slot is damaged (its check words do not match)$menu"
+  "99|99 $neither"
+  "hello|hello $neither"
+)
+for entry in "${words[@]}"; do
+    word=${entry%%|*}
+    line="^Game: ${entry#*|}\$"
+    status=0
+    QV_HOME="$home/slots" QV_HEADLESS=1 QV_SCRIPT="$home/script.txt" timeout 60 "$game" "$word" >out.txt 2>err.txt ||
+        status=$?
+    [ "$status" -eq 0 ] || { echo "slot $word: exit code $status, not 0"; cat err.txt; exit 1; }
+    [ "$(wc -l <err.txt)" -eq 1 ] && grep -q "$line" err.txt || {
+        echo "slot $word: not the one line /$line/:"; cat err.txt; exit 1
+    }
+    PYTHONPATH=$here python3 -c 'import sys; from frames import main_menu; sys.exit(not main_menu("menu.bmp"))' ||
+        { echo "slot $word: the game did not open on its main menu"; exit 1; }
 done

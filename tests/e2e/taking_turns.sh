@@ -79,7 +79,7 @@ for turn, who, title in (("first", "AMY", "PLAYER1"), ("second", "BOB", "PLAYER2
           shows_text(f"{turn}.bmp", 0.4, 0.48, 0.6, 0.55, who, player), f"no result of the {turn} player's turn")
 times = {}
 for page in ("results", "standings"):
-    for y, place, who in ((194, "3", "AMY"), (305, "6", "BOB")):
+    for y, place, who in ((194, "3", "AMY"), (268, "5", "BOB")):
         row = read_text(f"{page}.bmp", 0.0, y / 480, 1.0, (y + 30) / 480, player)
         check(row[:1] == place and hundredths(row[-8:]) and
               shows_text(f"{page}.bmp", 0.45, y / 480, 0.7, (y + 30) / 480, who, player),

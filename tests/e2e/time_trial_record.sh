@@ -25,7 +25,7 @@ t=2600
     for ((i = 0; i < 6; ++i)); do key 40; done
     key 13 0
     continue_service
-    echo "$((t + 7000)) key 38 down"
+    echo "$((t + 6000)) key 38 down"
     echo "$((t + 30000)) key 38 up"
     t=$((t + 32000))
     key 13 1500

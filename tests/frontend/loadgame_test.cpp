@@ -50,8 +50,9 @@ protected:
     static void Close() { LoadGameSlotSelect.pClose(&LoadGameSlotSelect); }
 };
 
-// A slot the game cannot resume is listed as empty and cannot be chosen: a file of another size,
-// a wrong magic, length or check word, or a country, stage, skill or car outside the tables.
+// A slot whose file the game cannot resume is listed as damaged, never as empty, and cannot be
+// chosen: a file of another size, a wrong magic, length or check word, a country, stage, skill or
+// car outside the tables, or a championship past its last stage. A slot without a file is empty.
 TEST_F(LoadGameTest, TheListingShowsOnlySlotsTheGameCanResume)
 {
     StartOnMainMenu();
@@ -71,6 +72,7 @@ TEST_F(LoadGameTest, TheListingShowsOnlySlotsTheGameCanResume)
         {"skill", [](SaveSlotRecord& r) { r.uSkill = 3; }, sizeof good},
         {"car", [](SaveSlotRecord& r) { r.Game.aPlayers[0].uCarType = 14; }, sizeof good},
         {"second car", [](SaveSlotRecord& r) { r.Game.aPlayers[1].uCarType = 15; }, sizeof good},
+        {"the championship's last stage", [](SaveSlotRecord& r) { r.Game.uRallyStage = 0x67; }, sizeof good},
     };
     for (int slot = 0; slot < static_cast<int>(std::size(kCases)); ++slot) {
         SaveSlotRecord record = good;
@@ -83,8 +85,9 @@ TEST_F(LoadGameTest, TheListingShowsOnlySlotsTheGameCanResume)
     EXPECT_EQ(LoadGameValidSlots(), 1);
     EXPECT_EQ(std::string(LoadGameSlotLine(0)).rfind("GOOD : ", 0), 0u) << LoadGameSlotLine(0);
     for (int slot = 1; slot < LOAD_GAME_SLOTS; ++slot) {
-        const char* fault = slot < static_cast<int>(std::size(kCases)) ? kCases[slot].fault : "no file";
-        EXPECT_STREQ(LoadGameSlotLine(slot), QvGetText(kEmptyText)) << fault;
+        const bool written = slot < static_cast<int>(std::size(kCases));
+        const char* fault = written ? kCases[slot].fault : "no file";
+        EXPECT_STREQ(LoadGameSlotLine(slot), written ? kSaveSlotDamagedText : QvGetText(kEmptyText)) << fault;
         EXPECT_FALSE(LoadGameSlotSelect.aItems[slot].boEnabled) << fault;
     }
     EXPECT_EQ(StandardSoundSet.pCursorMoved, &PlayMenuUpDownSound);

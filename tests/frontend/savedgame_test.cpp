@@ -4,12 +4,20 @@
 
 #include "common/gameinfo.h"
 #include "common/settingscheck.h"
+#include "engine/sys/cmd_line.h"
+#include "engine/sys/file.h"
 #include "engine/sys/menu.h"
+#include "game/flow/saveslots.h"
+#include "mkdata/saveslot.h"
 #include "mkdata/settings.h"
+#include "support/report_capture.h"
+#include "frontend_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -91,6 +99,58 @@ TEST(SavedGame, ASlotsNamesLeaveSettingsTheNextStartTakes)
         EXPECT_EQ(SettingsImageDamage(*pGameInfo), nullptr);
         EXPECT_STREQ(pGameInfo->aPlayers[0].szName, c.expectedName);
         EXPECT_STREQ(pGameInfo->aPlayers[0].szShortName, c.expectedShortName);
+    }
+}
+
+// The first command-line word names a slot, or is meant to: a slot that holds a game starts it
+// quietly; an empty or damaged slot, or a word that names neither a slot nor a stage, is said in
+// one line on stderr, and the menus come up instead.
+class CommandLineSlot : public frontend_fixture::FrontendTest {
+protected:
+    void TearDown() override
+    {
+        FreeCommandLine();
+        for (int slot : {3, 4}) {
+            std::error_code ignored;
+            std::filesystem::remove(SlotPath(slot), ignored);
+        }
+        FrontendTest::TearDown();
+    }
+
+    std::string SlotPath(int slot) const
+    {
+        return Home() + "/c/qvrally/save/SAVESLOT" + std::to_string(slot) + ".qvs";
+    }
+};
+
+TEST_F(CommandLineSlot, WithoutAGameItIsSaidInOneLine)
+{
+    QvSetHardDrivePath("c:\\qvrally\\");
+    SaveSlotRecord record{};
+    ASSERT_TRUE(MakeTestSlot({"name=ACE"}, &record));
+    ASSERT_TRUE(mkdata::WriteSaveSlot(Home(), 3, mkdata::SaveSlotBytes(record)));
+    ASSERT_TRUE(mkdata::WriteSaveSlot(Home(), 4, {0x51, 0xC3, 0x07, 0x99, 0x2E}));
+    const std::string menu = "; the game starts at the main menu\n";
+    const std::string neither = " is neither a save slot (0 to 11) nor a stage file (a path such as "
+                                "d:\\game\\AU\\1\\AU1.c3d)" + menu;
+    const struct {
+        const char* word;
+        bool kept;
+        std::string line;
+    } kCases[] = {
+        {"3", true, ""},
+        {"5", false, "Game: save slot 5 (" + SlotPath(5) + ") is empty" + menu},
+        {"4", false, "Game: save slot 4 (" + SlotPath(4) + ") is damaged (5 bytes, not 1708)" + menu},
+        {"99", false, "Game: 99" + neither},
+        {"hello", false, "Game: hello" + neither},
+        {"d:\\game\\AU\\1\\AU1.c3d", false, ""},
+    };
+    for (const auto& c : kCases) {
+        ParseCommandLine(c.word);
+        ReportCapture stderrText;
+        EXPECT_EQ(ReadCommandLineSavedGame(), c.kept) << c.word;
+        EXPECT_EQ(stderrText.Occurrences("Game: "), c.line.empty() ? 0 : 1) << c.word << ": " << stderrText.Text();
+        EXPECT_TRUE(stderrText.Has(c.line)) << c.word << ": " << stderrText.Text();
     }
 }
 

@@ -78,7 +78,7 @@ void PlaceCar(int carType, const QV_VECTOR& position, const QV_ANGLES& angles)
         Tick();
     gaCarMechanics[kSlot].nHandbrakeIn = 0;
     gaCarMechanics[kSlot].nGear = 1;
-    SetDriveTorqueSplit(&gaCarMechanics[kSlot]);
+    LaunchDrivenWheels(&gaCarMechanics[kSlot]);
     // Its progress as a stage's start leaves it: before the first marker, with the lap to drive.
     CatsEyes_ResetPlayers();
 }

@@ -58,7 +58,7 @@ constexpr std::uint32_t kPlasticKind = 13;
 constexpr QV_VECTOR kConeHalf = {kOne / 4, kOne / 2, kOne / 4};
 // A looping lesson's finish line is shown by a gate: a post beyond each end of the line and a
 // banner across them high above a car, which passes under it. Both are fixed and of metal.
-constexpr double kGatePostReach = 6.5;
+constexpr double kGatePostReach = 8.0;
 constexpr QV_VECTOR kGatePostHalf = {kOne / 6, 5 * kOne / 2, kOne / 6};
 constexpr double kBannerHeight = 4.2;
 constexpr double kBannerHalfHeight = 0.7;
@@ -78,7 +78,14 @@ constexpr int kLoopFinishAfter = 40;
 constexpr int kLoopStop = 50;
 constexpr double kSpokeInner = 2.0;
 constexpr double kSpokeOuter = 10.0;
-constexpr double kFinishReach = 5.0;
+// The finish line reaches so near the gate's posts that a car passing under the banner crosses it.
+constexpr double kFinishReach = 7.0;
+// A pupil turns in a few ticks before or after the reference driver and lets the turn go a few
+// ticks off too, if only because a busy machine shows the frames late: the loop's lines reach
+// across where every such drive passes them, and its cones stand clear of all of them.
+constexpr int kTurnSlack[] = {-4, -2, 0, 2, 4};
+constexpr int kReleaseSlack[] = {-2, 0, 2};
+constexpr double kSpokeMargin = 1.5;
 constexpr double kInnerConeRing = 0.8;
 constexpr double kOuterConeRing = 12.5;
 
@@ -318,11 +325,17 @@ void Fail(SchoolCourse& course, const std::string& problem)
     course.problem = problem;
 }
 
+std::vector<CoursePoint> PathOf(const std::vector<TickState>& states)
+{
+    std::vector<CoursePoint> path;
+    for (const TickState& state : states)
+        path.push_back(Place(state));
+    return path;
+}
+
 void KeepPath(SchoolCourse& course, const std::vector<TickState>& states)
 {
-    course.path.clear();
-    for (const TickState& state : states)
-        course.path.push_back(Place(state));
+    course.path = PathOf(states);
 }
 
 // Cones at the points given that stand clear of the path.
@@ -363,33 +376,103 @@ FinishGate GateAt(const CourseLine& finish)
     return gate;
 }
 
-// The drive that lets the turn go at that tick, with its finish line and cones; true when it
-// crosses four loops of lines and then the finish line and passes clear of the finish gate's posts.
+// The looping drive, its turn started and let go so many ticks after the reference driver's.
+std::vector<RunLeg> LoopDrive(const LessonSpec& spec, int release, int turnSlack, int releaseSlack)
+{
+    return {Go(kLoopApproach + turnSlack), Go(release + 1 - kLoopApproach + releaseSlack, spec.steer),
+            Go(kLoopCounterSteer, -spec.steer), Go(kLoopExit - kLoopCounterSteer), Brake(kLoopStop)};
+}
+
+// Four loops of lines in order, then the finish line. The reference crosses nothing else; another
+// drive may cross a line again straight after itself, or loop lines once the loops are done, as
+// the school takes no note of either.
+bool CrossesLoopsThenFinish(std::vector<Crossing> crossings, bool reference)
+{
+    if (!reference) {
+        const auto repeat = [](const Crossing& a, const Crossing& b) { return a.id == b.id; };
+        crossings.erase(std::unique(crossings.begin(), crossings.end(), repeat), crossings.end());
+    }
+    const std::size_t loops = kSchoolLoops * kSchoolLoopLines;
+    if (crossings.size() <= loops || crossings.back().id != kSchoolLoopLines)
+        return false;
+    if (reference && crossings.size() != loops + 1)
+        return false;
+    for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
+        const int expected = k < loops ? static_cast<int>(k % kSchoolLoopLines) : crossings[k].id;
+        if (crossings[k].id != expected || expected == kSchoolLoopLines)
+            return false;
+    }
+    return true;
+}
+
+// Each loop line is a spoke out from the loop's centre: it is stretched along itself over every
+// place a drive reaches it while circling, before the drive runs out to the finish.
+void StretchSpokes(SchoolCourse& course, CoursePoint centre, const std::vector<std::vector<TickState>>& runs,
+                   int lastCircling)
+{
+    for (int id = 0; id < kSchoolLoopLines; ++id) {
+        CourseLine& spoke = course.lines[id];
+        const double length = Distance(spoke.end0, spoke.end1);
+        const CoursePoint u = {(spoke.end1.x - spoke.end0.x) / length, (spoke.end1.z - spoke.end0.z) / length};
+        double nearest = kSpokeInner + kSpokeMargin;
+        double farthest = kSpokeOuter - kSpokeMargin;
+        for (const std::vector<TickState>& run : runs) {
+            for (int tick = 1; tick <= lastCircling && tick < static_cast<int>(run.size()); ++tick) {
+                const CoursePoint a = Place(run[tick - 1]);
+                const CoursePoint b = Place(run[tick]);
+                const double sideA = u.x * (a.z - centre.z) - u.z * (a.x - centre.x);
+                const double sideB = u.x * (b.z - centre.z) - u.z * (b.x - centre.x);
+                const double along = u.x * (b.x - centre.x) + u.z * (b.z - centre.z);
+                if ((sideA < 0) == (sideB < 0) || along <= 0)
+                    continue;
+                nearest = std::min(nearest, along);
+                farthest = std::max(farthest, along);
+            }
+        }
+        const double inner = std::max(kSpokeInner, nearest - kSpokeMargin);
+        const double outer = farthest + kSpokeMargin;
+        spoke = {{centre.x + inner * u.x, centre.z + inner * u.z}, {centre.x + outer * u.x, centre.z + outer * u.z}};
+    }
+}
+
+// The drive that lets the turn go at that tick, with its finish line and cones; true when it, and
+// the drives that turn in and let go a few ticks off it, cross four loops of lines and then the
+// finish line and pass clear of the finish gate's posts.
 bool FinishLoop(SchoolCourse& course, const LessonSpec& spec, int level, int task, const std::vector<std::uint8_t>& heights,
                 CoursePoint centre, int release)
 {
-    course.drive = {Go(kLoopApproach), Go(release + 1 - kLoopApproach, spec.steer), Go(kLoopCounterSteer, -spec.steer),
-                    Go(kLoopExit - kLoopCounterSteer), Brake(kLoopStop)};
+    course.drive = LoopDrive(spec, release, 0, 0);
     const std::vector<TickState> states = Simulate(course.drive, level, task, heights);
-    KeepPath(course, states);
+    std::vector<std::vector<TickState>> runs;
+    for (const int turn : kTurnSlack)
+        for (const int letGo : kReleaseSlack)
+            runs.push_back(Simulate(LoopDrive(spec, release, turn, letGo), level, task, heights));
+    const int lastCircling = release + kLoopFinishAfter / 2;
+    StretchSpokes(course, centre, runs, lastCircling);
     course.lines.push_back(LineAcross(states[release + kLoopFinishAfter], kFinishReach));
-    for (const CoursePoint post : GateAt(course.lines.back()).posts) {
-        if (PathGap(course.path, post) < kConeClearance) {
-            Fail(course, "the drive runs into a post of the finish gate");
-            return false;
-        }
-    }
+    const FinishGate gate = GateAt(course.lines.back());
+    bool gateClear = true;
     std::vector<CoursePoint> candidates = Ring(centre, kInnerConeRing, 4);
     const std::vector<CoursePoint> outer = Ring(centre, kOuterConeRing, 20);
     candidates.insert(candidates.end(), outer.begin(), outer.end());
+    for (const std::vector<TickState>& run : runs) {
+        const std::vector<CoursePoint> path = PathOf(run);
+        std::erase_if(candidates, [&](CoursePoint cone) { return PathGap(path, cone) < kConeClearance; });
+        for (const CoursePoint post : gate.posts)
+            gateClear = gateClear && PathGap(path, post) >= kConeClearance;
+    }
+    if (!gateClear) {
+        Fail(course, "a drive runs into a post of the finish gate");
+        return false;
+    }
+    KeepPath(course, states);
     PlaceCones(course, candidates);
 
     const std::vector<Crossing> crossings = FindCrossings(states, course.lines);
-    const std::size_t loops = kSchoolLoops * kSchoolLoopLines;
-    bool ordered = crossings.size() == loops + 1 && crossings[loops].id == kSchoolLoopLines;
-    for (std::size_t k = 0; ordered && k < loops; ++k)
-        ordered = crossings[k].id == static_cast<int>(k % kSchoolLoopLines);
-    if (!ordered) {
+    const bool allOrdered = std::all_of(runs.begin(), runs.end(), [&](const std::vector<TickState>& run) {
+        return CrossesLoopsThenFinish(FindCrossings(run, course.lines), false);
+    });
+    if (!CrossesLoopsThenFinish(crossings, true) || !allOrdered) {
         Fail(course, "the drive did not cross four loops of lines and the finish line in order");
         return false;
     }
@@ -403,6 +486,32 @@ bool FinishLoop(SchoolCourse& course, const LessonSpec& spec, int level, int tas
     return true;
 }
 
+CoursePoint MeanPlace(const std::vector<TickState>& states, int from, int to)
+{
+    CoursePoint mean{0, 0};
+    for (int tick = from; tick < to; ++tick) {
+        mean.x += Place(states[tick]).x;
+        mean.z += Place(states[tick]).z;
+    }
+    const double count = std::max(1, to - from);
+    return {mean.x / count, mean.z / count};
+}
+
+// The tick by which the circling car has gone four times round the point given.
+int FourLoopsEnd(const std::vector<TickState>& circling, CoursePoint around)
+{
+    double turned = 0.0;
+    for (int tick = kLoopApproach + 1; tick < static_cast<int>(circling.size()); ++tick) {
+        const CoursePoint a = Place(circling[tick - 1]);
+        const CoursePoint b = Place(circling[tick]);
+        turned += std::remainder(std::atan2(b.z - around.z, b.x - around.x) - std::atan2(a.z - around.z, a.x - around.x),
+                                 2.0 * std::numbers::pi);
+        if (std::fabs(turned) >= kSchoolLoops * 2.0 * std::numbers::pi)
+            return tick;
+    }
+    return static_cast<int>(circling.size());
+}
+
 void BuildLoop(SchoolCourse& course, const LessonSpec& spec, int level, int task)
 {
     const std::vector<std::uint8_t> heights = SchoolGroundBytes(course.surface);
@@ -410,14 +519,10 @@ void BuildLoop(SchoolCourse& course, const LessonSpec& spec, int level, int task
     const std::vector<TickState> circling = Simulate(search, level, task, heights);
     if (circling.size() < kLoopApproach + kLoopSearch)
         return Fail(course, "the ground did not load");
-    CoursePoint centre{0, 0};
-    const int from = kLoopApproach + kLoopSettle;
-    for (int tick = from; tick < static_cast<int>(circling.size()); ++tick) {
-        centre.x += Place(circling[tick]).x;
-        centre.z += Place(circling[tick]).z;
-    }
-    const double count = static_cast<double>(circling.size() - from);
-    centre = {centre.x / count, centre.z / count};
+    // The loops widen as the car gathers speed: their centre is that of the four loops a lesson
+    // drives, found round the centre of the circle the car settles on.
+    const CoursePoint settled = MeanPlace(circling, kLoopApproach + kLoopSettle, static_cast<int>(circling.size()));
+    const CoursePoint centre = MeanPlace(circling, kLoopApproach, FourLoopsEnd(circling, settled));
     auto angleAt = [&](int tick) {
         const CoursePoint p = Place(circling[tick]);
         return std::atan2(p.z - centre.z, p.x - centre.x);

@@ -257,19 +257,9 @@ bool PrepareTables(BMP_CONVERSION& c, QV_SURFACE* surface, DWORD flags)
 
 // Texture data takes the depth and packing of the device's standard texture format, which the
 // texture maker gave the surface.
-// Texture data needs the 3D device's texture format; without one the data is refused.
-const QV_TEXTURE_FORMAT* TextureFormat(const char* caller)
-{
-    const QV_TEXTURE_FORMAT* format = d3d->pStandardTextureFormat;
-    if (format == nullptr) {
-        Fail(QvFormatString("%s : No texture format to convert to", caller), __LINE__);
-    }
-    return format;
-}
-
 bool ChooseTexturePacking(BMP_CONVERSION& c, const QV_SURFACE* surface)
 {
-    const QV_TEXTURE_FORMAT* format = TextureFormat("QvImageToSurface()");
+    const QV_TEXTURE_FORMAT* format = QvStandardTextureFormat("QvImageToSurface()");
     if (format == nullptr) {
         return false;
     }
@@ -357,6 +347,15 @@ bool QvReadBmp(const void* file, DWORD size, const char* caller, const char* com
     }
     bmp->pPixels = image + pixelOffset;
     return true;
+}
+
+const QV_TEXTURE_FORMAT* QvStandardTextureFormat(const char* caller)
+{
+    const QV_TEXTURE_FORMAT* format = d3d->pStandardTextureFormat;
+    if (format == nullptr) {
+        Fail(QvFormatString("%s : No texture format to convert to", caller), __LINE__);
+    }
+    return format;
 }
 
 void QvStorePalette(const PALETTEENTRY* palette)
@@ -490,7 +489,7 @@ BOOL QvTimToSurface(QV_SURFACE* surface, const void* image, DWORD size, DWORD fl
     // Texture data follows the device's standard texture format, which the texture maker gave
     // the surface.
     const bool textureData = (flags & ITS_TEXTURE_DATA) != 0;
-    const QV_TEXTURE_FORMAT* format = textureData ? TextureFormat("QvTimToSurface()") : nullptr;
+    const QV_TEXTURE_FORMAT* format = textureData ? QvStandardTextureFormat("QvTimToSurface()") : nullptr;
     if (textureData && format == nullptr) {
         return FALSE;
     }

@@ -6,6 +6,8 @@
 
 #include "engine/sys/surf.h"
 
+struct QV_TEXTURE_FORMAT;
+
 // Surface conversion flags.
 constexpr DWORD ITS_CREATE_SURFACE = 1;
 constexpr DWORD ITS_LOG_CREATION = 8;
@@ -59,6 +61,9 @@ bool QvReadBmp(const void* image, DWORD size, const char* caller, const char* co
 // standard texture format.
 QV_SURFACE* QvImageToSurface(QV_SURFACE* surface, const void* image, DWORD size, DWORD flags);
 BOOL QvTimToSurface(QV_SURFACE* surface, const void* image, DWORD size, DWORD flags);
+// The 3D device's standard texture format that texture data is made in; none, after the caller's
+// report, between a screen change and the next 3D set-up.
+const QV_TEXTURE_FORMAT* QvStandardTextureFormat(const char* caller);
 // Copies the pixels top-down into a packed buffer of width x height x depth / 8 bytes.
 void ExtractPixels(const void* image, DWORD size, BYTE* destination, int depth, int width, int height);
 // The palette that 8-bit images are mapped to on the software device.

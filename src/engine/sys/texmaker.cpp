@@ -311,13 +311,17 @@ QV_TEXTURE* QvTimToTexture(const void* image, DWORD size, DWORD flags)
     if (image == nullptr || !ReadTim(static_cast<const BYTE*>(image), size, &tim)) {
         return nullptr;
     }
+    const QV_TEXTURE_FORMAT* format = QvStandardTextureFormat("QvTimToTexture()");
+    if (format == nullptr) {
+        return nullptr;
+    }
     QV_TEXTURE* texture = QvAllocateTexture();
     if (texture == nullptr) {
         QvTryBoolFailed("QvTimToTexture() : Unable to allocate memory for the Texture", __LINE__, kSource);
         return nullptr;
     }
     const int width = tim.units * (tim.mode == 0 ? 4 : 2);
-    const int depth = d3d->pStandardTextureFormat->boPalettised != 0 ? 8 : 16;
+    const int depth = format->boPalettised != 0 ? 8 : 16;
     QV_SURFACE* source = QvCreateNewSurface(width, tim.height, depth, QVCS_SOURCE_TEXTURE);
     if (source == nullptr) {
         return texture;
@@ -352,6 +356,10 @@ QV_TEXTURE* QvBmpToTexture(const void* image, DWORD size, DWORD flags)
         QvTryBoolFailed("Can only handle 4-bit & 8-bit source data", __LINE__, kSource);
         return nullptr;
     }
+    const QV_TEXTURE_FORMAT* format = QvStandardTextureFormat("QvBmpToTexture()");
+    if (format == nullptr) {
+        return nullptr;
+    }
     QV_TEXTURE* texture = QvAllocateTexture();
     if (texture == nullptr) {
         QvTryBoolFailed("QvBmpToTexture() : Unable to allocate memory for the Texture", __LINE__, kSource);
@@ -374,7 +382,7 @@ QV_TEXTURE* QvBmpToTexture(const void* image, DWORD size, DWORD flags)
         extraHeight = width - height + 1;
         height = width;
     }
-    const int depth = d3d->pStandardTextureFormat->boPalettised != 0 ? 8 : 16;
+    const int depth = format->boPalettised != 0 ? 8 : 16;
     QV_SURFACE* source = QvCreateNewSurface(width, height, depth, QVCS_SOURCE_TEXTURE);
     if (source == nullptr) {
         return texture;
@@ -459,6 +467,10 @@ QV_TEXTURE* QvBmpToAlphaTexture(const char* colourName, const char* alphaName, i
 
 void QvBuildSharedPalette()
 {
+    const QV_TEXTURE_FORMAT* format = QvStandardTextureFormat("QvBuildSharedPalette()");
+    if (format == nullptr) {
+        return;
+    }
     std::array<DWORD, kColourBins> bins{};
     DWORD seen = 0;
     for (const QV_TEXTURE* texture : d3d->Textures) {
@@ -484,7 +496,7 @@ void QvBuildSharedPalette()
         const int bin = order[static_cast<std::size_t>(k - 1)];
         palette[k] = {BYTE((bin >> 8) * 16), BYTE(((bin >> 4) & 15) * 16), BYTE((bin & 15) * 16), 0};
     }
-    if (d3d->pStandardTextureFormat->boPalettised == 0 || d3d->boHardware != 0) {
+    if (format->boPalettised == 0 || d3d->boHardware != 0) {
         return;
     }
     const HRESULT result = d2d->lpDDPal != nullptr ? d2d->lpDDPal->SetEntries(0, 0, kPaletteSize, palette)

@@ -1,7 +1,8 @@
 // The texture makers: an image file already in memory made into a texture of the device's
 // standard format in the first free slot of the texture table, padded to a square where the
 // device needs it, with its Direct3D textures and handles and, on the software device, a
-// material of its own.
+// material of its own. Between a screen change and the next 3D set-up there is no standard
+// format: a texture asked for then is refused with a report, and no slot is taken.
 #pragma once
 
 #include "engine/3d/mats.h"

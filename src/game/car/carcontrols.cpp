@@ -256,12 +256,6 @@ void SetSteeringSensitivity()
     }
 }
 
-void SetDriveTorqueSplit(CAR_MECHANICS* mechanics)
-{
-    mechanics->uPendingGear = static_cast<std::uint8_t>(mechanics->nGear);
-    mechanics->boGearChange = 1;
-}
-
 void NeutraliseCarControls(CAR_DYNAMICS* dynamics, CAR_MECHANICS* mechanics)
 {
     if (!dynamics->boControlsLocked)

@@ -12,9 +12,6 @@ extern BOOL gboBrakeAfterFinish;
 constexpr std::int32_t kFullInput = 65470;
 
 void SetSteeringSensitivity();
-// Arms a gear change into the gear the car is in, so no drive reaches the wheels until the
-// next control pass applies it.
-void SetDriveTorqueSplit(CAR_MECHANICS* mechanics);
 void PrepareCarControls(CAR_MECHANICS* mechanics, CAR_DYNAMICS* dynamics, int car);
 void NeutraliseCarControls(CAR_DYNAMICS* dynamics, CAR_MECHANICS* mechanics);
 // Once per physics step, inside the dynamics step (which calls it through its controls hook).

@@ -7,7 +7,6 @@
 #include "game/car/damageeffects.h"
 #include "game/car/gamebits.h"
 #include "game/flow/gamestates.h"
-#include "game/flow/sstest.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,7 +14,7 @@
 namespace {
 
 constexpr std::int32_t kOne = 65536;
-constexpr int kLastStageOfRally = 5;
+constexpr int kRallyEndStage = 5;
 constexpr int kArrangementAlternate = 2;
 constexpr int kLocalPlayers = 2;
 
@@ -77,11 +76,11 @@ void SetRepairGroups(PLAYER_INFO* pPlayer)
 
 void StoreRecord(const DAMAGE& damage, PLAYER_INFO* player)
 {
-    // Neither the rally's last stage nor a super-special stage hands its damage on: the next
-    // rally and every super-special stage start with a sound car, so a service between them has
-    // nothing to repair.
-    const bool handedOn = gboInRallySchool ||
-                          ((gpGame_Data->uRallyStage >> 4) != kLastStageOfRally && !IsSuperSpecialStage());
+    // Stages count from 0. A rally's stage 5 hands no damage on, nor the super-special stage 6
+    // that some rallies add after it: the next rally starts with a sound car. Every earlier stage
+    // hands its damage on, a super-special one too: it starts sound itself, but an ordinary stage
+    // after it (stage 2 of the secret-stage event, after super-special stage 1) takes its damage.
+    const bool handedOn = gboInRallySchool || (gpGame_Data->uRallyStage >> 4) < kRallyEndStage;
     for (int j = 0; j < kDamageLevels; ++j) {
         const int percent = handedOn ? PercentOf(damage.DamageLevel[j]) : 0;
         player->auCarriedDamage[j] = static_cast<BYTE>(std::clamp(percent, 0, kFullCondition));

@@ -20,4 +20,7 @@ void SetupCarSuspension();
 void SetCarTyreType(CAR_DYNAMICS* pDynamics, int nValue);
 // The player whose set-up choices a car slot is driven with.
 int DriverOfSlot(int nSlot);
+// The game flow's start of a car it has put into gear: the driven wheels turn at the engine's
+// revs through the gear, and the launch holds the gear logic and softens the tyres until the car
+// has caught up with its wheels or ten steps have passed.
 void LaunchDrivenWheels(CAR_MECHANICS* pMechanics);

@@ -186,9 +186,12 @@ struct ViewportScene {
     QV_ACTOR* bodyActor;
 };
 
+// Outside the running stage and its pause a split screen draws one viewport, and the car its
+// camera follows is the one drawn as the player's own.
 ViewportScene PrepareViewport(int v, int viewports, bool stageStates, QV_ACTOR* camera)
 {
-    const int car = viewports == 2 && !stageStates ? GetCameraView(0) : v;
+    const bool splitScreen = gnNumViewports == 2;
+    const int car = splitScreen && !stageStates ? GetCameraView(0) : v;
     const bool splitStage = viewports == 2 && stageStates;
     QvSetFullScreenOverlayPass(0);
     QvSetFullScreenOverlayPass(!splitStage || v == 1);
@@ -419,7 +422,9 @@ void DispRenderGame(int present, int startSigns)
 {
     const GAME_STATE state = GetGameState();
     guMechanicsTicks = 0;
-    if (gboPlayerSwitch)
+    // A stage that could not be loaded has no track, cars or cameras to draw while the game
+    // leaves it.
+    if (gboPlayerSwitch || !IsStageDataLoaded())
         return;
     const bool stageStates = state == GAME_STATE_RACE || state == GAME_STATE_PAUSE;
     const int viewports = stageStates && !gboInRallySchool ? gnNumViewports : 1;

@@ -7,9 +7,9 @@
 #include "engine/sys/debug.h"
 #include "engine/sys/play.h"
 #include "engine/sys/qsnd.h"
-#include "game/car/carcontrols.h"
 #include "game/car/carrecords.h"
 #include "game/car/carrieddamage.h"
+#include "game/car/cartypes.h"
 #include "game/car/collide.h"
 #include "game/car/forcefeedback.h"
 #include "game/car/gamebits.h"
@@ -137,7 +137,7 @@ void SendReadyQuery()
 void PutInFirstGear(int car)
 {
     Mechanics(car)->nGear = 1;
-    SetDriveTorqueSplit(Mechanics(car));
+    LaunchDrivenWheels(Mechanics(car));
 }
 
 void FadeOverHalfASecond(bool out)

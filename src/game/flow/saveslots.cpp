@@ -30,6 +30,7 @@ constexpr const char* kSource = "Game/C_Files/SaveSlots";
 constexpr const char* kSlotFileFormat = "SAVE\\SAVESLOT%d.qvs";
 constexpr int kSlotFileNameSize = 32;
 constexpr int kDateSize = 32;
+constexpr int kDamageSize = 64;
 constexpr DWORD kCheckMarker = 0xAA000000;
 constexpr int kCountries = 8;
 constexpr int kStagesPerCountry = 7;
@@ -77,6 +78,7 @@ static_assert(sizeof(SLOT_TABLE) == 20496);
 // Written by the game tick and read by the display while the save prompt lists the slots.
 std::atomic<SLOT_TABLE*> gpSlotTable{nullptr};
 bool gaboSlotValid[kSaveSlots] = {};
+char gaszDamage[kSaveSlots][kDamageSize] = {};
 char gaszDescriptions[kSaveSlots][kSaveSlotDescriptionSize] = {};
 char gszDate[kDateSize] = "EMPTY SLOT";
 
@@ -129,6 +131,25 @@ bool ChampionshipGoesOn(const SaveSlotRecord& record)
     return NextStageOf(record).country <= (record.uSkill == 0 ? kLowestSkillLastCountry : kCountries - 1);
 }
 
+// What makes a record unfit to resume, or empty when it can be resumed.
+const char* RecordDamage(const SaveSlotRecord& record)
+{
+    if (record.uMagic != kSaveSlotMagic || record.uLength != sizeof(SAVED_GAME_BLOCK) ||
+        record.uCheckComplement != ~record.uCheck)
+        return "its check words do not match";
+    const SAVED_GAME_BLOCK& game = record.Game;
+    const bool inTables = RallyOf(game.uRallyStage) < kCountries && StageOf(game.uRallyStage) < kStagesPerCountry &&
+                          record.uSkill < kSkills && IsCarType(game.aPlayers[0]) && IsCarType(game.aPlayers[1]) &&
+                          (game.StageSet.uStageCount & kStageCountMask) <= kStagesPerCountry &&
+                          (game.uMode & MODE_GAME_MASK) < kGameModes &&
+                          ((game.uMode & MODE_ARRANGEMENT_MASK) >> MODE_ARRANGEMENT_SHIFT) < kArrangements;
+    if (!inTables)
+        return "it holds values no saved game has";
+    if (!ChampionshipGoesOn(record))
+        return "its championship has no stage left to drive";
+    return "";
+}
+
 // A copy of the text cut to at most n characters.
 std::string Cut(const char* text, std::size_t n)
 {
@@ -157,6 +178,77 @@ bool SlotFileExists(int slot)
     return true;
 }
 
+// Reads the slot's file into the record when it has a record's size. What makes the file unfit,
+// or empty when it holds a game to resume or is not there at all (the slot is then empty).
+std::string ReadSlotFile(int slot, SaveSlotRecord* record)
+{
+    char name[kSlotFileNameSize];
+    if (!SaveSlots_FileName(slot, name, sizeof name) || !SlotFileExists(slot))
+        return {};
+    void* file = QvMallocLoadFile(name, QV_PATH_HARD_DRIVE);
+    if (file == nullptr)
+        return "it cannot be read";
+    const DWORD size = QvGetLastFileSize();
+    std::string damage;
+    if (size == sizeof(SaveSlotRecord)) {
+        std::memcpy(record, file, sizeof(SaveSlotRecord));
+        damage = RecordDamage(*record);
+    } else {
+        damage = std::to_string(size) + " bytes, not " + std::to_string(sizeof(SaveSlotRecord));
+    }
+    QvHeapFree(file);
+    return damage;
+}
+
+// A save does not write over a damaged file: it is kept beside, for its owner to look at.
+void KeepDamagedSlotAside(int slot)
+{
+    SaveSlotRecord record{};
+    const std::string damage = ReadSlotFile(slot, &record);
+    if (damage.empty())
+        return;
+    const std::string path = SaveSlots_HostPath(slot);
+    QvLog(("The save slot " + path + " is damaged (" + damage + "); " + HostKeepAside(path)).c_str());
+}
+
+// The slot's description in its wide form, or in the narrow one with its words cut short.
+void DescribeSlot(char* line, const SaveSlotRecord& record, bool wide)
+{
+    BYTE summary[3] = {};
+    SaveSlots_Summary(summary, &record);
+    const int country = summary[1] & 7;
+    const int number = (summary[1] >> 3) & 7;
+    const int skill = summary[1] >> 6;
+    const char* name = record.Game.aPlayers[0].szName;
+    const std::string player(name, strnlen(name, kPlayerNameSize));
+    const char* car = GetCarName(summary[2] & PLAYER_CAR_TYPE_MASK);
+    const char* skillText = QvGetText(kTextFirstSkill + skill);
+    const char* countryText = QvGetText(kTextFirstCountry + country);
+    int written = 0;
+    if (wide) {
+        written = std::snprintf(line, kSaveSlotDescriptionSize, "%s - %s - %s - %s %s %d - ", player.c_str(), car,
+                                skillText, countryText, QvGetText(kTextStage), number);
+    } else {
+        written = std::snprintf(line, kSaveSlotDescriptionSize, "%s - %s - %s - %s - %d - ", Cut(player.c_str(), 3).c_str(),
+                                Cut(car, 6).c_str(), Cut(skillText, 6).c_str(), Cut(countryText, 11).c_str(), number);
+    }
+    if (written < 0 || written >= kSaveSlotDescriptionSize)
+        return;
+    FormatGameText(line + written, static_cast<std::size_t>(kSaveSlotDescriptionSize - written), kTextPoints,
+                   summary[0]);
+}
+
+// The slot's line in the list: its description, in the narrow form where the wide one would be
+// wider than the screen in the list's font and so run over onto the next slot's row.
+const char* ListLine(int slot, QV_FONT* font, char (&narrow)[kSaveSlotDescriptionSize])
+{
+    const char* line = gaszDescriptions[slot];
+    if (font == nullptr || d2d == nullptr || QvStringLength(line, font) < static_cast<int>(d2d->Width))
+        return line;
+    DescribeSlot(narrow, gpSlotTable.load()->aRecords[slot], false);
+    return narrow;
+}
+
 void UpperCase(char* text)
 {
     for (char* c = text; *c != '\0'; ++c)
@@ -175,16 +267,7 @@ bool SaveSlots_FileName(int slot, char* name, std::size_t size)
 
 bool SaveSlots_RecordIsValid(const SaveSlotRecord& record)
 {
-    if (record.uMagic != kSaveSlotMagic || record.uLength != sizeof(SAVED_GAME_BLOCK) ||
-        record.uCheckComplement != ~record.uCheck)
-        return false;
-    const SAVED_GAME_BLOCK& game = record.Game;
-    return RallyOf(game.uRallyStage) < kCountries && StageOf(game.uRallyStage) < kStagesPerCountry &&
-           record.uSkill < kSkills && IsCarType(game.aPlayers[0]) && IsCarType(game.aPlayers[1]) &&
-           (game.StageSet.uStageCount & kStageCountMask) <= kStagesPerCountry &&
-           (game.uMode & MODE_GAME_MASK) < kGameModes &&
-           ((game.uMode & MODE_ARRANGEMENT_MASK) >> MODE_ARRANGEMENT_SHIFT) < kArrangements &&
-           ChampionshipGoesOn(record);
+    return RecordDamage(record)[0] == '\0';
 }
 
 void SaveSlots_MakeRecord(SaveSlotRecord* record, const GAME_DATA& data, int skill, DWORD check)
@@ -209,6 +292,8 @@ int SaveSlots_Alloc()
     std::fill(std::begin(gaboSlotValid), std::end(gaboSlotValid), false);
     for (char* line : gaszDescriptions)
         line[0] = '\0';
+    for (char* damage : gaszDamage)
+        damage[0] = '\0';
     gpSlotTable = table;
     return 1;
 }
@@ -219,14 +304,8 @@ int SaveSlots_LoadAll()
         return 0;
     SLOT_TABLE* table = gpSlotTable;
     for (int slot = 0; slot < kSaveSlots; ++slot) {
-        char name[kSlotFileNameSize];
-        if (!SaveSlots_FileName(slot, name, sizeof name) || !SlotFileExists(slot))
-            continue;
-        void* file = QvMallocLoadFile(name, QV_PATH_HARD_DRIVE);
-        if (file != nullptr && QvGetLastFileSize() == sizeof(SaveSlotRecord))
-            std::memcpy(&table->aRecords[slot], file, sizeof(SaveSlotRecord));
-        if (file != nullptr)
-            QvHeapFree(file);
+        const std::string damage = ReadSlotFile(slot, &table->aRecords[slot]);
+        std::snprintf(gaszDamage[slot], sizeof gaszDamage[slot], "%s", damage.c_str());
     }
     for (int slot = 0; slot < kSaveSlots; ++slot) {
         gaboSlotValid[slot] = SaveSlots_RecordIsValid(table->aRecords[slot]);
@@ -247,6 +326,22 @@ int SaveSlots_IsValid(int slot)
     return IsSlot(slot) && gpSlotTable.load() != nullptr && gaboSlotValid[slot];
 }
 
+int SaveSlots_IsDamaged(int slot)
+{
+    return *SaveSlots_Damage(slot) != '\0' ? 1 : 0;
+}
+
+const char* SaveSlots_Damage(int slot)
+{
+    return IsSlot(slot) && gpSlotTable.load() != nullptr ? gaszDamage[slot] : "";
+}
+
+std::string SaveSlots_HostPath(int slot)
+{
+    char path[MAX_PATH];
+    return SlotPath(slot, path) ? HostMapPath(path) : std::string();
+}
+
 const SaveSlotRecord* SaveSlots_Get(int slot)
 {
     return SaveSlots_IsValid(slot) ? &gpSlotTable.load()->aRecords[slot] : nullptr;
@@ -262,6 +357,7 @@ int SaveSlots_Save(int slot)
     auto* record = static_cast<SaveSlotRecord*>(QvHeapAlloc(sizeof(SaveSlotRecord)));
     if (record == nullptr)
         return 0;
+    KeepDamagedSlotAside(slot);
     const DWORD first = static_cast<DWORD>(QvRand()) << 20;
     const DWORD second = static_cast<DWORD>(QvRand()) << 10;
     const DWORD check = (first ^ second ^ static_cast<DWORD>(QvRand())) | kCheckMarker;
@@ -283,28 +379,7 @@ void SaveSlots_Summary(BYTE* summary, const SaveSlotRecord* record)
 
 void SaveSlots_Describe(char* line, const SaveSlotRecord* record)
 {
-    BYTE summary[3] = {};
-    SaveSlots_Summary(summary, record);
-    const int country = summary[1] & 7;
-    const int number = (summary[1] >> 3) & 7;
-    const int skill = summary[1] >> 6;
-    const char* name = record->Game.aPlayers[0].szName;
-    const std::string player(name, strnlen(name, kPlayerNameSize));
-    const char* car = GetCarName(summary[2] & PLAYER_CAR_TYPE_MASK);
-    const char* skillText = QvGetText(kTextFirstSkill + skill);
-    const char* countryText = QvGetText(kTextFirstCountry + country);
-    int written = 0;
-    if (d2d == nullptr || d2d->Width >= kWideScreen) {
-        written = std::snprintf(line, kSaveSlotDescriptionSize, "%s - %s - %s - %s %s %d - ", player.c_str(), car,
-                                skillText, countryText, QvGetText(kTextStage), number);
-    } else {
-        written = std::snprintf(line, kSaveSlotDescriptionSize, "%s - %s - %s - %s - %d - ", Cut(player.c_str(), 3).c_str(),
-                                Cut(car, 6).c_str(), Cut(skillText, 6).c_str(), Cut(countryText, 11).c_str(), number);
-    }
-    if (written < 0 || written >= kSaveSlotDescriptionSize)
-        return;
-    FormatGameText(line + written, static_cast<std::size_t>(kSaveSlotDescriptionSize - written), kTextPoints,
-                   summary[0]);
+    DescribeSlot(line, *record, d2d == nullptr || d2d->Width >= kWideScreen);
 }
 
 const char* SaveSlots_Description(int slot)
@@ -342,6 +417,8 @@ void SaveSlots_DrawMenu(int selected, int count)
         return;
     QV_SURFACE* back = &d2d->BackSurface;
     QvPrintTextScaled(kCentre, kTitleY, QvGetText(kTextSlotTitle), *ResultFontSlot(kTitleFont), back, kYellow, kCentred);
+    QV_FONT* font = *ResultFontSlot(kResultFont);
+    char narrow[kSaveSlotDescriptionSize];
     int y = kTitleY + kLineGap;
     for (int line = 0; line < count; ++line) {
         const char* text = nullptr;
@@ -349,10 +426,11 @@ void SaveSlots_DrawMenu(int selected, int count)
             y += kLineGap;
             text = QvGetText(kTextCancel);
         } else {
-            text = SaveSlots_IsValid(line) ? gaszDescriptions[line] : QvGetText(kTextEmptySlot);
+            text = SaveSlots_IsValid(line)     ? ListLine(line, font, narrow)
+                   : SaveSlots_IsDamaged(line) ? kSaveSlotDamagedText
+                                               : QvGetText(kTextEmptySlot);
         }
-        y = QvPrintTextScaled(kCentre, y, text, *ResultFontSlot(kResultFont), back, line == selected ? kWhite : kGrey,
-                              kCentred);
+        y = QvPrintTextScaled(kCentre, y, text, font, back, line == selected ? kWhite : kGrey, kCentred);
     }
 }
 

@@ -7,10 +7,13 @@
 #include "common/gamedata.h"
 
 #include <cstddef>
+#include <string>
 
 constexpr int kSaveSlots = 12;
 constexpr DWORD kSaveSlotMagic = 0x12348765;
 constexpr int kSaveSlotDescriptionSize = 260;
+// How a slot whose file is there but holds no game to resume is listed.
+constexpr const char* kSaveSlotDamagedText = "DAMAGED SLOT";
 
 // What a slot keeps of the in-game data: its bytes from the first player record to the end of
 // the network block, in the in-game data's own layout.
@@ -61,7 +64,8 @@ static_assert(offsetof(SaveSlotRecord, uCheckComplement) == 1704);
 bool SaveSlots_FileName(int slot, char* name, std::size_t size);
 
 // Whether a record holds a saved game this program can resume: the magic, length and check word
-// agree, and the country, stage, country's stage count, skill and both cars lie in their tables.
+// agree, the country, stage, country's stage count, skill and both cars lie in their tables, and a
+// championship has a stage left to drive.
 bool SaveSlots_RecordIsValid(const SaveSlotRecord& record);
 // The record of a game as a slot holds it: its players and progress, the skill level and the
 // given check word; the first player's controls are left out.
@@ -71,6 +75,14 @@ int SaveSlots_Alloc();
 int SaveSlots_LoadAll();
 void SaveSlots_Free();
 int SaveSlots_IsValid(int slot);
+// A slot whose file is there but holds no game this program can resume (cut short, grown, written
+// over, or a championship with no stage left), as the last LoadAll found it: it is listed as
+// damaged, never as empty, and the next save into it keeps the file beside as <name>.bad.
+int SaveSlots_IsDamaged(int slot);
+// What is wrong with a damaged slot's file; empty for any other slot.
+const char* SaveSlots_Damage(int slot);
+// The slot file's path on the host, for the player's reports.
+std::string SaveSlots_HostPath(int slot);
 const SaveSlotRecord* SaveSlots_Get(int slot);
 int SaveSlots_Save(int slot);
 void SaveSlots_Summary(BYTE* summary, const SaveSlotRecord* record);

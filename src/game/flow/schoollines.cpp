@@ -87,8 +87,24 @@ bool IsRecentId(int lineId)
 void PushRecentId(int lineId)
 {
     int* recent = gSchoolLines.anRecentIds;
-    std::copy_backward(recent, recent + kRecentLineIds - 1, recent + kRecentLineIds);
+    if (gSchoolLines.boLoopClosingIdHeld)
+        gSchoolLines.boLoopClosingIdHeld = FALSE;
+    else
+        std::copy_backward(recent, recent + kRecentLineIds - 1, recent + kRecentLineIds);
     recent[0] = lineId;
+}
+
+// A loop's lines are all pending again. The recent ids hold only the line that closed the loop,
+// until the next line is taken: crossing it again at once is not the next loop's crossing. The
+// older ids, and that one once the car has gone on, would be lines of the next loop itself: a
+// loop of no more lines than the ids hold, or one after a loop that missed a line, could then
+// never be driven again.
+void RearmLoop()
+{
+    SetAllPending();
+    int* recent = gSchoolLines.anRecentIds;
+    std::fill(recent + 1, recent + kRecentLineIds, -1);
+    gSchoolLines.boLoopClosingIdHeld = TRUE;
 }
 
 // Six crossings whose reference indexes fall from the oldest to the newest went backwards.
@@ -147,7 +163,7 @@ bool FinishLoop()
     } else {
         s.boLoopCounts = TRUE;
     }
-    SetAllPending();
+    RearmLoop();
     return true;
 }
 
@@ -267,6 +283,7 @@ void StartSchoolRecording()
     s.boWrongWay = fresh.boWrongWay;
     s.boStrayNoted = fresh.boStrayNoted;
     s.boStrayPenalty = fresh.boStrayPenalty;
+    s.boLoopClosingIdHeld = fresh.boLoopClosingIdHeld;
     if (Lines() > 0)
         SetAllPending();
     s.boRecording = TRUE;

@@ -77,6 +77,7 @@
 #include "host/win32/window.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -95,10 +96,12 @@ constexpr BYTE kPaletteReadOnly = 0x40;
 constexpr BYTE kPaletteReadOnlyKept = 0x44;
 constexpr int kStageFonts = 13;
 constexpr const char* kLoadPaletteFile = "ini\\loadpal.pal";
-constexpr int kStageNotLoadedExitCode = 1;
+constexpr int kStageNotLoadedSize = 160;
 
 // The palette the software class's display is set up with before the stage palette exists.
 PALETTEENTRY gaLoadPalette[kPaletteEntries] = {};
+// Written by the stage's display function and read by the menus' set-up, both on the main thread.
+char gszStageNotLoaded[kStageNotLoadedSize] = {};
 
 constexpr std::array<const char*, 13> kCarPalettes = {
     "\\palettes\\cars\\kes64.pal", "\\palettes\\cars\\lum64.pal", "\\palettes\\cars\\bre64.pal",
@@ -221,28 +224,41 @@ const char* CountryPaletteFile()
     return kCountryPalettes[country < static_cast<int>(kCountryPalettes.size()) ? country : 0];
 }
 
-// A stage that cannot be loaded means the game's data is incomplete: the player is told on the
-// terminal what is missing, and the program ends through its normal shut-down with a failure, as
-// it does for a missing front-end file. Going back to the menus would only lead to the same stage
-// again; nothing is saved on the way out, so the settings and save slots stay as they were. What
+// A stage that cannot be loaded leaves the game, not the program: the stage states go the way
+// every game ends back to the menus, which show the player the screen's words (a second line
+// under "THE STAGE COULD NOT BE LOADED") before their main menu; the terminal and the log say
+// what is missing. Nothing is saved on the way, and a stage named on the command line is not
+// tried again: the command line is let go, so that the menus' games drive their own stages. What
 // the load made so far is released with the stage's display, as a complete load's would be.
-void AbandonStage(const std::string& report, const std::string& line)
+void AbandonStage(const std::string& report, const std::string& line, const std::string& screen)
 {
     QvTryBoolFailed(report.c_str(), __LINE__, kSource);
     QvAddDestructor(ObjectsDestructor, "ObjectsDestructor");
     gboStageLoadFailed = TRUE;
+    if (CommandLineNamesStage())
+        FreeCommandLine();
     // A player who gave up waiting for the disc has asked the run to end: the files the load then
     // could not read are no failure of the stage's own.
     if (gfQuitProgram)
         return;
     HostWarn("Game: " + line);
-    PostQuitMessage(kStageNotLoadedExitCode);
+    std::snprintf(gszStageNotLoaded, sizeof gszStageNotLoaded, "THE STAGE COULD NOT BE LOADED^%s", screen.c_str());
 }
 
 std::string StageFileLine(const char* what, const char* file)
 {
     return QvFormatString("the stage's %s %s (%s) could not be loaded; scripts/run writes the demo data", what, file,
                           HostMapPath(file).c_str());
+}
+
+// The file's own name, as the screen's capitals show it: the base path's last part.
+std::string StageFileName(const char* file)
+{
+    const char* slash = std::strrchr(file, '\\');
+    std::string name = slash != nullptr ? slash + 1 : file;
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
 }
 
 // A lesson without its reference run is driven as an ordinary stage, without the school's
@@ -261,14 +277,16 @@ void AbandonCars(int extensionPosition)
 {
     if (gpCarStartSet == nullptr && SetStageExtension(gszStageBasePath, extensionPosition, ".csp")) {
         AbandonStage("The stage's cars could not be loaded: it has no start positions",
-                     StageFileLine("start positions", gszStageBasePath));
+                     StageFileLine("start positions", gszStageBasePath),
+                     "ITS START POSITIONS " + StageFileName(gszStageBasePath) + " ARE MISSING");
         return;
     }
     // The stage is named by its base name: the path ends in the extension of the last file loaded.
     AbandonStage("The stage's cars could not be loaded",
                  QvFormatString("the cars of stage %.*s could not be loaded (the log names the file); scripts/run "
                                 "writes the demo data",
-                                extensionPosition, gszStageBasePath));
+                                extensionPosition, gszStageBasePath),
+                 "ITS CARS COULD NOT BE LOADED");
 }
 
 // The stage's own display: 8-bit with the loading palette on the software class, else 16-bit;
@@ -351,6 +369,16 @@ void FillViewportRects(int width, int height)
     gaViewportRect[0] = gaViewportRects[0];
 }
 
+const char* StageNotLoadedMessage()
+{
+    return gszStageNotLoaded;
+}
+
+void ForgetStageNotLoadedMessage()
+{
+    gszStageNotLoaded[0] = '\0';
+}
+
 BOOL IsStageDataLoaded()
 {
     return gboStageDataLoaded;
@@ -382,7 +410,8 @@ void LoadStageData(char* basePath, int extensionPosition)
     };
     QvAddDestructor(StageData_Destructor, "Stage Data Destructor");
     if (SetStageExtension(basePath, extensionPosition, ".c3d") && QvGetFileSize(basePath, QV_PATH_FULL) == 0) {
-        AbandonStage(QvFormatString("Stage track could not be loaded: %s", basePath), StageFileLine("track", basePath));
+        AbandonStage(QvFormatString("Stage track could not be loaded: %s", basePath), StageFileLine("track", basePath),
+                     "ITS TRACK " + StageFileName(basePath) + " IS MISSING OR EMPTY");
         return;
     }
     load(".c3d", gStageLoaders.pLoadTrackAndHeightData);
@@ -444,12 +473,14 @@ void DispInitStage()
     SetGameCDPath();
     QvSetDrawAllObjects(IsTwoPlayerGame());
     if (!SetUpStageDisplay()) {
-        AbandonStage("The stage's display could not be set up", "the stage's display could not be set up");
+        AbandonStage("The stage's display could not be set up", "the stage's display could not be set up",
+                     "ITS DISPLAY COULD NOT BE SET UP");
         return;
     }
     if (!BuildStageBasePath()) {
         AbandonStage("The stage's path could not be built",
-                     QvFormatString("the path of stage %s does not fit the game's path buffer", gszStageFolder));
+                     QvFormatString("the path of stage %s does not fit the game's path buffer", gszStageFolder),
+                     "ITS PATH IS TOO LONG");
         return;
     }
     Osd_SetTrackName(gszStageFolder);

@@ -16,6 +16,10 @@ extern BOOL gboCleanCarStored;
 // Set when the stage's track or cars could not be loaded: the stage states then leave the game
 // instead of waiting for a stage that will not come.
 extern BOOL gboStageLoadFailed;
+// What the menus show when they come back from a stage that could not be loaded, lines broken by
+// '^'; empty when there is nothing to show.
+const char* StageNotLoadedMessage();
+void ForgetStageNotLoadedMessage();
 // Set when a lesson's reference run was refused: the lesson's stage runs as an ordinary stage,
 // and its end leads back to the school's menus.
 extern BOOL gboSchoolLessonRefused;

@@ -25,6 +25,15 @@ std::string AsideCopyName(const std::string& path, int copy)
     return path + ".bad" + (copy == 1 ? std::string() : std::to_string(copy));
 }
 
+std::string AsideName(const std::string& path)
+{
+    int copy = 1;
+    struct stat info;
+    while (copy < kAsideCopies && ::lstat(AsideCopyName(path, copy).c_str(), &info) == 0)
+        ++copy;
+    return AsideCopyName(path, copy);
+}
+
 struct HostObject {
     virtual ~HostObject() = default;
 };
@@ -270,11 +279,8 @@ std::vector<std::uint8_t> HostReadWholeFile(LPCSTR fileName)
     return bytes;
 }
 
-std::string HostAsideName(const std::string& path)
+std::string HostKeepAside(const std::string& path)
 {
-    int copy = 1;
-    struct stat info;
-    while (copy < kAsideCopies && ::lstat(AsideCopyName(path, copy).c_str(), &info) == 0)
-        ++copy;
-    return AsideCopyName(path, copy);
+    const std::string aside = AsideName(path);
+    return (std::rename(path.c_str(), aside.c_str()) == 0 ? "it is kept as " : "it could not be moved to ") + aside;
 }

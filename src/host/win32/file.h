@@ -52,7 +52,8 @@ BOOL FindClose(HANDLE search);
 // The whole of a file by Windows path; empty when it is missing, a folder or cannot be read.
 std::vector<std::uint8_t> HostReadWholeFile(LPCSTR fileName);
 
-// Where a damaged file (a host path) is moved aside for its owner to look at, never over an
-// earlier copy: <path>.bad, then <path>.bad2 to <path>.bad9; once all nine are there, the ninth
-// is the one replaced, so that the copies stop piling up.
-std::string HostAsideName(const std::string& path);
+// Moves a damaged file (a host path) aside for its owner to look at, never over an earlier copy:
+// to <path>.bad, then <path>.bad2 to <path>.bad9; once all nine are there, the ninth is the one
+// replaced, so that the copies stop piling up. Says so as the reports put it: "it is kept as
+// <aside>", or "it could not be moved to <aside>" when the move failed.
+std::string HostKeepAside(const std::string& path);

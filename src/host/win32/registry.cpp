@@ -163,10 +163,7 @@ std::string HostSetAsideDamagedRegistryFile(const std::string& path)
     const std::string damage = HostRegistryTextDamage(text);
     if (damage.empty())
         return {};
-    const std::string aside = HostAsideName(path);
-    const bool kept = std::rename(path.c_str(), aside.c_str()) == 0;
-    return path + " is damaged (" + damage + "); " +
-           (kept ? "it is kept as " + aside : "it could not be moved to " + aside);
+    return path + " is damaged (" + damage + "); " + HostKeepAside(path);
 }
 
 std::string HostRegistryFilePath()

@@ -10,6 +10,8 @@
 #include "support/report_capture.h"
 #include "support/temp_home.h"
 
+#include <cstring>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -342,6 +344,40 @@ TEST_F(TextureMakerTest, TimsThatCannotBeMadeTakeNoSlot)
         EXPECT_TRUE(reports.Has(c.report)) << c.what;
     }
     EXPECT_EQ(guNumTextures, before);
+}
+
+// A screen change takes the device's texture formats with it; a texture asked for on the next
+// screen before its 3D set-up is refused with a report, and neither a slot nor the display
+// palette is touched.
+TEST_F(TextureMakerTest, NoTextureIsMadeBetweenAScreenChangeAndTheNext3DSetUp)
+{
+    OpenDisplay(8, true, false, 6);
+    QvInit3D();
+    CloseDisplay();
+    OpenDisplay(8, true, false, 6);
+    ASSERT_EQ(d3d->pStandardTextureFormat, nullptr);
+    const std::vector<BYTE> bmp = Bmp8({{1, 2, 1, 2}, {2, 1, 2, 1}, {1, 2, 1, 2}, {2, 1, 2, 1}}, Greys(4));
+    const std::vector<BYTE> tim = Tim(1, {}, 2, {{1, 2, 3, 4}});
+    const std::uint32_t textures = guNumTextures;
+    PALETTEENTRY before[256];
+    ASSERT_EQ(d2d->lpDDPal->GetEntries(0, 0, 256, before), DD_OK);
+    const struct {
+        const char* maker;
+        std::function<void()> make;
+    } kCases[] = {
+        {"QvBmpToTexture()", [&] { EXPECT_EQ(QvBmpToTexture(bmp.data(), DWORD(bmp.size()), QVTF_BMP), nullptr); }},
+        {"QvTimToTexture()", [&] { EXPECT_EQ(QvImageToTexture(tim.data(), DWORD(tim.size()), QVTF_TIM), nullptr); }},
+        {"QvBuildSharedPalette()", [] { QvBuildSharedPalette(); }},
+    };
+    for (const auto& c : kCases) {
+        ReportCapture reports;
+        c.make();
+        EXPECT_TRUE(reports.Has(std::string(c.maker) + " : No texture format to convert to")) << c.maker;
+    }
+    EXPECT_EQ(guNumTextures, textures) << "no texture slot was taken";
+    PALETTEENTRY after[256];
+    ASSERT_EQ(d2d->lpDDPal->GetEntries(0, 0, 256, after), DD_OK);
+    EXPECT_EQ(std::memcmp(before, after, sizeof before), 0) << "the display palette was left as it was";
 }
 
 namespace {

@@ -8,6 +8,7 @@ namespace {
 constexpr int kElectrics = 4;
 constexpr int kSuspension = 5;
 constexpr int kBrakes = 6;
+constexpr int kEngine = 7;
 constexpr int kGearbox = 8;
 
 class CarriedDamageTest : public CarFixture {
@@ -64,6 +65,41 @@ TEST_F(CarriedDamageTest, TimeTrialStoresNothingAndTheRallyEndClearsTheCar)
     StoreCarriedDamage();
     EXPECT_EQ(Player(0).auCarriedDamage[kBrakes], 0);
     EXPECT_EQ(Player(0).aRepair[2].uCondition & 0x7F, 100);
+}
+
+// A super-special stage starts with a sound car but hands its damage on like any other stage:
+// the ordinary stage after it starts with it. Only the rally's end, stage 5 and the
+// super-special stage 6 after it, hands on a sound car to the next rally.
+TEST_F(CarriedDamageTest, EveryStageButTheRallysEndHandsItsDamageOn)
+{
+    struct Case {
+        const char* what;
+        int mode;
+        int stage;
+        int percent;
+    };
+    const Case cases[] = {
+        {"secret-stage event, super-special stage 1", GAME_MODE_SINGLE_RALLY | MODE_SECRET_STAGE_EVENT, 1, 50},
+        {"super-special event, stage 3", GAME_MODE_SINGLE_RALLY | MODE_SUPER_SPECIAL_EVENT, 3, 50},
+        {"championship, ordinary stage 4", GAME_MODE_CHAMPIONSHIP, 4, 50},
+        {"secret-stage event, super-special stage 5", GAME_MODE_SINGLE_RALLY | MODE_SECRET_STAGE_EVENT, 5, 0},
+        {"championship, super-special stage 6", GAME_MODE_CHAMPIONSHIP, 6, 0},
+    };
+    for (const Case& c : cases) {
+        m_gameData.uMode = static_cast<BYTE>(c.mode);
+        m_gameData.uRallyStage = static_cast<BYTE>(c.stage << 4);
+        ClearRepairGroups(&Player(0));
+        std::memset(gaDamage[0].DamageLevel, 0, sizeof(gaDamage[0].DamageLevel));
+        gaDamage[0].DamageLevel[kEngine] = kOne / 2;
+        StoreCarriedDamage();
+        EXPECT_EQ(Player(0).auCarriedDamage[kEngine], c.percent) << c.what;
+        EXPECT_EQ(Player(0).aRepair[3].uCondition & 0x7F, 100 - c.percent) << c.what;
+
+        m_gameData.uRallyStage = static_cast<BYTE>((c.stage + 1) << 4);
+        gaDamage[0].DamageLevel[kEngine] = 0;
+        LoadCarriedDamage();
+        EXPECT_EQ(gaDamage[0].DamageLevel[kEngine], (c.percent << 16) / 100) << c.what << ": the next stage";
+    }
 }
 
 // Only a full repair of a group clears its levels; the rest reload as 16.16 levels.

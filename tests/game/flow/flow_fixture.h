@@ -171,8 +171,10 @@ protected:
         ResetRaceStageState();
         // No fade of an earlier screen still running: the screen at rest, clear.
         FadeIn(0);
-        // Nor an earlier stage's failed load, which a stage's loading clears as it starts.
+        // Nor an earlier stage's failed load, which a stage's loading clears as it starts, nor
+        // the words it left for the menus.
         gboStageLoadFailed = FALSE;
+        ForgetStageNotLoadedMessage();
         // Nor the results of an earlier test's stages.
         gStageResults = STAGE_RESULTS{};
         // Nor an earlier car's damage parts, drawn shapes and dirty wheels, which point into the

@@ -2,6 +2,9 @@
 
 #include "engine/3d/actor.h"
 #include "engine/3d/ff.h"
+#include "engine/3d/rendrobj.h"
+#include "game/car/carrecords.h"
+#include "game/flow/gamecam.h"
 #include "game/flow/gamestates.h"
 #include "game/flow/netplay.h"
 #include "game/flow/stagefiles.h"
@@ -73,6 +76,42 @@ TEST_F(FlowTest, TheHorizonFollowsTheCameraRaisedByTheStagesHeight)
     gpHorizonActor = savedHorizon;
     gboHorizonModel = savedModel;
     gHorizonSettings.nHorizonHeight = savedHeight;
+}
+
+// Outside the running stage a split screen draws one viewport, whose camera may follow either
+// player's car (the end-of-stage replay turns to player two's): the car it follows is the one the
+// renderer draws as the player's own, lit by the day and not blended. With one screen it is
+// always the first car.
+TEST_F(FlowTest, OutsideTheRaceASplitScreenRendersTheFollowedCarAsTheOwnCar)
+{
+    StartTimeTrial();
+    InitStage();
+    DispInitStage();
+    ASSERT_NE(gpCameraActor[0], nullptr);
+    const GAME_STATE state = GetGameState();
+    ASSERT_TRUE(state != GAME_STATE_RACE && state != GAME_STATE_PAUSE) << state;
+    QV_ACTOR* body[2];
+    QV_ACTOR* second[2];
+    for (int k = 0; k < 2; ++k) {
+        body[k] = QvCreateActor(nullptr);
+        second[k] = QvCreateActor(nullptr);
+        gaCarDynamics[k].uBodyDummyActor = RefOfActor(body[k]);
+        gaCarDynamics[k].uBodyActor = RefOfActor(second[k]);
+    }
+    struct Case {
+        int viewports;
+        int followed;
+        int drawn;
+    };
+    for (const Case& c : {Case{2, 1, 1}, Case{2, 0, 0}, Case{1, 1, 0}}) {
+        gnNumViewports = c.viewports;
+        SetCameraTarget(0, 0, 0, c.followed);
+        ASSERT_EQ(GetCameraView(0), c.followed);
+        DispRenderGame(0, 0);
+        EXPECT_EQ(gFrame.car, body[c.drawn]) << c.viewports << " viewports following car " << c.followed;
+        EXPECT_EQ(gFrame.car2, second[c.drawn]) << c.viewports << " viewports following car " << c.followed;
+    }
+    SetCameraTarget(0, 0, 0, 0);
 }
 
 }  // namespace

@@ -209,6 +209,63 @@ TEST_F(FlowTest, NoCountdownInTheDemoOrTheFirstSchoolTasks)
     EXPECT_FALSE(PlayerStartPending(0) || PlayerCountingDown(0));
 }
 
+// The car put into first gear where its stage starts without a count-down, and at the
+// count-down's end, is launched: its driven wheels turn at the engine's revs through first gear,
+// and the launch counter holds the gear logic and softens the tyres while it runs.
+TEST_F(FlowTest, ACarPutInGearAtItsStartIsLaunched)
+{
+    struct Layout {
+        const char* name;
+        std::int32_t frontDrive;
+        bool driven[4];
+    };
+    const Layout layouts[] = {
+        {"rear-wheel drive", 0, {false, false, true, true}},
+        {"front-wheel drive", QV_FIXED_ONE, {true, true, false, false}},
+        {"four-wheel drive", 0x4CCC, {true, true, true, true}},
+    };
+    struct Start {
+        const char* name;
+        void (*put)();
+    };
+    const Start starts[] = {
+        {"podium stage", [] {
+             boThisIsPodiumStage = TRUE;
+             InitPlayerStageState(0);
+             boThisIsPodiumStage = FALSE;
+         }},
+        {"count-down's end", [] {
+             InitPlayerStageState(0);
+             ASSERT_EQ(gaCarMechanics[0].nGear, 0) << "no gear before the count-down";
+             gnCountdownNumber[0] = -1;
+             UpdateStartCountdown(0);
+             ASSERT_TRUE(PlayerShowingGo(0));
+         }},
+    };
+    StartTimeTrial();
+    constexpr std::int32_t kRevs = 0x58000;  // 5.5 thousand
+    constexpr std::int32_t kInverseFirst = 0x5184;  // 1 / 3.14
+    for (const Start& start : starts) {
+        for (const Layout& layout : layouts) {
+            ClearAllCarRecords();
+            CAR_MECHANICS& mech = gaCarMechanics[0];
+            mech.nFrontDrive = layout.frontDrive;
+            mech.nRevs = kRevs;
+            mech.anInvRatio[1] = kInverseFirst;
+            start.put();
+            EXPECT_EQ(mech.nGear, 1) << start.name << ", " << layout.name;
+            EXPECT_EQ(mech.uLaunch, 10) << start.name << ", " << layout.name;
+            EXPECT_EQ(mech.boGearChange, 0) << start.name << ", " << layout.name << ": first gear is in at once";
+            const std::int32_t spun = QvFixedMul(kRevs, kInverseFirst);
+            for (int w = 0; w < 4; ++w) {
+                const std::int32_t expected = layout.driven[w] ? spun : 0;
+                EXPECT_EQ(mech.anRolling[w], expected) << start.name << ", " << layout.name << ", wheel " << w;
+                EXPECT_EQ(mech.anSpin[w], expected) << start.name << ", " << layout.name << ", wheel " << w;
+            }
+        }
+    }
+}
+
 // What a stage left of the players' starts and finishes goes before the next: a car of the next
 // stage is neither held at a count-down nor braked as finished before its own start runs.
 TEST_F(FlowTest, TheRaceResetLeavesNoPlayerStartingOrFinished)

@@ -1,6 +1,7 @@
 #include "game/flow/saveslots.h"
 
 #include "common/gameinfo.h"
+#include "engine/sys/debug.h"
 #include "engine/sys/display2d.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -92,44 +94,49 @@ TEST_F(SaveSlotsTest, EverySaveDrawsItsOwnCheckWord)
     EXPECT_NE(SaveSlots_Get(0)->uCheck, SaveSlots_Get(1)->uCheck);
 }
 
-// A slot whose file is damaged, or holds a game this program cannot resume, is listed as empty,
-// quietly.
-TEST_F(SaveSlotsTest, ADamagedOrImpossibleSlotIsEmpty)
+// A slot whose file is damaged, or holds a game this program cannot resume, is damaged, quietly:
+// never empty, which only a slot without a file is.
+TEST_F(SaveSlotsTest, ADamagedOrImpossibleSlotIsDamagedNotEmpty)
 {
     struct Case {
         const char* name;
         void (*damage)(SaveSlotRecord&);
         int sizeChange;
+        const char* why;
     };
+    constexpr const char* kCheckWords = "its check words do not match";
+    constexpr const char* kValues = "it holds values no saved game has";
+    constexpr const char* kOver = "its championship has no stage left to drive";
     const Case kCases[] = {
-        {"intact", [](SaveSlotRecord&) {}, 0},
-        {"a byte short", [](SaveSlotRecord&) {}, -1},
-        {"a byte long", [](SaveSlotRecord&) {}, 1},
-        {"magic", [](SaveSlotRecord& r) { r.uMagic ^= 1; }, 0},
-        {"length", [](SaveSlotRecord& r) { r.uLength = 1679; }, 0},
-        {"check complement", [](SaveSlotRecord& r) { r.uCheckComplement ^= 0x100; }, 0},
-        {"country 8", [](SaveSlotRecord& r) { r.Game.uRallyStage = 8; }, 0},
-        {"stage index 7", [](SaveSlotRecord& r) { r.Game.uRallyStage = 7 << 4; }, 0},
-        {"skill 3", [](SaveSlotRecord& r) { r.uSkill = 3; }, 0},
-        {"first car 14", [](SaveSlotRecord& r) { r.Game.aPlayers[0].uCarType = 14; }, 0},
-        {"second car 15", [](SaveSlotRecord& r) { r.Game.aPlayers[1].uCarType = 0x1F; }, 0},
-        {"game mode 3", [](SaveSlotRecord& r) { r.Game.uMode |= MODE_GAME_MASK; }, 0},
-        {"arrangement 6", [](SaveSlotRecord& r) { r.Game.uMode |= 6 << MODE_ARRANGEMENT_SHIFT; }, 0},
-        {"eight stages", [](SaveSlotRecord& r) { r.Game.StageSet.uStageCount = 0x28; }, 0},
+        {"intact", [](SaveSlotRecord&) {}, 0, ""},
+        {"a byte short", [](SaveSlotRecord&) {}, -1, "1707 bytes, not 1708"},
+        {"a byte long", [](SaveSlotRecord&) {}, 1, "1709 bytes, not 1708"},
+        {"cut to nothing", [](SaveSlotRecord&) {}, -1708, "0 bytes, not 1708"},
+        {"magic", [](SaveSlotRecord& r) { r.uMagic ^= 1; }, 0, kCheckWords},
+        {"length", [](SaveSlotRecord& r) { r.uLength = 1679; }, 0, kCheckWords},
+        {"check complement", [](SaveSlotRecord& r) { r.uCheckComplement ^= 0x100; }, 0, kCheckWords},
+        {"country 8", [](SaveSlotRecord& r) { r.Game.uRallyStage = 8; }, 0, kValues},
+        {"stage index 7", [](SaveSlotRecord& r) { r.Game.uRallyStage = 7 << 4; }, 0, kValues},
+        {"skill 3", [](SaveSlotRecord& r) { r.uSkill = 3; }, 0, kValues},
+        {"first car 14", [](SaveSlotRecord& r) { r.Game.aPlayers[0].uCarType = 14; }, 0, kValues},
+        {"second car 15", [](SaveSlotRecord& r) { r.Game.aPlayers[1].uCarType = 0x1F; }, 0, kValues},
+        {"game mode 3", [](SaveSlotRecord& r) { r.Game.uMode |= MODE_GAME_MASK; }, 0, kValues},
+        {"arrangement 6", [](SaveSlotRecord& r) { r.Game.uMode |= 6 << MODE_ARRANGEMENT_SHIFT; }, 0, kValues},
+        {"eight stages", [](SaveSlotRecord& r) { r.Game.StageSet.uStageCount = 0x28; }, 0, kValues},
         {"the last rally's last stage",
          [](SaveSlotRecord& r) {
              r.Game.uMode = GAME_MODE_CHAMPIONSHIP;
              r.Game.uRallyStage = 7 | 6 << 4;
              r.Game.StageSet.uStageCount = 7;
          },
-         0},
+         0, kOver},
         {"the lowest skill's last rally's last stage",
          [](SaveSlotRecord& r) {
              r.Game.uMode = GAME_MODE_CHAMPIONSHIP;
              r.uSkill = 0;
              r.Game.uRallyStage = 5 | 2 << 4;
          },
-         0},
+         0, kOver},
     };
     for (const Case& c : kCases) {
         SaveSlotRecord record = GoodRecord();
@@ -142,9 +149,46 @@ TEST_F(SaveSlotsTest, ADamagedOrImpossibleSlotIsEmpty)
         const bool intact = std::string(c.name) == "intact";
         EXPECT_EQ(SaveSlots_IsValid(7), intact ? 1 : 0) << c.name;
         EXPECT_EQ(SaveSlots_Get(7) != nullptr, intact) << c.name;
+        EXPECT_EQ(SaveSlots_IsDamaged(7), intact ? 0 : 1) << c.name;
+        EXPECT_STREQ(SaveSlots_Damage(7), c.why) << c.name;
+        EXPECT_EQ(SaveSlots_IsDamaged(6), 0) << c.name << ": a slot without a file is empty";
         EXPECT_EQ(report.Count(), 0) << c.name;
         SaveSlots_Free();
     }
+}
+
+// A save into a damaged slot keeps the damaged file beside as <name>.bad (then .bad2, ...), with
+// one line in the log; a save over a game or into an empty slot keeps nothing.
+TEST_F(SaveSlotsTest, ASaveKeepsADamagedFileBesideAndNoOtherFile)
+{
+    setenv("QV_LOG", "1", 1);
+    ASSERT_EQ(QvOpenLog("c:\\error.txt"), 1);
+    const std::string save = "c/qvrally/save/";
+    const std::vector<std::uint8_t> random = {0x51, 0xC3, 0x07, 0x99, 0x2E};
+    WriteSlot(3, random);
+    ASSERT_EQ(SaveSlots_Save(3), 1);
+    WriteSlot(3, std::vector<std::uint8_t>(1708, 0x5A));
+    ASSERT_EQ(SaveSlots_Save(3), 1);
+    ASSERT_EQ(SaveSlots_Save(3), 1) << "over the game saved there";
+    ASSERT_EQ(SaveSlots_Save(4), 1) << "into an empty slot";
+    QvCloseLog();
+    unsetenv("QV_LOG");
+    EXPECT_EQ(mHome.Read(save + "SAVESLOT3.qvs.bad"), std::string(random.begin(), random.end()));
+    EXPECT_EQ(mHome.Read(save + "SAVESLOT3.qvs.bad2"), std::string(1708, 0x5A));
+    EXPECT_FALSE(std::filesystem::exists(mHome.path() + "/" + save + "SAVESLOT3.qvs.bad3"));
+    EXPECT_FALSE(std::filesystem::exists(mHome.path() + "/" + save + "SAVESLOT4.qvs.bad"));
+    ASSERT_EQ(SaveSlots_LoadAll(), 1);
+    EXPECT_TRUE(SaveSlots_IsValid(3) && SaveSlots_IsValid(4)) << "the saves themselves were written";
+    std::string log = mHome.Read("c/error.txt");
+    std::erase(log, '\r');
+    const std::string path = mHome.path() + "/" + save + "SAVESLOT3.qvs";
+    EXPECT_NE(log.find("The save slot " + path + " is damaged (5 bytes, not 1708); it is kept as " + path + ".bad\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("The save slot " + path + " is damaged (its check words do not match); it is kept as " + path +
+                       ".bad2\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(SaveSlotsTest, ASlotThatCannotBeWrittenKeepsTheGameSavedThere)

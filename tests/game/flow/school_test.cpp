@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -253,6 +254,37 @@ TEST_F(SchoolLoop, EveryCrossingButAStrayOneClearsTheStrayNoteTheStartLineInclud
     EXPECT_FALSE(gSchoolLines.boWrongWay);
     RallySchoolLineCrossed(3);
     EXPECT_TRUE(gSchoolLines.boWrongWay) << "a stray crossing straight after the start line warns again";
+}
+
+// Each loop is driven again from its first line once the one before is done, though the lines of
+// the loop before are among the recent ones; one missed line costs that loop its record, not the
+// loops after it.
+TEST_F(SchoolLoop, EveryLoopIsDrivenAgainFromItsFirstLine)
+{
+    struct Drive {
+        const char* what;
+        std::vector<int> firstLoop;
+    };
+    const Drive drives[] = {{"every line", {0, 1, 2}}, {"the middle line missed", {0, 2}}};
+    for (const Drive& drive : drives) {
+        SCOPED_TRACE(drive.what);
+        SetUp();
+        for (int id : drive.firstLoop)
+            RallySchoolLineCrossed(id);
+        ASSERT_EQ(gSchoolLines.nLoopsCompleted, 1);
+        RallySchoolLineCrossed(2);
+        EXPECT_EQ(gSchoolLines.nLastRecorded, 2) << "the line that closed the loop, crossed again at once, counts once";
+        for (int loop = 2; loop <= kSchoolLoops; ++loop) {
+            for (int id = 0; id < 3; ++id) {
+                RallySchoolLineCrossed(id);
+                EXPECT_EQ(gSchoolLines.nLastRecorded, 3 * (loop - 1) + id) << "loop " << loop << ", line " << id;
+            }
+            EXPECT_EQ(gSchoolLines.nLoopsCompleted, loop);
+        }
+        EXPECT_TRUE(gSchoolLines.boHeadingForFinish);
+        RallySchoolLineCrossed(3);
+        EXPECT_TRUE(gboSchoolCourseFinished);
+    }
 }
 
 // The pause menu's quit during the exit pan, after the run has been marked, leaves the marks the

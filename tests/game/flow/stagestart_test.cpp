@@ -92,7 +92,8 @@ TEST_F(FlowTest, ACommandLineStageLoadsBesideTheNamedFile)
 }
 
 // The stage leaves the game with a report instead of waiting for ever, tells the player on
-// stderr what could not be loaded, and asks the program to end with a failure.
+// stderr what could not be loaded, and leaves the words the menus show when they come back; the
+// program goes on.
 struct FAILURE_CASE {
     const char* name;
     bool trackMissing;
@@ -100,6 +101,7 @@ struct FAILURE_CASE {
     bool startPositions;
     const char* report;
     const char* line;
+    const char* screen;
 };
 
 class StageLoadFailure : public FlowTest, public testing::WithParamInterface<FAILURE_CASE> {};
@@ -119,9 +121,9 @@ TEST_P(StageLoadFailure, GoesBackToTheFrontEnd)
     DispInitStage();
     EXPECT_TRUE(report.Has(c.report)) << report.Text();
     EXPECT_TRUE(report.Has(c.line)) << report.Text();
+    EXPECT_EQ(std::string(StageNotLoadedMessage()), std::string("THE STAGE COULD NOT BE LOADED^") + c.screen);
     MSG quit{};
-    ASSERT_TRUE(PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
-    EXPECT_EQ(quit.wParam, 1u);
+    EXPECT_FALSE(PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the program goes on";
     EXPECT_FALSE(IsStageDataLoaded());
     EXPECT_EQ(RaceState(), GAME_STATE_LEAVE);
     EXPECT_EQ(LeaveGameState(), GAME_STATE_LEAVE) << "the game leaves once the stage's display is reset";
@@ -132,12 +134,33 @@ TEST_P(StageLoadFailure, GoesBackToTheFrontEnd)
 
 INSTANTIATE_TEST_SUITE_P(Causes, StageLoadFailure,
                          testing::Values(FAILURE_CASE{"TrackMissing", true, false, true, "Stage track could not be loaded",
-                                                      "Game: the stage's track d:\\game\\NZ\\2\\NZ2.c3d ("},
+                                                      "Game: the stage's track d:\\game\\NZ\\2\\NZ2.c3d (",
+                                                      "ITS TRACK NZ2.C3D IS MISSING OR EMPTY"},
                                          FAILURE_CASE{"NoStartPositions", false, true, false, "it has no start positions",
-                                                      "Game: the stage's start positions d:\\game\\NZ\\1\\NZ1.csp ("},
+                                                      "Game: the stage's start positions d:\\game\\NZ\\1\\NZ1.csp (",
+                                                      "ITS START POSITIONS NZ1.CSP ARE MISSING"},
                                          FAILURE_CASE{"CarsFail", false, true, true, "cars could not be loaded",
-                                                      "Game: the cars of stage d:\\game\\NZ\\1\\NZ1 could not be loaded"}),
+                                                      "Game: the cars of stage d:\\game\\NZ\\1\\NZ1 could not be loaded",
+                                                      "ITS CARS COULD NOT BE LOADED"}),
                          [](const testing::TestParamInfo<FAILURE_CASE>& info) { return info.param.name; });
+
+// A stage named on the command line that could not be loaded is not tried again: the next stage
+// the menus start is their own.
+TEST_F(FlowTest, ACommandLineStageThatFailedIsNotTriedAgain)
+{
+    ParseCommandLine("d:\\mine\\gone.c3d");
+    StartTimeTrial();
+    {
+        ReportCapture report;
+        InitStage();
+        DispInitStage();
+        EXPECT_TRUE(report.Has("Game: the stage's track d:\\mine\\gone.c3d (")) << report.Text();
+    }
+    EXPECT_FALSE(IsStageDataLoaded());
+    char folder[kStageFolderSize] = "";
+    EXPECT_EQ(GetStageFolderName(folder, sizeof folder), 0);
+    EXPECT_STREQ(folder, "NZ\\1\\NZ1") << "the chosen stage";
+}
 
 TEST(StageExtension, IsWrittenOnlyInsideThePath)
 {

@@ -8,6 +8,7 @@
 
 #include "results_fixture.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace results_fixture;
@@ -343,6 +344,29 @@ TEST_F(ResultsTest, AFinishedRallyOpensCountriesAndClosesNone)
         Walk(8);
         EXPECT_EQ(gnEndStagePageState, ENDPAGE_SAVE_PROMPT) << c.name;
         EXPECT_EQ(gpGame_Data->uProgress, c.after) << c.name;
+        TearDown();
+        mPages.clear();
+    }
+}
+
+// After the championship's last stage the game is over, or the finale follows: the pages never
+// offer to save a championship that has no stage left to resume.
+TEST_F(ResultsTest, TheChampionshipsLastStageOffersNoSave)
+{
+    struct Case {
+        int skill;
+        int country;
+        int stage;
+        int stageCount;
+    };
+    const Case kCases[] = {{0, 5, 2, 6}, {1, 7, 6, 7}, {2, 7, 6, 7}};
+    for (const Case& c : kCases) {
+        SetUp();
+        SetStage(GAME_MODE_CHAMPIONSHIP, c.skill, c.country, c.stage);
+        gpGame_Data->StageSet.uStageCount = static_cast<BYTE>(c.stageCount);
+        const std::vector<int> pages = Walk(12);
+        EXPECT_EQ(std::count(pages.begin(), pages.end(), ENDPAGE_SAVE_PROMPT), 0) << "skill " << c.skill;
+        EXPECT_TRUE(gnEndStagePageState == ENDPAGE_MENU || !EndStageActive()) << "skill " << c.skill;
         TearDown();
         mPages.clear();
     }

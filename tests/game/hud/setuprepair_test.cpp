@@ -308,9 +308,10 @@ TEST_F(ServiceTest, ARepairedGroupLeavesItsDamageBehindAtTheNextStage)
     EXPECT_EQ(gaDamage[0].DamageLevel[kEngineLevel], (60 << 16) / 100) << "the engine was not repaired";
 }
 
-// An ordinary stage's damage comes to the next service to be repaired; a super-special stage's
-// does not, as every super-special stage starts with sound cars: the service before the next
-// stage of a super-special event must not offer (and charge for) repairs that stage never needs.
+// A stage's damage comes to the next service to be repaired, a super-special stage's too: the
+// ordinary stage after one takes it on. A super-special stage 6 ends its rally and hands on a
+// sound car: the service before the next stage of a super-special event, all of whose stages
+// are such, must not offer (and charge for) repairs that stage never needs.
 TEST_F(ServiceTest, OnlyDamageTheNextStageCarriesIsOfferedForRepair)
 {
     struct Case {
