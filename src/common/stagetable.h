@@ -1,5 +1,6 @@
-// The fixed conditions of every championship and special stage: weather, severity, time of day,
-// length and surface mix, by rally 0-8 and stage 0-6.
+// The fixed conditions of every championship and special stage (weather, severity, time of day,
+// length and surface mix, by rally 0-8 and stage 0-6) and of every rally-school task (by level
+// 0-2 and task 0-4, with no length).
 #pragma once
 
 #include "host/win32/windef.h"
@@ -7,6 +8,8 @@
 constexpr int kConditionRallies = 9;
 constexpr int kConditionStages = 7;
 constexpr int kMixParts = 3;
+constexpr int kConditionSchoolLevels = 3;
+constexpr int kConditionSchoolTasks = 5;
 
 struct STAGE_CONDITION {
     BYTE uWeather;
@@ -104,4 +107,33 @@ constexpr const STAGE_CONDITION* StageTableEntry(int rally, int stage)
         return nullptr;
     const STAGE_CONDITION* condition = &kStageConditions[rally * kConditionStages + stage];
     return condition->uWeather != 0 ? condition : nullptr;
+}
+
+constexpr STAGE_CONDITION kSchoolConditions[kConditionSchoolLevels * kConditionSchoolTasks] = {
+    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
+    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
+    {1, 1, 4, 0, {SurfaceMix(7, 100)}},
+    {},
+    {},
+
+    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
+    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
+    {2, 1, 4, 0, {SurfaceMix(7, 100)}},
+    {3, 1, 5, 0, {SurfaceMix(9, 100)}},
+    {},
+
+    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
+    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
+    {2, 1, 4, 0, {SurfaceMix(7, 100)}},
+    {3, 2, 5, 0, {SurfaceMix(9, 100)}},
+    {2, 1, 8, 0, {SurfaceMix(7, 100)}},
+};
+
+// The school table's entry of a task, all zero for a task its level does not have; none outside
+// the table.
+constexpr const STAGE_CONDITION* SchoolTableEntry(int level, int task)
+{
+    if (level < 0 || level >= kConditionSchoolLevels || task < 0 || task >= kConditionSchoolTasks)
+        return nullptr;
+    return &kSchoolConditions[level * kConditionSchoolTasks + task];
 }

@@ -141,6 +141,27 @@ def shows_text(path, x0, y0, x1, y1, text, ink=white, stray=0):
                for scale in (1, 2, 3) for y in range(top, bottom - 7 * scale + 1) for x in range(left, right))
 
 
+def text_lines(path, x0, y0, x1, y1, ink=white):
+    """The lines of text in the region, top to bottom, each read as read_text reads it; a line is
+    a run of rows with ink in them."""
+    width, height, pixel = load(path)
+    xs = range(int(x0 * width), int(x1 * width))
+    inked = [y for y in range(int(y0 * height), int(y1 * height)) if any(ink(*pixel(x, y)) for x in xs)]
+    lines = []
+    for y in inked:
+        if lines and y <= lines[-1][1] + 2:
+            lines[-1][1] = y
+        else:
+            lines.append([y, y])
+    return [read_text(path, x0, top / height, x1, (bottom + 1) / height, ink) for top, bottom in lines]
+
+
+def school_verdict(path):
+    """The word of the verdict picture on the rally school's marks page, inside the picture's frame
+    at (236, 320) of 640 x 480."""
+    return read_text(path, 0.375, 0.675, 0.61, 0.78)
+
+
 def hundredths(text):
     """'mm:ss.hh' as hundredths of a second, or None."""
     try:

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The rally school from the main menu: its menus, the cabin zoom movie, the first easy task's movie
-# with the instructor's introduction, the lesson driven by script over its school lines to a stop
-# between its cones, the marks against the lesson's reference run on the verdict screen, back to
-# the school's menus and out to the main menu. A second run of the program keeps the lesson's marks and the
-# next task opened, kept in the settings file.
+# The rally school from the main menu: its menus, whose blackboard says how the school goes on, the
+# cabin zoom movie, the first easy task's movie, which names the lesson and says what to do, with
+# the instructor's introduction, the lesson driven by script over its school lines to a stop
+# between its cones, the marks against the lesson's reference run on the verdict screen, which
+# words its verdict, back to the school's menus and out to the main menu. A second run of the
+# program keeps the lesson's marks and the next task opened, kept in the settings file.
 set -euo pipefail
 game=$1
 mkdata=$2
@@ -79,16 +80,23 @@ if share("task.bmp", (0.15, 0.1, 0.6, 0.45), lesson_ground) < 0.5:
     sys.exit("the task movie is not in its rectangle")
 if share("task.bmp", (0.7, 0.6, 0.95, 0.95), still) < 0.8:
     sys.exit("the still is not around the task movie")
+# The movie's words, read in its rectangle at (80, 32): bright, as its pictures are decoded.
+bright = lambda r, g, b: min(r, g, b) >= 200
+words = frames.text_lines("task.bmp", 82 / 640, 34 / 480, 398 / 640, 238 / 480, bright)
+if words[:2] != ["STOPONTHEMARK", "DRIVEOVERTHELINES"]:
+    sys.exit(f"the task movie does not name the lesson and say what to do: {words}")
+board = frames.text_lines("menu.bmp", 0.08, 0.53, 0.52, 0.9)
+if board != ["CHOOSEALEVEL", "THENALESSON", "PASSALESSON", "TOOPENTHENEXT"]:
+    sys.exit(f"the menus' blackboard does not say how the school goes on: {board}")
 # The school always lends its yellow car.
 if share("lesson.bmp", (0.3, 0.6, 0.7, 0.95), lambda p: p[0] > 150 and p[1] > 120 and p[2] < 80) < 0.05:
     sys.exit("the lesson does not show the school's yellow car")
-passed = share("marks.bmp", (0.38, 0.68, 0.6, 0.78), lambda p: p[1] > 150 and p[0] < 100)
-failed = share("marks.bmp", (0.38, 0.68, 0.6, 0.78), lambda p: p[0] > 150 and p[1] < 100)
-if max(passed, failed) < 0.5:
-    sys.exit("the marks screen shows no verdict")
-if passed > 0.5 and (progress >> 2) & 7 != 1:
+verdict = frames.school_verdict("marks.bmp")
+if verdict not in ("PASSED", "FAILED"):
+    sys.exit(f"the marks screen words no verdict: {verdict!r}")
+if verdict == "PASSED" and (progress >> 2) & 7 != 1:
     sys.exit(f"a passed first task did not open the second (progress {progress})")
-if failed > 0.5 and progress != 0:
+if verdict == "FAILED" and progress != 0:
     sys.exit(f"a failed lesson opened more (progress {progress})")
 PY
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The rally school's first looping lesson, chosen in the school's menus: a pupil who drives off and
 # stops short of the loop runs out of time and fails; the same lesson chosen again in the same run
-# is driven by script four times round its circle of lines among the cones and out over its finish
-# line, recorded again from its first line, and passes, which opens the next task.
+# shows the start sign when the car may move after the instructor's introduction, is driven by
+# script four times round its circle of lines among the cones and out through its finish gate,
+# which stands in view once the pupil is told to head for the finish, is recorded again from its
+# first line, and passes, which opens the next task. The marks page words its verdict.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/scratch.bash"
 source "$here/lib/demo_home.bash"
@@ -36,7 +38,11 @@ drive_loops() {
     press 66500 13                                             # the marks: back to the easy menu
     echo "67800 dump menu.bmp"
     press 68000 13                                             # the same task again
+    for ((ms = 70000; ms < 74000; ms += 200)); do echo "$ms dump start$ms.bmp"; done
     drive_loops 76400
+    # The last three seconds before the reference driver's finish, on which the pupil heads for it.
+    finish=$((76400 + reference * 10))
+    for ((ms = finish - 3000; ms < finish; ms += 250)); do echo "$ms dump finish$ms.bmp"; done
     echo "100000 dump passed.bmp"
     press 100500 13                                            # the marks: back to the easy menu
     press 103000 27; press 104000 27                           # out of the level menu, out of the school
@@ -61,23 +67,41 @@ grep -aq 'Line Index: 23,' "$log" || fail "the fourth loop's last line was not r
 grep -aq 'Program finished normally' "$log" || fail "the program did not finish normally"
 progress=$(od -An -tu1 -j $((1492 + 1729)) -N1 demo/c/qvrally/save/zeVurud.cfg | xargs)
 
-PYTHONPATH=$here python3 - "$progress" <<'PY'
+PYTHONPATH=$here python3 - "$progress" "$finish" <<'PY'
 import sys
 import frames
 
 progress = int(sys.argv[1])
+finish = int(sys.argv[2])
 
-def verdict(path):
-    box = (0.38, 0.68, 0.6, 0.78)
+def share(path, box, test):
     pixels = frames.region(path, *box)
-    passed = sum(1 for p in pixels if p[1] > 150 and p[0] < 100) / len(pixels)
-    failed = sum(1 for p in pixels if p[0] > 150 and p[1] < 100) / len(pixels)
-    return "pass" if passed > 0.5 else "fail" if failed > 0.5 else "none"
+    return sum(1 for p in pixels if test(*p)) / len(pixels)
 
-if verdict("failed.bmp") != "fail":
-    sys.exit(f"the pupil who stopped short was not failed: {verdict('failed.bmp')}")
-if verdict("passed.bmp") != "pass":
-    sys.exit(f"the lesson driven four times round did not pass: {verdict('passed.bmp')}")
+if frames.school_verdict("failed.bmp") != "FAILED":
+    sys.exit(f"the pupil who stopped short was not failed: {frames.school_verdict('failed.bmp')!r}")
+if frames.school_verdict("passed.bmp") != "PASSED":
+    sys.exit(f"the lesson driven four times round did not pass: {frames.school_verdict('passed.bmp')!r}")
 if (progress >> 2) & 7 != 2:
     sys.exit(f"the passed looping task did not open the next (progress {progress})")
+
+# The green start sign grows in the middle of the view for a moment once the car may move: after
+# the introduction, while the car stands at its start, and before the scripted drive sets off.
+sign_green = lambda r, g, b: g > r + 25 and g > b + 10 and g > 90
+starts = range(70000, 74000, 200)
+signs = [ms for ms in starts if share(f"start{ms}.bmp", (0.3, 0.15, 0.7, 0.75), sign_green) > 0.15]
+if not signs:
+    sys.exit("no start sign showed when the car could move")
+if signs[0] == starts[0] or signs[-1] - signs[0] > 1000:
+    sys.exit(f"the start sign did not come for a moment after the introduction: {signs}")
+
+# Told to head for the finish, the pupil sees the finish gate's red banner ahead, nearer and nearer.
+banner_red = lambda r, g, b: r > 180 and g < 80 and b < 80
+told = [ms for ms in range(finish - 3000, finish, 250)
+        if frames.read_text(f"finish{ms}.bmp", 0.2, 0.17, 0.8, 0.23) == "HEADFORTHEFINISH"]
+if not told:
+    sys.exit("the pupil was not told to head for the finish")
+banner = [share(f"finish{ms}.bmp", (0, 0, 1, 0.5), banner_red) for ms in told]
+if banner[-1] < 0.03 or banner != sorted(banner):
+    sys.exit(f"the finish gate does not stand in view ahead: {banner}")
 PY

@@ -1,5 +1,6 @@
 #include "mkdata/avi.h"
 
+#include "mkdata/fon.h"
 #include "mkdata/wav.h"
 
 #include "host/winmm/ffmpeg.h"
@@ -106,12 +107,42 @@ void Yuv(const std::uint8_t rgb[3], std::uint8_t* y, std::uint8_t* u, std::uint8
     *v = static_cast<std::uint8_t>(128 + 0.5 * r - 0.418688 * g - 0.081312 * b);
 }
 
+// The caption's words, and the rows of its lines, where the bar does not cross.
+struct Caption {
+    std::vector<bool> words;
+    int top;
+    int bottom;
+};
+
+// Lines start on even pixels, so that every glyph pixel of an even scale fills whole blocks of
+// the halved colour planes.
+Caption MakeCaption(const AviSpec& spec)
+{
+    Caption caption{std::vector<bool>(static_cast<std::size_t>(spec.width) * spec.height, false), 0, 0};
+    const int lineHeight = (kDemoGlyphRows + 3) * spec.captionScale;
+    caption.top = (spec.height - static_cast<int>(spec.caption.size()) * lineHeight) / 2 & ~1;
+    int y = caption.top;
+    for (const std::string& line : spec.caption) {
+        const int x = (spec.width - DemoTextWidth(line, spec.captionScale)) / 2 & ~1;
+        PaintDemoText(line, x, y, spec.captionScale, [&](int px, int py) {
+            if (px >= 0 && py >= 0 && px < spec.width && py < spec.height)
+                caption.words[static_cast<std::size_t>(py) * spec.width + px] = true;
+        });
+        y += lineHeight;
+    }
+    caption.bottom = y;
+    return caption;
+}
+
 bool WritePictures(Writer& w, const AviSpec& spec)
 {
     const std::uint8_t bar[3] = {250, 220, 40};
-    std::uint8_t groundY, groundU, groundV, barY, barU, barV;
+    const std::uint8_t white[3] = {255, 255, 255};
+    std::uint8_t groundY, groundU, groundV, barY, barU, barV, inkY, inkU, inkV;
     Yuv(spec.ground, &groundY, &groundU, &groundV);
     Yuv(bar, &barY, &barU, &barV);
+    Yuv(white, &inkY, &inkU, &inkV);
+    const Caption caption = MakeCaption(spec);
     w.frame->format = AV_PIX_FMT_YUVJ420P;
     w.frame->width = spec.width;
     w.frame->height = spec.height;
@@ -123,11 +154,14 @@ bool WritePictures(Writer& w, const AviSpec& spec)
         const int barX = spec.frames > 1 ? n * (spec.width - 8) / (spec.frames - 1) : 0;
         for (int y = 0; y < spec.height; ++y) {
             for (int x = 0; x < spec.width; ++x) {
-                const bool inBar = x >= barX && x < barX + 8;
-                w.frame->data[0][y * w.frame->linesize[0] + x] = inBar ? barY : groundY;
+                const bool inWords = caption.words[static_cast<std::size_t>(y) * spec.width + x];
+                const bool inBar = x >= barX && x < barX + 8 && (y < caption.top || y >= caption.bottom);
+                w.frame->data[0][y * w.frame->linesize[0] + x] = inWords ? inkY : inBar ? barY : groundY;
                 if (y % 2 == 0 && x % 2 == 0) {
-                    w.frame->data[1][y / 2 * w.frame->linesize[1] + x / 2] = inBar ? barU : groundU;
-                    w.frame->data[2][y / 2 * w.frame->linesize[2] + x / 2] = inBar ? barV : groundV;
+                    std::uint8_t* u = &w.frame->data[1][y / 2 * w.frame->linesize[1] + x / 2];
+                    std::uint8_t* v = &w.frame->data[2][y / 2 * w.frame->linesize[2] + x / 2];
+                    *u = inWords ? inkU : inBar ? barU : groundU;
+                    *v = inWords ? inkV : inBar ? barV : groundV;
                 }
             }
         }

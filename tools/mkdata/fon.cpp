@@ -84,6 +84,24 @@ const std::uint8_t* DemoGlyphRows(char code)
     return nullptr;
 }
 
+void PaintDemoText(std::string_view text, int x, int y, int scale, const std::function<void(int x, int y)>& ink)
+{
+    for (const char code : text) {
+        if (const std::uint8_t* rows = DemoGlyphRows(code)) {
+            for (int row = 0; row < kDemoGlyphRows * scale; ++row)
+                for (int column = 0; column < kDemoGlyphColumns * scale; ++column)
+                    if ((rows[row / scale] >> (kDemoGlyphColumns - 1 - column / scale)) & 1)
+                        ink(x + column, y + row);
+        }
+        x += (kDemoGlyphColumns + 1) * scale;
+    }
+}
+
+int DemoTextWidth(std::string_view text, int scale)
+{
+    return text.empty() ? 0 : static_cast<int>(text.size()) * (kDemoGlyphColumns + 1) * scale - scale;
+}
+
 std::vector<std::uint8_t> MakeDemoFont(int scale, BYTE ink, PALETTEENTRY colour)
 {
     return MakeDemoFont(scale, scale, ink, colour);

@@ -7,6 +7,8 @@
 #include "engine/sys/text.h"
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 namespace mkdata {
@@ -28,6 +30,11 @@ constexpr int kDemoGlyphRows = 7;
 // The seven rows of a glyph of the demo alphabet, bit 4 the leftmost pixel; lower-case letters
 // give the capitals' rows; null for a character the alphabet lacks.
 const std::uint8_t* DemoGlyphRows(char code);
+// Words in the demo alphabet at scale times its size, glyphs one glyph column apart: `ink` is
+// called for every pixel of them, from their top left corner at (x, y). Characters the alphabet
+// lacks leave a gap.
+void PaintDemoText(std::string_view text, int x, int y, int scale, const std::function<void(int x, int y)>& ink);
+int DemoTextWidth(std::string_view text, int scale);
 
 // A font of the demo alphabet at scale times its 5x7 size, drawn in palette index ink of the
 // given colour (index 0 is transparent).

@@ -1,10 +1,12 @@
 #include "mkdata/paint.h"
 
 #include "mkdata/bmp.h"
+#include "mkdata/fon.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 namespace mkdata {
 
@@ -68,6 +70,15 @@ void Fill(Picture& picture, IndexAt indexAt)
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
             Put(picture, x, y, indexAt(x, y));
+}
+
+// A board's picture in a ground colour, the red of signs unless given, and white: ramps 0 and 1.
+Picture SignPicture(int width, int height, Rgb ground = Rgb{214, 30, 24})
+{
+    Picture picture = Blank(width, height);
+    SetRamp(picture, 0, ground);
+    SetRamp(picture, 1, kWhite);
+    return picture;
 }
 
 std::uint32_t Hash(std::int64_t x, std::int64_t z, std::uint32_t seed)
@@ -433,9 +444,7 @@ namespace {
 template <typename Stroke>
 Picture StrokedPicture(int width, int height, Rgb ground, Stroke stroke)
 {
-    Picture picture = Blank(width, height);
-    SetRamp(picture, 0, ground);
-    SetRamp(picture, 1, kWhite);
+    Picture picture = SignPicture(width, height, ground);
     Fill(picture, [&stroke](int x, int y) { return stroke(x, y) ? Shade(1, 0.8) : Shade(0, 0.8); });
     return picture;
 }
@@ -459,6 +468,26 @@ Picture MakeTapePicture()
     constexpr int kPeriod = 8;
     // A red a shade duller than the lamps', so that the tape never passes for a lit lamp.
     return StrokedPicture(32, 8, Rgb{200, 84, 64}, [](int x, int y) { return (x + y) % kPeriod < kPeriod / 2; });
+}
+
+Picture MakeFinishBannerPicture()
+{
+    constexpr int kWidth = 128;
+    constexpr int kHeight = 32;
+    constexpr int kSquare = 8;
+    constexpr int kLetterScale = 2;
+    Picture picture = SignPicture(kWidth, kHeight);
+    SetRamp(picture, 2, Rgb{20, 20, 20});
+    Fill(picture, [](int x, int y) {
+        if (y >= kSquare && y < kHeight - kSquare)
+            return Shade(0, 0.8);
+        return (x / kSquare + y / kSquare) % 2 == 0 ? Shade(1, 0.8) : Shade(2, 0.8);
+    });
+    const std::string_view word = "FINISH";
+    PaintDemoText(word, (kWidth - DemoTextWidth(word, kLetterScale)) / 2,
+                  (kHeight - kDemoGlyphRows * kLetterScale) / 2, kLetterScale,
+                  [&](int x, int y) { Put(picture, x, y, Shade(1, 0.8)); });
+    return picture;
 }
 
 Picture MakeSpeckledPicture(Rgb colour)

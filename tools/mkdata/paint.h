@@ -137,6 +137,8 @@ Picture MakeGlowPicture(Rgb colour);
 Picture MakeChevronPicture(bool left);
 // Barrier tape: red and white stripes slanting along it.
 Picture MakeTapePicture();
+// A finish banner: "FINISH" in white on red between rows of black and white squares.
+Picture MakeFinishBannerPicture();
 // A small picture of one colour in speckled shades: bark, leaves, straw, paint, distant land. (The
 // game draws untextured faces of models black, so every face carries a texture.)
 Picture MakeSpeckledPicture(Rgb colour);

@@ -219,6 +219,11 @@ std::vector<DemoStageShape> PodiumStageShapes()
     return podiums;
 }
 
+std::uint8_t MixKindSurface(int kind)
+{
+    return kMixSurfaces[std::clamp(kind, 1, static_cast<int>(std::size(kMixSurfaces))) - 1];
+}
+
 const RallyLook& RallyLookOf(int rally)
 {
     return kStyles[std::clamp(rally, 0, kSecretRally)].look;

@@ -5,6 +5,7 @@
 
 #include "mkdata/stage.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace mkdata {
@@ -29,6 +30,8 @@ struct RallyStage {
 std::vector<RallyStage> RallyStageShapes(StageLengths lengths);
 // Each rally's podium stage (stage index 7): a short straight road before the podium.
 std::vector<DemoStageShape> PodiumStageShapes();
+// The road surface laid for a surface-mix kind of the stage tables (1 to 14).
+std::uint8_t MixKindSurface(int kind);
 // The look of a rally (0-7, or the secret rally 8).
 const RallyLook& RallyLookOf(int rally);
 // Every stage of both lists, as the data folder is written.

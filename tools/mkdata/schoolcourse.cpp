@@ -2,14 +2,16 @@
 
 #include "common/engine_services.h"
 #include "common/gamedata.h"
+#include "common/stagetable.h"
 #include "engine/3d/ff.h"
 #include "game/car/carrecords.h"
-#include "game/car/surfaces.h"
 #include "game/flow/school.h"
+#include "game/flow/stagecond.h"
 #include "mkdata/c3d.h"
 #include "mkdata/fixed.h"
 #include "mkdata/hpc.h"
 #include "mkdata/qvpr.h"
+#include "mkdata/rallystages.h"
 #include "mkdata/stage.h"
 
 #include <algorithm>
@@ -54,6 +56,14 @@ constexpr std::uint32_t kLightClass = 3u << 16;
 constexpr std::uint32_t kConeRestFaces = (1u << 31) | (1u << 30) | (1u << 28);
 constexpr std::uint32_t kPlasticKind = 13;
 constexpr QV_VECTOR kConeHalf = {kOne / 4, kOne / 2, kOne / 4};
+// A looping lesson's finish line is shown by a gate: a post beyond each end of the line and a
+// banner across them high above a car, which passes under it. Both are fixed and of metal.
+constexpr double kGatePostReach = 8.0;
+constexpr QV_VECTOR kGatePostHalf = {kOne / 6, 5 * kOne / 2, kOne / 6};
+constexpr double kBannerHeight = 4.2;
+constexpr double kBannerHalfHeight = 0.7;
+constexpr std::uint32_t kFixedObject = 1u << 29;
+constexpr std::uint32_t kMetalKind = 5;
 // The pans drive up a lane by the grid's high-x edge, clear of every course.
 constexpr CoursePoint kPanStart = {200.0, 20.0};
 
@@ -68,7 +78,8 @@ constexpr int kLoopFinishAfter = 40;
 constexpr int kLoopStop = 50;
 constexpr double kSpokeInner = 2.0;
 constexpr double kSpokeOuter = 10.0;
-constexpr double kFinishReach = 5.0;
+// The finish line reaches so near the gate's posts that a car passing under the banner crosses it.
+constexpr double kFinishReach = 7.0;
 // A pupil turns in a few ticks before or after the reference driver and lets the turn go a few
 // ticks off too, if only because a busy machine shows the frames late: the loop's lines reach
 // across where every such drive passes them, and its cones stand clear of all of them.
@@ -82,7 +93,6 @@ using Legs = std::span<const RunLeg>;
 
 struct LessonSpec {
     LessonKind kind;
-    std::uint8_t surface;
     int steer;         // looping lessons: the way the loop turns
     Legs drive;        // other lessons: the drive
     std::span<const int> lineTicks;  // other lessons: the ticks of the drive where lines lie
@@ -125,23 +135,24 @@ constexpr RunLeg kSlalomDrive[] = {Go(60), Go(8, kSteerLeft), Go(12), Go(14, kSt
                                    Go(12), Go(8, kSteerRight), Go(40)};
 constexpr int kSlalomLines[] = {35, 66, 82, 100, 118, 140, 165};
 
+// Each lesson lies on the surface of its row of the school's condition table.
 constexpr LessonSpec kEasy[] = {
-    {LessonKind::Stop, DRY_TARMAC, 0, kStopDrive, kStopLines},
-    {LessonKind::Loop, DRY_GREY_GRAVEL_ROAD, kSteerRight, {}, {}},
-    {LessonKind::Single, DRY_GREY_GRAVEL_ROAD, 0, kBendsDrive, kBendsLines},
+    {LessonKind::Stop, 0, kStopDrive, kStopLines},
+    {LessonKind::Loop, kSteerRight, {}, {}},
+    {LessonKind::Single, 0, kBendsDrive, kBendsLines},
 };
 constexpr LessonSpec kMedium[] = {
-    {LessonKind::Loop, DRY_TARMAC, kSteerLeft, {}, {}},
-    {LessonKind::Loop, DRY_DUSTY_RED_GRAVEL, kSteerRight, {}, {}},
-    {LessonKind::Single, DRY_DUSTY_RED_GRAVEL, 0, kBrakingDrive, kBrakingLines},
-    {LessonKind::Single, DRY_TARMAC, 0, kChicaneDrive, kChicaneLines},
+    {LessonKind::Loop, kSteerLeft, {}, {}},
+    {LessonKind::Loop, kSteerRight, {}, {}},
+    {LessonKind::Single, 0, kBrakingDrive, kBrakingLines},
+    {LessonKind::Single, 0, kChicaneDrive, kChicaneLines},
 };
 constexpr LessonSpec kHard[] = {
-    {LessonKind::Loop, DRY_MUD1, kSteerLeft, {}, {}},
-    {LessonKind::Loop, WET_TARMAC, kSteerRight, {}, {}},
-    {LessonKind::Single, DRY_GREY_GRAVEL_ROAD, 0, kSweepDrive, kSweepLines},
-    {LessonKind::Single, DRY_MUD1, 0, kLongBendDrive, kLongBendLines},
-    {LessonKind::Single, WET_TARMAC, 0, kSlalomDrive, kSlalomLines},
+    {LessonKind::Loop, kSteerLeft, {}, {}},
+    {LessonKind::Loop, kSteerRight, {}, {}},
+    {LessonKind::Single, 0, kSweepDrive, kSweepLines},
+    {LessonKind::Single, 0, kLongBendDrive, kLongBendLines},
+    {LessonKind::Single, 0, kSlalomDrive, kSlalomLines},
 };
 constexpr std::span<const LessonSpec> kLevels[kSchoolLevels] = {kEasy, kMedium, kHard};
 
@@ -345,6 +356,26 @@ std::vector<CoursePoint> Ring(CoursePoint centre, double radius, int count)
     return points;
 }
 
+// Where the finish line's gate stands: the line's middle, its direction and the two posts.
+struct FinishGate {
+    CoursePoint middle;
+    CoursePoint along;
+    CoursePoint posts[2];
+};
+
+FinishGate GateAt(const CourseLine& finish)
+{
+    FinishGate gate;
+    gate.middle = {(finish.end0.x + finish.end1.x) / 2, (finish.end0.z + finish.end1.z) / 2};
+    const double length = Distance(finish.end0, finish.end1);
+    gate.along = {(finish.end1.x - finish.end0.x) / length, (finish.end1.z - finish.end0.z) / length};
+    for (int side = 0; side < 2; ++side) {
+        const double reach = side == 0 ? -kGatePostReach : kGatePostReach;
+        gate.posts[side] = {gate.middle.x + reach * gate.along.x, gate.middle.z + reach * gate.along.z};
+    }
+    return gate;
+}
+
 // The looping drive, its turn started and let go so many ticks after the reference driver's.
 std::vector<RunLeg> LoopDrive(const LessonSpec& spec, int release, int turnSlack, int releaseSlack)
 {
@@ -406,7 +437,7 @@ void StretchSpokes(SchoolCourse& course, CoursePoint centre, const std::vector<s
 
 // The drive that lets the turn go at that tick, with its finish line and cones; true when it, and
 // the drives that turn in and let go a few ticks off it, cross four loops of lines and then the
-// finish line.
+// finish line and pass clear of the finish gate's posts.
 bool FinishLoop(SchoolCourse& course, const LessonSpec& spec, int level, int task, const std::vector<std::uint8_t>& heights,
                 CoursePoint centre, int release)
 {
@@ -419,12 +450,20 @@ bool FinishLoop(SchoolCourse& course, const LessonSpec& spec, int level, int tas
     const int lastCircling = release + kLoopFinishAfter / 2;
     StretchSpokes(course, centre, runs, lastCircling);
     course.lines.push_back(LineAcross(states[release + kLoopFinishAfter], kFinishReach));
+    const FinishGate gate = GateAt(course.lines.back());
+    bool gateClear = true;
     std::vector<CoursePoint> candidates = Ring(centre, kInnerConeRing, 4);
     const std::vector<CoursePoint> outer = Ring(centre, kOuterConeRing, 20);
     candidates.insert(candidates.end(), outer.begin(), outer.end());
     for (const std::vector<TickState>& run : runs) {
         const std::vector<CoursePoint> path = PathOf(run);
         std::erase_if(candidates, [&](CoursePoint cone) { return PathGap(path, cone) < kConeClearance; });
+        for (const CoursePoint post : gate.posts)
+            gateClear = gateClear && PathGap(path, post) >= kConeClearance;
+    }
+    if (!gateClear) {
+        Fail(course, "a drive runs into a post of the finish gate");
+        return false;
     }
     KeepPath(course, states);
     PlaceCones(course, candidates);
@@ -475,7 +514,7 @@ int FourLoopsEnd(const std::vector<TickState>& circling, CoursePoint around)
 
 void BuildLoop(SchoolCourse& course, const LessonSpec& spec, int level, int task)
 {
-    const std::vector<std::uint8_t> heights = SchoolGroundBytes(spec.surface);
+    const std::vector<std::uint8_t> heights = SchoolGroundBytes(course.surface);
     const RunLeg search[] = {Go(kLoopApproach), Go(kLoopSearch, spec.steer)};
     const std::vector<TickState> circling = Simulate(search, level, task, heights);
     if (circling.size() < kLoopApproach + kLoopSearch)
@@ -517,7 +556,7 @@ void BuildLoop(SchoolCourse& course, const LessonSpec& spec, int level, int task
 void BuildPass(SchoolCourse& course, const LessonSpec& spec, int level, int task)
 {
     course.drive.assign(spec.drive.begin(), spec.drive.end());
-    const std::vector<TickState> states = Simulate(course.drive, level, task, SchoolGroundBytes(spec.surface));
+    const std::vector<TickState> states = Simulate(course.drive, level, task, SchoolGroundBytes(course.surface));
     if (states.empty())
         return Fail(course, "the ground did not load");
     KeepPath(course, states);
@@ -596,7 +635,9 @@ HpcImage MakeGround(const SchoolCourse& course)
         [&](int column, int row) {
             const double x = kGridLow + ToDouble(column * kCellSize + kCellSize / 2);
             const double z = kGridLow + ToDouble(row * kCellSize + kCellSize / 2);
-            const bool road = std::fabs(x - centre(z)) < halfWidth;
+            // Where the road turns across the grid its width across x narrows: the cells the
+            // drive passes through are road too, so that the car never leaves its surface.
+            const bool road = std::fabs(x - centre(z)) < halfWidth || PathGap(course.path, {x, z}) < halfWidth;
             return static_cast<std::int16_t>(road ? course.surface : kGrassSurface);
         });
     return HpcBuild(mesh);
@@ -669,6 +710,49 @@ std::vector<WallLineSpec> MakeLines(const SchoolCourse& course)
     return walls;
 }
 
+// The finish line's gate, each part placed with its x axis along the line.
+void AddFinishGate(C3dModelSpec& model, const CourseLine& finish, const std::uint8_t colour[4])
+{
+    enum : std::int16_t { kPostPaint = 1, kBannerPaint };
+    model.textures.push_back({"GATEPAINT", MakeSpeckledPicture({232, 232, 228}).Bmp()});
+    model.textures.push_back({"FINISH", MakeFinishBannerPicture().Bmp()});
+    const auto post = static_cast<std::uint16_t>(model.shapes.size());
+    C3dShapeSpec shape;
+    shape.name = "gatepost";
+    AddC3dBox(shape, {0, kGatePostHalf.y, 0}, kGatePostHalf, kPostPaint, colour, kC3dDaylight);
+    FitC3dBounds(shape);
+    model.shapes.push_back(shape);
+    shape = {};
+    shape.name = "banner";
+    // The banner's -z side faces the car coming to the finish; its far side, mirrored, reads the
+    // same way round from beyond the gate.
+    const C3dBoxSide plain = {kPostPaint, 0.0, 0.0, 1.0, 1.0};
+    const C3dBoxSide words = {kBannerPaint, 0.0, 0.0, 1.0, 1.0};
+    const C3dBoxSide mirrored = {kBannerPaint, 1.0, 0.0, 0.0, 1.0};
+    AddC3dPaintedBox(shape, {0, 0, 0}, {ToFixed(kGatePostReach), ToFixed(kBannerHalfHeight), kOne / 12},
+                     {mirrored, words, plain, plain, plain, plain}, colour, kC3dEvenLight);
+    FitC3dBounds(shape);
+    model.shapes.push_back(shape);
+
+    const FinishGate gate = GateAt(finish);
+    const CoursePoint along = gate.along;
+    auto placed = [&](CoursePoint at, double rise, std::uint16_t level) {
+        const QV_VECTOR ground = OnGround(at, rise);
+        C3dObjectSpec object;
+        object.matrix = C3dPlacement(ground.x, ground.y, ground.z);
+        object.matrix.m[0][0] = ToFixed(along.x);
+        object.matrix.m[0][2] = ToFixed(along.z);
+        object.matrix.m[2][0] = ToFixed(-along.z);
+        object.matrix.m[2][2] = ToFixed(along.x);
+        object.id = kFixedObject | kMetalKind;
+        object.levels = {level};
+        model.objects.push_back(object);
+    };
+    for (const CoursePoint at : gate.posts)
+        placed(at, 0.0, post);
+    placed(gate.middle, kBannerHeight, static_cast<std::uint16_t>(post + 1));
+}
+
 C3dModelSpec MakeScenery(const SchoolCourse& course)
 {
     constexpr std::uint8_t kDaylit[4] = {255, 255, 255, 255};
@@ -679,6 +763,8 @@ C3dModelSpec MakeScenery(const SchoolCourse& course)
     AddC3dBox(cone, {0, kConeHalf.y, 0}, kConeHalf, 0, kDaylit, kC3dDaylight);
     FitC3dBounds(cone);
     model.shapes.push_back(cone);
+    if (course.kind == LessonKind::Loop)
+        AddFinishGate(model, course.lines.back(), kDaylit);
     for (const CoursePoint& p : course.cones) {
         C3dObjectSpec object;
         const QV_VECTOR at = OnGround(p);
@@ -700,8 +786,10 @@ SchoolCourse LessonCourse(int level, int task)
         return course;
     }
     const LessonSpec& spec = kLevels[level][static_cast<std::size_t>(task)];
+    const STAGE_CONDITION& conditions = *SchoolTableEntry(level, task);
     course.kind = spec.kind;
-    course.surface = spec.surface;
+    course.surface = MixKindSurface(conditions.auSurfaces[0] & 0x0F);
+    course.night = conditions.uTimeOfDay == kTimeOfDayNight;
     course.pad = spec.kind == LessonKind::Loop;
     if (spec.kind == LessonKind::Loop)
         BuildLoop(course, spec, level, task);
@@ -739,7 +827,6 @@ bool WriteSchoolCourse(const std::string& dataFolder, const std::string& base, c
     const GroundLook& look = DemoGroundLook(course.surface);
     const RoadPlan road = {CentreLine(course), HalfWidth(course), course.pad ? 4.0 * (kGridHigh - kGridLow) : kBankOffset,
                            look};
-    const std::uint8_t sun[3] = {255, 240, 200};
     const HORIZON_SETTINGS horizon = {GroundHeight(0, ToFixed(kGridLow)) - 5 * kOne, 150 * kOne, 200 * kOne,
                                       100 * kOne};
     SPLIT_TARGETS targets{};
@@ -755,10 +842,10 @@ bool WriteSchoolCourse(const std::string& dataFolder, const std::string& base, c
     const bool ok =
         WriteC3dFile(file(".c3d").c_str(), MakeRoadTrackC3d(kGridColumns, kGridRows, kBlockSize, road)) &&
         HpcWriteFile(file(".hpc").string(), MakeGround(course)) && WriteFileInFolders(file(".srf"), MakeSurfaceFile(surfaces)) &&
-        WriteFileInFolders(file(".shp"), MakeSunFile(sun, 0.8, 2.4)) && WriteFileInFolders(file(".dat"), MakeWallLineFile(MakeLines(course))) &&
+        WriteFileInFolders(file(".shp"), MakeSunFile(StageSunColour(course.night), 0.8, 2.4)) && WriteFileInFolders(file(".dat"), MakeWallLineFile(MakeLines(course))) &&
         WriteC3dFile(file(".obj").c_str(), MakeScenery(course)) &&
         WriteFileInFolders(file(".ars"), MakeHorizonSettingsFile(horizon)) &&
-        WriteC3dFile(file(".hzn").c_str(), MakeHorizonC3d(1.0 / 8, MeadowHorizon(look.grass))) &&
+        WriteC3dFile(file(".hzn").c_str(), MakeHorizonC3d(1.0 / 8, MeadowHorizon(look.grass), course.night)) &&
         WriteFileInFolders(file(".tsc"), MakeTrackCameraFile(MakeCameras(course))) &&
         WriteFileInFolders(file(".csp"), MakeStartPositionFile(sets)) && WriteFileInFolders(file(".cat"), MakeCatsEyeFile(MakeMarkers(course))) &&
         WriteFileInFolders(file("n.cjp"), MakeSplitTargetFile(targets)) && WriteFileInFolders(file("i.cjp"), MakeSplitTargetFile(targets)) &&

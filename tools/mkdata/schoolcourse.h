@@ -32,6 +32,8 @@ struct CourseLine {
 struct SchoolCourse {
     LessonKind kind = LessonKind::Single;
     std::uint8_t surface = 0;
+    // A night lesson is lit by the moon under the night sky.
+    bool night = false;
     // An open pad of the surface under the whole grid, or a road of it along the drive's path.
     bool pad = false;
     std::vector<RunLeg> drive;

@@ -920,6 +920,14 @@ std::vector<std::uint8_t> MakeSunFile(const std::uint8_t colour[3], double azimu
     return bytes;
 }
 
+const std::uint8_t* StageSunColour(bool night)
+{
+    // The night's light is the moon's, low and pale.
+    static constexpr std::uint8_t kDaySun[3] = {255, 240, 200};
+    static constexpr std::uint8_t kMoon[3] = {120, 130, 170};
+    return night ? kMoon : kDaySun;
+}
+
 std::vector<std::uint8_t> MakeWallLineFile(std::span<const WallLineSpec> lines)
 {
     std::vector<std::uint8_t> bytes(lines.size() * kWallLineSize, 0);
@@ -1082,10 +1090,7 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
         if (part.tenths != 0 && std::find(surfaces.begin(), surfaces.end(), part.surface) == surfaces.end())
             surfaces.push_back(part.surface);
     }
-    // The night's light is the moon's, low and pale.
-    const std::uint8_t daySun[3] = {255, 240, 200};
-    const std::uint8_t moon[3] = {120, 130, 170};
-    const std::uint8_t* sun = shape.night ? moon : daySun;
+    const std::uint8_t* sun = StageSunColour(shape.night);
     const HORIZON_SETTINGS horizon = {GroundHeight(kGridStart, kGridStart) - 5 * kOne, 150 * kOne, 200 * kOne,
                                       100 * kOne};
     const std::string animations[] = {"water"};

@@ -37,6 +37,8 @@ constexpr std::int8_t kWallSparkBarrier = 14;
 
 std::vector<std::uint8_t> MakeSurfaceFile(std::span<const std::uint8_t> surfaces);
 std::vector<std::uint8_t> MakeSunFile(const std::uint8_t colour[3], double azimuth, double downward);
+// The colour of a stage's sun file: the sun's by day, the moon's at night.
+const std::uint8_t* StageSunColour(bool night);
 // Each line's plane normal is the horizontal unit vector to the left of end 0 -> end 1.
 std::vector<std::uint8_t> MakeWallLineFile(std::span<const WallLineSpec> lines);
 std::vector<std::uint8_t> MakeHorizonSettingsFile(const HORIZON_SETTINGS& settings);

@@ -300,6 +300,15 @@ bool SchoolSpeechStopped()
     return !QvIsQChannelPlaying(GetSchoolSpeechChannel());
 }
 
+// The first tasks have no count-down to put the car in gear, with or without a pan: it is put in
+// gear as the lesson starts, and the start sign shows the pupil the moment it may move.
+void StartFirstTaskCar()
+{
+    PutInFirstGear(0);
+    gaStart[0].boShowingGo = TRUE;
+    gaStart[0].nStartSignFrames = kStartSignFrames;
+}
+
 // A lesson without an intro pan starts once the instructor's introduction has been said.
 GAME_STATE SchoolIntroSpeech()
 {
@@ -311,9 +320,8 @@ GAME_STATE SchoolIntroSpeech()
     if (!SchoolSpeechStopped())
         return GAME_STATE_SCHOOL;
     gboIntroSpeechStarted = FALSE;
-    // The first tasks have no count-down to put the car in gear, with or without a pan.
     if (SchoolTask() <= 1)
-        PutInFirstGear(0);
+        StartFirstTaskCar();
     return GAME_STATE_RACE;
 }
 
@@ -345,7 +353,7 @@ bool StepSchoolIntro()
     if (!SchoolSpeechStopped() || Mechanics(0)->boRecovering)
         return false;
     if (SchoolTask() <= 1)
-        PutInFirstGear(0);
+        StartFirstTaskCar();
     gboSchoolLessonStarted = TRUE;
     return true;
 }

@@ -20,29 +20,6 @@ namespace {
 
 constexpr const char* kSource = "Game/C_Files/stagecond";
 
-constexpr int kSchoolLevels = 3;
-constexpr int kSchoolTasks = 5;
-
-constexpr STAGE_CONDITION kSchoolConditions[kSchoolLevels * kSchoolTasks] = {
-    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
-    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
-    {1, 1, 4, 0, {SurfaceMix(7, 100)}},
-    {},
-    {},
-
-    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
-    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
-    {2, 1, 4, 0, {SurfaceMix(7, 100)}},
-    {3, 1, 5, 0, {SurfaceMix(9, 100)}},
-    {},
-
-    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
-    {1, 1, 2, 0, {SurfaceMix(4, 100)}},
-    {2, 1, 4, 0, {SurfaceMix(7, 100)}},
-    {3, 2, 5, 0, {SurfaceMix(9, 100)}},
-    {2, 1, 8, 0, {SurfaceMix(7, 100)}},
-};
-
 constexpr int kLightLevels[kTimeOfDayNight + 1] = {200, 150, 180, 210, 240, 210, 180, 140, 70};
 constexpr BYTE kNightDimLevel = 50;
 
@@ -100,11 +77,8 @@ int SchoolTask()
 // The table entry of a stage or school task; none outside the tables.
 const STAGE_CONDITION* FindCondition(int rally, int stage)
 {
-    if (InRallySchool()) {
-        if (rally < 0 || rally >= kSchoolLevels || stage < 0 || stage >= kSchoolTasks)
-            return nullptr;
-        return &kSchoolConditions[rally * kSchoolTasks + stage];
-    }
+    if (InRallySchool())
+        return SchoolTableEntry(rally, stage);
     if (rally < 0 || rally >= kConditionRallies || stage < 0 || stage >= kConditionStages)
         return nullptr;
     return &kStageConditions[rally * kConditionStages + stage];

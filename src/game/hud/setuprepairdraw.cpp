@@ -701,6 +701,6 @@ void ViewStagesMenu_DrawItem(QV_MENU* menu, QV_MENU_ITEM* item, BYTE current)
     Print(Fraction(0.75), Fraction(0.86), title, FONT_TRIP_GREEN, kWhite, kCentreMiddle);
     DrawUnderlinedHeading(Fraction(0.2), kTextPreviewHeading);
     DrawUnderlinedHeading(Fraction(0.5), kTextInfoHeading);
-    DrawStageInfoTyped(gboInRallySchool ? 0 : country, shown, Fraction(0.29), Fraction(0.26), Fraction(0.56),
-                       gapFont[FONT_TRIP_GREEN], kWhite);
+    DrawStageInfoTyped(country, shown, Fraction(0.29), Fraction(0.26), Fraction(0.56), gapFont[FONT_TRIP_GREEN],
+                       kWhite);
 }

@@ -463,6 +463,7 @@ TEST_F(SchoolLesson, TheIntroPanFadesOutRestoresTheCarFadesInAndWaitsForTheIntro
     EXPECT_EQ(started, 35) << "the introduction ends on tick 31; the car recovers until 35";
     EXPECT_EQ(std::count(gSchoolCalls.begin(), gSchoolCalls.end(), "intro speech"), 1);
     EXPECT_EQ(gaCarMechanics[0].nGear, 1) << "the first tasks start in gear";
+    EXPECT_TRUE(PlayerShowingGo(0)) << "the start sign shows that the car may move";
     EXPECT_EQ(RallySchoolState(), GAME_STATE_RACE) << "a lesson whose intro is done goes on";
 }
 
@@ -470,12 +471,15 @@ TEST_F(SchoolLesson, WithoutAPanTheLessonStartsAfterTheIntroduction)
 {
     gSpeechTicks = 4;
     std::vector<GAME_STATE> states;
+    std::vector<bool> signs;
     for (int tick = 0; tick < 5; ++tick) {
         states.push_back(RallySchoolState());
+        signs.push_back(PlayerShowingGo(0));
         PassOneTick();
     }
     EXPECT_EQ(states, (std::vector<GAME_STATE>{GAME_STATE_SCHOOL, GAME_STATE_SCHOOL, GAME_STATE_SCHOOL,
                                                GAME_STATE_SCHOOL, GAME_STATE_RACE}));
+    EXPECT_EQ(signs, (std::vector<bool>{false, false, false, false, true})) << "the start sign comes with the start";
     EXPECT_EQ(gSchoolCalls, (std::vector<std::string>{"intro speech"}));
 }
 
