@@ -64,8 +64,8 @@ constexpr WORD kRecordSplitShares[kStageRallies][kStageNameStages][kSplitTimes] 
 // quickest run on each, as the results time it, so that a driver who finishes behind the opponent
 // never sets a new record. By rally for the rallies' super-special stages, and by stage for the
 // secret event's.
-constexpr WORD kSuperSpecialRecordTimes[kStageRallies] = {0, 3436, 0, 2700, 0, 4712, 0, 4424, 0};
-constexpr WORD kSecretSideBySideTimes[kStagesPerRally] = {4412, 2888, 0, 5804, 0, 0, 0};
+constexpr WORD kSuperSpecialRecordTimes[kStageRallies] = {0, 3424, 0, 2692, 0, 4700, 0, 4420, 0};
+constexpr WORD kSecretSideBySideTimes[kStagesPerRally] = {4408, 2872, 0, 5788, 0, 0, 0};
 constexpr int kSecretOrdinaryStage = 2;
 
 constexpr bool HasSeventhStage(int rally)
