@@ -71,14 +71,18 @@ struct WALL_TEST {
 
 WALL_TEST gTest;
 
+// A car far from a line (beyond the world's edge, or the line filed under a far block) gives
+// differences and products held at the ends of 32 bits, which keep their signs.
 std::int32_t Dot(const QV_VECTOR& a, const QV_VECTOR& b)
 {
-    return QvFixedMul(a.x, b.x) + QvFixedMul(a.y, b.y) + QvFixedMul(a.z, b.z);
+    const std::int64_t sum = ((std::int64_t{a.x} * b.x) >> 16) + ((std::int64_t{a.y} * b.y) >> 16) +
+                             ((std::int64_t{a.z} * b.z) >> 16);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 QV_VECTOR Sub(const QV_VECTOR& a, const QV_VECTOR& b)
 {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
+    return {HeldDifference(a.x, b.x), HeldDifference(a.y, b.y), HeldDifference(a.z, b.z)};
 }
 
 QV_VECTOR Scaled(const QV_VECTOR& v, std::int32_t s)

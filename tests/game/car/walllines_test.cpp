@@ -219,6 +219,41 @@ TEST_F(WallLineTest, ACarWithoutATrackBlockTestsNoLines)
     }
 }
 
+// A line filed under the car's block but lying on the world's far edge: the car's distance from
+// it, along each axis or along the normal, once overflowed 32 bits.
+TEST_F(WallLineTest, ALineAcrossTheWorldFromTheCarLeavesItAlone)
+{
+    constexpr std::int32_t kEdge = 16384 * kOne;
+    struct Case {
+        const char* name;
+        std::int32_t lineZ;
+        QV_VECTOR normal;
+        std::int32_t carX;
+    };
+    const Case cases[] = {
+        {"past the edge along x", 0, {-kOne, 0, 0}, -kEdge - kOne},
+        {"slanted across the corner", kEdge, {-39321, 0, -52429}, -kEdge + 2 * kOne},
+    };
+    for (const Case& c : cases) {
+        std::vector<WALL_LINE> lines;
+        for (const int kind : {WALL_BARRIER, WALL_CODRIVER_CALL, WALL_OFF_COURSE}) {
+            WALL_LINE line = LineAtFive(kind);
+            line.vEnd0 = {kEdge, -5 * kOne, c.lineZ};
+            line.vEnd1 = {kEdge, 5 * kOne, c.lineZ - 10 * kOne};
+            line.vNormal = c.normal;
+            line.nTwoSided = 1;
+            lines.push_back(line);
+        }
+        UseLines(lines);
+        Drive(c.carX - kOne, c.carX);
+        Test();
+        EXPECT_FALSE(mCar.boTouchingBarrier) << c.name;
+        EXPECT_EQ(mCar.vPosition.x, c.carX) << c.name;
+        EXPECT_TRUE(QueuedCalls().empty()) << c.name;
+        EXPECT_EQ(mCar.boRecoveryRequest, 0) << c.name;
+    }
+}
+
 TEST_F(WallLineTest, ScrapingAWheelEffectBarrierPassesTheScrapingSpeed)
 {
     UseLines({LineAtFive(WALL_WHEEL_EFFECT_BARRIER)});
