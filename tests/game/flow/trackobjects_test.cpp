@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <limits>
 
 namespace {
 
@@ -119,6 +120,33 @@ TEST_F(TrackObjects, TableCapacityIsReportedOnceAndKept)
     EXPECT_EQ(reports.Count(), 1);
 }
 
+// The collision code measures a car against an object's centre and corners in 32 bits: an object
+// of the object file beyond the world's edge, or larger than any object (a model's extent near
+// 2^30 once overflowed its doubling; a small model at a large scale), or turned by a row too long
+// to be normalised in 32 bits (found by fuzzing: its box's corners overflowed), is reported and
+// left without collision; the others keep theirs.
+TEST_F(TrackObjects, AnObjectBeyondTheWorldOrLargerThanAnyIsLeftWithoutCollision)
+{
+    constexpr std::int32_t kEdge = 16384 * kOne;
+    constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::min() + 5;
+    Actor(m_root, QV_ACTOR_MODEL, Model(kOne, kOne << 14, kOne), kNeverMovable);
+    Actor(m_root, QV_ACTOR_MODEL, Model(kOne, kOne, kOne), kNeverMovable, {kFar, 0, 0});
+    Actor(m_root, QV_ACTOR_MODEL, Model(kOne, kOne, kOne), kNeverMovable, {0, 0, kEdge + 1});
+    Actor(m_root, QV_ACTOR_MODEL, Model(kOne, kOne, kOne), kNeverMovable)->Scale[0] = 64 * kOne;
+    Actor(m_root, QV_ACTOR_MODEL, Model(50 * kOne, 50 * kOne, 50 * kOne), kNeverMovable, {kEdge, -kEdge, kEdge});
+    Actor(m_root, QV_ACTOR_MODEL, Model(kOne, kOne, kOne), kNeverMovable)->LocalMatrix.m[1][2] = 12285 * kOne;
+    ReportCapture reports;
+    Build();
+    EXPECT_TRUE(reports.Has("Object 0 is larger than any object: nothing collides with it")) << reports.Text();
+    EXPECT_TRUE(reports.Has("Object 1 lies beyond the world's edge: nothing collides with it"));
+    EXPECT_TRUE(reports.Has("Object 2 lies beyond the world's edge"));
+    EXPECT_TRUE(reports.Has("Object 3 is larger than any object"));
+    EXPECT_TRUE(reports.Has("Object 5 is turned by no rotation: nothing collides with it"));
+    EXPECT_EQ(reports.Count(), 5);
+    ASSERT_EQ(gnNumSceneryObjects, 1) << "the largest object on the world's corner is kept";
+    EXPECT_EQ(gaSceneryObjects[0].vCentre.x, kEdge);
+}
+
 TEST_F(TrackObjects, ResetKeepsOnlyTheKindBits)
 {
     QV_ACTOR* actor = Actor(m_root, QV_ACTOR_MODEL, nullptr, 0xFFFFFFFFu);
@@ -180,6 +208,23 @@ TEST_F(MovableObjects, EachMovableObjectGetsItsMassRestFacesAndInertia)
         // About x the other two sizes are 2.0 and 0.5: 1 / ((4 + 0.25) x m / 12).
         EXPECT_NEAR(object.anInvInertia[0], 12.0 / (4.25 * c.mass) * kOne, 2);
     }
+}
+
+// A knock-able object, a school's cone among them, placed near -2^31 or larger than any object
+// is reported and stays where it stands, neither knock-able nor moving scenery.
+TEST_F(MovableObjects, AKnockableObjectBeyondTheWorldOrLargerThanAnyStaysPut)
+{
+    constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::min() + 5;
+    Actor(m_root, QV_ACTOR_MODEL, Model(kOne / 4, kOne / 2, kOne / 4), kMovable(1) | 13, {kFar, 0, kFar});
+    Actor(m_root, QV_ACTOR_MODEL, Model(kOne << 14, kOne, 0), kMovable(1));
+    Actor(m_root, QV_ACTOR_MODEL, Model(kOne / 4, kOne / 2, kOne / 4), kMovable(1) | 13, {kOne, 0, kOne});
+    ReportCapture reports;
+    Build();
+    EXPECT_TRUE(reports.Has("Object 0 lies beyond the world's edge")) << reports.Text();
+    EXPECT_TRUE(reports.Has("Object 1 is larger than any object"));
+    ASSERT_EQ(gnNumMovingObjects, 1);
+    EXPECT_EQ(gaMovingObjects[0].vCentre.x, kOne);
+    EXPECT_EQ(gnNumMovingScenery, 0);
 }
 
 TEST_F(MovableObjects, AMovableObjectWithoutSizeAcrossAnAxisBecomesMovingScenery)
