@@ -254,6 +254,28 @@ TEST_F(WallLineTest, ALineAcrossTheWorldFromTheCarLeavesItAlone)
     }
 }
 
+// A car driving almost straight at the end post of a two-sided barrier (found by fuzzing): the way
+// out through its sides, across a direction only just off them, is too far for 32 bits and once
+// wrapped negative, throwing the car thousands of units; the way out through its nose is taken.
+TEST_F(WallLineTest, AnEndPostStraightAheadPushesTheCarBackOffItsNose)
+{
+    WALL_LINE line = LineAtFive(WALL_BARRIER);
+    line.vEnd0 = {5 * kOne, -5 * kOne, 0};
+    line.vEnd1 = {15 * kOne, 5 * kOne, 0};
+    line.vNormal = {0, 0, kOne};
+    line.nTwoSided = 1;
+    UseLines({line});
+    Drive(3 * kOne, 4 * kOne + kOne / 2, 0, {0, 0, 0});
+    // Three and a half units wide, come from 1/16384 off the post's line: the side direction is
+    // -1/65536.
+    for (int i = 0; i < kCarCorners; ++i)
+        mCar.avCorner[i].z = mCar.avWallCorner[i].z = (i & 1) ? -7 * kOne / 4 : 7 * kOne / 4;
+    mCar.vStartPosition.z = -4;
+    Test();
+    EXPECT_TRUE(mCar.boTouchingBarrier);
+    EXPECT_NEAR(mCar.vPosition.x, 4 * kOne, 8) << "the post on the box's nose";
+}
+
 TEST_F(WallLineTest, ScrapingAWheelEffectBarrierPassesTheScrapingSpeed)
 {
     UseLines({LineAtFive(WALL_WHEEL_EFFECT_BARRIER)});
