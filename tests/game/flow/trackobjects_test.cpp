@@ -2,11 +2,14 @@
 // spectator points, the table's capacity, and the attribute bits cleared afterwards.
 #include "game/flow/trackobjects.h"
 
+#include "engine/3d/c3d_fake.h"
 #include "engine/3d/matrixop.h"
 #include "engine/3d/model.h"
 #include "game/car/carmaths.h"
 #include "game/car/knockobjects.h"
 #include "game/car/movingscenery.h"
+#include "game/flow/stagefiles.h"
+#include "mkdata/c3d.h"
 #include "mkdata/stage.h"
 #include "stagefixture.h"
 #include "support/report_capture.h"
@@ -120,33 +123,6 @@ TEST_F(TrackObjects, TableCapacityIsReportedOnceAndKept)
     EXPECT_EQ(reports.Count(), 1);
 }
 
-// The collision code measures a car against an object's centre and corners in 32 bits: an object
-// of the object file beyond the world's edge, or larger than any object (a model's extent near
-// 2^30 once overflowed its doubling; a small model at a large scale), or turned by a row too long
-// to be normalised in 32 bits (found by fuzzing: its box's corners overflowed), is reported and
-// left without collision; the others keep theirs.
-TEST_F(TrackObjects, AnObjectBeyondTheWorldOrLargerThanAnyIsLeftWithoutCollision)
-{
-    constexpr std::int32_t kEdge = 16384 * kOne;
-    constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::min() + 5;
-    Actor(m_root, QV_ACTOR_MODEL, Model(kOne, kOne << 14, kOne), kNeverMovable);
-    Actor(m_root, QV_ACTOR_MODEL, Model(kOne, kOne, kOne), kNeverMovable, {kFar, 0, 0});
-    Actor(m_root, QV_ACTOR_MODEL, Model(kOne, kOne, kOne), kNeverMovable, {0, 0, kEdge + 1});
-    Actor(m_root, QV_ACTOR_MODEL, Model(kOne, kOne, kOne), kNeverMovable)->Scale[0] = 64 * kOne;
-    Actor(m_root, QV_ACTOR_MODEL, Model(50 * kOne, 50 * kOne, 50 * kOne), kNeverMovable, {kEdge, -kEdge, kEdge});
-    Actor(m_root, QV_ACTOR_MODEL, Model(kOne, kOne, kOne), kNeverMovable)->LocalMatrix.m[1][2] = 12285 * kOne;
-    ReportCapture reports;
-    Build();
-    EXPECT_TRUE(reports.Has("Object 0 is larger than any object: nothing collides with it")) << reports.Text();
-    EXPECT_TRUE(reports.Has("Object 1 lies beyond the world's edge: nothing collides with it"));
-    EXPECT_TRUE(reports.Has("Object 2 lies beyond the world's edge"));
-    EXPECT_TRUE(reports.Has("Object 3 is larger than any object"));
-    EXPECT_TRUE(reports.Has("Object 5 is turned by no rotation: nothing collides with it"));
-    EXPECT_EQ(reports.Count(), 5);
-    ASSERT_EQ(gnNumSceneryObjects, 1) << "the largest object on the world's corner is kept";
-    EXPECT_EQ(gaSceneryObjects[0].vCentre.x, kEdge);
-}
-
 TEST_F(TrackObjects, ResetKeepsOnlyTheKindBits)
 {
     QV_ACTOR* actor = Actor(m_root, QV_ACTOR_MODEL, nullptr, 0xFFFFFFFFu);
@@ -210,18 +186,66 @@ TEST_F(MovableObjects, EachMovableObjectGetsItsMassRestFacesAndInertia)
     }
 }
 
-// A knock-able object, a school's cone among them, placed near -2^31 or larger than any object
-// is reported and stays where it stands, neither knock-able nor moving scenery.
-TEST_F(MovableObjects, AKnockableObjectBeyondTheWorldOrLargerThanAnyStaysPut)
+// The collision code measures a car against an object's centre, axes and corners in 32 bits. An
+// object file's objects that lie beyond the world's edge (a school's cone near -2^31), are turned
+// by a row too long to be normalised, or are larger than any object (a model's extent near 2^30,
+// or a small one at a large scale) are reported by their place in the file and left without
+// collision, neither scenery boxes nor knock-able nor moving scenery; the file's sound objects,
+// a large one on the world's corner among them, keep theirs.
+TEST_F(MovableObjects, ADamagedObjectFilesFarHugeAndUnturnedObjectsAreLeftWithoutCollision)
 {
+    constexpr std::int32_t kEdge = 16384 * kOne;
     constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::min() + 5;
-    Actor(m_root, QV_ACTOR_MODEL, Model(kOne / 4, kOne / 2, kOne / 4), kMovable(1) | 13, {kFar, 0, kFar});
-    Actor(m_root, QV_ACTOR_MODEL, Model(kOne << 14, kOne, 0), kMovable(1));
-    Actor(m_root, QV_ACTOR_MODEL, Model(kOne / 4, kOne / 2, kOne / 4), kMovable(1) | 13, {kOne, 0, kOne});
+    constexpr std::uint8_t kGrey[4] = {128, 128, 128, 255};
+    C3dModelSpec file;
+    file.shapes.push_back(MakeC3dBox("BOX", QV_VECTOR{kOne, kOne, kOne}, -1, kGrey));
+    file.shapes.push_back(MakeC3dBox("LARGE", QV_VECTOR{49 * kOne, 49 * kOne, 49 * kOne}, -1, kGrey));
+    C3dShapeSpec huge = MakeC3dBox("HUGE", QV_VECTOR{kOne, kOne, kOne}, -1, kGrey);
+    huge.extent.y = 1 << 30;
+    file.shapes.push_back(huge);
+    auto object = [&file](std::uint16_t shape, std::uint32_t id, QV_MATRIX matrix) {
+        C3dObjectSpec spec;
+        spec.matrix = matrix;
+        spec.id = id;
+        spec.levels = {shape};
+        file.objects.push_back(spec);
+    };
+    object(0, kNeverMovable, C3dPlacement(5 * kOne, 0, 5 * kOne));
+    object(2, kNeverMovable, C3dPlacement(0, 0, 0));
+    object(0, kNeverMovable, C3dPlacement(kFar, 0, 0));
+    object(0, kNeverMovable, C3dPlacement(0, 0, kEdge + 1));
+    QV_MATRIX scaled = C3dPlacement(0, 0, 0);
+    scaled.m[0][0] = 64 * kOne;
+    object(0, kNeverMovable, scaled);
+    QV_MATRIX unturned = C3dPlacement(0, 0, 0);
+    unturned.m[1][2] = 12285 * kOne;
+    object(0, kNeverMovable, unturned);
+    object(1, kNeverMovable, C3dPlacement(kEdge, -kEdge, kEdge));
+    object(0, kMovable(3) | 13, C3dPlacement(kFar, 0, kFar));
+    object(2, kMovable(1), C3dPlacement(kOne, 0, kOne));
+    object(0, kMovable(3) | 13, C3dPlacement(kOne, 0, kOne));
+    FakeC3dServices services;
+    LoadObjectFile(Write("s.obj", WriteC3d(file)));
+    ASSERT_EQ(guNumActors - guObjectActorsFirst, file.objects.size());
     ReportCapture reports;
-    Build();
-    EXPECT_TRUE(reports.Has("Object 0 lies beyond the world's edge")) << reports.Text();
-    EXPECT_TRUE(reports.Has("Object 1 is larger than any object"));
+    guObjectActorsEnd = guNumActors;
+    InitialiseTrackObjects();
+    InitialiseMovableObjects();
+    const char* const refused[] = {
+        "Object 1 is larger than any object: nothing collides with it",
+        "Object 2 lies beyond the world's edge: nothing collides with it",
+        "Object 3 lies beyond the world's edge",
+        "Object 4 is larger than any object",
+        "Object 5 is turned by no rotation: nothing collides with it",
+        "Object 7 lies beyond the world's edge",
+        "Object 8 is larger than any object",
+    };
+    for (const char* report : refused)
+        EXPECT_TRUE(reports.Has(report)) << report << "\n" << reports.Text();
+    EXPECT_EQ(reports.Count(), static_cast<int>(std::size(refused))) << reports.Text();
+    ASSERT_EQ(gnNumSceneryObjects, 2);
+    EXPECT_EQ(gaSceneryObjects[0].vCentre.x, 5 * kOne);
+    EXPECT_EQ(gaSceneryObjects[1].vCentre.x, kEdge);
     ASSERT_EQ(gnNumMovingObjects, 1);
     EXPECT_EQ(gaMovingObjects[0].vCentre.x, kOne);
     EXPECT_EQ(gnNumMovingScenery, 0);
