@@ -18,6 +18,7 @@ inline bool IsInsideWorld(const QV_VECTOR& v)
     const auto inside = [](std::int32_t value) { return value >= -kWorldEdge && value <= kWorldEdge; };
     return inside(v.x) && inside(v.y) && inside(v.z);
 }
+
 constexpr int kCarCorners = 8;
 constexpr int kCarWheels = 4;
 constexpr int kCarGears = 8;
