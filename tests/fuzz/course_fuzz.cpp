@@ -2,7 +2,8 @@
 // the .rsf reference run) loaded through the stage loaders onto a fixed track on a 16-bit display,
 // the lines filed into their blocks and the objects into theirs; then a car driven across every
 // line from both sides, through each block's middle and into every object, as a tick tests it,
-// with a looping lesson's cone distances taken at every place. The layout is in course.h.
+// with a looping lesson's cone distances taken at every place, and the objects struck moved for a
+// few ticks. The layout is in course.h.
 #include "fuzz/course.h"
 #include "fuzz/support.h"
 
@@ -15,6 +16,7 @@
 #include "game/car/carmaths.h"
 #include "game/car/carrecords.h"
 #include "game/car/collide.h"
+#include "game/car/knockmotion.h"
 #include "game/car/knockobjects.h"
 #include "game/car/points.h"
 #include "game/car/walllines.h"
@@ -36,6 +38,7 @@ constexpr std::int32_t kOne = QV_FIXED_ONE;
 constexpr QV_VECTOR kHalfBox{2 * kOne, 3 * kOne / 4, kOne};
 constexpr std::int32_t kApproach = 3 * kOne;
 constexpr int kSilentHardTask = 3;
+constexpr int kKnockTicks = 8;
 
 const std::vector<std::uint8_t>& Track()
 {
@@ -157,6 +160,7 @@ void DriveAcrossLines()
     }
 }
 
+// Into each scenery object and each knock-able one, which the ticks after the hits then move.
 void DriveIntoObjects()
 {
     for (int k = 0; k < gnNumSceneryObjects; ++k) {
@@ -167,6 +171,11 @@ void DriveIntoObjects()
         const QV_VECTOR centre = gaMovingObjects[k].vCentre;
         TestObjects(Plus(centre, {0, 0, -kApproach}), Plus(centre, {0, 0, -kOne}));
     }
+    for (int tick = 0; tick < kKnockTicks; ++tick) {
+        UpdateMovingObjects();
+        UpdateMovingObjectBlocks();
+    }
+    PlaceMovingObjectActors();
 }
 
 // A silent lesson, so that no crossing waits for the instructor's voice; looping or a single pass
