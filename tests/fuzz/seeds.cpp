@@ -4,6 +4,7 @@
 #include "engine/3d/c3d.h"
 #include "engine/sys/input.h"
 #include "engine/sys/play.h"
+#include "fuzz/course.h"
 #include "game/flow/netmsg.h"
 #include "game/flow/replay.h"
 #include "host/dplay/dpnet.h"
@@ -199,6 +200,81 @@ void StageFiles()
     Seed("rsf_fuzz", "stop-point", Prefixed({0x20}, mkdata::MakeSchoolReferenceFile(lesson, 900, 20 * kOne)));
 }
 
+// A short road up the course fuzz target's track between two barriers, crossed by event lines of
+// every kind (three of them the school's), with roadside scenery, a straw bale, cones and a dummy
+// standing for two posts; then the same road as a lesson, looping and single pass.
+void Course()
+{
+    using mkdata::WallLineSpec;
+    std::vector<WallLineSpec> lines;
+    // A line is filed under the block of its middle, and a line across the road under each block
+    // it crosses, as stacked copies.
+    auto add = [&lines](QV_VECTOR end0, QV_VECTOR end1, std::int8_t kind, std::int32_t parameter = 0) {
+        for (const std::int32_t x : {end0.x, end1.x}) {
+            const std::int32_t block = fuzz::CourseBlock(x, end0.z / 2 + end1.z / 2);
+            if (lines.empty() || lines.back().block != block || lines.back().end0.x != end0.x ||
+                lines.back().end0.z != end0.z)
+                lines.push_back({end0, end1, parameter, block, kind, 0});
+        }
+    };
+    for (int row = 0; row < fuzz::kCourseRows; ++row) {
+        const std::int32_t low = row * fuzz::kCourseBlockSize - 8 * kOne;
+        const std::int32_t high = low + fuzz::kCourseBlockSize;
+        add({12 * kOne, -5 * kOne, high}, {12 * kOne, 5 * kOne, low}, 2);
+        add({36 * kOne, -5 * kOne, low}, {36 * kOne, 5 * kOne, high}, mkdata::kWallSparkBarrier);
+        add({40 * kOne, -5 * kOne, low}, {40 * kOne, 5 * kOne, high}, 6);
+    }
+    const std::int8_t across[] = {mkdata::kWallCoDriverCall, mkdata::kWallSchoolLine, mkdata::kWallSplitLine,
+                                  mkdata::kWallSchoolLine, 7, mkdata::kWallSchoolLine, 21, 22};
+    for (std::size_t k = 0; k < std::size(across); ++k) {
+        const std::int32_t z = static_cast<std::int32_t>(2 + 5 * k) * kOne;
+        add({12 * kOne, -5 * kOne, z}, {36 * kOne, 5 * kOne, z}, across[k], across[k] == 0 ? 0x105 : 0);
+    }
+    const Bytes walls = mkdata::MakeWallLineFile(lines);
+
+    constexpr std::uint32_t kNeverMovable = 1u << 29;
+    constexpr std::uint32_t kKnockable = 2u << 16;
+    constexpr std::uint32_t kCone = (3u << 16) | (1u << 31) | (1u << 30) | (1u << 28) | 1;
+    C3dModelSpec scenery;
+    scenery.shapes.push_back(MakeC3dBox("POST", QV_VECTOR{kOne / 4, 2 * kOne, kOne / 4}, -1, kRed));
+    scenery.shapes.push_back(MakeC3dBox("BALE", QV_VECTOR{kOne, kOne / 2, kOne}, -1, kRed));
+    scenery.shapes.push_back(MakeC3dBox("CONE", QV_VECTOR{kOne / 4, kOne / 2, kOne / 4}, -1, kRed));
+    auto place = [&scenery](std::int16_t parent, std::uint16_t shape, std::uint32_t id, std::int32_t x, std::int32_t z) {
+        C3dObjectSpec object;
+        object.parent = parent;
+        object.matrix = C3dPlacement(x, 0, z);
+        object.id = id;
+        object.drawFlag = 1;
+        if (shape != QV_C3D_NO_SHAPE)
+            object.levels = {shape};
+        scenery.objects.push_back(object);
+    };
+    place(-1, 0, kNeverMovable | 3, 10 * kOne, 8 * kOne);
+    place(-1, 1, 8, 38 * kOne, 14 * kOne);
+    place(-1, 1, kKnockable | 8, 24 * kOne, 20 * kOne);
+    for (const std::int32_t x : {22, 24, 26})
+        place(-1, 2, kCone, x * kOne, 30 * kOne);
+    place(-1, QV_C3D_NO_SHAPE, kNeverMovable, 10 * kOne, 40 * kOne);
+    const auto dummy = static_cast<std::int16_t>(scenery.objects.size() - 1);
+    place(dummy, 0, kNeverMovable | 3, 0, -kOne);
+    place(dummy, 0, kNeverMovable | 3, 0, kOne);
+    const Bytes objects = WriteC3d(scenery);
+
+    mkdata::DemoStageShape lesson{"", 0, 120 * kOne, 0, 200 * kOne, 0};
+    lesson.schoolLines = 3;
+    const Bytes reference = mkdata::MakeSchoolReferenceFile(lesson, 900, 20 * kOne);
+    for (const std::uint8_t flags :
+         {std::uint8_t{0}, fuzz::kCourseInSchool, std::uint8_t{fuzz::kCourseInSchool | fuzz::kCourseLooping}}) {
+        Bytes input = {flags, static_cast<std::uint8_t>(walls.size()), static_cast<std::uint8_t>(walls.size() >> 8),
+                       static_cast<std::uint8_t>(objects.size()), static_cast<std::uint8_t>(objects.size() >> 8)};
+        input.insert(input.end(), walls.begin(), walls.end());
+        input.insert(input.end(), objects.begin(), objects.end());
+        if (flags != 0)
+            input.insert(input.end(), reference.begin(), reference.end());
+        Seed("course_fuzz", "flags" + std::to_string(flags), input);
+    }
+}
+
 // Movies are written by FFmpeg's libraries straight into their file.
 void Movies()
 {
@@ -301,6 +377,7 @@ int main(int argc, char** argv)
     Records();
     SavedGames();
     NetworkRecords();
+    Course();
     Movies();
     return gWritten ? 0 : 1;
 }

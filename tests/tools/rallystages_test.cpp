@@ -9,6 +9,8 @@
 #include "common/gamedata.h"
 #include "common/gameinfo.h"
 #include "common/records.h"
+#include "engine/3d/actor.h"
+#include "engine/3d/c3d_fake.h"
 #include "engine/3d/ff.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
@@ -16,6 +18,7 @@
 #include "engine/sys/language.h"
 #include "game/car/gamebits.h"
 #include "game/car/heightdata.h"
+#include "game/car/knockobjects.h"
 #include "game/car/surfaces.h"
 #include "game/car/walllines.h"
 #include "game/flow/sstest.h"
@@ -26,6 +29,7 @@
 #include "game/flow/stagefolders.h"
 #include "game/flow/superspecial.h"
 #include "game/flow/trackcams.h"
+#include "game/flow/trackobjects.h"
 #include "game/fx/codriver.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/standings.h"
@@ -561,6 +565,50 @@ TEST_F(ChampionshipStages, NoTrackCameraStandsInATree)
         const std::vector<TreeBox> trees = TreeBoxes(FileBytes(HostPath(base + ".obj")));
         EXPECT_FALSE(trees.empty());
         EXPECT_EQ(CamerasInTrees({gpTrackCameras, static_cast<std::size_t>(gnNumTrackCameras)}, trees), 0);
+        QvCallAllDestructors();
+        ResetHeaps();
+    }
+}
+
+// Every course the generator writes, the championship's stages and the school's lessons, passes
+// the loaders' range checks: its wall lines are all taken and every object of its object file
+// is collided with, knock-able ones included.
+TEST_F(ChampionshipStages, EveryCourseOfTheHomePassesTheLineAndObjectChecks)
+{
+    const std::filesystem::path data = std::filesystem::path(home_) / "d";
+    std::vector<std::string> bases;  // in the game's form
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+        std::string extension = entry.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+        if (extension != ".dat")
+            continue;
+        std::string base = entry.path().lexically_relative(data).replace_extension().string();
+        std::replace(base.begin(), base.end(), '/', '\\');
+        bases.push_back("d:\\" + base);
+    }
+    for (const Reach& reach : ChampionshipOrder())
+        EXPECT_NE(std::find(bases.begin(), bases.end(), GameBase(reach)), bases.end()) << GameBase(reach);
+    const auto isLesson = [](const std::string& base) { return base.find("rallschl") != std::string::npos; };
+    EXPECT_GT(std::count_if(bases.begin(), bases.end(), isLesson), 0) << "the school's lessons";
+    for (const std::string& base : bases) {
+        SCOPED_TRACE(base);
+        FakeC3dServices services;
+        QvCreateWorldActor();
+        ReportCapture reports;
+        std::string path = base + ".dat";
+        LoadWallLines(path.data());
+        EXPECT_GT(gnNumStageWallLines, 0u);
+        path = base + ".obj";
+        guObjectActorsFirst = guNumActors;
+        LoadObjectFile(path.data());
+        guObjectActorsEnd = guNumActors;
+        InitialiseTrackObjects();
+        InitialiseMovableObjects();
+        EXPECT_EQ(reports.Count(), 0) << reports.Text();
+        EXPECT_TRUE(isLesson(base) || gnNumSceneryObjects > 0) << "a stage's roadside scenery";
+        ObjectsDestructor();
+        InitialiseTrackObjects();
+        InitialiseMovableObjects();
         QvCallAllDestructors();
         ResetHeaps();
     }

@@ -12,6 +12,13 @@ constexpr int kMaxCars = 8;
 // Cars are placed (at the start, or back on the road) no farther out than this either way along
 // each axis, so that the arithmetic of a car and its surroundings stays inside 32 bits.
 constexpr std::int32_t kWorldEdge = 16384 << 16;
+
+inline bool IsInsideWorld(const QV_VECTOR& v)
+{
+    const auto inside = [](std::int32_t value) { return value >= -kWorldEdge && value <= kWorldEdge; };
+    return inside(v.x) && inside(v.y) && inside(v.z);
+}
+
 constexpr int kCarCorners = 8;
 constexpr int kCarWheels = 4;
 constexpr int kCarGears = 8;

@@ -33,11 +33,17 @@ constexpr std::int32_t kObjectContactDrop = 163840;  // 2.5
 constexpr std::int32_t kCarContactDrop = 5 * kOne;
 constexpr std::int32_t kHalf = 0x8000;
 
+// The difference is taken in 64 bits: a car and an object far apart (one beyond the world's
+// edge, or an object off the track grid that every car in block 0 is tested against) would take
+// it past 32.
 bool SpheresMeet(const QV_VECTOR& a, const QV_VECTOR& b, std::int32_t r)
 {
-    const QV_VECTOR d = VecSub(a, b);
-    if (std::abs(d.x) > r || std::abs(d.y) > r || std::abs(d.z) > r)
+    const std::int64_t dx = std::int64_t{a.x} - b.x;
+    const std::int64_t dy = std::int64_t{a.y} - b.y;
+    const std::int64_t dz = std::int64_t{a.z} - b.z;
+    if (std::llabs(dx) > r || std::llabs(dy) > r || std::llabs(dz) > r)
         return false;
+    const QV_VECTOR d{static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy), static_cast<std::int32_t>(dz)};
     const std::int64_t squares = static_cast<std::int64_t>(QvFixedMul(d.x, d.x)) + QvFixedMul(d.y, d.y) +
                                  QvFixedMul(d.z, d.z);
     return squares < QvFixedMul(r, r);

@@ -71,14 +71,18 @@ struct WALL_TEST {
 
 WALL_TEST gTest;
 
+// A car far from a line (beyond the world's edge, or the line filed under a far block) gives
+// differences and products held at the ends of 32 bits, which keep their signs.
 std::int32_t Dot(const QV_VECTOR& a, const QV_VECTOR& b)
 {
-    return QvFixedMul(a.x, b.x) + QvFixedMul(a.y, b.y) + QvFixedMul(a.z, b.z);
+    const std::int64_t sum = ((std::int64_t{a.x} * b.x) >> 16) + ((std::int64_t{a.y} * b.y) >> 16) +
+                             ((std::int64_t{a.z} * b.z) >> 16);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 QV_VECTOR Sub(const QV_VECTOR& a, const QV_VECTOR& b)
 {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
+    return {HeldDifference(a.x, b.x), HeldDifference(a.y, b.y), HeldDifference(a.z, b.z)};
 }
 
 QV_VECTOR Scaled(const QV_VECTOR& v, std::int32_t s)
@@ -241,14 +245,15 @@ void ComputeCarBoxExtents()
     }
 }
 
-// The distance to leave the box through the faces across `direction`, or kNoTravel.
+// The distance to leave the box through the faces across `direction`, held at kNoTravel: a
+// direction only just off the faces' own takes the quotient past 32 bits.
 std::int32_t TravelOut(std::int32_t extent, std::int32_t along, std::int32_t direction)
 {
-    if (direction > 0)
-        return QvFixedDiv(extent - along, direction);
-    if (direction < 0)
-        return QvFixedDiv(along + extent, -direction);
-    return kNoTravel;
+    if (direction == 0)
+        return kNoTravel;
+    const std::int64_t room = direction > 0 ? std::int64_t{extent} - along : std::int64_t{along} + extent;
+    const std::int64_t travel = room * kOne / std::llabs(direction);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(travel, kNoTravel));
 }
 
 bool PushCarOffLineEnd(const QV_VECTOR& point)
@@ -266,10 +271,8 @@ bool PushCarOffLineEnd(const QV_VECTOR& point)
     QV_VECTOR u;
     if (QvVecNormalise(&u, &m) == 0)
         return false;
-    std::int32_t travel = TravelOut(gTest.headingExtent, a, Dot(u, gTest.heading));
-    if (travel > kNoTravel)
-        travel = kNoTravel;
-    travel = std::min(travel, TravelOut(gTest.sideExtent, b, Dot(u, gTest.side)));
+    const std::int32_t travel = std::min(TravelOut(gTest.headingExtent, a, Dot(u, gTest.heading)),
+                                         TravelOut(gTest.sideExtent, b, Dot(u, gTest.side)));
     MoveCar(car, Scaled(u, -travel));
     return true;
 }

@@ -172,9 +172,12 @@ std::int32_t MeanConeDistance(const QV_VECTOR& position)
     if (gnNumMovingObjects <= 0)
         return 0;
     std::int64_t sum = 0;
+    // Held at the ends of 32 bits: a car beyond the world's edge would take a plain difference
+    // past them.
     for (int k = 0; k < gnNumMovingObjects; ++k) {
         const QV_VECTOR& centre = gaMovingObjects[k].vCentre;
-        const QV_VECTOR d = {position.x - centre.x, position.y - centre.y, position.z - centre.z};
+        const QV_VECTOR d = {HeldDifference(position.x, centre.x), HeldDifference(position.y, centre.y),
+                             HeldDifference(position.z, centre.z)};
         sum += QvVecLength(&d);
     }
     return static_cast<std::int32_t>(sum / gnNumMovingObjects);

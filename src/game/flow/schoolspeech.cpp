@@ -232,9 +232,12 @@ void AgeSchoolRemarks()
 std::int32_t ConeDistanceSum()
 {
     std::int64_t sum = 0;
+    // Held at the ends of 32 bits, as the school's mean distance to the cones is.
     for (int k = 0; k < gnNumMovingObjects; ++k) {
         const QV_VECTOR& centre = gaMovingObjects[k].vCentre;
-        const QV_VECTOR d = {Car().vPosition.x - centre.x, Car().vPosition.y - centre.y, Car().vPosition.z - centre.z};
+        const QV_VECTOR& car = Car().vPosition;
+        const QV_VECTOR d = {HeldDifference(car.x, centre.x), HeldDifference(car.y, centre.y),
+                             HeldDifference(car.z, centre.z)};
         sum += QvVecLength(&d);
     }
     return static_cast<std::int32_t>(sum);

@@ -12,6 +12,7 @@
 #include "engine/sys/debug.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
+#include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
 #include "game/car/heightdata.h"
 #include "game/car/points.h"
@@ -44,6 +45,8 @@ constexpr int kPlainBackgroundHardware = 2;
 constexpr std::int32_t kProjectionXScale = 2 * kOne;
 constexpr std::int32_t kProjectionYScale = 0x26666;  // 2.4
 constexpr std::int32_t kProjectionNear = kOne;
+// A wall line's normal is a unit vector within this share of its squared length.
+constexpr std::int64_t kNormalSquareTolerance = kOne / 32;
 
 struct RallyStage {
     int rally;
@@ -86,6 +89,32 @@ void LoadObjectModels(char* path, int loadType)
     LogBoth(path);
 }
 
+bool IsUnitNormal(const QV_VECTOR& n)
+{
+    const std::int64_t square =
+        ((std::int64_t{n.x} * n.x) >> 16) + ((std::int64_t{n.y} * n.y) >> 16) + ((std::int64_t{n.z} * n.z) >> 16);
+    return square >= kOne - kNormalSquareTolerance && square <= kOne + kNormalSquareTolerance;
+}
+
+// The crossing tests take a line's ends from a car's corners and measure the difference along
+// the normal in 32 bits: a file with an end beyond the world's edge or a normal that is no unit
+// vector is refused whole.
+bool WallLinesAreSound(const WALL_LINE* lines, std::uint32_t count)
+{
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const WALL_LINE& line = lines[i];
+        if (!IsInsideWorld(line.vEnd0) || !IsInsideWorld(line.vEnd1)) {
+            QvTryBoolFailed(QvFormatString("Wall line %u lies beyond the world's edge", i), __LINE__, kSource);
+            return false;
+        }
+        if (!IsUnitNormal(line.vNormal)) {
+            QvTryBoolFailed(QvFormatString("Wall line %u has no unit normal", i), __LINE__, kSource);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 BOOL gboHorizonModel = FALSE;
@@ -124,13 +153,20 @@ void LoadWallLines(char* path)
     gpStageWallLines = static_cast<std::uint8_t*>(QvMallocLoadFile(path, QV_PATH_FULL));
     gnNumStageWallLines = gpStageWallLines != nullptr ? QvGetLastFileSize() / kWallLineSize : 0;
     auto* table = reinterpret_cast<WALL_LINE*>(gpStageWallLines);
+    if (table != nullptr && !WallLinesAreSound(table, gnNumStageWallLines)) {
+        QvHeapFree(gpStageWallLines);
+        gpStageWallLines = nullptr;
+        gnNumStageWallLines = 0;
+        table = nullptr;
+    }
     if (gpStageWallLines != nullptr) {
         QvLog(QvFormatString("\nNumber of wall lines: %d\n", static_cast<int>(gnNumStageWallLines)));
         if (gboInRallySchool)
             CountRallySchoolLines(table, static_cast<int>(gnNumStageWallLines));
         CountSplitLines(table, gnNumStageWallLines);
     }
-    // Without a file the stage has no lines: none of the last stage's stay behind in the heap.
+    // Without a file, or with a refused one, the stage has no lines: none of the last stage's stay
+    // behind in the heap.
     ResetStageLines(table, gnNumStageWallLines);
     QvSetTrackWallLines(gnNumStageWallLines != 0 ? gpStageWallLines : nullptr, gnNumStageWallLines);
 }

@@ -4,6 +4,7 @@
 #include "engine/3d/model.h"
 #include "engine/sys/debug.h"
 #include "game/car/carmaths.h"
+#include "game/car/carrecords.h"
 #include "game/car/damageparts.h"
 #include "game/car/gamebits.h"
 #include "game/car/knockobjects.h"
@@ -24,6 +25,12 @@ constexpr std::int32_t kHalfTurn = 2048;
 constexpr std::int32_t kLightInertiaMass = 15 * QV_FIXED_ONE;
 constexpr std::int32_t kInertiaLimit = 0x7FBC0000;  // 32700.0
 constexpr std::int32_t kTwelve = 12 * QV_FIXED_ONE;
+// No object is larger than this along an axis: a footprint keeps its corners within 256 units of
+// its centre, and a knock-able object's inertia sums the squares of two sizes in 32 bits.
+constexpr std::int64_t kLargestObjectSize = 100 * QV_FIXED_ONE;
+// A normalised axis component is no larger than this; a row too long to be measured in 32 bits
+// normalises to anything.
+constexpr std::int32_t kLargestAxisComponent = QV_FIXED_ONE + QV_FIXED_ONE / 64;
 
 // By the movable class value of the id (1 to 3): the mass class and the divisor of its mass.
 struct MovableClass {
@@ -62,10 +69,61 @@ void NormalisedAxes(const QV_ACTOR* actor, QV_VECTOR axes[3])
     }
 }
 
+// The full size of the model's box at the scale given; false when it is larger than any object.
+bool BoxSize(const QV_MODEL& model, const std::int32_t scale[3], QV_VECTOR* size)
+{
+    const std::int32_t extent[3] = {model.Extent.x, model.Extent.y, model.Extent.z};
+    std::int32_t sized[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::int64_t full = (2 * std::int64_t{extent[axis]} * scale[axis]) >> 16;
+        if (full > kLargestObjectSize || full < -kLargestObjectSize)
+            return false;
+        sized[axis] = static_cast<std::int32_t>(full);
+    }
+    *size = {sized[0], sized[1], sized[2]};
+    return true;
+}
+
+bool AreUnitAxes(const QV_VECTOR axes[3])
+{
+    const auto within = [](std::int32_t c) { return c >= -kLargestAxisComponent && c <= kLargestAxisComponent; };
+    for (int row = 0; row < 3; ++row) {
+        if (!within(axes[row].x) || !within(axes[row].y) || !within(axes[row].z))
+            return false;
+    }
+    return true;
+}
+
+// An object of the object file is collided with only when it lies inside the world, is turned
+// by unit axes and is no larger than any object; a damaged file's other objects are reported and
+// stay scenery alone.
+bool FitsWorld(std::uint32_t object, const QV_VECTOR& position, const QV_VECTOR axes[3], const QV_MODEL& model,
+               const std::int32_t scale[3], QV_VECTOR* size)
+{
+    if (!IsInsideWorld(position)) {
+        QvTryBoolFailed(QvFormatString("Object %u lies beyond the world's edge: nothing collides with it", object),
+                        __LINE__, kSource);
+        return false;
+    }
+    if (!AreUnitAxes(axes)) {
+        QvTryBoolFailed(QvFormatString("Object %u is turned by no rotation: nothing collides with it", object),
+                        __LINE__, kSource);
+        return false;
+    }
+    if (!BoxSize(model, scale, size)) {
+        QvTryBoolFailed(QvFormatString("Object %u is larger than any object: nothing collides with it", object),
+                        __LINE__, kSource);
+        return false;
+    }
+    return true;
+}
+
 // The walked actor (a model, or the dummy standing for its children) gives the place, the axes,
-// the scale and the static flag; the model actor gives the size and its id.
+// the scale and the static flag; the model actor gives the size and its id. The object is the
+// walked actor's place in the object file.
 struct Placement {
     const QV_ACTOR* walked;
+    std::uint32_t object;
     QV_VECTOR position;
     QV_VECTOR axes[3];
     bool isStatic;
@@ -74,11 +132,9 @@ struct Placement {
 void AddSceneryObject(const Placement& place, QV_ACTOR* modelActor)
 {
     const auto* model = static_cast<const QV_MODEL*>(modelActor->pModel);
-    if (model == nullptr)
+    QV_VECTOR size;
+    if (model == nullptr || !FitsWorld(place.object, place.position, place.axes, *model, place.walked->Scale, &size))
         return;
-    const QV_VECTOR size = {QvFixedMul(2 * model->Extent.x, place.walked->Scale[0]),
-                            QvFixedMul(2 * model->Extent.y, place.walked->Scale[1]),
-                            QvFixedMul(2 * model->Extent.z, place.walked->Scale[2])};
     if (size.x == 0 || size.y == 0 || size.z == 0)
         return;
     if (gnNumSceneryObjects >= kMaxSceneryObjects) {
@@ -110,7 +166,7 @@ void AddSceneryObject(const Placement& place, QV_ACTOR* modelActor)
     ++gnNumSceneryObjects;
 }
 
-void TakeActor(QV_ACTOR* actor)
+void TakeActor(QV_ACTOR* actor, std::uint32_t object)
 {
     const std::uint32_t id = actor->uId;
     const bool neverMovable = (id & kNeverMovable) != 0;
@@ -118,7 +174,7 @@ void TakeActor(QV_ACTOR* actor)
         return;
     if ((id & kKindMask) == kSpectatorKind && gnNumSpectatorPoints < kMaxSpectatorPoints)
         gaSpectatorPoints[gnNumSpectatorPoints++] = Translation(actor->LocalMatrix);
-    Placement place{actor, WorldPosition(actor), {}, !neverMovable};
+    Placement place{actor, object, WorldPosition(actor), {}, !neverMovable};
     NormalisedAxes(actor, place.axes);
     if (actor->nType == QV_ACTOR_MODEL) {
         AddSceneryObject(place, actor);
@@ -130,13 +186,17 @@ void TakeActor(QV_ACTOR* actor)
     }
 }
 
-QV_VECTOR ModelSize(const QV_ACTOR* actor)
+// The size of the actor's model at its own scale, none without a model; false when the object
+// is refused.
+bool ModelSize(std::uint32_t object, const QV_ACTOR* actor, QV_VECTOR* size)
 {
     const auto* model = static_cast<const QV_MODEL*>(actor->pModel);
+    *size = {};
     if (model == nullptr)
-        return {};
-    return {QvFixedMul(2 * model->Extent.x, actor->Scale[0]), QvFixedMul(2 * model->Extent.y, actor->Scale[1]),
-            QvFixedMul(2 * model->Extent.z, actor->Scale[2])};
+        return true;
+    QV_VECTOR axes[3];
+    NormalisedAxes(actor, axes);
+    return FitsWorld(object, WorldPosition(actor), axes, *model, actor->Scale, size);
 }
 
 bool IsReversedStage()
@@ -256,7 +316,7 @@ void InitialiseTrackObjects()
     const std::uint32_t end = guObjectActorsEnd < guNumActors ? guObjectActorsEnd : guNumActors;
     for (std::uint32_t i = guObjectActorsFirst; i < end; ++i) {
         if (gpActors[i] != nullptr)
-            TakeActor(gpActors[i]);
+            TakeActor(gpActors[i], i - guObjectActorsFirst);
     }
     QvLog("InitialiseTrackObjects - end");
 }
@@ -271,7 +331,9 @@ void InitialiseMovableObjects()
             continue;
         if (IsReversedStage())
             TurnActorAround(actor);
-        const QV_VECTOR size = ModelSize(actor);
+        QV_VECTOR size;
+        if (!ModelSize(i - guObjectActorsFirst, actor, &size))
+            continue;
         if (size.x == 0 || size.y == 0 || size.z == 0)
             BindMovingScenery(actor);
         else

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -89,6 +90,13 @@ TEST(FootprintTest, SphereTestRejectsDistantPairsByComponentThenByTheSquaredDist
         object.nRadius = kOne;
         EXPECT_EQ(CarNearMovingObject(&car, &object), c.near) << c.dx << " " << c.dz;
     }
+    // Across the world (an object off the track grid is tested by every car in block 0): the
+    // difference once overflowed 32 bits.
+    const CAR_DYNAMICS car = MakeCar(16384.0, 0.0);
+    MOVING_OBJECT far{};
+    far.vCentre = {std::numeric_limits<std::int32_t>::min() + 5, 0, 0};
+    far.nRadius = kOne;
+    EXPECT_FALSE(CarNearMovingObject(&car, &far));
 }
 
 TEST(FootprintTest, CarFootprintIsItsLevelBoxAndARolledCarTakesItFromItsUpRow)

@@ -219,6 +219,63 @@ TEST_F(WallLineTest, ACarWithoutATrackBlockTestsNoLines)
     }
 }
 
+// A line filed under the car's block but lying on the world's far edge: the car's distance from
+// it, along each axis or along the normal, once overflowed 32 bits.
+TEST_F(WallLineTest, ALineAcrossTheWorldFromTheCarLeavesItAlone)
+{
+    constexpr std::int32_t kEdge = 16384 * kOne;
+    struct Case {
+        const char* name;
+        std::int32_t lineZ;
+        QV_VECTOR normal;
+        std::int32_t carX;
+    };
+    const Case cases[] = {
+        {"past the edge along x", 0, {-kOne, 0, 0}, -kEdge - kOne},
+        {"slanted across the corner", kEdge, {-39321, 0, -52429}, -kEdge + 2 * kOne},
+    };
+    for (const Case& c : cases) {
+        std::vector<WALL_LINE> lines;
+        for (const int kind : {WALL_BARRIER, WALL_CODRIVER_CALL, WALL_OFF_COURSE}) {
+            WALL_LINE line = LineAtFive(kind);
+            line.vEnd0 = {kEdge, -5 * kOne, c.lineZ};
+            line.vEnd1 = {kEdge, 5 * kOne, c.lineZ - 10 * kOne};
+            line.vNormal = c.normal;
+            line.nTwoSided = 1;
+            lines.push_back(line);
+        }
+        UseLines(lines);
+        Drive(c.carX - kOne, c.carX);
+        Test();
+        EXPECT_FALSE(mCar.boTouchingBarrier) << c.name;
+        EXPECT_EQ(mCar.vPosition.x, c.carX) << c.name;
+        EXPECT_TRUE(QueuedCalls().empty()) << c.name;
+        EXPECT_EQ(mCar.boRecoveryRequest, 0) << c.name;
+    }
+}
+
+// A car driving almost straight at the end post of a two-sided barrier (found by fuzzing): the way
+// out through its sides, across a direction only just off them, is too far for 32 bits and once
+// wrapped negative, throwing the car thousands of units; the way out through its nose is taken.
+TEST_F(WallLineTest, AnEndPostStraightAheadPushesTheCarBackOffItsNose)
+{
+    WALL_LINE line = LineAtFive(WALL_BARRIER);
+    line.vEnd0 = {5 * kOne, -5 * kOne, 0};
+    line.vEnd1 = {15 * kOne, 5 * kOne, 0};
+    line.vNormal = {0, 0, kOne};
+    line.nTwoSided = 1;
+    UseLines({line});
+    Drive(3 * kOne, 4 * kOne + kOne / 2, 0, {0, 0, 0});
+    // Three and a half units wide, come from 1/16384 off the post's line: the side direction is
+    // -1/65536.
+    for (int i = 0; i < kCarCorners; ++i)
+        mCar.avCorner[i].z = mCar.avWallCorner[i].z = (i & 1) ? -7 * kOne / 4 : 7 * kOne / 4;
+    mCar.vStartPosition.z = -4;
+    Test();
+    EXPECT_TRUE(mCar.boTouchingBarrier);
+    EXPECT_NEAR(mCar.vPosition.x, 4 * kOne, 8) << "the post on the box's nose";
+}
+
 TEST_F(WallLineTest, ScrapingAWheelEffectBarrierPassesTheScrapingSpeed)
 {
     UseLines({LineAtFive(WALL_WHEEL_EFFECT_BARRIER)});

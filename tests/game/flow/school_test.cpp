@@ -4,6 +4,7 @@
 #include "engine/sys/heap.h"
 #include "game/car/carrecords.h"
 #include "game/car/damage.h"
+#include "game/car/knockobjects.h"
 #include "game/car/walllines.h"
 #include "game/flow/schoollines.h"
 #include "game/flow/schoolmarks.h"
@@ -15,6 +16,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -285,6 +287,24 @@ TEST_F(SchoolLoop, EveryLoopIsDrivenAgainFromItsFirstLine)
         RallySchoolLineCrossed(3);
         EXPECT_TRUE(gboSchoolCourseFinished);
     }
+}
+
+// A looping task records at each line the car's mean distance to the cones; a cone across the
+// world from the car once overflowed the difference.
+TEST_F(SchoolLoop, ALineRecordsTheMeanDistanceToTheCones)
+{
+    gnNumMovingObjects = 2;
+    gaMovingObjects[0].vCentre = {3 * kOne, 0, 4 * kOne};
+    gaMovingObjects[1].vCentre = {-kOne, 0, 0};
+    gaCarDynamics[0].vPosition = {0, 0, 0};
+    RallySchoolLineCrossed(0);
+    EXPECT_NEAR(gSchoolRecording.aLines[0].nConeDistance, 3 * kOne, 64) << "(5 + 1) / 2";
+    gaMovingObjects[1].vCentre = {std::numeric_limits<std::int32_t>::min() + 5, 0, 0};
+    gaCarDynamics[0].vPosition = {16384 * kOne, 0, 0};
+    RallySchoolLineCrossed(1);
+    EXPECT_EQ(gSchoolRecording.aLines[1].nLineId, 1);
+    gnNumMovingObjects = 0;
+    gaCarDynamics[0] = {};
 }
 
 // The pause menu's quit during the exit pan, after the run has been marked, leaves the marks the

@@ -83,8 +83,12 @@ TEST_F(StageFiles, WallLineCountIgnoresARemainder)
         std::size_t bytes;
         std::uint32_t lines;
     };
+    const mkdata::WallLineSpec lines[] = {{{0, 0, 0}, {0, kOne, 10 * kOne}}, {{kOne, 0, 0}, {kOne, kOne, 10 * kOne}},
+                                          {{2 * kOne, 0, 0}, {2 * kOne, kOne, 10 * kOne}}};
     for (const Case& c : {Case{100, 2}, Case{47, 0}, Case{48, 1}}) {
-        LoadWallLines(Write("st0.dat", std::vector<std::uint8_t>(c.bytes, 0)));
+        std::vector<std::uint8_t> bytes = mkdata::MakeWallLineFile(lines);
+        bytes.resize(c.bytes);
+        LoadWallLines(Write("st0.dat", bytes));
         EXPECT_EQ(gnNumStageWallLines, c.lines) << c.bytes;
     }
     LoadWallLines(Missing("none.dat"));
@@ -102,8 +106,10 @@ TEST_F(StageFiles, LoadedWallLinesBecomeTheStagesLinesWithStackedCopiesAsOne)
     lines[1].nParameter = 9;
     lines[2].vEnd1.x = kOne;
     lines[2].nParameter = 7;
-    for (WALL_LINE& line : lines)
+    for (WALL_LINE& line : lines) {
+        line.vNormal = {0, 0, kOne};
         line.uDoneMask = 0xFF;
+    }
     std::vector<std::uint8_t> bytes(sizeof lines);
     std::memcpy(bytes.data(), lines, sizeof lines);
     LoadWallLines(Write("st0.dat", bytes));
@@ -113,6 +119,58 @@ TEST_F(StageFiles, LoadedWallLinesBecomeTheStagesLinesWithStackedCopiesAsOne)
     EXPECT_EQ(gpStageLines[2].nParameter, 7);
     for (std::uint32_t i = 0; i < guNumStageLines; ++i)
         EXPECT_EQ(gpStageLines[i].uDoneMask, 0) << i;
+}
+
+// The crossing tests measure a car's corners against a line in 32 bits: a line end beyond the
+// world's edge (one near -2^31 once overflowed them) or a normal that is no unit vector refuses
+// the file whole, as if it were missing.
+TEST_F(StageFiles, AWallLineBeyondTheWorldOrWithoutAUnitNormalRefusesTheFile)
+{
+    constexpr std::int32_t kEdge = 16384 * kOne;
+    struct Case {
+        const char* name;
+        QV_VECTOR end0;
+        QV_VECTOR end1;
+        QV_VECTOR normal;
+        const char* report;  // null: taken
+    };
+    const Case cases[] = {
+        {"ends on the edges", {-kEdge, -kEdge, kEdge}, {kEdge, kEdge, -kEdge}, {0, 0, kOne}, nullptr},
+        {"slanted unit normal", {0, 0, 0}, {kOne, 0, 0}, {39321, 0, 52429}, nullptr},
+        {"end near -2^31", {std::numeric_limits<std::int32_t>::min() + 5, 0, 0}, {0, 0, 0}, {kOne, 0, 0},
+         "Wall line 1 lies beyond the world's edge"},
+        {"end just past the edge", {0, 0, 0}, {0, 0, kEdge + 1}, {kOne, 0, 0}, "Wall line 1 lies beyond the world's edge"},
+        {"height past the edge", {0, -kEdge - 1, 0}, {0, 0, kOne}, {kOne, 0, 0}, "Wall line 1 lies beyond the world's edge"},
+        {"no normal", {0, 0, 0}, {0, 0, kOne}, {0, 0, 0}, "Wall line 1 has no unit normal"},
+        {"long normal", {0, 0, 0}, {0, 0, kOne}, {0, 0, 2 * kOne}, "Wall line 1 has no unit normal"},
+        {"short slanted normal", {0, 0, 0}, {0, 0, kOne}, {39321, 0, 39321}, "Wall line 1 has no unit normal"},
+        {"normal at the ends of 32 bits", {0, 0, 0}, {0, 0, kOne},
+         {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min(),
+          std::numeric_limits<std::int32_t>::min()},
+         "Wall line 1 has no unit normal"},
+    };
+    for (const Case& c : cases) {
+        WALL_LINE lines[2] = {};
+        lines[0].vEnd1 = {0, kOne, kOne};
+        lines[0].vNormal = {kOne, 0, 0};
+        lines[1].vEnd0 = c.end0;
+        lines[1].vEnd1 = c.end1;
+        lines[1].vNormal = c.normal;
+        std::vector<std::uint8_t> bytes(sizeof lines);
+        std::memcpy(bytes.data(), lines, sizeof lines);
+        ReportCapture reports;
+        LoadWallLines(Write("st0.dat", bytes));
+        if (c.report == nullptr) {
+            EXPECT_EQ(reports.Count(), 0) << c.name << ": " << reports.Text();
+            EXPECT_EQ(guNumStageLines, 2u) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(reports.Has(c.report)) << c.name << ": " << reports.Text();
+        EXPECT_EQ(gpStageWallLines, nullptr) << c.name;
+        EXPECT_EQ(gnNumStageWallLines, 0u) << c.name;
+        EXPECT_EQ(gpStageLines, nullptr) << c.name;
+        EXPECT_EQ(guNumStageLines, 0u) << c.name;
+    }
 }
 
 TEST_F(StageFiles, EveryStageNightBonusGivesAPlainBackgroundWithoutOpeningTheHorizon)

@@ -2,11 +2,14 @@
 // spectator points, the table's capacity, and the attribute bits cleared afterwards.
 #include "game/flow/trackobjects.h"
 
+#include "engine/3d/c3d_fake.h"
 #include "engine/3d/matrixop.h"
 #include "engine/3d/model.h"
 #include "game/car/carmaths.h"
 #include "game/car/knockobjects.h"
 #include "game/car/movingscenery.h"
+#include "game/flow/stagefiles.h"
+#include "mkdata/c3d.h"
 #include "mkdata/stage.h"
 #include "stagefixture.h"
 #include "support/report_capture.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <limits>
 
 namespace {
 
@@ -180,6 +184,71 @@ TEST_F(MovableObjects, EachMovableObjectGetsItsMassRestFacesAndInertia)
         // About x the other two sizes are 2.0 and 0.5: 1 / ((4 + 0.25) x m / 12).
         EXPECT_NEAR(object.anInvInertia[0], 12.0 / (4.25 * c.mass) * kOne, 2);
     }
+}
+
+// The collision code measures a car against an object's centre, axes and corners in 32 bits. An
+// object file's objects that lie beyond the world's edge (a school's cone near -2^31), are turned
+// by a row too long to be normalised, or are larger than any object (a model's extent near 2^30,
+// or a small one at a large scale) are reported by their place in the file and left without
+// collision, neither scenery boxes nor knock-able nor moving scenery; the file's sound objects,
+// a large one on the world's corner among them, keep theirs.
+TEST_F(MovableObjects, ADamagedObjectFilesFarHugeAndUnturnedObjectsAreLeftWithoutCollision)
+{
+    constexpr std::int32_t kEdge = 16384 * kOne;
+    constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::min() + 5;
+    constexpr std::uint8_t kGrey[4] = {128, 128, 128, 255};
+    C3dModelSpec file;
+    file.shapes.push_back(MakeC3dBox("BOX", QV_VECTOR{kOne, kOne, kOne}, -1, kGrey));
+    file.shapes.push_back(MakeC3dBox("LARGE", QV_VECTOR{49 * kOne, 49 * kOne, 49 * kOne}, -1, kGrey));
+    C3dShapeSpec huge = MakeC3dBox("HUGE", QV_VECTOR{kOne, kOne, kOne}, -1, kGrey);
+    huge.extent.y = 1 << 30;
+    file.shapes.push_back(huge);
+    auto object = [&file](std::uint16_t shape, std::uint32_t id, QV_MATRIX matrix) {
+        C3dObjectSpec spec;
+        spec.matrix = matrix;
+        spec.id = id;
+        spec.levels = {shape};
+        file.objects.push_back(spec);
+    };
+    object(0, kNeverMovable, C3dPlacement(5 * kOne, 0, 5 * kOne));
+    object(2, kNeverMovable, C3dPlacement(0, 0, 0));
+    object(0, kNeverMovable, C3dPlacement(kFar, 0, 0));
+    object(0, kNeverMovable, C3dPlacement(0, 0, kEdge + 1));
+    QV_MATRIX scaled = C3dPlacement(0, 0, 0);
+    scaled.m[0][0] = 64 * kOne;
+    object(0, kNeverMovable, scaled);
+    QV_MATRIX unturned = C3dPlacement(0, 0, 0);
+    unturned.m[1][2] = 12285 * kOne;
+    object(0, kNeverMovable, unturned);
+    object(1, kNeverMovable, C3dPlacement(kEdge, -kEdge, kEdge));
+    object(0, kMovable(3) | 13, C3dPlacement(kFar, 0, kFar));
+    object(2, kMovable(1), C3dPlacement(kOne, 0, kOne));
+    object(0, kMovable(3) | 13, C3dPlacement(kOne, 0, kOne));
+    FakeC3dServices services;
+    LoadObjectFile(Write("s.obj", WriteC3d(file)));
+    ASSERT_EQ(guNumActors - guObjectActorsFirst, file.objects.size());
+    ReportCapture reports;
+    guObjectActorsEnd = guNumActors;
+    InitialiseTrackObjects();
+    InitialiseMovableObjects();
+    const char* const refused[] = {
+        "Object 1 is larger than any object: nothing collides with it",
+        "Object 2 lies beyond the world's edge: nothing collides with it",
+        "Object 3 lies beyond the world's edge",
+        "Object 4 is larger than any object",
+        "Object 5 is turned by no rotation: nothing collides with it",
+        "Object 7 lies beyond the world's edge",
+        "Object 8 is larger than any object",
+    };
+    for (const char* report : refused)
+        EXPECT_TRUE(reports.Has(report)) << report << "\n" << reports.Text();
+    EXPECT_EQ(reports.Count(), static_cast<int>(std::size(refused))) << reports.Text();
+    ASSERT_EQ(gnNumSceneryObjects, 2);
+    EXPECT_EQ(gaSceneryObjects[0].vCentre.x, 5 * kOne);
+    EXPECT_EQ(gaSceneryObjects[1].vCentre.x, kEdge);
+    ASSERT_EQ(gnNumMovingObjects, 1);
+    EXPECT_EQ(gaMovingObjects[0].vCentre.x, kOne);
+    EXPECT_EQ(gnNumMovingScenery, 0);
 }
 
 TEST_F(MovableObjects, AMovableObjectWithoutSizeAcrossAnAxisBecomesMovingScenery)
