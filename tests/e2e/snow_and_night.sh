@@ -2,7 +2,8 @@
 # A snow stage and a night stage of the full championship, each chosen through the time trial's
 # menus of a game whose settings have every country open: Sweden's second stage, where snow
 # falls, and Australia's fourth, driven at night. Each must load, count down and start, and its
-# frames must show snowflakes falling across the sky, or the dark night sky. The championship's
+# frames must show snowflakes falling across the sky, or the dark night sky; the snow stage's page
+# of the stages ahead, on the service screen before it, names its weather as snowfall. The championship's
 # nights are cloudy, so that sky shows no stars; the night bonus makes the same stage a clear
 # night, whose sky shows the stars and the moon.
 set -euo pipefail
@@ -14,12 +15,13 @@ trap 'rm -rf "$home"' EXIT
 cd "$home"
 source "$(dirname "$0")/stage_run.bash"
 
-# Virtual keys: 38 up, 39 right, 40 down, 13 Return. From the main menu to the time trial's
-# set-up, the country that many places right of the first, the name, the stage of that index
-# alone (of the country's six or seven) and the service screen's continue item; the accelerator
-# held once the stage is under way.
+# Virtual keys: 38 up, 39 right, 40 down, 13 Return, 27 Escape. From the main menu to the time
+# trial's set-up, the country that many places right of the first, the name, the stage of that
+# index alone (of the country's six or seven) and the service screen's continue item; the
+# accelerator held once the stage is under way. With "ahead", the service screen's first item,
+# the page of the stages ahead, is opened first and dumped (ahead.bmp) once its details are typed.
 drive_from_menus() {
-    local country=$1 stage=$2 stages=$3 i
+    local country=$1 stage=$2 stages=$3 look=${4:-} i
     t=2600
     {
         key 39; key 39 400; key 13 1300
@@ -31,7 +33,14 @@ drive_from_menus() {
         key 13
         for ((i = stage; i < stages; ++i)); do key 40; done
         key 13 0
-        continue_service
+        if [ "$look" = ahead ]; then
+            t=$((t + 1500)); key 13 3000
+            echo "$t dump ahead.bmp"
+            key 27 1000
+            continue_service 0
+        else
+            continue_service
+        fi
         echo "$((t + 6000)) key 38 down"
         watch_start
     } >script.txt
@@ -48,7 +57,7 @@ for run in snow night clear; do
         [ "$run" = clear ] && bonus=(night=1)
         "$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg open=8 "${bonus[@]}"
         if [ "$run" = snow ]; then
-            drive_from_menus 4 1 6
+            drive_from_menus 4 1 6 ahead
             grep -aq 'Using d:\\game\\SW\\2\\SW2 for path in game' "$log" || fail "Sweden's second stage was not loaded"
         else
             drive_from_menus 3 3 7
@@ -59,7 +68,7 @@ done
 
 PYTHONPATH=$(dirname "$0") python3 - <<'PY'
 import glob, sys
-from frames import counts_down_then_starts, load, region, stage_clock
+from frames import counts_down_then_starts, load, read_text, region, stage_clock
 
 def under_way(run):
     paths = sorted(glob.glob(f"{run}/stage*.bmp"))
@@ -75,6 +84,14 @@ def flakes(path):
     width, height, pixel = load(path)
     return {(x, y) for y in range(int(0.12 * height), int(0.35 * height))
             for x in range(int(0.25 * width), int(0.9 * width)) if min(pixel(x, y)) >= 245}
+
+# The page of the stages ahead names Sweden's second stage's weather as the stage shows it:
+# falling snow. Its details are typed in green, a line every 17 rows from 0.56 of the height.
+green = lambda r, g, b: g >= 200 and r < 120 and b < 60
+details = [read_text("snow/ahead.bmp", 0.28, y / 480, 0.7, (y + 16) / 480, ink=green) for y in range(260, 400, 2)]
+weather = {line for line in details if line.startswith("WEATHER:")}
+if weather != {"WEATHER:SNOWFALL"}:
+    sys.exit(f"the snow stage's page gives its weather as {sorted(weather) or details}")
 
 snow = under_way("snow")
 seen = [flakes(p) for p in snow[-2:]]

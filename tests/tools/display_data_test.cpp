@@ -1,7 +1,10 @@
+#include "common/gamedata.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/language.h"
 #include "engine/sys/text.h"
+#include "game/flow/stagecond.h"
+#include "game/fx/weather.h"
 #include "mkdata/bmp.h"
 #include "mkdata/fon.h"
 #include "mkdata/language.h"
@@ -157,6 +160,40 @@ TEST(LanguageWriter, TheTablesReadBackThroughTheTextTable)
         EXPECT_STREQ(QvGetText(c.count), kInvalidTextString);
     }
     // The table points into this test's files and heap, which go with the test.
+    QvFreeLanguageText();
+    QvCallAllDestructors();
+}
+
+// A stage's page names its weather with the word for what the stage shows: the weather kind the
+// stage table gives it is the one its visuals draw (rain streaks, snow flakes, fog).
+TEST(LanguageWriter, EachStagesWeatherIsNamedAsTheStageShowsIt)
+{
+    QvInitialiseHeap(1 << 16);
+    QvResetHeap();
+    std::string file = mkdata::MakeLanguageText(mkdata::GameTexts());
+    char* blocks[] = {file.data()};
+    const DWORD sizes[] = {static_cast<DWORD>(file.size())};
+    QvInitialiseLanguageText(1, mkdata::kGameTextCount, blocks, sizes);
+    GAME_DATA data{};
+    GAME_DATA* const saved = gpGame_Data;
+    gpGame_Data = &data;
+    const struct {
+        int rally;
+        int stage;
+        WEATHER_KIND shown;
+        const char* word;
+    } kCases[] = {
+        {3, 0, WEATHER_SUN, "SUNNY"},  {0, 0, WEATHER_CLOUD, "CLOUDY"}, {0, 2, WEATHER_RAIN, "RAIN"},
+        {4, 1, WEATHER_SNOW, "SNOWFALL"}, {7, 4, WEATHER_FOG, "FOG"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "rally " << c.rally << " stage " << c.stage);
+        EXPECT_EQ(LookUpStageWeather(c.rally, c.stage), c.shown);
+        char text[32] = "";
+        AppendWeatherText(text, sizeof text, c.rally, c.stage);
+        EXPECT_STREQ(text, c.word);
+    }
+    gpGame_Data = saved;
     QvFreeLanguageText();
     QvCallAllDestructors();
 }
