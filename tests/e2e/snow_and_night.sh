@@ -2,10 +2,11 @@
 # A snow stage and a night stage of the full championship, each chosen through the time trial's
 # menus of a game whose settings have every country open: Sweden's second stage, where snow
 # falls, and Australia's fourth, driven at night. Each must load, count down and start, and its
-# frames must show snowflakes falling across the sky, or the dark night sky; the snow stage's page
-# of the stages ahead, on the service screen before it, names its weather as snowfall. The championship's
-# nights are cloudy, so that sky shows no stars; the night bonus makes the same stage a clear
-# night, whose sky shows the stars and the moon.
+# frames must show snowflakes falling across the sky, or the dark night sky over the pool of road
+# that the car's lamps light ahead of it; the snow stage's page of the stages ahead, on the
+# service screen before it, names its weather as snowfall. The championship's nights are cloudy,
+# so that sky shows no stars; the night bonus makes the same stage a clear night, whose sky shows
+# the stars and the moon. Australia's first stage, by day, shows its red road through olive scrub.
 set -euo pipefail
 game=$1
 mkdata=$2
@@ -66,6 +67,18 @@ for run in snow night clear; do
     )
 done
 
+# Australia's first stage by day, named on the command line, once its count-down has run out:
+# its red road through the scrub.
+mkdir outback
+(
+    cd outback
+    demo_home "$PWD/demo" full
+    past_first_run "$PWD/demo"
+    "$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg stage=AU1
+    printf '11000 dump road.bmp\n11100 quit\n' >script.txt
+    run_game "$game" 'd:\game\AU\1\AU1.c3d'
+)
+
 PYTHONPATH=$(dirname "$0") python3 - <<'PY'
 import glob, sys
 from frames import counts_down_then_starts, load, read_text, region, stage_clock
@@ -93,6 +106,16 @@ weather = {line for line in details if line.startswith("WEATHER:")}
 if weather != {"WEATHER:SNOWFALL"}:
     sys.exit(f"the snow stage's page gives its weather as {sorted(weather) or details}")
 
+# On the row just below the horizon the road ahead of the car is far redder (red over green) than
+# the olive scrub at the screen's edges.
+def redness(path, x0, x1):
+    pixels = region(path, x0, 0.55, x1, 0.57)
+    return sum(r - g for r, g, b in pixels) / len(pixels)
+road = redness("outback/road.bmp", 0.45, 0.55)
+ground = (redness("outback/road.bmp", 0.0, 0.1) + redness("outback/road.bmp", 0.9, 1.0)) / 2
+if road - ground < 40:
+    sys.exit(f"Australia's road is hardly redder than the ground: red over green {road:.0f} against {ground:.0f}")
+
 snow = under_way("snow")
 seen = [flakes(p) for p in snow[-2:]]
 if min(len(f) for f in seen) < 30 or len(seen[0] ^ seen[1]) < 30:
@@ -117,8 +140,17 @@ def lights(path):
         spots += size <= 30
     return spots
 
+# The car's lamps light a pool of the road ahead; beside the road the ground stays dark.
+def brightness(path, x0, x1):
+    pixels = region(path, x0, 0.54, x1, 0.58)
+    return sum(r + g + b for r, g, b in pixels) / (3 * len(pixels))
+
 for run in ("night", "clear"):
     for p in under_way(run):
+        ahead, left, right = brightness(p, 0.4, 0.6), brightness(p, 0.05, 0.2), brightness(p, 0.8, 0.95)
+        if ahead < 40 or ahead < 2 * max(left, right):
+            sys.exit(f"no light on the road ahead in the {run} run: {ahead:.0f} of 255 there, "
+                     f"{left:.0f} and {right:.0f} beside it in {p}")
         pixels = sky(p)
         light = sum(r + g + b for r, g, b in pixels) / (3 * len(pixels))
         if light > 60:
