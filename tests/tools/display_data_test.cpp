@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,33 @@ TEST(FontWriter, PutsTheHeaderAfterTheSheetRowsAndSharesCapitalsWithLowerCase)
     EXPECT_EQ(font.Find('q').x, font.Find('Q').x);
     EXPECT_EQ(font.Find('q').y, font.Find('Q').y);
     EXPECT_EQ(font.Find('Q').width, 10);
+}
+
+TEST(FontWriter, AShadowedFontEdgesItsInkBelowAndRightInDarkAndKeepsTheLinesLength)
+{
+    const auto plainFile = mkdata::MakeDemoFont(2, 1, PALETTEENTRY{255, 255, 255, 0});
+    const auto shadowedFile = mkdata::MakeDemoShadowedFont(2, 1, PALETTEENTRY{255, 255, 255, 0});
+    const ReadFont plain(plainFile);
+    const ReadFont font(shadowedFile);
+    ASSERT_TRUE(font.complete);
+    const QV_FONT_CHAR l = font.Find('L');
+    EXPECT_EQ(l.width + font.header.nHSpacing, plain.Find('L').width + plain.header.nHSpacing);
+    EXPECT_EQ(l.height, 16);
+    EXPECT_EQ(font.header.nHeight, plain.header.nHeight) << "lines stand as far apart as before";
+    const auto at = [&](int x, int y) {
+        return font.bytes[QV_FONT_SHEET_ROWS_AT + static_cast<std::size_t>(font.height - 1 - l.y - y) * font.Stride() + l.x + x];
+    };
+    // L: a stem two pixels wide down the left and a foot along the bottom two rows.
+    const struct {
+        int x, y;
+        BYTE index;
+    } kPixels[] = {{0, 5, 1}, {2, 5, 255}, {4, 5, 0}, {9, 13, 1}, {11, 14, 255}, {11, 13, 0}, {1, 15, 0}, {2, 15, 255}};
+    for (const auto& p : kPixels)
+        EXPECT_EQ(at(p.x, p.y), p.index) << p.x << "," << p.y;
+    const std::size_t paletteAt = 54;
+    const std::uint8_t* shadow = font.bytes.data() + paletteAt + 4 * 255;
+    EXPECT_LT(std::max({shadow[0], shadow[1], shadow[2]}), 32) << "the shadow is dark";
+    EXPECT_GT(std::min({shadow[0], shadow[1], shadow[2]}), 0) << "and not black, which a texture's key would drop";
 }
 
 TEST(FontWriter, AClockSetsItsPunctuationThinBetweenFullWidthDigits)
