@@ -2,9 +2,10 @@
 # The stage effects as a player sees them, on demo stages whose conditions show each: a time trial
 # on a dusty gravel road (run again with the 3D bitmaps switched off, so that the dust is what the
 # two runs differ by behind the car), the low sun of the Australian stage flaring (and nothing of
-# the flare standing alone as a small white square away from the sun), the spray of
-# streams crossing a road in heavy rain, falling snow, and stars over the night bonus's stage.
-# Each run is short: the frames come from the count-down or the first seconds of driving.
+# the flare standing alone as a small white square away from the sun), and the stage's end
+# message read over the flare at its finish, the spray of streams crossing a road in heavy rain,
+# falling snow, and stars over the night bonus's stage. Each run is short: the frames come from
+# the count-down or the first seconds of driving, and the short stage's finish.
 set -euo pipefail
 game=$1
 mkdata=$2
@@ -47,7 +48,7 @@ run() {
 
 run dust GR1 day 12500 12000
 run plain GR1 plain 12500 12000
-run flare AU1 day 10000 7000 9500
+run flare AU1 day 26500 7000 9500 26000
 run rain IN3 day 14500 7000 14000
 run snow SW2 day 7600 7000 7500
 run night AU1 night 9500 9000
@@ -114,6 +115,16 @@ def stray_squares(frame, x0, y0, x1, y1):
 squares = stray_squares(load("flare_9500.bmp"), 0.05, 0.05, 0.9, 0.85)
 if squares:
     sys.exit(f"stray white squares stand around the low sun at {sorted(squares)}")
+
+# At the finish the sun stands behind the end message's second word; its white letters still read,
+# each edged by their dark shadow, where without one they melt into the flare.
+finish = load("flare_26000.bmp")
+width, height, pixel = finish
+letters = [(x, y) for (x, y), p in region(finish, 0.5, 0.28, 0.75, 0.325) if min(p) >= 248]
+dark = lambda x, y: max(pixel(x, y)) < 80
+edged = sum(1 for x, y in letters if any(dark(x + dx, y + dy) for dx in range(-2, 3) for dy in range(-2, 3)))
+if len(letters) < 200 or edged < 0.7 * len(letters):
+    sys.exit(f"the stage's end message is washed out by the flare: {edged} of {len(letters)} white pixels edged")
 
 rest, driving = load("rain_7000.bmp"), load("rain_14000.bmp")
 bright = lambda p: min(p) >= 170

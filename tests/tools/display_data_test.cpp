@@ -1,7 +1,10 @@
+#include "common/gamedata.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/language.h"
 #include "engine/sys/text.h"
+#include "game/flow/stagecond.h"
+#include "game/fx/weather.h"
 #include "mkdata/bmp.h"
 #include "mkdata/fon.h"
 #include "mkdata/language.h"
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +122,33 @@ TEST(FontWriter, PutsTheHeaderAfterTheSheetRowsAndSharesCapitalsWithLowerCase)
     EXPECT_EQ(font.Find('Q').width, 10);
 }
 
+TEST(FontWriter, AShadowedFontEdgesItsInkBelowAndRightInDarkAndKeepsTheLinesLength)
+{
+    const auto plainFile = mkdata::MakeDemoFont(2, 1, PALETTEENTRY{255, 255, 255, 0});
+    const auto shadowedFile = mkdata::MakeDemoShadowedFont(2, 1, PALETTEENTRY{255, 255, 255, 0});
+    const ReadFont plain(plainFile);
+    const ReadFont font(shadowedFile);
+    ASSERT_TRUE(font.complete);
+    const QV_FONT_CHAR l = font.Find('L');
+    EXPECT_EQ(l.width + font.header.nHSpacing, plain.Find('L').width + plain.header.nHSpacing);
+    EXPECT_EQ(l.height, 16);
+    EXPECT_EQ(font.header.nHeight, plain.header.nHeight) << "lines stand as far apart as before";
+    const auto at = [&](int x, int y) {
+        return font.bytes[QV_FONT_SHEET_ROWS_AT + static_cast<std::size_t>(font.height - 1 - l.y - y) * font.Stride() + l.x + x];
+    };
+    // L: a stem two pixels wide down the left and a foot along the bottom two rows.
+    const struct {
+        int x, y;
+        BYTE index;
+    } kPixels[] = {{0, 5, 1}, {2, 5, 255}, {4, 5, 0}, {9, 13, 1}, {11, 14, 255}, {11, 13, 0}, {1, 15, 0}, {2, 15, 255}};
+    for (const auto& p : kPixels)
+        EXPECT_EQ(at(p.x, p.y), p.index) << p.x << "," << p.y;
+    const std::size_t paletteAt = 54;
+    const std::uint8_t* shadow = font.bytes.data() + paletteAt + 4 * 255;
+    EXPECT_LT(std::max({shadow[0], shadow[1], shadow[2]}), 32) << "the shadow is dark";
+    EXPECT_GT(std::min({shadow[0], shadow[1], shadow[2]}), 0) << "and not black, which a texture's key would drop";
+}
+
 TEST(FontWriter, AClockSetsItsPunctuationThinBetweenFullWidthDigits)
 {
     const auto file = mkdata::MakeDemoClockFont(2, 1, PALETTEENTRY{1, 2, 3, 0});
@@ -157,6 +188,40 @@ TEST(LanguageWriter, TheTablesReadBackThroughTheTextTable)
         EXPECT_STREQ(QvGetText(c.count), kInvalidTextString);
     }
     // The table points into this test's files and heap, which go with the test.
+    QvFreeLanguageText();
+    QvCallAllDestructors();
+}
+
+// A stage's page names its weather with the word for what the stage shows: the weather kind the
+// stage table gives it is the one its visuals draw (rain streaks, snow flakes, fog).
+TEST(LanguageWriter, EachStagesWeatherIsNamedAsTheStageShowsIt)
+{
+    QvInitialiseHeap(1 << 16);
+    QvResetHeap();
+    std::string file = mkdata::MakeLanguageText(mkdata::GameTexts());
+    char* blocks[] = {file.data()};
+    const DWORD sizes[] = {static_cast<DWORD>(file.size())};
+    QvInitialiseLanguageText(1, mkdata::kGameTextCount, blocks, sizes);
+    GAME_DATA data{};
+    GAME_DATA* const saved = gpGame_Data;
+    gpGame_Data = &data;
+    const struct {
+        int rally;
+        int stage;
+        WEATHER_KIND shown;
+        const char* word;
+    } kCases[] = {
+        {3, 0, WEATHER_SUN, "SUNNY"},  {0, 0, WEATHER_CLOUD, "CLOUDY"}, {0, 2, WEATHER_RAIN, "RAIN"},
+        {4, 1, WEATHER_SNOW, "SNOWFALL"}, {7, 4, WEATHER_FOG, "FOG"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "rally " << c.rally << " stage " << c.stage);
+        EXPECT_EQ(LookUpStageWeather(c.rally, c.stage), c.shown);
+        char text[32] = "";
+        AppendWeatherText(text, sizeof text, c.rally, c.stage);
+        EXPECT_STREQ(text, c.word);
+    }
+    gpGame_Data = saved;
     QvFreeLanguageText();
     QvCallAllDestructors();
 }

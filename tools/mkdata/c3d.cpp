@@ -113,13 +113,15 @@ std::int32_t TrackHeight(std::int64_t, std::int64_t z)
     return static_cast<std::int32_t>(z / 8);
 }
 
-// How one block of a track looks: its texture entry, its faces' track value and colour, and how
-// far its texture coordinates keep inside the texture's edges.
+// How one block of a track looks: its texture entry, its faces' track value and colour, how far
+// its texture coordinates keep inside the texture's edges, and how many cells across and down its
+// ground is laid in.
 struct TrackBlockLook {
     std::int16_t texture;
     std::uint16_t trackValue;
     const std::uint8_t* colour;
     double inset;
+    int cells = 1;
 };
 
 C3dShapeSpec MakeTrackBlockShape(int index, std::int32_t cx, std::int32_t cz, std::int32_t half,
@@ -130,17 +132,28 @@ C3dShapeSpec MakeTrackBlockShape(int index, std::int32_t cx, std::int32_t cz, st
     std::snprintf(name, sizeof name, "BLK%04d", index);
     shape.name = name;
     shape.extent = QV_VECTOR{half, 0, half};
-    const std::int32_t xs[4] = {-half, half, half, -half};
-    const std::int32_t zs[4] = {half, half, -half, -half};
+    // A grid of (cells + 1) x (cells + 1) points from the far left corner, row by row towards -z;
+    // each cell is two faces over its corners clockwise from the front, as AddQuad lays them.
+    const int cells = look.cells;
     const double low = look.inset;
-    const double high = 1.0 - look.inset;
-    const double us[4] = {low, high, high, low};
-    const double vs[4] = {low, low, high, high};
-    C3D_VERTEX corners[4];
-    for (int i = 0; i < 4; ++i)
-        corners[i] = MakeVertex(xs[i], TrackHeight(std::int64_t{cx} + xs[i], std::int64_t{cz} + zs[i]), zs[i], us[i],
-                                vs[i], 0.0, 1.0, 0.0);
-    AddQuad(shape, corners, look.texture, look.colour, look.trackValue);
+    const double span = 1.0 - 2 * look.inset;
+    for (int row = 0; row <= cells; ++row) {
+        for (int column = 0; column <= cells; ++column) {
+            const std::int32_t x = -half + static_cast<std::int32_t>(std::int64_t{2} * half * column / cells);
+            const std::int32_t z = half - static_cast<std::int32_t>(std::int64_t{2} * half * row / cells);
+            shape.vertices.push_back(MakeVertex(x, TrackHeight(std::int64_t{cx} + x, std::int64_t{cz} + z), z,
+                                                low + span * column / cells, low + span * row / cells, 0.0, 1.0, 0.0));
+        }
+    }
+    const auto at = [cells](int row, int column) { return static_cast<std::uint16_t>(row * (cells + 1) + column); };
+    for (int row = 0; row < cells; ++row) {
+        for (int column = 0; column < cells; ++column) {
+            const std::uint16_t corners[4] = {at(row, column), at(row, column + 1), at(row + 1, column + 1),
+                                              at(row + 1, column)};
+            shape.faces.push_back(MakeFace(corners[0], corners[1], corners[2], look.texture, look.colour, look.trackValue));
+            shape.faces.push_back(MakeFace(corners[0], corners[2], corners[3], look.texture, look.colour, look.trackValue));
+        }
+    }
     return shape;
 }
 
@@ -395,10 +408,16 @@ C3dModelSpec MakeTrackC3d(int columns, int rows, std::int32_t blockSize)
     return model;
 }
 
+// At night the cars' lamps light the ground vertex by vertex in a pool 44 units across: a block the
+// road crosses is laid in cells of a quarter of that, so that the pool finds points to light on the
+// road ahead.
+constexpr double kLitCellSize = 11.0;
+
 C3dModelSpec MakeRoadTrackC3d(int columns, int rows, std::int32_t blockSize, const mkdata::RoadPlan& road)
 {
     const int texels = road.texels > 0 ? road.texels : GroundTexels(blockSize);
     const double size = static_cast<double>(blockSize) / kOne;
+    const int roadCells = std::max(1, static_cast<int>(std::ceil(size / kLitCellSize)));
     mkdata::RoadPlan banks = road;
     banks.halfWidth = road.bankOffset + 1.0;
     std::int16_t bareGround = -1;
@@ -421,7 +440,7 @@ C3dModelSpec MakeRoadTrackC3d(int columns, int rows, std::int32_t blockSize, con
                              }
                              const auto texture = bare ? bareGround : static_cast<std::int16_t>(model.textures.size() - 1);
                              return TrackBlockLook{texture, onRoad ? kC3dTrackRoadValue : kC3dTrackGrassValue,
-                                                   kWhiteColour, 0.5 / texels};
+                                                   kWhiteColour, 0.5 / texels, onRoad ? roadCells : 1};
                          });
 }
 

@@ -266,10 +266,11 @@ Picture MakeEffectPicture(int set, int index, int country)
         return Puff({236, 240, 248}, index, frames, 43);
     case IMAGES_SNOW_CLOUD:
         return Puff({226, 232, 244}, index, frames, 44);
+    // The clods of set A are also the car dirt's 32 x 32 brushes.
     case IMAGES_CLOD_A:
-        return Lump({84, 56, 30}, kSmallSide, index, 50);
+        return Lump({84, 56, 30}, kParticleSide, index, 50);
     case IMAGES_CLOD_B:
-        return Lump({104, 70, 38}, kSmallSide, index, 51);
+        return Lump({104, 70, 38}, kParticleSide, index, 51);
     case IMAGES_DRY_MUD:
         return Lump(look.dryMud, kSmallSide, index, 60 + country);
     case IMAGES_GREY_GRAVEL:

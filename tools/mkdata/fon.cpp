@@ -124,13 +124,23 @@ std::pair<int, int> InkColumns(const std::uint8_t* rows)
     return {first, end};
 }
 
-std::vector<std::uint8_t> DemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTRY colour, bool narrowPunctuation)
+// The shadow's palette index and colour, a dark grey that no texture key takes for transparent.
+constexpr BYTE kShadowIndex = 255;
+constexpr PALETTEENTRY kShadowColour = {16, 16, 16, 0};
+
+// A shadowed font puts a shadow one font pixel right of and below each pixel of ink, where no ink
+// lies: its glyphs grow by that pixel and their spacing shrinks by it, so that lines keep their
+// length.
+std::vector<std::uint8_t> DemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTRY colour, bool narrowPunctuation,
+                                   bool shadowed)
 {
     const int cellX = kCell * scaleX;
     const int cellY = kCell * scaleY;
     const int rowsOfCells = (kAlphabetSize + kCellsAcross - 1) / kCellsAcross;
     FonSheet sheet{kCellsAcross * cellX, rowsOfCells * cellY, std::vector<PALETTEENTRY>(256, PALETTEENTRY{}), {}};
     sheet.palette[ink] = colour;
+    if (shadowed)
+        sheet.palette[kShadowIndex] = kShadowColour;
     sheet.pixels.assign(static_cast<std::size_t>(sheet.width) * sheet.height, 0);
     std::vector<QV_FONT_CHAR> glyphs;
     for (int g = 0; g < kAlphabetSize; ++g) {
@@ -139,11 +149,19 @@ std::vector<std::uint8_t> DemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTR
         // Narrow punctuation keeps its columns one pixel wide, with a blank column either side.
         const bool narrow = narrowPunctuation && (kAlphabet[g].code == ':' || kAlphabet[g].code == '.');
         const int glyphScaleX = narrow ? 1 : scaleX;
-        for (int y = 0; y < kGlyphRows * scaleY; ++y) {
-            for (int x = 0; x < kGlyphColumns * glyphScaleX; ++x) {
-                if ((kAlphabet[g].rows[y / scaleY] >> (kGlyphColumns - 1 - x / glyphScaleX)) & 1) {
-                    sheet.pixels[static_cast<std::size_t>(top + y) * sheet.width + left + x] = ink;
-                }
+        const auto inked = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < kGlyphColumns * glyphScaleX && y < kGlyphRows * scaleY &&
+                   ((kAlphabet[g].rows[y / scaleY] >> (kGlyphColumns - 1 - x / glyphScaleX)) & 1);
+        };
+        const int shadowX = shadowed ? glyphScaleX : 0;
+        const int shadowY = shadowed ? scaleY : 0;
+        for (int y = 0; y < kGlyphRows * scaleY + shadowY; ++y) {
+            for (int x = 0; x < kGlyphColumns * glyphScaleX + shadowX; ++x) {
+                BYTE& pixel = sheet.pixels[static_cast<std::size_t>(top + y) * sheet.width + left + x];
+                if (inked(x, y))
+                    pixel = ink;
+                else if (shadowed && inked(x - shadowX, y - shadowY))
+                    pixel = kShadowIndex;
             }
         }
         QV_FONT_CHAR glyph{};
@@ -152,8 +170,8 @@ std::vector<std::uint8_t> DemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTR
         const int margin = narrow ? 1 : 0;
         glyph.x = static_cast<std::int16_t>(left + first - margin);
         glyph.y = static_cast<std::int16_t>(top);
-        glyph.width = static_cast<std::int16_t>(narrow ? end - first + 2 * margin : kGlyphColumns * scaleX);
-        glyph.height = static_cast<std::int16_t>(kGlyphRows * scaleY);
+        glyph.width = static_cast<std::int16_t>((narrow ? end - first + 2 * margin : kGlyphColumns * scaleX) + shadowX);
+        glyph.height = static_cast<std::int16_t>(kGlyphRows * scaleY + shadowY);
         glyphs.push_back(glyph);
         if (glyph.uCode >= 'A' && glyph.uCode <= 'Z') {
             glyph.uCode = static_cast<BYTE>(glyph.uCode - 'A' + 'a');
@@ -165,7 +183,7 @@ std::vector<std::uint8_t> DemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTR
     header.nNumChars = static_cast<std::int8_t>(glyphs.size());
     header.nHeight = kGlyphRows * scaleY;
     header.nSpaceWidth = 4 * scaleX;
-    header.nHSpacing = scaleX;
+    header.nHSpacing = shadowed ? 0 : scaleX;
     header.nVSpacing = 2 * scaleY;
     return MakeFon(sheet, header, glyphs);
 }
@@ -174,12 +192,17 @@ std::vector<std::uint8_t> DemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTR
 
 std::vector<std::uint8_t> MakeDemoFont(int scaleX, int scaleY, BYTE ink, PALETTEENTRY colour)
 {
-    return DemoFont(scaleX, scaleY, ink, colour, false);
+    return DemoFont(scaleX, scaleY, ink, colour, false, false);
 }
 
 std::vector<std::uint8_t> MakeDemoClockFont(int scale, BYTE ink, PALETTEENTRY colour)
 {
-    return DemoFont(scale, scale, ink, colour, true);
+    return DemoFont(scale, scale, ink, colour, true, false);
+}
+
+std::vector<std::uint8_t> MakeDemoShadowedFont(int scale, BYTE ink, PALETTEENTRY colour)
+{
+    return DemoFont(scale, scale, ink, colour, false, true);
 }
 
 }  // namespace mkdata

@@ -44,5 +44,8 @@ std::vector<std::uint8_t> MakeDemoFont(int scaleX, int scaleY, BYTE ink, PALETTE
 // A clock's font at scale: the digits in full cells; ':' and '.' one pixel a column, as tall as
 // the digits, with a blank column either side, to fit between digits set close.
 std::vector<std::uint8_t> MakeDemoClockFont(int scale, BYTE ink, PALETTEENTRY colour);
+// The font at scale with a dark shadow one font pixel right of and below its ink (palette index
+// 255), which keeps it readable over a bright scene; it spaces its glyphs as the plain font does.
+std::vector<std::uint8_t> MakeDemoShadowedFont(int scale, BYTE ink, PALETTEENTRY colour);
 
 }  // namespace mkdata

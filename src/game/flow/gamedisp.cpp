@@ -43,6 +43,7 @@
 #include "game/fx/sky.h"
 #include "game/hud/credits.h"
 #include "game/hud/catseyes.h"
+#include "game/hud/catseyesdebug.h"
 #include "game/hud/endpages.h"
 #include "game/hud/endstage.h"
 #include "game/hud/osd.h"
@@ -204,9 +205,10 @@ ViewportScene PrepareViewport(int v, int viewports, bool stageStates, QV_ACTOR* 
             ActorOfRef(gaCarDynamics[car].uBodyActor)};
 }
 
-void DrawDebugText()
+void DrawDebugText(int v)
 {
     QvDrawFpsOverlay();
+    DrawCatsEyeDebugText(v);
     if (gboNetworkGame)
         NetPlay_DrawDebug();
 }
@@ -470,7 +472,7 @@ void DispRenderGame(int present, int startSigns)
         if (scene.camera != nullptr)
             QvRender3D(gpWorldActor, scene.camera, &scene.rect, scene.body, scene.bodyActor, v);
         if (gboOsdDebug)
-            DrawDebugText();
+            DrawDebugText(v);
     }
     if (present)
         QvFlipWithPacing();

@@ -9,6 +9,7 @@
 #include "game/flow/cockpit.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/stagecond.h"
+#include "game/fx/effectparams.h"
 #include "game/fx/effects.h"
 #include "game/fx/particles.h"
 #include "game/fx/sparks.h"
@@ -23,10 +24,10 @@ namespace {
 constexpr const char* kSource = "Game/C_Files/Effects";
 
 constexpr std::int32_t kOne = QV_FIXED_ONE;
-constexpr int kOwnViewportSprites = 100;
-constexpr int kOtherViewportSprites = 30;
-constexpr std::int32_t kInitialFollowSize = 13107;  // 0.2
-constexpr std::int32_t kMaxDustSize = 2 * kOne;
+constexpr int kOwnViewportSprites = EffectsValue(EP_DRAW_DIRT_MY_VIEWPORT);
+constexpr int kOtherViewportSprites = EffectsValue(EP_DRAW_DIRT_OTHER_VIEWPORT);
+constexpr std::int32_t kInitialFollowSize = EffectsFixed(EP_INITIAL_FOLLOW_SIZE);
+constexpr std::int32_t kMaxDustSize = EffectsFixed(EP_MAX_DUST_SIZE);
 constexpr std::int32_t kNearest = 3 * kOne;
 constexpr std::int32_t kFarthest = 100 * kOne;
 constexpr int kLeastCloudAlpha = 4;

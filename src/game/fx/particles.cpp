@@ -8,6 +8,7 @@
 #include "game/car/carmaths.h"
 #include "game/car/gamebits.h"
 #include "game/flow/stagecond.h"
+#include "game/fx/effectparams.h"
 #include "game/fx/muddyup.h"
 #include "game/fx/tyremarks.h"
 
@@ -18,15 +19,15 @@ namespace {
 
 constexpr std::int32_t kOne = QV_FIXED_ONE;
 
-constexpr int kDirtyWheels = 4;
+constexpr int kDirtyWheels = EffectsValue(EP_DIRTY_WHEELS);
 constexpr std::int32_t kBodyInset = 10158;          // 0.155 inward along the axle
-constexpr std::int32_t kAirFriction = 655;          // 0.01
+constexpr std::int32_t kAirFriction = EffectsFixed(EP_FUNC_AIR_FRIC_SOLID);
 constexpr std::int32_t kTerminalFall = -622592;     // -9.5
-constexpr std::int32_t kCloudGrowth = 1311;         // 0.02
-constexpr std::int32_t kMinDirtVertical = 9830;     // 0.15
-constexpr std::int16_t kDustFadeStep = 3;
-constexpr std::int16_t kSnowFadeStep = 2;
-constexpr std::int32_t kSprayWetness = 8;
+constexpr std::int32_t kCloudGrowth = EffectsFixed(EP_FOLLOW_SIZE_GROWTH);
+constexpr std::int32_t kMinDirtVertical = EffectsFixed(EP_MIN_DIRT_VERTICAL);
+constexpr std::int16_t kDustFadeStep = EffectsValue(EP_GAS_ALPHA_DELTA);
+constexpr std::int16_t kSnowFadeStep = EffectsValue(EP_DRY_SNOW_ALPHA_DELTA);
+constexpr std::int32_t kSprayWetness = EffectsValue(EP_SPRAY_WETNESS);
 constexpr int kParticleLifeTicks = 5000;
 constexpr std::int32_t kFallLimit = 20 * kOne;
 constexpr std::int32_t kDriftDamping = 62259;       // 0.95

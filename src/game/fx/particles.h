@@ -7,6 +7,7 @@
 #include "engine/3d/ff.h"
 #include "game/car/carrecords.h"
 #include "game/fx/effectimages.h"
+#include "game/fx/effectparams.h"
 
 #include <cstdint>
 
@@ -123,7 +124,8 @@ extern std::int32_t ganEmissionTick[kMaxCars];
 // tick gives new particles and marks. The display writes it inside the no-interrupt section.
 extern std::uint32_t guEffectTint;
 
-constexpr std::int32_t kEffectTimePerTick = 52429;  // 0.8 time units a tick
+// Time units a tick.
+constexpr std::int32_t kEffectTimePerTick = EffectsFixed(EP_FUNC_TIME_PERIOD);
 
 // 1 when the surface effects run for this stage (decided at the stage start).
 extern std::int32_t gboEffectsOn;

@@ -6,6 +6,7 @@
 #include "game/car/gamebits.h"
 #include "game/car/surfaces.h"
 #include "game/flow/stagecond.h"
+#include "game/fx/effectparams.h"
 #include "game/fx/particles.h"
 
 #include <algorithm>
@@ -20,9 +21,9 @@ constexpr std::int32_t kSlideStart = 39322;      // 0.6
 constexpr int kLeastIntensity = 80;
 constexpr std::int32_t kHalfWidth = 7864;        // 0.12
 constexpr std::int32_t kHalfWidthSmallCar = 3932;
-constexpr std::int32_t kHeightStep = 131;        // 0.002
-constexpr int kDecayLife = 1240;
-constexpr int kDecayRate = 124;
+constexpr std::int32_t kHeightStep = EffectsFixed(EP_ABIT);
+constexpr int kDecayLife = EffectsValue(EP_TRACK_DECAY_LIFE);
+constexpr int kDecayRate = EffectsValue(EP_TRACK_DECAY_RATE);
 constexpr int kLeastDrawnAlpha = 4;
 constexpr int kTrackLightScale = 200;
 constexpr int kAustralia = 3;

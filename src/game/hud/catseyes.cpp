@@ -17,6 +17,7 @@
 #include "game/flow/race.h"
 #include "game/flow/sstest.h"
 #include "game/flow/stageclock.h"
+#include "game/hud/catseyesdebug.h"
 #include "game/hud/osd.h"
 #include "game/hud/rivals.h"
 
@@ -394,6 +395,7 @@ void CatsEyes_Advance(int player)
 {
     if (player < 0 || player > 1 || gnNumCatsEyes == 0)
         return;
+    CatsEyeDebug_MarkerTested();
     const int bit = !gboInRallySchool && IsTwoPlayerAlternate() ? guCurrentPlayer : player;
     CATS_EYE_PLAYER& state = gaCatsEyePlayer[player];
     const QV_VECTOR& car = gaCarDynamics[player].vPosition;
@@ -419,6 +421,7 @@ void CatsEyes_Advance(int player)
     if (state.nCurrent >= gnNumCatsEyes && !gboInRallySchool && !PlayerStageFinished(player) &&
         FinishAllowed(player))
         FinishPlayerStage(player);
+    CatsEyeDebug_FormatLine(player);
     Osd_UpdateBonusMeter(player);
 }
 
@@ -426,6 +429,7 @@ void CatsEyes_AdvanceLapped(int player)
 {
     if (player < 0 || player > 1 || gnNumCatsEyes == 0)
         return;
+    CatsEyeDebug_MarkerTested();
     CATS_EYE_PLAYER& state = gaCatsEyePlayer[player];
     const QV_VECTOR& car = gaCarDynamics[player].vPosition;
     const int k = WrapMarker(state.nCurrent + state.nStartOffset);
@@ -455,6 +459,7 @@ void CatsEyes_AdvanceLapped(int player)
             QvLog(QvFormatString("Negative wrap for player %d", player));
         }
     }
+    CatsEyeDebug_FormatLappedLine(player);
     Osd_UpdateBonusMeter(player);
 }
 

@@ -1,13 +1,17 @@
 #include "engine/3d/c3d.h"
 
 #include "engine/3d/drawprim.h"
+#include "engine/3d/light.h"
 
 #include "engine/3d/c3d_fake.h"
+#include "game/car/surfaces.h"
 #include "support/report_capture.h"
 #include "mkdata/c3d.h"
+#include "mkdata/stage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -91,6 +95,42 @@ TEST_F(Tracks, ANightTrackLeavesItsFacesUncolouredAndSetsTheNightFlag)
     EXPECT_EQ(gboNightTrack, 1);
     const std::uint8_t zero[4] = {};
     EXPECT_EQ(0, std::memcmp(gTrackBlocks[0].pModel->pFaces[0].Colour[0], zero, 4));
+}
+
+// At night a car's lamp lights the ground vertex by vertex within 22 units of a point 21 units
+// ahead of it: a generated road must give that pool vertices to light wherever the car drives.
+TEST_F(Tracks, TheCarLampsLightAGeneratedRoadWhereverTheCarIs)
+{
+    constexpr std::int32_t kBlock = 64 * kOne;
+    const mkdata::RoadPlan road = {[](double) { return 64.0; }, 8.0, 10.0, mkdata::DemoGroundLook(DRY_GREY_GRAVEL_ROAD)};
+    Load(WriteC3d(MakeRoadTrackC3d(3, 4, kBlock, road)), QV_C3D_TRACK_NIGHT, 0);
+    ASSERT_EQ(gboNightTrack, 1);
+    guNumVisibleTrackBlocks = guNumTrackBlocks;
+    for (std::uint32_t b = 0; b < guNumTrackBlocks; ++b)
+        gnVisibleTrackBlocks[b] = static_cast<std::int16_t>(b);
+    QV_ACTOR* car = QvCreateActor(root);
+    ASSERT_NE(QvCreateSlotLight(car, 22 * kOne, 0), nullptr);
+    // The lamp's pool along the road's middle, between the grid's points and on them.
+    for (int z = 40; z <= 150; z += 5) {
+        SCOPED_TRACE(testing::Message() << "pool at z " << z);
+        const QV_VECTOR at{43 * kOne, 0, z * kOne};
+        QvSetActorPosition(car, &at);
+        QvUpdateActorAndAncestors(QvGetSlotLight(0));
+        QvLightScene(0);
+        int lit = 0;
+        int brightest = 0;
+        for (std::uint32_t b = 0; b < guNumTrackBlocks; ++b) {
+            for (QV_MATERIAL_GROUP* group = gTrackBlocks[b].pModel->Detail[0].pFirstGroup; group; group = group->pNext) {
+                for (std::uint32_t i = 0; i < group->uNumVertices; ++i) {
+                    const int grey = RGBA_GETRED(group->pVertices[i].color);
+                    lit += grey > 40 ? 1 : 0;
+                    brightest = std::max(brightest, grey);
+                }
+            }
+        }
+        EXPECT_GE(lit, 4);
+        EXPECT_GE(brightest, 128) << "a point of the ground within half the pool's reach";
+    }
 }
 
 TEST_F(Tracks, LoadFlagOneBuildsVertexKindOneAndLeavesTheNightFlag)
