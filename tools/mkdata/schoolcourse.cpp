@@ -64,6 +64,8 @@ constexpr double kBannerHeight = 4.2;
 constexpr double kBannerHalfHeight = 0.7;
 constexpr std::uint32_t kFixedObject = 1u << 29;
 constexpr std::uint32_t kMetalKind = 5;
+// A post is thin: a car's half width and a hand's breadth keep it clear.
+constexpr double kPostClearance = 1.6;
 // The pans drive up a lane by the grid's high-x edge, clear of every course.
 constexpr CoursePoint kPanStart = {200.0, 20.0};
 
@@ -73,6 +75,7 @@ constexpr int kLoopApproach = 30;
 constexpr int kLoopSettle = 60;
 constexpr int kLoopSearch = 800;
 constexpr int kLoopCounterSteer = 8;
+constexpr int kReleaseAfterLoops[] = {10, 14};
 constexpr int kLoopExit = 60;
 constexpr int kLoopFinishAfter = 40;
 constexpr int kLoopStop = 50;
@@ -80,12 +83,16 @@ constexpr double kSpokeInner = 2.0;
 constexpr double kSpokeOuter = 10.0;
 // The finish line reaches so near the gate's posts that a car passing under the banner crosses it.
 constexpr double kFinishReach = 7.0;
-// A pupil turns in a few ticks before or after the reference driver and lets the turn go a few
-// ticks off too, if only because a busy machine shows the frames late: the loop's lines reach
-// across where every such drive passes them, and its cones stand clear of all of them.
-constexpr int kTurnSlack[] = {-4, -2, 0, 2, 4};
-constexpr int kReleaseSlack[] = {-2, 0, 2};
+// A pupil turns in a few ticks before or after the reference driver, lets the turn go and holds
+// the counter-steer a few ticks off too, if only because a busy machine shows the frames late:
+// the loop's lines reach across where every such drive passes them, its finish line across every
+// way out, and its cones and the finish gate's posts stand clear of all of them.
+constexpr int kTurnSlack[] = {-4, 0, 4};
+constexpr int kReleaseSlack[] = {-3, 0, 3, 6};
+constexpr int kCounterSteerSlack[] = {-3, 0, 3};
 constexpr double kSpokeMargin = 1.5;
+// The run out of the loop crosses the ring of cones: they stand wider of it.
+constexpr double kExitConeClearance = 4.5;
 constexpr double kInnerConeRing = 0.8;
 constexpr double kOuterConeRing = 12.5;
 
@@ -376,32 +383,38 @@ FinishGate GateAt(const CourseLine& finish)
     return gate;
 }
 
-// The looping drive, its turn started and let go so many ticks after the reference driver's.
-std::vector<RunLeg> LoopDrive(const LessonSpec& spec, int release, int turnSlack, int releaseSlack)
+// The looping drive, its turn started, let go and countered so many ticks after the reference
+// driver's.
+std::vector<RunLeg> LoopDrive(const LessonSpec& spec, int release, int turnSlack, int releaseSlack, int counterSlack)
 {
+    const int counterSteer = kLoopCounterSteer + counterSlack;
     return {Go(kLoopApproach + turnSlack), Go(release + 1 - kLoopApproach + releaseSlack, spec.steer),
-            Go(kLoopCounterSteer, -spec.steer), Go(kLoopExit - kLoopCounterSteer), Brake(kLoopStop)};
+            Go(counterSteer, -spec.steer), Go(kLoopExit - counterSteer), Brake(kLoopStop)};
 }
 
-// Four loops of lines in order, then the finish line. The reference crosses nothing else; another
-// drive may cross a line again straight after itself, or loop lines once the loops are done, as
-// the school takes no note of either.
-bool CrossesLoopsThenFinish(std::vector<Crossing> crossings, bool reference)
+// The crossings as the school takes them: a line crossed again straight after itself counts once,
+// and once the four loops are done only the finish line counts.
+std::vector<Crossing> SchoolTakes(std::vector<Crossing> crossings)
 {
-    if (!reference) {
-        const auto repeat = [](const Crossing& a, const Crossing& b) { return a.id == b.id; };
-        crossings.erase(std::unique(crossings.begin(), crossings.end(), repeat), crossings.end());
-    }
+    const auto repeat = [](const Crossing& a, const Crossing& b) { return a.id == b.id; };
+    crossings.erase(std::unique(crossings.begin(), crossings.end(), repeat), crossings.end());
     const std::size_t loops = kSchoolLoops * kSchoolLoopLines;
-    if (crossings.size() <= loops || crossings.back().id != kSchoolLoopLines)
+    if (crossings.size() > loops)
+        crossings.erase(std::remove_if(crossings.begin() + loops, crossings.end(),
+                                       [](const Crossing& c) { return c.id != kSchoolLoopLines; }),
+                        crossings.end());
+    return crossings;
+}
+
+// Four loops of lines in order, then the finish line.
+bool CrossesLoopsThenFinish(const std::vector<Crossing>& taken)
+{
+    const std::size_t loops = kSchoolLoops * kSchoolLoopLines;
+    if (taken.size() <= loops || taken[loops].id != kSchoolLoopLines)
         return false;
-    if (reference && crossings.size() != loops + 1)
-        return false;
-    for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
-        const int expected = k < loops ? static_cast<int>(k % kSchoolLoopLines) : crossings[k].id;
-        if (crossings[k].id != expected || expected == kSchoolLoopLines)
+    for (std::size_t k = 0; k < loops; ++k)
+        if (taken[k].id != static_cast<int>(k % kSchoolLoopLines))
             return false;
-    }
     return true;
 }
 
@@ -441,12 +454,13 @@ void StretchSpokes(SchoolCourse& course, CoursePoint centre, const std::vector<s
 bool FinishLoop(SchoolCourse& course, const LessonSpec& spec, int level, int task, const std::vector<std::uint8_t>& heights,
                 CoursePoint centre, int release)
 {
-    course.drive = LoopDrive(spec, release, 0, 0);
+    course.drive = LoopDrive(spec, release, 0, 0, 0);
     const std::vector<TickState> states = Simulate(course.drive, level, task, heights);
     std::vector<std::vector<TickState>> runs;
     for (const int turn : kTurnSlack)
         for (const int letGo : kReleaseSlack)
-            runs.push_back(Simulate(LoopDrive(spec, release, turn, letGo), level, task, heights));
+            for (const int counter : kCounterSteerSlack)
+                runs.push_back(Simulate(LoopDrive(spec, release, turn, letGo, counter), level, task, heights));
     const int lastCircling = release + kLoopFinishAfter / 2;
     StretchSpokes(course, centre, runs, lastCircling);
     course.lines.push_back(LineAcross(states[release + kLoopFinishAfter], kFinishReach));
@@ -457,9 +471,12 @@ bool FinishLoop(SchoolCourse& course, const LessonSpec& spec, int level, int tas
     candidates.insert(candidates.end(), outer.begin(), outer.end());
     for (const std::vector<TickState>& run : runs) {
         const std::vector<CoursePoint> path = PathOf(run);
-        std::erase_if(candidates, [&](CoursePoint cone) { return PathGap(path, cone) < kConeClearance; });
+        const std::vector<CoursePoint> exit(path.begin() + std::min<std::size_t>(release, path.size()), path.end());
+        std::erase_if(candidates, [&](CoursePoint cone) {
+            return PathGap(path, cone) < kConeClearance || PathGap(exit, cone) < kExitConeClearance;
+        });
         for (const CoursePoint post : gate.posts)
-            gateClear = gateClear && PathGap(path, post) >= kConeClearance;
+            gateClear = gateClear && PathGap(path, post) >= kPostClearance;
     }
     if (!gateClear) {
         Fail(course, "a drive runs into a post of the finish gate");
@@ -468,14 +485,15 @@ bool FinishLoop(SchoolCourse& course, const LessonSpec& spec, int level, int tas
     KeepPath(course, states);
     PlaceCones(course, candidates);
 
-    const std::vector<Crossing> crossings = FindCrossings(states, course.lines);
+    std::vector<Crossing> crossings = SchoolTakes(FindCrossings(states, course.lines));
     const bool allOrdered = std::all_of(runs.begin(), runs.end(), [&](const std::vector<TickState>& run) {
-        return CrossesLoopsThenFinish(FindCrossings(run, course.lines), false);
+        return CrossesLoopsThenFinish(SchoolTakes(FindCrossings(run, course.lines)));
     });
-    if (!CrossesLoopsThenFinish(crossings, true) || !allOrdered) {
+    if (!CrossesLoopsThenFinish(crossings) || !allOrdered) {
         Fail(course, "the drive did not cross four loops of lines and the finish line in order");
         return false;
     }
+    crossings.resize(kSchoolLoops * kSchoolLoopLines + 1);
     const int start = FirstAcceleratorTick(states);
     for (const Crossing& crossing : crossings)
         course.crossings.push_back(
@@ -540,12 +558,11 @@ void BuildLoop(SchoolCourse& course, const LessonSpec& spec, int level, int task
     const std::size_t last = kSchoolLoops * kSchoolLoopLines - 1;
     if (found.size() <= last)
         return Fail(course, "the circling car did not loop four times round the lines");
-    // The turn lets go between the fourth loop's last line but one and its last, so that the car
-    // runs straight out over the last line and wide of the next loop's first: a third of the way
-    // on, or at once on a grippy ground where the car turns on further.
-    for (const int share : {3, 0}) {
-        const int gap = found[last].tick - found[last - 1].tick;
-        const int release = found[last - 1].tick + (share > 0 ? gap / share : 0);
+    // The turn lets go once the fourth loop's last line is crossed, when the pupil is told to head
+    // for the finish, so many ticks on that every drive a few ticks off it runs out between the
+    // finish gate's posts.
+    for (const int after : kReleaseAfterLoops) {
+        const int release = found[last].tick + after;
         course.lines.resize(kSchoolLoopLines);
         course.cones.clear();
         if (FinishLoop(course, spec, level, task, heights, centre, release))

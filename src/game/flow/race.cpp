@@ -309,6 +309,13 @@ void StartFirstTaskCar()
     gaStart[0].nStartSignFrames = kStartSignFrames;
 }
 
+void StartLesson()
+{
+    if (SchoolTask() <= 1)
+        StartFirstTaskCar();
+    QvLog("RS               lesson started");
+}
+
 // A lesson without an intro pan starts once the instructor's introduction has been said.
 GAME_STATE SchoolIntroSpeech()
 {
@@ -320,8 +327,7 @@ GAME_STATE SchoolIntroSpeech()
     if (!SchoolSpeechStopped())
         return GAME_STATE_SCHOOL;
     gboIntroSpeechStarted = FALSE;
-    if (SchoolTask() <= 1)
-        StartFirstTaskCar();
+    StartLesson();
     return GAME_STATE_RACE;
 }
 
@@ -352,8 +358,7 @@ bool StepSchoolIntro()
     }
     if (!SchoolSpeechStopped() || Mechanics(0)->boRecovering)
         return false;
-    if (SchoolTask() <= 1)
-        StartFirstTaskCar();
+    StartLesson();
     gboSchoolLessonStarted = TRUE;
     return true;
 }
