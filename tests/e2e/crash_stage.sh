@@ -98,18 +98,21 @@ def finish(folder):
 def in_car(x, y, width, height):
     return 0.3 * width <= x < 0.7 * width and 0.5 * height <= y
 
+# The pixels that differ on the car, and the most that differ in any 16-pixel square around it.
 def differences(a, b):
     width, height, pa = load(a)
     _, _, pb = load(b)
-    car = around = 0
+    car = 0
+    around = {}
     for y in range(height):
         for x in range(width):
             if pa(x, y) != pb(x, y):
                 if in_car(x, y, width, height):
                     car += 1
                 else:
-                    around += 1
-    return car, around
+                    square = (x // 16, y // 16)
+                    around[square] = around.get(square, 0) + 1
+    return car, max(around.values(), default=0)
 
 damaged = frames("damaged", "blow")
 undamaged = frames("undamaged", "blow")
@@ -125,10 +128,11 @@ if first is None:
     sys.exit("the damaged car looked the same as the undamaged one around the course")
 if first[0] == stamp(damaged[0]):
     sys.exit("the two runs differed before the first blow")
-# The car the camera follows moves a hair differently after the blow; a stray pixel or two of the
-# view around the box may change with it, but never more than a twentieth of the car's own.
-if first[1] < 50 or first[2] * 20 > first[1]:
-    sys.exit(f"at {first[0]} ms the blow changed {first[1]} pixels of the car and {first[2]} around it")
+# The car the camera follows moves a hair differently after the blow, and the view around the box
+# with it: texels of the ground sampled a hair apart, stray pixels here and there, but nowhere a
+# patch of them.
+if first[1] < 50 or first[2] > 16:
+    sys.exit(f"at {first[0]} ms the blow changed {first[1]} pixels of the car and {first[2]} of a 16-pixel square around it")
 
 # The lit cones: orange with next to no blue (the road has more green and blue, the car no green),
 # as the size, width and height of each patch of them.

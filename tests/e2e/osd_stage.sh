@@ -55,7 +55,7 @@ run straight straight.txt screen=2 car=0 view=4
 run turned turned.txt screen=2 car=0 view=4
 
 demo_home "$home/full" full
-printf '5000 key 38 down\n29500 dump 29500.bmp\n29750 dump 29750.bmp\n29800 quit\n' >calls.txt
+printf '5000 key 38 down\n28500 dump 28500.bmp\n28750 dump 28750.bmp\n28800 quit\n' >calls.txt
 stage_home=full run calls calls.txt screen=2 car=4
 
 python3 - <<'PY'
@@ -189,7 +189,7 @@ moved = len(dark(straight) ^ dark(turned))
 check(len(dark(straight)) > 500 and moved > 500, f"the interior did not follow the wheel ({moved} pixels moved)")
 
 # The gap at a split is printed across the top of the call icon's place; the arrow stands below it.
-for t in (29500, 29750):
+for t in (28500, 28750):
     frame = load(f"calls-{t}.bmp")
     gap = points(frame, 0.35, 0.0, 0.65, 0.2, lambda c: (c[1] > 200 and c[0] < 120) or (c[0] > 200 and c[1] < 100))
     arrow = points(frame, 0.45, 0.0, 0.55, 0.2, lambda c: min(c) > 150)

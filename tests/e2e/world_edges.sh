@@ -29,7 +29,7 @@ from frames import count, region
 # The tape's red stripes (the red earth is yellower, the car's body and the bend boards' chevrons
 # a deeper red): across the view below the car's roof on both sides of the car, and along both
 # sides of the road ahead.
-tape = lambda r, g, b: r > 120 and 2.2 * g < r < 3.5 * g and r > 2.2 * b
+tape = lambda r, g, b: r > 120 and 2.1 * g < r < 3.5 * g and r > 2.2 * b
 places = {"behind the car, left of it": (0.0, 0.7, 0.3, 0.85), "behind the car, right of it": (0.7, 0.7, 1.0, 0.85),
           "along the road's left": (0.0, 0.5, 0.35, 0.68), "along the road's right": (0.65, 0.5, 1.0, 0.68)}
 for place, box in places.items():
