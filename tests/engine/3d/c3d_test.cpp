@@ -109,6 +109,8 @@ TEST_F(Tracks, TheCarLampsLightAGeneratedRoadWhereverTheCarIs)
     for (std::uint32_t b = 0; b < guNumTrackBlocks; ++b)
         gnVisibleTrackBlocks[b] = static_cast<std::int16_t>(b);
     QV_ACTOR* car = QvCreateActor(root);
+    // The offset is kept from the first lamp a program makes: an earlier test's may differ.
+    QvSetSlotLightOffset(21 * kOne);
     ASSERT_NE(QvCreateSlotLight(car, 22 * kOne, 0), nullptr);
     // The lamp's pool along the road's middle, between the grid's points and on them.
     for (int z = 40; z <= 150; z += 5) {

@@ -34,6 +34,7 @@ TEST(Keyboard, PressAndReleaseBetweenReadsStillCounts)
 TEST(Keyboard, AShortPressReadsAsDownUntilItHasLastedFiftyMilliseconds)
 {
     ASSERT_TRUE(HostClockIsVirtual());
+    HostReleaseAllKeys();
     constexpr std::int64_t kMs = 1'000'000;
     const std::int64_t start = HostClockNanoseconds() + kMs;
     HostSetVirtualClock(start);

@@ -132,6 +132,7 @@ TEST_F(Windows, PlainKeysArriveAsKeyMessages)
         DispatchMessage(&message);
     EXPECT_TRUE(Saw(WM_KEYDOWN, 'A'));
     EXPECT_TRUE(Saw(WM_KEYDOWN, VK_SHIFT));
+    HostReleaseAllKeys();
 }
 
 TEST_F(Windows, SettingTheWindowsSizeReachesTheBackendUnlessTheSizeIsKept)
