@@ -7,6 +7,7 @@
 #include "engine/3d/ff.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
+#include "engine/sys/rand.h"
 #include "game/car/carrecords.h"
 #include "mkdata/fixed.h"
 #include "mkdata/rallystages.h"
@@ -32,6 +33,9 @@ protected:
     {
         QvBuildTrigTables();
         QvInitialiseHeap(1 << 20);
+        // A run's car starts its engine at a moment drawn from the random stream: the runs are
+        // driven from the stream's first state, as the data writer starts them.
+        QvSrand(1);
     }
     void TearDown() override { QvCallAllDestructors(); }
 };

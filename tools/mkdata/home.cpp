@@ -1,5 +1,6 @@
 #include "mkdata/home.h"
 
+#include "engine/sys/rand.h"
 #include "host/win32/registry.h"
 #include "mkdata/championship.h"
 #include "mkdata/effectimages.h"
@@ -57,6 +58,9 @@ bool WriteRegistry(const std::filesystem::path& home)
 
 bool WriteDemoHome(const std::string& folder, StageLengths lengths)
 {
+    // A recorded run's car starts its engine at a moment drawn from the random stream: the home
+    // is written from the stream's first state, so that it is the same whichever program writes it.
+    QvSrand(1);
     const std::filesystem::path home = folder;
     for (const char* relative : kFolders) {
         if (!MakeFolder(home / relative))
