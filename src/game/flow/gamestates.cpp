@@ -151,7 +151,7 @@ void MarkLowestSkillDriversOut()
     }
 }
 
-void StartNewGame()
+void ChooseFirstStage()
 {
     switch (GameKind()) {
     case GAME_MODE_CHAMPIONSHIP:
@@ -167,6 +167,18 @@ void StartNewGame()
         SelectTimeTrialStage();
         break;
     }
+}
+
+// A stage of the game's own named on the command line is the game's first: its pages, its
+// records and the stages after it are that stage's, as when it is chosen in the menus.
+void StartNewGame()
+{
+    int country = 0;
+    int stage = 0;
+    if (!gboNetworkGame && CommandLineStageOf(&country, &stage))
+        SetCountryAndStage(country, stage);
+    else
+        ChooseFirstStage();
     ResetDriverRows();
 }
 
