@@ -169,13 +169,14 @@ void ChooseFirstStage()
     }
 }
 
-// A stage of the game's own named on the command line is the game's first: its pages, its
-// records and the stages after it are that stage's, as when it is chosen in the menus.
+// A championship or rally started on a stage of the game's own named on the command line starts
+// there: its pages, its records and the stages after it are that stage's, as when it is chosen
+// in the menus. A time trial of a stage file is driven in the conditions of the stage it chose.
 void StartNewGame()
 {
     int country = 0;
     int stage = 0;
-    if (!gboNetworkGame && CommandLineStageOf(&country, &stage))
+    if (!gboNetworkGame && GameKind() != GAME_MODE_TIME_TRIAL && CommandLineStageOf(&country, &stage))
         SetCountryAndStage(country, stage);
     else
         ChooseFirstStage();

@@ -134,9 +134,9 @@ TEST_F(Progress, ANewGameAtTheLowestSkillSitsEightDriversOut)
     EXPECT_EQ(out, 8);
 }
 
-// A game started on a stage of the game's own named on the command line is at that stage, whatever
-// the game: its pages name it and its rally goes on from it. Any other file, or a super-special
-// stage, leaves the stage the game chose.
+// A championship or rally started on a stage of the game's own named on the command line is at
+// that stage: its pages name it and its rally goes on from it. A time trial, any other file, or a
+// super-special stage keeps the stage the game chose.
 TEST_F(Progress, ANewGameOnAStageNamedOnTheCommandLineStartsThere)
 {
     struct Case {
@@ -148,7 +148,8 @@ TEST_F(Progress, ANewGameOnAStageNamedOnTheCommandLineStartsThere)
     const Case cases[] = {
         {"d:\\game\\AU\\1\\AU1.c3d", GAME_MODE_CHAMPIONSHIP, 0, 3},
         {"d:\\game\\gr\\3\\gr3.C3D", GAME_MODE_SINGLE_RALLY, 1, 1 | 2 << 4},
-        {"UK6.c3d", GAME_MODE_TIME_TRIAL, 2 | 1 << 4, 7 | 5 << 4},
+        {"UK6.c3d", GAME_MODE_SINGLE_RALLY, 2 | 1 << 4, 7 | 5 << 4},
+        {"d:\\game\\AU\\1\\AU1.c3d", GAME_MODE_TIME_TRIAL, 2 | 1 << 4, 2 | 1 << 4},
         {"d:\\mine\\hill.c3d", GAME_MODE_CHAMPIONSHIP, 4 | 2 << 4, 0},
         {"d:\\game\\GR\\7\\GR7.c3d", GAME_MODE_SINGLE_RALLY, 5 | 3 << 4, 5},
         {"d:\\game\\NZ\\7\\NZ7.c3d", GAME_MODE_CHAMPIONSHIP, 0, 0},
