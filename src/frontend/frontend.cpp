@@ -269,8 +269,9 @@ void StartIdleDemo()
 
 // A stage word on the command line starts a one-player time trial of that stage at once.
 // A stage named on the command line is played in the championship or rally that a settings file
-// found at the start holds, and otherwise as a one-player time trial; either in the conditions of
-// the stage the settings chose last (the first country's first stage when they name none).
+// found at the start holds, as the game's own stage of its name; otherwise, and for a file of
+// another name, in the conditions of the stage the settings chose last (the first country's first
+// stage when they name none), a time trial when the settings hold no championship or rally.
 void StartCommandLineStage()
 {
     GAME_INFO& info = *pGameInfo;
@@ -281,7 +282,8 @@ void StartCommandLineStage()
                                              ARRANGEMENT_SUPER_SPECIAL_EVENT | ARRANGEMENT_RALLY_SCHOOL));
     int rally = RallyOf(info.uRallyStage);
     int stage = StageOf(info.uRallyStage);
-    if (!gboSettingsLoaded || rally >= kTimeTrialCountries || stage >= (info.aStageSets[rally].uStageCount & 0x0F))
+    if (!(kept && CommandLineStageOf(&rally, &stage)) &&
+        (!gboSettingsLoaded || rally >= kTimeTrialCountries || stage >= (info.aStageSets[rally].uStageCount & 0x0F)))
         rally = stage = 0;
     info.uRallyStage = static_cast<BYTE>(rally | stage << 4);
     info.aStageSets[rally].uStageMask = static_cast<BYTE>(1 << stage);

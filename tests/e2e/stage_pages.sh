@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# The first stage of a championship at the lowest skill, on the generated stage named on the
-# command line, as a settings file written by mkdata sets it up. The welcome screen shows the
-# country's flag with its caption before the stage loads; the car is driven to the finish, and over
-# the replay of the stage the end-of-stage pages follow one Return at a time: the stage results
-# with the player's time among the rivals who start, each named with the car's badge and placed by
-# the finish time the field gave them, the new stage record with its competition code, the rally
-# standings, and the save prompt, which saves the game into the first slot. The save list shows
-# that slot's damaged file as damaged and each slot on a row of its own, a taken slot's line
-# fitted to the screen's width; the damaged file is kept beside as SAVESLOT0.qvs.bad before the
-# save takes its place, with a line in the log. The menu's quit, confirmed, ends the game; back on
-# the main menu its quit item saves the settings; the record is then in the settings file and the
-# slot holds the game. A second run at the middle skill finishes tenth with the accelerator held
+# A championship at the lowest skill, as a settings file written by mkdata sets it up, started on
+# Australia's first stage named on the command line: the game is played from that stage as when
+# it is chosen in the menus. The welcome screen shows the country's flag with its caption before
+# the stage loads; the car is driven to the finish, and over the replay of the stage the
+# end-of-stage pages follow one Return at a time: the stage results, named after the stage driven,
+# with the player's winning time first among the eight who start at that skill (seven rivals, each
+# named with the car's badge and placed by the finish time the field gave them, and the player in
+# the place of one of them), the new stage record with its competition code, the rally standings
+# after stage 1 with the player's row first at the stage's time above the seven rivals, and the
+# save prompt, which saves the game into the first slot. The save list shows that slot's damaged
+# file as damaged and each slot on a row of its own, a taken slot's line fitted to the screen's
+# width; the damaged file is kept beside as SAVESLOT0.qvs.bad before the save takes its place,
+# with a line in the log. The menu's quit, confirmed, ends the game; back on the main menu its
+# quit item saves the settings; the record is then in the settings file and the slot holds the
+# game at that stage. A second run at the middle skill finishes tenth with the accelerator held
 # on: the results open on the player's row and stay there.
 # Virtual keys: 38 up arrow, 37 left and 39 right arrows, 13 Return.
 set -euo pipefail
@@ -82,10 +85,10 @@ yellow = lambda r, g, b: r > 240 and g > 240 and b < 40
 # The player's own lines are drawn in the orange-to-yellow pulse colour.
 pulse = lambda r, g, b: r > 230 and 60 < g < 220 and b < 40
 
-# The welcome screen: the flag's top band and the caption under the middle band.
+# The welcome screen: Australia's flag's top band and the caption under the middle band.
 band = region("welcome.bmp", 0.0, 0.0, 1.0, 0.3)
-if count(band, near((20, 40, 120), 4)) < 0.9 * len(band):
-    sys.exit("the welcome screen does not show the country's flag")
+if count(band, near((10, 30, 100), 4)) < 0.9 * len(band):
+    sys.exit("the welcome screen does not show Australia's flag")
 if count(region("welcome.bmp", 0.2, 0.68, 0.8, 0.82), white) < 200:
     sys.exit("the welcome screen has no caption")
 
@@ -95,27 +98,33 @@ if finish is None or finish == 0:
 for name in ("results", "record", "standings"):
     if count(region(name + ".bmp", 0.0, 0.0, 0.5, 0.11), gold) < 50:
         sys.exit(f"no page title on {name}.bmp")
-shown = read_text("results.bmp", 0.7, 0.22, 1.0, 0.33, pulse)
-if hundredths(shown) != finish:
-    sys.exit(f"the stage results show the player's time as {shown!r}, the stage ended at {finish}")
-# The starters of the lowest skill's field, slots 8 to 15, and their cars' badge colours; the row
-# of each is 37 pixels below the one before.
+named = read_text("results.bmp", 0.6, 0.04, 0.9, 0.12)
+if named != "MARRALUP":
+    sys.exit(f"the stage results name the stage {named!r}, not MARRALUP, Australia's first stage driven")
+# The rows of the pages, each 37 pixels below the one before.
+rows = [((126 + 37 * row) / 480, (150 + 37 * row) / 480) for row in range(8)]
+for name in ("results", "standings"):
+    place = read_text(name + ".bmp", 0.27, rows[0][0], 0.36, rows[0][1], pulse)
+    shown = read_text(name + ".bmp", 0.72, rows[0][0], 1.0, rows[0][1], pulse)
+    if place != "1" or hundredths(shown) != finish:
+        sys.exit(f"{name}.bmp shows the player's row first as {place!r} {shown!r}, the stage ended at {finish}")
+# The starters of the lowest skill's field, slots 8 to 15 but the one the player's car takes, and
+# their cars' badge colours.
 badge = {1: (240, 200, 40), 2: (200, 40, 40), 7: (120, 120, 120), 11: (160, 60, 180)}
 field = {"E.LINDQVIST": 2, "D.ACHTERBERG": 2, "G.FERRANTE": 1, "T.KOWALCZYK": 1,
          "N.ABERNATHY": 7, "V.SOLBERGET": 7, "H.DELACROIX": 11, "O.RAUTAVAARA": 11}
-rivals = []
-for row in range(8):
-    y0, y1 = (126 + 37 * row) / 480, (150 + 37 * row) / 480
-    name = read_text("results.bmp", 0.45, y0, 0.72, y1)
-    if not name:
-        continue
-    if name not in field:
-        sys.exit(f"row {row + 1} of the stage results names {name!r}, no driver of the field")
-    if count(region("results.bmp", 0.12, y0, 0.18, y1), near(badge[field[name]])) < 100:
-        sys.exit(f"row {row + 1} of the stage results does not show the badge of {name}'s car")
-    rivals.append(hundredths(read_text("results.bmp", 0.72, y0, 1.0, y1)))
-if len(rivals) < 7 or None in rivals or rivals != sorted(rivals):
-    sys.exit(f"the stage results do not place the rivals by their finish times: {rivals}")
+for page in ("results", "standings"):
+    rivals = {}
+    for row, (y0, y1) in enumerate(rows[1:], 2):
+        name = read_text(page + ".bmp", 0.45, y0, 0.72, y1)
+        if name not in field:
+            sys.exit(f"row {row} of {page}.bmp names {name!r}, no driver of the field")
+        if count(region(page + ".bmp", 0.12, y0, 0.18, y1), near(badge[field[name]])) < 100:
+            sys.exit(f"row {row} of {page}.bmp does not show the badge of {name}'s car")
+        rivals[name] = hundredths(read_text(page + ".bmp", 0.72, y0, 1.0, y1))
+    times = list(rivals.values())
+    if len(rivals) != 7 or None in times or times != sorted(times) or times[0] <= finish:
+        sys.exit(f"{page}.bmp does not place seven rivals by their times after the player's: {rivals}")
 scene = lambda name: hashlib.md5(str(region(name, 0.2, 0.4, 0.8, 0.9)).encode()).hexdigest()
 if scene("results.bmp") == scene("replay.bmp"):
     sys.exit("the stage's replay does not run behind the results")
@@ -152,15 +161,16 @@ if magic != 0x12348765 or length != 1680 or complement != check ^ 0xFFFFFFFF or 
     sys.exit("the saved slot's magic, length or check word is wrong")
 if any(slot[28:112]):
     sys.exit("the first player's control settings were saved")
-if slot[12 + 316] != 0 or slot[1702] != 0:
-    sys.exit("the slot does not hold the championship's first stage at the lowest skill")
+if slot[12 + 316] != 3 or slot[1702] != 0:
+    sys.exit("the slot does not hold the championship at Australia's first stage at the lowest skill")
 
+# The records of country c's stage s lie at 4092 + 210 c + 30 s: Australia's first stage's.
 settings = open(f"{save}/zeVurud.cfg", "rb").read()
-record = settings[4092:4092 + 30]
+record = settings[4092 + 3 * 210:4092 + 3 * 210 + 30]
 name = settings[52:64].split(b"\0")[0]
 time, packed = struct.unpack_from("<HH", record, 26)
 if record[:12].split(b"\0")[0] != name or time != finish or not packed & 0x10:
-    sys.exit(f"the first stage's record is {record[:12]!r} in {time}, not the player's {finish}")
+    sys.exit(f"the stage's record is {record[:12]!r} in {time}, not the player's {finish}")
 
 from frames import main_menu
 if not main_menu("frontend.bmp"):

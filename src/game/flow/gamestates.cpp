@@ -151,7 +151,7 @@ void MarkLowestSkillDriversOut()
     }
 }
 
-void StartNewGame()
+void ChooseFirstStage()
 {
     switch (GameKind()) {
     case GAME_MODE_CHAMPIONSHIP:
@@ -167,6 +167,19 @@ void StartNewGame()
         SelectTimeTrialStage();
         break;
     }
+}
+
+// A championship or rally started on a stage of the game's own named on the command line starts
+// there: its pages, its records and the stages after it are that stage's, as when it is chosen
+// in the menus. A time trial of a stage file is driven in the conditions of the stage it chose.
+void StartNewGame()
+{
+    int country = 0;
+    int stage = 0;
+    if (!gboNetworkGame && GameKind() != GAME_MODE_TIME_TRIAL && CommandLineStageOf(&country, &stage))
+        SetCountryAndStage(country, stage);
+    else
+        ChooseFirstStage();
     ResetDriverRows();
 }
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -24,6 +25,13 @@ constexpr int kPodiumStageNumber = 8;
 constexpr int kSchoolLevels = 3;
 constexpr int kSecretStages = 4;
 constexpr int kCommandLineStageNumbers = 12;
+// A stage's files share a base name of the country's code and the stage's number: "AU1".
+constexpr int kCountryCodeLength = 2;
+constexpr std::size_t kStageBaseNameLength = kCountryCodeLength + 1;
+constexpr std::size_t kExtensionLength = 4;
+// A super-special stage races the recordings its stage folder holds, which a stage named on the
+// command line is not given: it is driven as the stage the settings choose.
+constexpr int kOrdinaryStages = 6;
 constexpr int kChampionship = GAME_MODE_CHAMPIONSHIP;
 constexpr int kTimeTrial = GAME_MODE_TIME_TRIAL;
 constexpr int kSchoolCarType = 2;
@@ -185,6 +193,31 @@ bool CommandLineNamesStage()
         return false;
     }
     return true;
+}
+
+bool CommandLineStageOf(int* country, int* stage)
+{
+    if (!CommandLineNamesStage())
+        return false;
+    const char* word = GetCommandLineParameter(0);
+    const char* base = word;
+    for (const char* c = word; *c != '\0'; ++c) {
+        if (*c == '\\' || *c == '/')
+            base = c + 1;
+    }
+    const std::size_t length = std::strlen(base);
+    if (length != kStageBaseNameLength + kExtensionLength)
+        return false;
+    const int number = base[kCountryCodeLength] - '0';
+    for (int c = 0; c < kCountries; ++c) {
+        if (strncasecmp(base, kCountryFolders[c], kCountryCodeLength) == 0 && number >= 1 &&
+            number <= kOrdinaryStages) {
+            *country = c;
+            *stage = number - 1;
+            return true;
+        }
+    }
+    return false;
 }
 
 const BYTE SuperSpecialUnlockTable[2 * kSuperSpecialCountries] = {1, 3, 5, 7, 5, 4, 8, 3};

@@ -35,6 +35,10 @@ int CommandLineSaveSlot();
 // A path too short to hold an extension, without one, or too long for the base path, is refused
 // with a report.
 bool CommandLineNamesStage();
+// The country and stage index of the game's own stage that the command line names by the base
+// name its files share ("AU1" is Australia's first stage, in any case); false when it names no
+// stage, a file of another name, or a super-special stage.
+bool CommandLineStageOf(int* country, int* stage);
 // Writes the stage's base path relative to the data folder and returns 0; returns 1, writing
 // nothing, when the command line names a stage of its own. A command-line stage path too short
 // to hold an extension, without one, or too long for the base path, is refused with a report and

@@ -91,16 +91,60 @@ int PaceFromCode(int code, int mid)
     return kSlowestPace;
 }
 
+// At the lowest skill only the second half of the field starts: a car whose pair lies in the
+// first half takes the pair eight slots on, so that the players are among the eight who start.
+int FirstSlotOfPlayer(int player)
+{
+    const int first = FirstSlotOfCar(gpGame_Data->aPlayers[player].uCarType & 0x0F);
+    return SkillLevel() == 0 && first < kFastHalf ? first + kFastHalf : first;
+}
+
 void TakePlayerSlots(int players)
 {
     for (int p = 0; p < players; ++p) {
-        const int car = gpGame_Data->aPlayers[p].uCarType & 0x0F;
-        const int first = FirstSlotOfCar(car);
+        const int first = FirstSlotOfPlayer(p);
         const int slot = gauRivalFinishTime[first + 1] == 0 ? first + 1 : first;
         gauRivalFinishTime[slot] = ~static_cast<std::uint32_t>(p);
         gnPlayerDriverRow[p] = slot;
         BYTE& identity = gpGame_Data->aEntrants[slot].uIndexFlags;
         identity = static_cast<BYTE>((identity & ~(kIdentityMask | kLocalPlayerRow)) | p | kLocalPlayerRow);
+    }
+}
+
+// The driver row that carries a local player's mark from the stage before, or -1.
+int MarkedRow(int player)
+{
+    for (int row = 0; row < kRivalSlots; ++row) {
+        if ((gpGame_Data->aEntrants[row].uIndexFlags & (kIdentityMask | kLocalPlayerRow)) == (kLocalPlayerRow | player))
+            return row;
+    }
+    return -1;
+}
+
+// A player's rally total and points stay the player's: a game saved while a player drove in
+// another slot (at the lowest skill, before the players moved to the half of the field that
+// starts) has them on the row marked as that player's, and they go with the player to the slot
+// taken now. The driver whose place the player takes drives no more and keeps nothing; the row
+// left keeps no points, and a row out of the championship stays out.
+void CarryPlayerRecords(const int (&marked)[2], int players)
+{
+    CHAMPIONSHIP_ENTRANT* rows = gpGame_Data->aEntrants;
+    CHAMPIONSHIP_ENTRANT carried[2] = {};
+    auto moves = [&marked](int p) { return marked[p] >= 0 && marked[p] != gnPlayerDriverRow[p]; };
+    for (int p = 0; p < players; ++p) {
+        if (!moves(p))
+            continue;
+        carried[p] = rows[marked[p]];
+        std::fill(std::begin(rows[marked[p]].auPoints), std::end(rows[marked[p]].auPoints), 0);
+    }
+    for (int p = 0; p < players; ++p) {
+        if (!moves(p))
+            continue;
+        CHAMPIONSHIP_ENTRANT& row = rows[gnPlayerDriverRow[p]];
+        row.uTotal = carried[p].uTotal;
+        std::copy(std::begin(carried[p].auPoints), std::end(carried[p].auPoints), row.auPoints);
+        if (row.nTieBreak >= 0)
+            row.nTieBreak = std::max<signed char>(carried[p].nTieBreak, 0);
     }
 }
 
@@ -373,6 +417,7 @@ void SetUpRivalField(int splitRows, bool targetsFound)
     const int rows = std::clamp(splitRows, 0, kSplitRows);
     for (SPLIT_ROW& row : gaSplitRow)
         row.nEntries = 0;
+    const int marked[2] = {MarkedRow(0), MarkedRow(1)};
     for (int slot = 0; slot < kRivalSlots; ++slot) {
         gauRivalFinishTime[slot] = 0;
         BYTE& identity = gpGame_Data->aEntrants[slot].uIndexFlags;
@@ -380,6 +425,7 @@ void SetUpRivalField(int splitRows, bool targetsFound)
     }
     const int players = Players();
     TakePlayerSlots(players);
+    CarryPlayerRecords(marked, players);
     Osd_ComputeLevels(gSplitTargets.uFastest, gSplitTargets.uMiddle, gSplitTargets.uSlowest);
     if (!targetsFound)
         SpreadDefaultTargets(rows);

@@ -2,6 +2,7 @@
 
 #include "engine/3d/actor.h"
 #include "engine/3d/model.h"
+#include "engine/sys/cmd_line.h"
 #include "engine/sys/ffeed.h"
 #include "engine/sys/qsnd.h"
 #include "game/car/carrecords.h"
@@ -131,6 +132,37 @@ TEST_F(Progress, ANewGameAtTheLowestSkillSitsEightDriversOut)
         out += gpGame_Data->aEntrants[i].nTieBreak < 0;
     }
     EXPECT_EQ(out, 8);
+}
+
+// A championship or rally started on a stage of the game's own named on the command line is at
+// that stage: its pages name it and its rally goes on from it. A time trial, any other file, or a
+// super-special stage keeps the stage the game chose.
+TEST_F(Progress, ANewGameOnAStageNamedOnTheCommandLineStartsThere)
+{
+    struct Case {
+        const char* word;
+        int mode;
+        int chosen;
+        int started;
+    };
+    const Case cases[] = {
+        {"d:\\game\\AU\\1\\AU1.c3d", GAME_MODE_CHAMPIONSHIP, 0, 3},
+        {"d:\\game\\gr\\3\\gr3.C3D", GAME_MODE_SINGLE_RALLY, 1, 1 | 2 << 4},
+        {"UK6.c3d", GAME_MODE_SINGLE_RALLY, 2 | 1 << 4, 7 | 5 << 4},
+        {"d:\\game\\AU\\1\\AU1.c3d", GAME_MODE_TIME_TRIAL, 2 | 1 << 4, 2 | 1 << 4},
+        {"d:\\mine\\hill.c3d", GAME_MODE_CHAMPIONSHIP, 4 | 2 << 4, 0},
+        {"d:\\game\\GR\\7\\GR7.c3d", GAME_MODE_SINGLE_RALLY, 5 | 3 << 4, 5},
+        {"d:\\game\\NZ\\7\\NZ7.c3d", GAME_MODE_CHAMPIONSHIP, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ParseCommandLine(c.word);
+        gpGame_Data->uMode = static_cast<BYTE>(c.mode);
+        gpGame_Data->uRallyStage = static_cast<BYTE>(c.chosen);
+        gpGame_Data->StageSet = {static_cast<BYTE>(1 << StageOf(c.chosen)), 6};
+        gpGame_Data->uStageCounter = 0;
+        InitGame();
+        EXPECT_EQ(gpGame_Data->uRallyStage, c.started) << c.word;
+    }
 }
 
 TEST_F(Progress, TheAlternatePlayersTurnFollowsThePlayerOnesWithoutSteppingOn)

@@ -70,20 +70,27 @@ TEST_F(RivalField, PlayersTakeTheSlotsOfTheirCars)
 {
     struct Case {
         const char* name;
+        int skill;
         int viewports;
         int arrangement;  // two-player mode of the mode byte
         int cars[2];
         int slots[2];     // -1: no second player
     };
     const Case cases[] = {
-        {"car 1 takes the second of its pair", 1, 0, {1, 0}, {11, -1}},
-        {"car 3 has no pair of its own", 1, 0, {3, 0}, {1, -1}},
-        {"car 5 shares car 2's pair", 1, 0, {5, 0}, {9, -1}},
-        {"a car index above the table", 1, 0, {13, 0}, {1, -1}},
-        {"two players of one pair take both slots", 2, 1, {6, 6}, {3, 2}},
-        {"players in turn each take a slot", 1, 2, {10, 11}, {5, 15}},
+        {"car 1 takes the second of its pair", 1, 1, 0, {1, 0}, {11, -1}},
+        {"car 3 has no pair of its own", 1, 1, 0, {3, 0}, {1, -1}},
+        {"car 5 shares car 2's pair", 2, 1, 0, {5, 0}, {9, -1}},
+        {"a car index above the table", 1, 1, 0, {13, 0}, {1, -1}},
+        {"two players of one pair take both slots", 1, 2, 1, {6, 6}, {3, 2}},
+        {"players in turn each take a slot", 1, 1, 2, {10, 11}, {5, 15}},
+        {"at the lowest skill the first half's pairs move eight on", 0, 1, 0, {0, 0}, {9, -1}},
+        {"car 9's pair moves too", 0, 1, 0, {9, 0}, {15, -1}},
+        {"the second half's pairs stay", 0, 1, 0, {7, 0}, {13, -1}},
+        {"a moved pair shared with the pair it lands on", 0, 2, 1, {3, 2}, {9, 8}},
+        {"players in turn at the lowest skill", 0, 1, 2, {6, 10}, {11, 13}},
     };
     for (const Case& c : cases) {
+        SetSkill(c.skill);
         gnNumViewports = c.viewports;
         m_gameData.uMode = static_cast<BYTE>(c.arrangement << MODE_ARRANGEMENT_SHIFT);
         SetCars(c.cars[0], c.cars[1]);

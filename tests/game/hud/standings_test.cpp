@@ -8,6 +8,7 @@
 #include "game/flow/stageclock.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/rivals.h"
+#include "engine/sys/rand.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,121 @@ TEST_F(StandingsTest, TheChampionshipOrdersByPointsThenWins)
     }
     EXPECT_EQ(ChampionshipPosition(13), 0);
     EXPECT_EQ(DriverAtChampionshipPosition(16), -1);
+}
+
+// The field the stage loaded, then the results of the rally's last stage, as a championship at the
+// skill given begins: at the lowest skill the game marks the drivers of the first half out of the
+// championship.
+class FieldStandingsTest : public StandingsTest {
+protected:
+    void SetUp() override
+    {
+        StandingsTest::SetUp();
+        gSplitTargets = {};
+        gSplitTargets.uFastest = 6000;
+        gSplitTargets.uMiddle = 8000;
+        gSplitTargets.uSlowest = 12000;
+        gboNetworkGame = FALSE;
+    }
+
+    static void StartChampionship(int skill, int car0, int car1 = 0)
+    {
+        SetStage(GAME_MODE_CHAMPIONSHIP, skill, 0, skill == 0 ? 2 : 5);
+        gpGame_Data->aPlayers[0].uCarType = static_cast<BYTE>(car0);
+        gpGame_Data->aPlayers[1].uCarType = static_cast<BYTE>(car1);
+        for (int slot = 0; slot < kResultRows; ++slot) {
+            gpGame_Data->aEntrants[slot] = CHAMPIONSHIP_ENTRANT{};
+            gpGame_Data->aEntrants[slot].uIndexFlags = static_cast<BYTE>(slot);
+            const int car = gaDriverRoster[slot].uCarIndex;
+            if (skill == 0 && (car == 0 || car == 6 || car == 9 || car == 10))
+                gpGame_Data->aEntrants[slot].nTieBreak = -1;
+        }
+    }
+
+    // The stage loads its field and the players finish at the times given.
+    static void DriveStage(unsigned seed, std::int32_t player0, std::int32_t player1 = 0)
+    {
+        QvSrand(seed);
+        SetUpRivalField(9, false);
+        gnStoredStageTime[0] = player0;
+        gnStoredStageTime[1] = player1;
+        ComputeStageResults();
+    }
+};
+
+// Whatever the car, a player who is fastest wins the stage and the rally and leads the
+// championship with the winner's points; at the lowest skill exactly eight drivers start, the
+// player among them, and every row of the eight-row pages holds one of them.
+TEST_F(FieldStandingsTest, AFastestPlayerWinsWithEveryCarAtEverySkill)
+{
+    for (int skill : {0, 1}) {
+        for (int car = 0; car < 16; ++car) {
+            SCOPED_TRACE(testing::Message() << "skill " << skill << ", car " << car);
+            StartChampionship(skill, car);
+            DriveStage(static_cast<unsigned>(car + 1), 100);
+            const int slot = gnPlayerDriverRow[0];
+            const int starters = skill == 0 ? 8 : 16;
+            if (skill == 0) {
+                EXPECT_GE(slot, 8) << "the player drives in the half of the field that starts";
+            }
+            EXPECT_EQ(gStageResults.nStageRows, starters);
+            EXPECT_EQ(gStageResults.nStagePosition[0], 1);
+            EXPECT_EQ(gStageResults.aStage[0].uWho, kResultPlayerRow);
+            EXPECT_EQ(gStageResults.nRallyPosition[0], 1);
+            for (int row = 0; row < starters; ++row)
+                EXPECT_LT(gStageResults.aRally[row].uTime, kOutTime) << "rally row " << row << " holds a driver who drove";
+            EXPECT_EQ(gpGame_Data->aEntrants[slot].auPoints[0], 10);
+            EXPECT_EQ(gStageResults.nChampionshipRows, starters);
+            EXPECT_EQ(gStageResults.nChampionshipPosition, 1);
+            EXPECT_EQ(gStageResults.aChampionship[0].uPlayerPoints, 10 << 1 | 1);
+        }
+    }
+}
+
+// Two players at the lowest skill both drive in the half that starts, six rivals beside them,
+// and each has a place on the stage's page.
+TEST_F(FieldStandingsTest, TwoPlayersAtTheLowestSkillAreBothInTheField)
+{
+    gnNumViewports = 2;
+    gnResultPlayers = 2;
+    gpGame_Data->uMode = GAME_MODE_CHAMPIONSHIP | 1 << MODE_ARRANGEMENT_SHIFT;
+    const int pairs[][2] = {{0, 0}, {0, 2}, {6, 9}, {1, 10}};
+    for (const auto& cars : pairs) {
+        SCOPED_TRACE(testing::Message() << "cars " << cars[0] << " and " << cars[1]);
+        StartChampionship(0, cars[0], cars[1]);
+        gpGame_Data->uMode = GAME_MODE_CHAMPIONSHIP | 1 << MODE_ARRANGEMENT_SHIFT;
+        DriveStage(5, 100, 200);
+        EXPECT_GE(gnPlayerDriverRow[0], 8);
+        EXPECT_GE(gnPlayerDriverRow[1], 8);
+        EXPECT_NE(gnPlayerDriverRow[0], gnPlayerDriverRow[1]);
+        EXPECT_EQ(gStageResults.nStageRows, 8);
+        EXPECT_EQ(gStageResults.nStagePosition[0], 1);
+        EXPECT_EQ(gStageResults.nStagePosition[1], 2);
+        EXPECT_EQ(gStageResults.nRallyPosition[1], 2);
+        EXPECT_EQ(gpGame_Data->aEntrants[gnPlayerDriverRow[1]].auPoints[0], 6);
+    }
+    gnNumViewports = 1;
+}
+
+// A championship saved while the lowest skill's player drove in the first half (slot 1, out of
+// the field, no points) is loaded: the player's record goes with the player to slot 9, the rival
+// who drove there keeps nothing, and the championship still holds eight drivers.
+TEST_F(FieldStandingsTest, AGameSavedWithThePlayerInTheFirstHalfGoesOnInTheField)
+{
+    StartChampionship(0, 0);
+    SetStage(GAME_MODE_CHAMPIONSHIP, 0, 1, 0);
+    CHAMPIONSHIP_ENTRANT* rows = gpGame_Data->aEntrants;
+    rows[1].uIndexFlags = 0x10;
+    rows[9].auPoints[0] = 6;
+    rows[9].nTieBreak = 0;
+    rows[8].auPoints[0] = 10;
+    DriveStage(3, 100);
+    ASSERT_EQ(gnPlayerDriverRow[0], 9);
+    EXPECT_EQ(rows[9].auPoints[0], 0) << "the rival's points are not the player's";
+    EXPECT_EQ(rows[1].uTotal, kOut);
+    EXPECT_EQ(gStageResults.nChampionshipRows, 8);
+    EXPECT_EQ(gStageResults.nRallyPosition[0], 1);
+    EXPECT_EQ(gStageResults.nChampionshipPosition, 2) << "the rival in slot 8 won the first rally";
 }
 
 TEST_F(StandingsTest, PositionsByTotalMatchTheRallyStandings)
