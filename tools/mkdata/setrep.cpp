@@ -5,6 +5,7 @@
 #include "mkdata/language.h"
 #include "mkdata/pal.h"
 #include "mkdata/qvpr.h"
+#include "mkdata/rallystages.h"
 #include "mkdata/stagepreview.h"
 #include "mkdata/wav.h"
 
@@ -59,6 +60,16 @@ constexpr Icon kIcons[] = {{"brakes", 'B'}, {"electric", 'E'}, {"engine", 'M'}, 
 
 constexpr const char* kCountryFolders[] = {"nz", "gr", "mc", "aus", "sw", "co", "in", "uk"};
 constexpr int kStagePictures = 7;
+// The secret rally's stages by index: the picture, and the folder and first letters of the plaque
+// frames.
+struct SecretStageFiles {
+    const char* picture;
+    const char* plaques;
+    const char* prefix;
+};
+constexpr SecretStageFiles kSecretStageFiles[kSecretStageCount] = {
+    {"Danger.bmp", "Danger", "dang"}, {"MileHigh.bmp", "MileHigh", "mile"},
+    {"KorVal.bmp", "Morvat", "Morvat"}, {"Trout.bmp", "Trout", "Trout"}};
 constexpr int kPlaqueFrames = 15;
 constexpr int kPlaqueWidth = 96;
 constexpr int kPlaqueHeight = 32;
@@ -184,6 +195,17 @@ std::vector<std::uint8_t> BarColour()
     return canvas.Bmp();
 }
 
+bool WritePlaqueFrames(const std::filesystem::path& folder, const std::string& prefix)
+{
+    bool ok = true;
+    char name[32];
+    for (int frame = 0; ok && frame < kPlaqueFrames; ++frame) {
+        std::snprintf(name, sizeof name, "%s%02d.bmp", prefix.c_str(), frame + 1);
+        ok = WriteFileInFolders(folder / name, PlaqueFrame(frame));
+    }
+    return ok;
+}
+
 bool WritePictures(const std::filesystem::path& folder)
 {
     bool ok = WriteFileInFolders(folder / "BackDrop.bmp", Backdrop()) &&
@@ -202,10 +224,13 @@ bool WritePictures(const std::filesystem::path& folder)
         for (int stage = 0; ok && stage < kStagePictures; ++stage)
             ok = WriteFileInFolders(folder / code / (code + std::to_string(stage + 1) + ".bmp"),
                                     StagePicture(RallyStagePreviewPixels(country, stage)));
-        for (int frame = 0; ok && frame < kPlaqueFrames; ++frame) {
-            std::snprintf(name, sizeof name, "%s%02d.bmp", code.c_str(), frame + 1);
-            ok = WriteFileInFolders(folder / code / "plaque" / name, PlaqueFrame(frame));
-        }
+        ok = ok && WritePlaqueFrames(folder / code / "plaque", code);
+    }
+    for (int stage = 0; ok && stage < kSecretStageCount; ++stage) {
+        const SecretStageFiles& files = kSecretStageFiles[stage];
+        ok = WriteFileInFolders(folder / "secret" / files.picture,
+                                StagePicture(RallyStagePreviewPixels(kSecretRally, stage))) &&
+             WritePlaqueFrames(folder / "secret" / "plaque" / files.plaques, files.prefix);
     }
     // Every lesson of the rally school shows one picture, under the last country's plaque.
     return ok && WriteFileInFolders(folder / "school" / "expert.bmp", StagePicture(SchoolPreviewPixels()));
