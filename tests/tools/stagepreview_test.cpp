@@ -56,6 +56,14 @@ double Share(const Pixels& pixels, const Test& test, int fromRow = 0)
     return static_cast<double>(passing) / static_cast<double>(pixels.size() - static_cast<std::size_t>(from));
 }
 
+double DifferingShare(const Pixels& first, const Pixels& second)
+{
+    int differing = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        differing += first[i] != second[i];
+    return static_cast<double>(differing) / static_cast<double>(first.size());
+}
+
 double Brightness(const Pixels& pixels)
 {
     const auto palette = mkdata::SetrepPalette();
@@ -108,8 +116,8 @@ TEST(StagePreviews, ShowTheirStagesWeatherAndLight)
     STAGE_CONDITION mud = sunny;
     mud.auSurfaces[0] = SurfaceMix(9, 100);
     const Pixels both = mkdata::StagePreviewPixels(look, mixed, 0);
-    EXPECT_NE(both, mkdata::StagePreviewPixels(look, ice, 0));
-    EXPECT_NE(both, mkdata::StagePreviewPixels(look, mud, 0));
+    EXPECT_GT(DifferingShare(both, mkdata::StagePreviewPixels(look, ice, 0)), 0.02);
+    EXPECT_GT(DifferingShare(both, mkdata::StagePreviewPixels(look, mud, 0)), 0.02);
 }
 
 TEST(StagePreviews, DifferFromStageToStage)
@@ -126,12 +134,7 @@ TEST(StagePreviews, DifferFromStageToStage)
                 previews.push_back({rally, stage, mkdata::RallyStagePreviewPixels(rally, stage)});
     for (std::size_t a = 0; a < previews.size(); ++a)
         for (std::size_t b = a + 1; b < previews.size(); ++b) {
-            const Pixels& first = previews[a].pixels;
-            const Pixels& second = previews[b].pixels;
-            int differing = 0;
-            for (std::size_t i = 0; i < first.size(); ++i)
-                differing += first[i] != second[i];
-            EXPECT_GT(differing, static_cast<int>(first.size() / 20))
+            EXPECT_GT(DifferingShare(previews[a].pixels, previews[b].pixels), 0.05)
                 << "rally " << previews[a].rally << " stage " << previews[a].stage << " and rally " << previews[b].rally
                 << " stage " << previews[b].stage;
         }
