@@ -7,6 +7,8 @@
 # service screen before it, names its weather as snowfall. The championship's nights are cloudy,
 # so that sky shows no stars; the night bonus makes the same stage a clear night, whose sky shows
 # the stars and the moon. Australia's first stage, by day, shows its red road through olive scrub.
+# The service screens' stage previews show each stage's own look: snow falling over Sweden's snow
+# and ice, and Australia's fourth stage dark at night.
 set -euo pipefail
 game=$1
 mkdata=$2
@@ -61,7 +63,7 @@ for run in snow night clear; do
             drive_from_menus 4 1 6 ahead
             grep -aq 'Using d:\\game\\SW\\2\\SW2 for path in game' "$log" || fail "Sweden's second stage was not loaded"
         else
-            drive_from_menus 3 3 7
+            drive_from_menus 3 3 7 "$([ "$run" = night ] && echo ahead)"
             grep -aq 'Using d:\\game\\AU\\4\\AU4 for path in game' "$log" || fail "Australia's fourth stage was not loaded"
         fi
     )
@@ -81,7 +83,7 @@ mkdir outback
 
 PYTHONPATH=$(dirname "$0") python3 - <<'PY'
 import glob, sys
-from frames import counts_down_then_starts, load, read_text, region, stage_clock
+from frames import count, counts_down_then_starts, load, read_text, region, stage_clock
 
 def under_way(run):
     paths = sorted(glob.glob(f"{run}/stage*.bmp"))
@@ -105,6 +107,25 @@ details = [read_text("snow/ahead.bmp", 0.28, y / 480, 0.7, (y + 16) / 480, ink=g
 weather = {line for line in details if line.startswith("WEATHER:")}
 if weather != {"WEATHER:SNOWFALL"}:
     sys.exit(f"the snow stage's page gives its weather as {sorted(weather) or details}")
+
+# The page's picture of the stage, below its plaque: Sweden's second stage is mostly snow-white
+# (bright and hardly coloured) with no green fields or red earth; Australia's fourth, at night, is
+# dark and shows no snow.
+def preview(path):
+    return region(path, 0.58, 0.25, 0.81, 0.43)
+def share(pixels, test):
+    return count(pixels, test) / len(pixels)
+snowy = lambda r, g, b: min(r, g, b) >= 180 and max(r, g, b) - min(r, g, b) <= 50
+grassy = lambda r, g, b: g >= r + 20 and g >= b + 20
+earthy = lambda r, g, b: r >= g + 30 and r >= b + 30
+snow_view, night_view = preview("snow/ahead.bmp"), preview("night/ahead.bmp")
+if share(snow_view, snowy) < 0.5 or share(snow_view, grassy) > 0.05 or share(snow_view, earthy) > 0.05:
+    sys.exit(f"Sweden's second stage's preview is not snowy: {share(snow_view, snowy):.2f} snow, "
+             f"{share(snow_view, grassy):.2f} green, {share(snow_view, earthy):.2f} red-brown")
+light = lambda pixels: sum(r + g + b for r, g, b in pixels) / (3 * len(pixels))
+if share(night_view, snowy) > 0.05 or light(night_view) > light(snow_view) / 2:
+    sys.exit(f"Australia's night stage's preview is not dark: {light(night_view):.0f} of 255, "
+             f"{share(night_view, snowy):.2f} snow")
 
 # On the row just below the horizon the road ahead of the car is far redder (red over green) than
 # the olive scrub at the screen's edges.

@@ -5,6 +5,8 @@
 #include "mkdata/language.h"
 #include "mkdata/pal.h"
 #include "mkdata/qvpr.h"
+#include "mkdata/rallystages.h"
+#include "mkdata/stagepreview.h"
 #include "mkdata/wav.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace mkdata {
@@ -33,10 +36,7 @@ constexpr BYTE kGreyRamp = 32;
 constexpr BYTE kPanel = 49;
 constexpr BYTE kPanelEdge = 50;
 constexpr BYTE kDialFace = 51;
-constexpr BYTE kSky = 64;
-constexpr BYTE kGround = 80;
-constexpr BYTE kRoad = 96;
-constexpr BYTE kPlaque = 104;
+constexpr BYTE kPlaque = 52;
 constexpr int kRampSteps = 16;
 
 struct FontFile {
@@ -60,9 +60,17 @@ constexpr Icon kIcons[] = {{"brakes", 'B'}, {"electric", 'E'}, {"engine", 'M'}, 
 
 constexpr const char* kCountryFolders[] = {"nz", "gr", "mc", "aus", "sw", "co", "in", "uk"};
 constexpr int kStagePictures = 7;
+// The secret rally's stages by index: the picture, and the folder and first letters of the plaque
+// frames.
+struct SecretStageFiles {
+    const char* picture;
+    const char* plaques;
+    const char* prefix;
+};
+constexpr SecretStageFiles kSecretStageFiles[kSecretStageCount] = {
+    {"Danger.bmp", "Danger", "dang"}, {"MileHigh.bmp", "MileHigh", "mile"},
+    {"KorVal.bmp", "Morvat", "Morvat"}, {"Trout.bmp", "Trout", "Trout"}};
 constexpr int kPlaqueFrames = 15;
-constexpr int kPictureWidth = 160;
-constexpr int kPictureHeight = 100;
 constexpr int kPlaqueWidth = 96;
 constexpr int kPlaqueHeight = 32;
 constexpr int kPlaqueClearRows = 12;
@@ -158,24 +166,12 @@ std::vector<std::uint8_t> Arrow(bool left)
     return canvas.Bmp();
 }
 
-// A stage's picture: a sky over hills, and a road that bends by the stage's number.
-std::vector<std::uint8_t> StagePicture(int country, int stage)
+// A stage's preview in a frame.
+std::vector<std::uint8_t> StagePicture(std::vector<std::uint8_t> preview)
 {
-    Canvas canvas(kPictureWidth, kPictureHeight, kSky);
-    const int horizon = 40 + 4 * (stage % 3);
-    for (int y = 0; y < kPictureHeight; ++y) {
-        for (int x = 0; x < kPictureWidth; ++x) {
-            const int hill = horizon - static_cast<int>(8 * std::sin((x + country * 20) / 18.0));
-            BYTE index = Ramp(kSky, y * kRampSteps / horizon);
-            if (y >= hill)
-                index = Ramp(kGround, (y - hill) * kRampSteps / (kPictureHeight - hill + 1) + country);
-            const double centre = kPictureWidth / 2 + (stage - 3) * (y - horizon) * 0.6;
-            if (y > horizon && std::abs(x - centre) < (y - horizon) * 0.5)
-                index = Ramp(kRoad, (y - horizon) / 8);
-            canvas.pixels[static_cast<std::size_t>(y) * kPictureWidth + x] = index;
-        }
-    }
-    canvas.Frame(0, 0, kPictureWidth, kPictureHeight, kSetrepDarkGreen);
+    Canvas canvas(kPreviewWidth, kPreviewHeight, 0);
+    canvas.pixels = std::move(preview);
+    canvas.Frame(0, 0, kPreviewWidth, kPreviewHeight, kSetrepDarkGreen);
     return canvas.Bmp();
 }
 
@@ -199,6 +195,17 @@ std::vector<std::uint8_t> BarColour()
     return canvas.Bmp();
 }
 
+bool WritePlaqueFrames(const std::filesystem::path& folder, const std::string& prefix)
+{
+    bool ok = true;
+    char name[32];
+    for (int frame = 0; ok && frame < kPlaqueFrames; ++frame) {
+        std::snprintf(name, sizeof name, "%s%02d.bmp", prefix.c_str(), frame + 1);
+        ok = WriteFileInFolders(folder / name, PlaqueFrame(frame));
+    }
+    return ok;
+}
+
 bool WritePictures(const std::filesystem::path& folder)
 {
     bool ok = WriteFileInFolders(folder / "BackDrop.bmp", Backdrop()) &&
@@ -216,17 +223,17 @@ bool WritePictures(const std::filesystem::path& folder)
         const std::string code = kCountryFolders[country];
         for (int stage = 0; ok && stage < kStagePictures; ++stage)
             ok = WriteFileInFolders(folder / code / (code + std::to_string(stage + 1) + ".bmp"),
-                                    StagePicture(country, stage));
-        for (int frame = 0; ok && frame < kPlaqueFrames; ++frame) {
-            std::snprintf(name, sizeof name, "%s%02d.bmp", code.c_str(), frame + 1);
-            ok = WriteFileInFolders(folder / code / "plaque" / name, PlaqueFrame(frame));
-        }
+                                    StagePicture(RallyStagePreviewPixels(country, stage)));
+        ok = ok && WritePlaqueFrames(folder / code / "plaque", code);
     }
-    // Every lesson of the rally school shows one picture, a straight road, under the last
-    // country's plaque.
-    constexpr int kStraightRoad = 3;
-    return ok && WriteFileInFolders(folder / "school" / "expert.bmp",
-                                    StagePicture(static_cast<int>(std::size(kCountryFolders)) - 1, kStraightRoad));
+    for (int stage = 0; ok && stage < kSecretStageCount; ++stage) {
+        const SecretStageFiles& files = kSecretStageFiles[stage];
+        ok = WriteFileInFolders(folder / "secret" / files.picture,
+                                StagePicture(RallyStagePreviewPixels(kSecretRally, stage))) &&
+             WritePlaqueFrames(folder / "secret" / "plaque" / files.plaques, files.prefix);
+    }
+    // Every lesson of the rally school shows one picture, under the last country's plaque.
+    return ok && WriteFileInFolders(folder / "school" / "expert.bmp", StagePicture(SchoolPreviewPixels()));
 }
 
 bool WriteSounds(const std::filesystem::path& folder)
@@ -263,15 +270,13 @@ std::array<PALETTEENTRY, 256> SetrepPalette()
     for (int k = 0; k < kRampSteps; ++k) {
         palette[kFadeRamp + k] = {static_cast<BYTE>(24 * k / 15), static_cast<BYTE>(75 * k / 15), 0, 0};
         palette[kGreyRamp + k] = {static_cast<BYTE>(17 * k), static_cast<BYTE>(17 * k), static_cast<BYTE>(17 * k), 0};
-        palette[kSky + k] = {static_cast<BYTE>(70 + 6 * k), static_cast<BYTE>(110 + 6 * k), static_cast<BYTE>(200 + 3 * k), 0};
-        palette[kGround + k] = {static_cast<BYTE>(60 + 5 * k), static_cast<BYTE>(110 - 3 * k), static_cast<BYTE>(40 + k), 0};
-        palette[kRoad + k] = {static_cast<BYTE>(90 + 4 * k), static_cast<BYTE>(90 + 4 * k), static_cast<BYTE>(96 + 4 * k), 0};
         palette[kPlaque + k] = {static_cast<BYTE>(150 + 6 * k), static_cast<BYTE>(110 + 6 * k), static_cast<BYTE>(30 + 2 * k), 0};
     }
     palette[kSetrepBackground] = {14, 18, 26, 0};
     palette[kPanel] = {22, 30, 40, 0};
     palette[kPanelEdge] = {40, 54, 70, 0};
     palette[kDialFace] = {30, 30, 30, 0};
+    AddPreviewColours(palette);
     return palette;
 }
 

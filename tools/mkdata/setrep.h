@@ -1,8 +1,9 @@
 // The set-up and repair screen's files in the demo data folder's "setrep" folder: its language
 // texts, eleven fonts, the backdrop, the service dial's segments, the section icons, the arrows,
-// the stage pictures and plaque frames of every country, the highlight bar's colour and the
-// effect sounds with the screen's music; and its palette in the hard disk's "ini" folder. Every
-// picture uses the palette's indices, so the screen shows them as they are.
+// the stage pictures and plaque frames of every country and of the secret stages, the rally
+// school's picture, the highlight bar's colour and the effect sounds with the screen's music; and
+// its palette in the hard disk's "ini" folder. Every picture uses the palette's indices, so the
+// screen shows them as they are.
 #pragma once
 
 #include "host/win32/windef.h"

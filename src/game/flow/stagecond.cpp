@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* kSource = "Game/C_Files/stagecond";
 
-constexpr int kLightLevels[kTimeOfDayNight + 1] = {200, 150, 180, 210, 240, 210, 180, 140, 70};
 constexpr BYTE kNightDimLevel = 50;
 
 constexpr int kPodiumWeather = 2;
@@ -188,7 +187,7 @@ void InitStageConditions()
         QvTryBoolFailed(QvFormatString("Time of day %d has no light level", gnStageTimeOfDay), __LINE__, kSource);
         gnStageTimeOfDay = 0;
     }
-    SetTrackLightColours(kLightLevels[gnStageTimeOfDay]);
+    SetTrackLightColours(kTimeOfDayLight[gnStageTimeOfDay]);
 }
 
 int GetStageWeather()

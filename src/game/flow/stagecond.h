@@ -8,6 +8,8 @@
 struct QV_FONT;
 
 constexpr int kTimeOfDayNight = 8;
+// The track's light level (0-255) by time of day.
+constexpr int kTimeOfDayLight[kTimeOfDayNight + 1] = {200, 150, 180, 210, 240, 210, 180, 140, 70};
 
 constexpr int kTrackLightColours = 6;
 

@@ -3,6 +3,9 @@
 // leave for the next stage.
 #include "game/hud/setuprepair.h"
 
+#include "common/engine_services.h"
+#include "engine/sys/file.h"
+#include "engine/sys/heap.h"
 #include "engine/sys/main.h"
 #include "engine/sys/qsnd.h"
 #include "game/car/carrecords.h"
@@ -376,6 +379,47 @@ TEST_F(ServiceTest, TheStagePreviewShowsTheStagesUpToTheNextService)
         EXPECT_EQ(ViewStagesMenu.aItems[0].nValue, 0) << c.what;
         EXPECT_EQ(SetupRepair_GetPlaqueFrame(), 0) << c.what;
     }
+}
+
+// Every stage preview the screen can show has its picture and plaque frames among the demo's
+// files: each country's stages, the rally school's lessons and the secret event's stages.
+TEST_F(ServiceTest, EveryStagePreviewHasItsPictureAndPlaque)
+{
+    struct Case {
+        const char* what;
+        int country;
+        int stage;
+        bool school;
+        bool secret;
+    };
+    std::vector<Case> cases = {{"rally school", 0, 0, true, false}};
+    for (int country = 0; country < 8; ++country)
+        cases.push_back({"country", country, 0, false, false});
+    for (int stage = 0; stage < 4; ++stage)
+        cases.push_back({"secret stage", 8, stage, false, true});
+    Place(0, 0, 9);
+    EnterSetupRepair();
+    const auto loads = [](const char* path) {
+        void* file = QvMallocLoadFile(path, QV_PATH_CD);
+        QvHeapFree(file);
+        return file != nullptr;
+    };
+    char path[64];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " " << c.country << " " << c.stage);
+        gboInRallySchool = c.school ? TRUE : FALSE;
+        gpGame_Data->uMode = static_cast<BYTE>(GAME_MODE_CHAMPIONSHIP | (c.secret ? MODE_SECRET_STAGE_EVENT : 0));
+        Place(c.country, c.stage, 9);
+        for (int picture = 0; picture < 7; ++picture) {
+            ASSERT_TRUE(GetStagePicturePath(picture, path, sizeof path));
+            EXPECT_TRUE(loads(path)) << path;
+        }
+        for (int frame = 0; frame < 15; ++frame) {
+            ASSERT_TRUE(GetStagePlaquePath(path, sizeof path, frame));
+            EXPECT_TRUE(loads(path)) << path;
+        }
+    }
+    gboInRallySchool = FALSE;
 }
 
 // The keys: the cursor starts on "view stages"; up and down cross to the sections beside it, to
