@@ -356,7 +356,7 @@ TEST_P(PositionBoard, TheChampionshipBoardHoldsTheLongestNamesClearOfTheGapTime)
     std::stable_sort(slots.begin(), slots.end(), [](int a, int b) {
         return std::strlen(gaDriverRoster[a].pszName) > std::strlen(gaDriverRoster[b].pszName);
     });
-    StartBoardStage(GAME_MODE_CHAMPIONSHIP);
+    ASSERT_NO_FATAL_FAILURE(StartBoardStage(GAME_MODE_CHAMPIONSHIP));
     OSD_PLAYER& osd = gaOsdPlayer[0];
     std::vector<std::string> shown;
     for (int row = 0; row < kBoardRows; ++row) {
@@ -373,7 +373,7 @@ TEST_P(PositionBoard, TheChampionshipBoardHoldsTheLongestNamesClearOfTheGapTime)
 TEST_P(PositionBoard, TheNetworkBoardHoldsItsPlayersNamesClearOfTheGapTime)
 {
     const char* const kNames[] = {"ALEXANDROVA", "WOJCIECHOWS", "MACGILLIVRA", "BARTHOLOMEW"};
-    StartBoardStage(GAME_MODE_TIME_TRIAL);
+    ASSERT_NO_FATAL_FAILURE(StartBoardStage(GAME_MODE_TIME_TRIAL));
     gboNetworkGame = 1;
     gnNetPlayers = 3;
     CopyBoundedName(gpGame_Data->aPlayers[0].szName, kPlayerNameSize, kNames[0]);
