@@ -216,9 +216,9 @@ def clearest(name, page, read, good):
 
 # With the first slot emptied, the host's board still ranks the host and the joiner in the slot
 # after it, and nobody on a third row. Each name stands whole in its row (19 pixels from 15 down)
-# after the car's badge (from 128 of 640), clear of the badge.
+# after the car's badge (from 141 of 640), clear of the badge.
 def board(path):
-    return [read_text(path, 0.197, (15 + 19 * r) / 480, 0.45, (34 + 19 * r) / 480) for r in range(3)]
+    return [read_text(path, 0.215, (15 + 19 * r) / 480, 0.45, (34 + 19 * r) / 480) for r in range(3)]
 ranked = lambda rows: sorted(rows[:2]) == sorted(["HOST", stayer_name]) and not rows[2]
 shown = clearest(host, "board", board, ranked)
 if not ranked(shown):

@@ -89,7 +89,7 @@ for screen, size in ((2, 640), (0, 320), (3, 800)):
     # The rows: the player first, its row without a name, and a rival's name in each row below,
     # after the badge and inside the row. Nothing white between the board and the gap time.
     rows = [(top + (bottom - top + 1) * j / 4, top + (bottom - top + 1) * (j + 1) / 4) for j in range(4)]
-    names = [read_text(split, (118 * width / 640) / width, y0 / height, (right + 1) / width, y1 / height)
+    names = [read_text(split, (139 * width / 640) / width, y0 / height, (right + 1) / width, y1 / height)
              for y0, y1 in rows]
     if names[0] != "" or not all(re.fullmatch(r"[A-Z]\.[A-Z]+", name) for name in names[1:]):
         failures.append(f"{where}: the rows name {names}, not the player's row and three rivals")

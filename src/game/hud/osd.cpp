@@ -123,11 +123,11 @@ constexpr QV_BLIT_RECT kBarFrame[2][3] = {
 constexpr std::int16_t kBoardRowX = 16;
 constexpr std::int16_t kBoardRowY = 15;
 constexpr std::int16_t kBoardRowHeight = 19;
-// The board's rows hold each driver's name after the badge and end where the name column does,
-// short of the gap time centred at the top of the screen. At 320 a letter of the names is twice
-// as wide against the screen as at the other sizes: the column reaches on to a few pixels short
-// of the gap time there, and holds eleven letters.
-constexpr std::int16_t kBoardRight[OSD_CLASSES] = {256, 224, 224, 224};
+// The board's rows reach on past the badge to hold each driver's name, and end where the name
+// column does, short of the gap time centred at the top of the screen. At 320 a letter of the
+// names is twice as wide against the screen as at the other sizes: the column reaches on to a few
+// pixels short of the gap time there.
+constexpr std::int16_t kBoardRight[OSD_CLASSES] = {256, 240, 240, 240};
 constexpr std::int16_t kLogoX = 50;
 constexpr std::int16_t kLogoY = 17;
 constexpr std::int16_t kLogoWidth = 64;
@@ -135,9 +135,8 @@ constexpr std::int16_t kLogoHeight = 16;
 constexpr std::int16_t kNetLogoX = 60;
 constexpr std::int32_t kBoardTextY[kBoardRows] = {2293, 4915, 7536, 10158};
 constexpr std::int32_t kBoardNumberX = 1835;
-// A name stands four units after its row's badge: 118 of 640, or 128 on the network board.
-constexpr std::int32_t kBoardNameX = 12084;
-constexpr std::int32_t kNetBoardNameX = 13108;
+// A name stands after its row's badge, on the network board too, whose badges stand further right.
+constexpr std::int32_t kBoardNameX = 14417;
 constexpr int kBoardNameMargin = 2;
 constexpr std::int16_t kBarX = 621;
 constexpr std::int16_t kBarWidth = 10;
@@ -750,7 +749,7 @@ void DrawNetworkBoard(int player)
         std::snprintf(bounded, sizeof bounded, "%s", name);
         // After the badge, as the position board names its rivals: a name at the row's left end
         // would run under the badge after three letters.
-        PrintBoardName(kNetBoardNameX, kNetBoardTextY[place], bounded, player);
+        PrintBoardName(kBoardNameX, kNetBoardTextY[place], bounded, player);
         const int car = gNetRanking.auCar[place] < kOsdCarIndices ? gNetRanking.auCar[place] : 0;
         BlitElement(kOsdCarLogo[car],
                     {kNetLogoX, static_cast<std::int16_t>(kLogoY + kBoardRowHeight * place), kLogoWidth, kLogoHeight},

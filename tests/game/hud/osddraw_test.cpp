@@ -246,7 +246,7 @@ struct ScreenCase {
     std::size_t netLetters;  // of a name that a row of the network race's board holds
 };
 
-constexpr ScreenCase kScreens[] = {{0, 320, "320x240", 11, 10},
+constexpr ScreenCase kScreens[] = {{0, 320, "320x240", 9, 9},
                                    {1, 512, "512x384", 13, 11},
                                    {2, 640, "640x480", 13, 11},
                                    {3, 800, "640x480", 13, 11}};
