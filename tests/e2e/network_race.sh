@@ -215,10 +215,10 @@ def clearest(name, page, read, good):
     return next((s for s in shown if good(s)), shown[0])
 
 # With the first slot emptied, the host's board still ranks the host and the joiner in the slot
-# after it, and nobody on a third row. Each name stands whole beside its row, clear of the car's
-# badge in the row.
+# after it, and nobody on a third row. Each name stands whole in its row (19 pixels from 15 down)
+# after the car's badge (from 141 of 640), clear of the badge.
 def board(path):
-    return [read_text(path, 0.215, 0.036 + 0.0396 * r, 0.45, 0.076 + 0.0396 * r) for r in range(3)]
+    return [read_text(path, 0.215, (15 + 19 * r) / 480, 0.45, (34 + 19 * r) / 480) for r in range(3)]
 ranked = lambda rows: sorted(rows[:2]) == sorted(["HOST", stayer_name]) and not rows[2]
 shown = clearest(host, "board", board, ranked)
 if not ranked(shown):

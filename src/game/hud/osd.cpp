@@ -109,10 +109,8 @@ constexpr QV_BLIT_RECT kBottomLine = {28, 469, 124, 4};
 constexpr QV_BLIT_RECT kBottomLineEnd = {152, 469, 4, 4};
 constexpr QV_BLIT_RECT kLeftLine = {12, 15, 4, 442};
 constexpr QV_BLIT_RECT kBoardCorner = {12, 11, 4, 4};
-constexpr QV_BLIT_RECT kBoardTop = {16, 11, 122, 4};
-constexpr QV_BLIT_RECT kBoardBottom = {15, 91, 123, 4};
-constexpr QV_BLIT_RECT kBoardTopEnd = {138, 11, 4, 4};
-constexpr QV_BLIT_RECT kBoardBottomEnd = {138, 91, 4, 4};
+constexpr std::int16_t kBoardTopY = 11;
+constexpr std::int16_t kBoardBottomY = 91;
 constexpr QV_BLIT_RECT kGaugeTopLine = {538, 402, 50, 4};
 constexpr QV_BLIT_RECT kGaugeSideLine = {514, 425, 4, 30};
 constexpr QV_BLIT_RECT kGaugeBottomLine = {468, 469, 20, 4};
@@ -124,16 +122,22 @@ constexpr QV_BLIT_RECT kBarFrame[2][3] = {
 };
 constexpr std::int16_t kBoardRowX = 16;
 constexpr std::int16_t kBoardRowY = 15;
-constexpr std::int16_t kBoardRowWidth = 125;
 constexpr std::int16_t kBoardRowHeight = 19;
+// The board's rows reach on past the badge to hold each driver's name, and end where the name
+// column does, short of the gap time centred at the top of the screen. At 320 a letter of the
+// names is twice as wide against the screen as at the other sizes: the column reaches on to a few
+// pixels short of the gap time there.
+constexpr std::int16_t kBoardRight[OSD_CLASSES] = {256, 240, 240, 240};
 constexpr std::int16_t kLogoX = 50;
 constexpr std::int16_t kLogoY = 17;
 constexpr std::int16_t kLogoWidth = 64;
 constexpr std::int16_t kLogoHeight = 16;
+constexpr std::int16_t kNetLogoX = 60;
 constexpr std::int32_t kBoardTextY[kBoardRows] = {2293, 4915, 7536, 10158};
 constexpr std::int32_t kBoardNumberX = 1835;
+// A name stands after its row's badge, on the network board too, whose badges stand further right.
 constexpr std::int32_t kBoardNameX = 14417;
-constexpr std::int32_t kBoardNameDrop = 655;
+constexpr int kBoardNameMargin = 2;
 constexpr std::int16_t kBarX = 621;
 constexpr std::int16_t kBarWidth = 10;
 constexpr std::int16_t kBarTop = 16;
@@ -315,6 +319,7 @@ void SetUpCommon()
         gFiles.apCommon[static_cast<std::size_t>(i)] = LoadTexture(path, &gFiles.aCommonSource[static_cast<std::size_t>(i)]);
     }
     LoadFont(OSD_FONT_PLACES);
+    LoadFont(OSD_FONT_NAMES);
 }
 
 int PlayersShown()
@@ -486,6 +491,19 @@ void DrawClassicGauges(int player)
     }
 }
 
+std::int16_t BoardRight()
+{
+    return kBoardRight[gScreenClass];
+}
+
+// A line of the board's frame, from the left line to the rows' right end, with its end there.
+void DrawBoardLine(std::int16_t y, int player)
+{
+    const std::int16_t end = static_cast<std::int16_t>(BoardRight() - 3);
+    BlitElement(OSD_HBAR, {kBoardRowX, y, static_cast<std::int16_t>(end - kBoardRowX), 4}, player);
+    BlitElement(OSD_HBAR_END2, {end, y, 4, 4}, player);
+}
+
 // The frame of the display: always the lower-left corner with its lines; the position board's
 // frame where a board is shown; the progress bar's frame.
 void DrawFrame(int player)
@@ -496,10 +514,8 @@ void DrawFrame(int player)
     BlitElement(OSD_VBAR, kLeftLine, player);
     if (!gboInRallySchool && !TimeTrial() && !gboNetworkGame && PositionsTaken()) {
         BlitElement(OSD_TOP_LEFT_CORNER, kBoardCorner, player);
-        BlitElement(OSD_HBAR, kBoardTop, player);
-        BlitElement(OSD_HBAR, kBoardBottom, player);
-        BlitElement(OSD_HBAR_END2, kBoardTopEnd, player);
-        BlitElement(OSD_HBAR_END2, kBoardBottomEnd, player);
+        DrawBoardLine(kBoardTopY, player);
+        DrawBoardLine(kBoardBottomY, player);
     }
     const QV_BLIT_RECT (&bar)[3] = kBarFrame[gaOsdPlayer[player].boClassic ? 1 : 0];
     BlitElement(OSD_BAR_CAP, bar[0], player);
@@ -616,8 +632,25 @@ void FlashPosition(int player)
 
 QV_BLIT_RECT BoardRow(int row)
 {
-    return {kBoardRowX, static_cast<std::int16_t>(kBoardRowY + kBoardRowHeight * row), kBoardRowWidth,
-            kBoardRowHeight};
+    return {kBoardRowX, static_cast<std::int16_t>(kBoardRowY + kBoardRowHeight * row),
+            static_cast<std::int16_t>(BoardRight() - kBoardRowX), kBoardRowHeight};
+}
+
+// A driver's name in its row from x, as much of it as the row holds: a name longer than the
+// column loses its last letters rather than run out of the board.
+void PrintBoardName(std::int32_t x, std::int32_t y, const char* name, int player)
+{
+    QV_FONT* font = gFiles.apFont[OSD_FONT_NAMES];
+    if (font == nullptr || name == nullptr)
+        return;
+    const int w = ScreenWidth();
+    const int room = BoardRight() * w / 640 - static_cast<int>((static_cast<std::int64_t>(x) * w) >> 16) -
+                     kBoardNameMargin;
+    char fitted[kTextScratch];
+    std::snprintf(fitted, sizeof fitted, "%s", name);
+    for (std::size_t length = std::strlen(fitted); length > 0 && QvStringLength(fitted, font) > room;)
+        fitted[--length] = '\0';
+    Print(x, y, fitted, OSD_FONT_NAMES, kWhite, kTopLeft, player);
 }
 
 int RowCarIndex(const OSD_PLAYER& osd, int row)
@@ -648,8 +681,7 @@ void DrawBoard(int player)
         std::snprintf(number, sizeof number, "%d", osd.auBoardRow[row] + 1);
         Print(kBoardNumberX, kBoardTextY[row], number, OSD_FONT_PLACES, kWhite, kTopLeft, player);
         if (!osd.anBoardFlag[row] && osd.auBoardIdentity[row] < kRivalSlots)
-            Print(kBoardNameX, kBoardTextY[row] + kBoardNameDrop, gaDriverRoster[osd.auBoardIdentity[row]].pszName,
-                  OSD_FONT_OPTION, kWhite, kTopLeft, player);
+            PrintBoardName(kBoardNameX, kBoardTextY[row], gaDriverRoster[osd.auBoardIdentity[row]].pszName, player);
         QV_BLIT_RECT logo = {kLogoX, static_cast<std::int16_t>(kLogoY + kBoardRowHeight * row), kLogoWidth, kLogoHeight};
         if (own && flashing) {
             const int t = osd.nFlashTimer;
@@ -703,10 +735,8 @@ void DrawNetworkBoard(int player)
     if (gpGame_Data->NetPlayers.uNetOptions == 0) {
         const std::int16_t bottom = static_cast<std::int16_t>(34 + kBoardRowHeight * gnNetPlayers);
         BlitElement(OSD_TOP_LEFT_CORNER, kBoardCorner, player);
-        BlitElement(OSD_HBAR, kBoardTop, player);
-        BlitElement(OSD_HBAR_END2, kBoardTopEnd, player);
-        BlitElement(OSD_HBAR, {kBoardBottom.x, bottom, kBoardBottom.width, 4}, player);
-        BlitElement(OSD_HBAR_END2, {kBoardBottomEnd.x, bottom, 4, 4}, player);
+        DrawBoardLine(kBoardTopY, player);
+        DrawBoardLine(bottom, player);
         BlitElement(OSD_VBAR, {kLeftLine.x, kLeftLine.y, 4, static_cast<std::int16_t>(bottom - kLeftLine.y)}, player);
     }
     for (int place = 0; place < places; ++place) {
@@ -717,11 +747,12 @@ void DrawNetworkBoard(int player)
         const char* name = who == kLocalPlace ? gpGame_Data->aPlayers[0].szName : gpGame_Data->NetPlayers.aPlayers[who].szName;
         char bounded[kPlayerNameSize];
         std::snprintf(bounded, sizeof bounded, "%s", name);
-        // Beside the row, where the position board names its rivals: a name at the row's left end
-        // runs under the car's badge after three letters.
-        Print(kBoardNameX, kNetBoardTextY[place] + kBoardNameDrop, bounded, OSD_FONT_OPTION, kWhite, kTopLeft, player);
+        // After the badge, as the position board names its rivals: a name at the row's left end
+        // would run under the badge after three letters.
+        PrintBoardName(kBoardNameX, kNetBoardTextY[place], bounded, player);
         const int car = gNetRanking.auCar[place] < kOsdCarIndices ? gNetRanking.auCar[place] : 0;
-        BlitElement(kOsdCarLogo[car], {60, static_cast<std::int16_t>(17 + kBoardRowHeight * place), kLogoWidth, kLogoHeight},
+        BlitElement(kOsdCarLogo[car],
+                    {kNetLogoX, static_cast<std::int16_t>(kLogoY + kBoardRowHeight * place), kLogoWidth, kLogoHeight},
                     player);
     }
 }

@@ -11,11 +11,18 @@
 #include "game/flow/race.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/osdlayout.h"
+#include "game/hud/rivals.h"
 #include "mkdata/gamefonts.h"
 #include "mkdata/osdimages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 using namespace flow_fixture;
@@ -34,28 +41,38 @@ protected:
         ASSERT_TRUE(mkdata::WriteGameFonts(data));
     }
 
-    void StartStage(int car)
+    // The screen sizes of the settings, 0 to 3, are 320, 512, 640 and 800 wide.
+    void StartStage(int car, BYTE screen = 2, DWORD width = 640)
     {
         StartTimeTrial();
         gpGame_Data->aPlayers[0].uCarType = static_cast<BYTE>(car);
         gpGame_Data->Options.Graphics.uDisplayBits = GRAPHICS_CALL_ICONS | (2 << GRAPHICS_INFO_LEVEL_SHIFT);
-        gpGame_Data->Options.Graphics.uScreenSize = 2;
+        gpGame_Data->Options.Graphics.uScreenSize = screen;
         InitStage();
         DispInitStage();
         ASSERT_NE(d2d, nullptr);
-        ASSERT_EQ(d2d->Width, 640u);
+        ASSERT_EQ(d2d->Width, width);
+    }
+
+    // The blits queued in one order while the call runs.
+    template <typename Call>
+    static std::vector<QV_POLY_BLIT> Queued(int order, Call call)
+    {
+        const int before = QvCountPolyBlits(order);
+        call();
+        std::vector<QV_POLY_BLIT> queued;
+        for (int i = before; i < QvCountPolyBlits(order); ++i)
+            queued.push_back(*QvGetPolyBlit(order, i));
+        return queued;
     }
 
     // The blits the display queues in one call for player 0.
     std::vector<QV_POLY_BLIT> Draw()
     {
-        const int before = QvCountPolyBlits(BLIT_TO_FRONT);
-        Osd_UpdateGauges(0);
-        Osd_DrawPlayer(0);
-        std::vector<QV_POLY_BLIT> queued;
-        for (int i = before; i < QvCountPolyBlits(BLIT_TO_FRONT); ++i)
-            queued.push_back(*QvGetPolyBlit(BLIT_TO_FRONT, i));
-        return queued;
+        return Queued(BLIT_TO_FRONT, [] {
+            Osd_UpdateGauges(0);
+            Osd_DrawPlayer(0);
+        });
     }
 
     static int CountSource(const std::vector<QV_POLY_BLIT>& blits, const QV_BLIT_RECT& source)
@@ -192,8 +209,8 @@ TEST_F(OsdDrawing, ThePositionBoardStandsOnlyWhereTheMarkersTakePositions)
         int topLines = 0;
         for (const QV_POLY_BLIT& blit : Draw()) {
             const QV_BLIT_RECT& at = blit.destination;
-            rows += at.x == 16 && at.width == 125 && at.height == 19;
-            topLines += at.x == 16 && at.y == 11 && at.width == 122;
+            rows += at.x == 16 && at.y >= 15 && at.height == 19 && blit.source.width == 125;
+            topLines += at.x == 16 && at.y == 11 && at.height == 4;
         }
         EXPECT_EQ(rows, c.board ? 4 : 0);
         EXPECT_EQ(topLines, c.board ? 1 : 0);
@@ -201,6 +218,182 @@ TEST_F(OsdDrawing, ThePositionBoardStandsOnlyWhereTheMarkersTakePositions)
     gpCatsEyes = nullptr;
     gnNumCatsEyes = 0;
 }
+
+// --- The position board at each screen size ---------------------------------------------------
+
+struct Box {
+    int x0, y0, x1, y1;  // the right and bottom edges outside
+
+    static Box Of(const QV_BLIT_RECT& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
+    bool Meets(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    bool Holds(const Box& o) const { return o.x0 >= x0 && o.x1 <= x1 && o.y0 >= y0 && o.y1 <= y1; }
+    Box With(const Box& o) const
+    {
+        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& b)
+{
+    return out << "(" << b.x0 << ", " << b.y0 << ") to (" << b.x1 << ", " << b.y1 << ")";
+}
+
+struct ScreenCase {
+    BYTE screen;
+    DWORD width;
+    const char* folder;      // of the names font the display takes at that size
+    std::size_t letters;     // of a name that a row of the championship's board holds
+    std::size_t netLetters;  // of a name that a row of the network race's board holds
+};
+
+constexpr ScreenCase kScreens[] = {{0, 320, "320x240", 9, 9},
+                                   {1, 512, "512x384", 13, 11},
+                                   {2, 640, "640x480", 13, 11},
+                                   {3, 800, "640x480", 13, 11}};
+
+int Letters(const std::string& text)
+{
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
+}
+
+// One screen size a test, each on a display of its own.
+class PositionBoard : public OsdDrawing, public testing::WithParamInterface<ScreenCase> {
+protected:
+    void TearDown() override
+    {
+        gpCatsEyes = nullptr;
+        gnNumCatsEyes = 0;
+        gboNetworkGame = 0;
+        gnNetPlayers = 0;
+        for (NET_REMOTE_CAR& car : gaNetRemoteCar)
+            car = {};
+        OsdDrawing::TearDown();
+    }
+
+    // A championship or network stage at the screen size, its markers placing the player.
+    void StartBoardStage(BYTE mode)
+    {
+        const ScreenCase& c = GetParam();
+        static CATS_EYE markers[11] = {};
+        ASSERT_NO_FATAL_FAILURE(StartStage(0, c.screen, c.width));
+        gpGame_Data->uMode = mode;
+        gpCatsEyes = markers;
+        gnNumCatsEyes = 10;
+        QV_FONT* names = nullptr;
+        ASSERT_TRUE(QvCreateAndLoadFont(&names, (std::string("fonts\\") + c.folder + "\\names.fon").c_str()));
+        ASSERT_NE(names, nullptr);
+        mLetterSources.clear();
+        for (char letter = 'A'; letter <= 'Z'; ++letter)
+            if (const QV_FONT_CHAR* glyph = QvGetFontGlyph(names, letter))
+                mLetterSources.push_back({glyph->x, glyph->y, glyph->width, glyph->height});
+        ASSERT_EQ(mLetterSources.size(), 26u);
+    }
+
+    // The board as the player sees it with the gap time at a split: its rows top to bottom, the
+    // boxes of its names' letters and badges, and the gap time's box.
+    void DrawWithGap()
+    {
+        gaSplitDisplay[0] = {1, 1, 0, 1, "-00:12.56", {64, 255, 32, 255}};
+        gauBestSplit[1] = 1000;
+        mRows.clear();
+        mLetters.clear();
+        mBadges.clear();
+        for (const QV_POLY_BLIT& blit : Draw()) {
+            const QV_BLIT_RECT& from = blit.source;
+            if (from.width == 125 && from.height == 19)
+                mRows.push_back(Box::Of(blit.destination));
+            else if (from.width == 64 && from.height == 16)
+                mBadges.push_back(Box::Of(blit.destination));
+            else if (std::any_of(mLetterSources.begin(), mLetterSources.end(), [&from](const QV_BLIT_RECT& r) {
+                         return r.x == from.x && r.y == from.y && r.width == from.width && r.height == from.height;
+                     }))
+                mLetters.push_back(Box::Of(blit.destination));
+        }
+        std::sort(mRows.begin(), mRows.end(), [](const Box& a, const Box& b) { return a.y0 < b.y0; });
+        mGap.reset();
+        for (const QV_POLY_BLIT& blit : Queued(BLIT_TO_MIDDLE, [] { DrawSplitTimes(0, 1, 0); }))
+            if (gpTimeDigitFont != nullptr && blit.texture == gpTimeDigitFont->pTexture &&
+                blit.destination.y < static_cast<int>(d2d->Height) / 4)
+                mGap = mGap ? mGap->With(Box::Of(blit.destination)) : Box::Of(blit.destination);
+    }
+
+    // Each row holds the letters of its name, the badges stand clear of them, and the gap time
+    // clear of the whole board.
+    void ExpectNamesInTheirRows(const std::vector<std::string>& names)
+    {
+        ASSERT_EQ(mRows.size(), names.size());
+        ASSERT_TRUE(mGap.has_value()) << "no gap time drawn";
+        Box board = mRows.front();
+        for (std::size_t row = 0; row < names.size(); ++row) {
+            board = board.With(mRows[row]);
+            int held = 0;
+            for (const Box& letter : mLetters) {
+                if (letter.y0 < mRows[row].y0 || letter.y0 >= mRows[row].y1)
+                    continue;
+                ++held;
+                EXPECT_TRUE(mRows[row].Holds(letter)) << names[row] << ": a letter at " << letter
+                                                      << " runs out of its row " << mRows[row];
+                for (const Box& badge : mBadges)
+                    EXPECT_FALSE(letter.Meets(badge)) << names[row] << ": a letter at " << letter << " under a badge";
+            }
+            EXPECT_EQ(held, Letters(names[row])) << names[row];
+        }
+        EXPECT_FALSE(mGap->Meets(board)) << "the gap time " << *mGap << " runs into the board " << board;
+    }
+
+    std::vector<QV_BLIT_RECT> mLetterSources;
+    std::vector<Box> mRows;
+    std::vector<Box> mLetters;
+    std::vector<Box> mBadges;
+    std::optional<Box> mGap;
+};
+
+// The four longest names of the field, each in a row of a championship stage's board.
+TEST_P(PositionBoard, TheChampionshipBoardHoldsTheLongestNamesClearOfTheGapTime)
+{
+    std::vector<int> slots(kRivalSlots);
+    std::iota(slots.begin(), slots.end(), 0);
+    std::stable_sort(slots.begin(), slots.end(), [](int a, int b) {
+        return std::strlen(gaDriverRoster[a].pszName) > std::strlen(gaDriverRoster[b].pszName);
+    });
+    ASSERT_NO_FATAL_FAILURE(StartBoardStage(GAME_MODE_CHAMPIONSHIP));
+    OSD_PLAYER& osd = gaOsdPlayer[0];
+    std::vector<std::string> shown;
+    for (int row = 0; row < kBoardRows; ++row) {
+        osd.auBoardRow[row] = static_cast<std::uint8_t>(row);
+        osd.auBoardIdentity[row] = static_cast<std::uint8_t>(slots[row]);
+        osd.anBoardFlag[row] = 0;
+        shown.push_back(std::string(gaDriverRoster[slots[row]].pszName).substr(0, GetParam().letters));
+    }
+    DrawWithGap();
+    ExpectNamesInTheirRows(shown);
+}
+
+// Four players of the longest names a player can take, in the network race's board.
+TEST_P(PositionBoard, TheNetworkBoardHoldsItsPlayersNamesClearOfTheGapTime)
+{
+    const char* const kNames[] = {"ALEXANDROVA", "WOJCIECHOWS", "MACGILLIVRA", "BARTHOLOMEW"};
+    ASSERT_NO_FATAL_FAILURE(StartBoardStage(GAME_MODE_TIME_TRIAL));
+    gboNetworkGame = 1;
+    gnNetPlayers = 3;
+    CopyBoundedName(gpGame_Data->aPlayers[0].szName, kPlayerNameSize, kNames[0]);
+    std::vector<std::string> shown = {std::string(kNames[0]).substr(0, GetParam().netLetters)};
+    for (int i = 0; i < gnNetPlayers; ++i) {
+        gpGame_Data->NetPlayers.aPlayers[i].uActive = 1;
+        CopyBoundedName(gpGame_Data->NetPlayers.aPlayers[i].szName, kPlayerNameSize, kNames[i + 1]);
+        gaNetRemoteCar[i].nReportedMarker = 1;
+        gaNetRemoteCar[i].uReportedMarkerTime = static_cast<std::uint32_t>(100 + i);
+        shown.push_back(std::string(kNames[i + 1]).substr(0, GetParam().netLetters));
+    }
+    gnLeadStampIndex = 2;
+    DrawWithGap();
+    ExpectNamesInTheirRows(shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, PositionBoard, testing::ValuesIn(kScreens),
+                         [](const testing::TestParamInfo<ScreenCase>& info) {
+                             return std::to_string(info.param.width) + "Wide";
+                         });
 
 // The demo sets up only its logo, and the title font its prompt is printed in.
 TEST_F(OsdDrawing, TheDemoLoadsNothingButItsPromptsFont)
