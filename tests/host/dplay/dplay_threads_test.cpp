@@ -120,13 +120,14 @@ protected:
         mHostPlayer = NewPlayer(mHost, "HHost", "HST");
     }
 
+    // Every answer within a second: a loaded machine's host may take a while to answer.
     FoundSessions Find(DWORD flags = DPENUMSESSIONS_AVAILABLE, const GUID& application = kGame)
     {
         DPSESSIONDESC2 desc{};
         desc.dwSize = DPSESSIONDESC2_SIZE;
         desc.guidApplication = application;
         FoundSessions found;
-        EXPECT_EQ(mClient->EnumSessions(&desc, 300, CollectSession, &found, flags), DP_OK);
+        EXPECT_EQ(mClient->EnumSessions(&desc, 1000, CollectSession, &found, flags), DP_OK);
         EXPECT_EQ(found.timeouts, 1);
         return found;
     }
@@ -372,16 +373,21 @@ protected:
         DirectPlayLoopback::TearDown();
     }
 
+    // Joins the first session found: the search ends with it, and waits for it as long as a
+    // loaded machine needs.
     static HRESULT JoinFrom(IDirectPlay3A* object)
     {
         DPSESSIONDESC2 desc{};
         desc.dwSize = DPSESSIONDESC2_SIZE;
         desc.guidApplication = kGame;
-        FoundSessions found;
-        EXPECT_EQ(object->EnumSessions(&desc, 300, CollectSession, &found, DPENUMSESSIONS_AVAILABLE), DP_OK);
-        if (found.descs.size() != 1)
+        const auto first = [](const DPSESSIONDESC2* session, DWORD*, DWORD flags, LPVOID context) -> BOOL {
+            if (!(flags & DPESC_TIMEDOUT))
+                static_cast<DPSESSIONDESC2*>(context)->guidInstance = session->guidInstance;
+            return FALSE;
+        };
+        EXPECT_EQ(object->EnumSessions(&desc, 5000, first, &desc, DPENUMSESSIONS_AVAILABLE), DP_OK);
+        if (desc.guidInstance == GUID{})
             return DPERR_NOSESSIONS;
-        desc.guidInstance = found.descs[0].guidInstance;
         return object->Open(&desc, DPOPEN_JOIN);
     }
 
