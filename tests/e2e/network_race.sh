@@ -20,47 +20,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/scratch.bash"
 source "$here/lib/demo_home.bash"
 source "$here/stage_run.bash"
+source "$here/lib/network_three.bash"
 
-pids=()
-end_programs() {
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-    end_test
-}
-trap end_programs EXIT
-
-query_port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-demo_home "$home/HOST"
-cp -r HOST JOIN
-cp -r HOST LATE
-"$mkdata" --settings HOST/c/qvrally/save/zeVurud.cfg players=4 name=HOST
-"$mkdata" --settings JOIN/c/qvrally/save/zeVurud.cfg players=5 name=JOIN
-"$mkdata" --settings LATE/c/qvrally/save/zeVurud.cfg players=5 name=LATE
-
-# Virtual keys: 9 Tab, 13 Return, 38 up (also the accelerator), 39 right. From the main menu to
-# the time trial's set-up, its start item, and the name entry's Return, which leads on to the
-# connection menu of a network game.
-to_connection_menu() { t=2600; key 39; key 39 400; key 13 1300; key 13 1300; key 13 1500; }
-# The results and the menu after them are dumped four times each, 300 ms apart: the replay behind
-# them moves, so a name tag or the low sun's flare that crosses the text in one frame leaves it in
-# another.
-look_at_results() {
-    echo "$t key 38 up"
-    for f in 0 1 2 3; do echo "$((t + 1000 + 300 * f)) dump results$f.bmp"; done
-    t=$((t + 2000)); key 13 2000
-    for f in 0 1 2 3; do echo "$((t + 300 * f)) dump menu$f.bmp"; done
-    echo "$((t + 2000)) quit"
-}
 # Every machine's set-up and repair screen comes before the stage; each leaves it once all are
 # on it.
 leave_service() { echo "$t wait $home/service"; continue_service 1000; }
-# Ten seconds at full throttle, a look at the race, and the car stopped short of the finish: each
-# program holds there until told to go on, however fast it runs.
-drive_and_stop() {
-    echo "$t key 38 down"
-    echo "$((t + 10000)) dump race.bmp"; t=$((t + 10000))
-    echo "$t key 38 up"
-    t=$((t + 2000)); echo "$t dump stopped.bmp"
-}
 {
     to_connection_menu
     echo "$t dump link.bmp"
@@ -81,9 +45,7 @@ drive_and_stop() {
     echo "$t wait $home/left"
     for f in 0 1 2 3; do echo "$((t + 1000 + 300 * f)) dump board$f.bmp"; done
     t=$((t + 2500))
-    echo "$t key 38 down"
-    echo "$t wait $home/results-HOST"
-    look_at_results
+    drive_to_results HOST
 } >HOST.txt
 joiner() {
     to_connection_menu
@@ -97,55 +59,18 @@ joiner() {
     drive_and_stop
     # The one who leaves is killed while it holds here.
     echo "$t wait $home/stays-$1"
-    echo "$t key 38 down"
-    echo "$t wait $home/results-$1"
-    look_at_results
+    drive_to_results "$1"
 }
 joiner JOIN >JOIN.txt
 joiner LATE >LATE.txt
 
-start() {
-    mkdir -p "$1.run"
-    (cd "$1.run" && QV_DPLAY_PORT=0 QV_DPLAY_QUERY_PORT=$2 QV_DPLAY_ADDRESS=127.0.0.1:$3 QV_HOME=$home/$1 \
-        QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/$1.txt exec "$game" >/dev/null 2>stderr.txt) &
-    pids+=($!)
-}
-fail() {
-    echo "$1"
-    for name in HOST JOIN LATE; do
-        [ -f "$name/c/error.txt" ] && { echo "--- $name"; grep -a -n 'TRYBOOL failed' -A 4 "$name/c/error.txt" | head -n 20; }
-    done
-    exit 1
-}
-logged() { grep -aq "$2" "$1/c/error.txt" 2>/dev/null; }
-await() {
-    local what=$1
-    shift
-    for _ in $(seq 1 1800); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    fail "timed out waiting until $what"
-}
-both_logged() { logged "$1" "$3" && logged "$2" "$3"; }
-
-start HOST "$query_port" 9
-await "the host created its session" logged HOST 'Created session'
-start JOIN 0 "$query_port"
-start LATE 0 "$query_port"
-await "both joined" both_logged JOIN LATE 'JOINED SESSION'
-touch joined
+start_three
 # The host moves on once JOIN's line is sent and has had a moment to arrive, so that a slower JOIN
 # is not still typing when the race takes it to its service screen.
 await "JOIN said hello" test -f JOIN.run/said.bmp
 sleep 1
 touch said
-await "every service screen opened" both_logged HOST JOIN 'ENTERING SETUP REPAIR'
-await "every service screen opened" logged LATE 'ENTERING SETUP REPAIR'
-touch service
-await "every stage loaded" both_logged HOST JOIN 'Setting initial shadow position'
-await "every stage loaded" logged LATE 'Setting initial shadow position'
-touch racing
+race_three
 for name in HOST JOIN LATE; do await "$name stopped" test -f "$name.run/stopped.bmp"; done
 # The host's game record, saved when the lobby handed over to the race, holds the players in the
 # slots the lobby gave them: the one in the first slot leaves.
@@ -163,7 +88,6 @@ for name in HOST $stayer; do
     await "$name built its results" logged "$name" 'Network stage results of'
     touch "results-$name"
 done
-ended() { ! kill -0 "$1" 2>/dev/null; }
 for pid in "${alive[@]}"; do
     await "the programs ended" ended "$pid"
     wait "$pid" || fail "a program exited with $?"

@@ -284,6 +284,27 @@ TEST_F(NetMenus, AJoiningMachineFindsTheSessionLearnsTheHostsChoiceAndStartsWith
     EXPECT_EQ(gpFrontendNextMenu, &StartGameMenu);
 }
 
+// A joining machine in the staging menu whose host leaves is handed the session, and leaves the
+// network menus for the connection menu, closing its link.
+TEST_F(NetMenus, AJoiningMachineWhoseHostLeavesTheStagingMenuGoesBackToTheConnectionMenu)
+{
+    mPeer = std::make_unique<NetPeer>();
+    ASSERT_TRUE(mPeer->Host(gGame, "T00000100HOST#", "\x6EHOST", "HST"));
+    OpenConnectionMenu(NETWORK_JOIN, GAME_MODE_TIME_TRIAL);
+    Press(VK_RETURN);
+    ASSERT_TRUE(Reach(&NetSessionMenu));
+    Press(VK_RETURN);
+    ASSERT_TRUE(TicksUntil([] { return gpCurrentMenu == &NetStagingMenu; }));
+    const NetStateMsg staging{NET_MSG_HOST_STAGING, {}};
+    ASSERT_TRUE(mPeer->Send(&staging, sizeof staging));
+    ASSERT_TRUE(TicksUntil([] { return gboNetHostAnswered != FALSE; }));
+
+    mPeer.reset();
+    ASSERT_TRUE(TicksUntil([] { return gpCurrentMenu == &NetConnectionMenu; }));
+    EXPECT_EQ(gnNetLinkState, 0);
+    EXPECT_FALSE(IsSessionOpen());
+}
+
 // The joining machine shows the host's stage as the session's game has it, whatever game it set
 // up itself: a time trial's stage from the session's name, then from each stage choice; a rally
 // none.

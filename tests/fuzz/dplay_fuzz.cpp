@@ -29,5 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Take<WirePlayer>(bytes);
     Take<WireSessionDesc>(bytes);
     Take<WireData>(bytes);
+    Take<WireMachine>(bytes);
     return 0;
 }

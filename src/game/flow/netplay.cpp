@@ -35,9 +35,6 @@ std::int32_t gnSplitStateEvery = 0;
 // record every tick, for its lobby waits for one from every machine of the session.
 DWORD gauRecordTo[kNetPlayers] = {};
 BOOL gboStartSent = FALSE;
-// The link lost the session with its host: nobody is left to take this machine's car states, and
-// each would fail and be logged for the rest of the stage.
-BOOL gboSessionLost = FALSE;
 // What the host's end-of-stage menu sent while this machine's own stage still ran, taken once
 // this machine's pages are up: its choice of the next stage (its menu sends it only when it
 // changes), and its lead out of the pages to that stage or to the end of the game.
@@ -407,7 +404,6 @@ void NetPlay_InitStage()
     gboLeadFinishStamped = FALSE;
     gboStatsSent = FALSE;
     gboStartSent = FALSE;
-    gboSessionLost = FALSE;
     gboNetOwnReady = FALSE;
     gboNetRaceStarted = FALSE;
     std::fill(std::begin(gboSplitNetOpen), std::end(gboSplitNetOpen), TRUE);
@@ -476,7 +472,7 @@ void NetPlay_SendCarState(int paused)
         size = sizeof message.CarState;
         --gnSplitStateCountdown;
     }
-    if (!StageOverNow() && !gboSessionLost)
+    if (!StageOverNow())
         SendData(&message, size, NET_SEND_UNGUARANTEED, NET_TO_ALL);
 }
 
@@ -517,8 +513,12 @@ void NetPlay_HandleMessage(DWORD from, const NET_MESSAGE& message)
     case NET_MSG_NEW_HOST_RACING:
         gnNetHostPlayerId = from;
         break;
+    // The old host may have answered this machine's ready query before it left: the new one,
+    // which starts the race now, is asked afresh.
     case NET_MSG_NEW_HOST_WAITING:
         gboNetHostMigrated = TRUE;
+        gnNetHostPlayerId = from;
+        gboNetAwaitingReadyAnswer = TRUE;
         break;
     case NET_MSG_READY_QUERY:
         if (gboNetHost) {
@@ -559,13 +559,7 @@ void NetPlay_HandleSystemMessage(const NET_INCOMING& message)
 {
     switch (message.uSystemType) {
     case DPSYS_CREATEPLAYERORGROUP:
-        break;
     case DPSYS_SESSIONLOST:
-        // The link hands no session on when its host goes: nobody is left to send the start, and
-        // this machine drives on alone rather than wait for it on the start line.
-        gboNetRaceStarted = TRUE;
-        gboSessionLost = TRUE;
-        std::fill(std::begin(gauRecordTo), std::end(gauRecordTo), DWORD{0});
         break;
     case DPSYS_DESTROYPLAYERORGROUP:
         StopSendingRecordTo(message.uSystemPlayer);

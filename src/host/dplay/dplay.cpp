@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 const GUID IID_IDirectPlay = {0x5454e9a0, 0xdb65, 0x11ce, {0x92, 0x1c, 0x00, 0xaa, 0x00, 0x6c, 0x49, 0x72}};
@@ -29,6 +30,10 @@ constexpr DWORD kDefaultEnumTimeout = 1000;
 constexpr auto kAnswerTimeout = std::chrono::seconds(5);
 // How long a closing machine waits for the others to acknowledge what it sent last.
 constexpr auto kCloseTimeout = std::chrono::seconds(1);
+// After a host migration: how long a machine tries to reach the new host, and how long the new
+// host waits for the others to come back before it gives their players up.
+constexpr auto kRejoinTimeout = std::chrono::seconds(3);
+constexpr auto kRejoinWait = std::chrono::seconds(5);
 constexpr DWORD kLatency = 50;
 constexpr enet_uint32 kPumpWaitMs = 10;
 constexpr int kDatagramsPerPoll = 32;
@@ -37,13 +42,19 @@ constexpr GUID kNoGuid = {};
 
 struct PLAYER {
     DPID id;
-    // The machine the player lives on, as the host sees it; null on the player's own machine.
-    // Clients know only local players (null) and remote ones (the host's peer).
-    ENetPeer* pOwner;
-    bool boLocal;
-    bool boOnHost;
+    // The number of the machine the player lives on.
+    DWORD uMachine;
     std::string shortName;
     std::string longName;
+};
+
+// Another machine of the session. Only the host links to the others: its link to each, null
+// after a migration until that machine is back, when what was held for it goes.
+struct MACHINE {
+    DWORD uNumber;
+    ENetAddress address;
+    ENetPeer* pPeer;
+    std::deque<std::vector<BYTE>> held;
 };
 
 struct MESSAGE {
@@ -92,17 +103,31 @@ DPSESSIONDESC2 SessionDesc(const WireSession& session, char* name)
     return desc;
 }
 
-template <typename Record>
-bool SendRecord(ENetPeer* peer, const Record& record)
+void SendBytes(ENetPeer* peer, const std::vector<BYTE>& bytes, bool reliable)
 {
-    ENetPacket* packet = enet_packet_create(&record, sizeof record, ENET_PACKET_FLAG_RELIABLE);
-    if (packet == nullptr)
-        return false;
-    if (enet_peer_send(peer, kReliableChannel, packet) != 0) {
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (packet != nullptr && enet_peer_send(peer, reliable ? kReliableChannel : kPlainChannel, packet) != 0)
         enet_packet_destroy(packet);
-        return false;
-    }
-    return true;
+}
+
+template <typename Record>
+std::vector<BYTE> RecordBytes(const Record& record)
+{
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(&record);
+    return std::vector<BYTE>(bytes, bytes + sizeof record);
+}
+
+template <typename Record>
+void SendRecord(ENetPeer* peer, const Record& record)
+{
+    SendBytes(peer, RecordBytes(record), true);
+}
+
+// Guaranteed messages wait for a link that is not there yet; plain ones are dropped.
+void Hold(std::deque<std::vector<BYTE>>& held, std::vector<BYTE> bytes, bool reliable)
+{
+    if (reliable && held.size() < kMaxQueuedMessages)
+        held.push_back(std::move(bytes));
 }
 
 }  // namespace
@@ -143,21 +168,37 @@ private:
     void HostHandle(ENetPeer* peer, std::uint32_t kind, const ENetPacket& packet);
     void ClientHandle(std::uint32_t kind, const ENetPacket& packet);
     void HostJoin(ENetPeer* peer, const WireJoin& join);
-    void HostCreatePlayer(ENetPeer* peer, const WirePlayer& request);
-    void HostDestroyPlayer(ENetPeer* peer, DPID id);
-    void RouteData(ENetPeer* source, const WireData& header, const BYTE* body, std::size_t size);
-    void ForwardData(ENetPeer* peer, const WireData& header, const BYTE* body, std::size_t size);
+    void HostRejoin(ENetPeer* peer, const WireJoin& join);
+    void HostCreatePlayer(const MACHINE& machine, const WirePlayer& request);
+    void HostDestroyPlayer(DWORD source, DPID id);
+    void HostDropMachine(DWORD number);
+    void HostLost();
+    void LoseSession();
+    void FollowNewHost();
+    void TakeOverSession();
+    void ForgetMachine(DWORD number);
+    DWORD NewHostMachine() const;
+    void TakeJoinAnswer(const WireJoinAnswer& answer);
+    void TakeSessionDesc(const WireSession& session);
+    void RouteData(DWORD source, const WireData& header, const BYTE* body, std::size_t size);
+    void ForwardData(DWORD source, const std::vector<BYTE>& packet);
+    void SendToMachine(MACHINE& machine, std::vector<BYTE> bytes, bool reliable);
+    void SendToHost(std::vector<BYTE> bytes, bool reliable);
     HRESULT AddPlayer(const PLAYER& player);
     void RemovePlayer(DPID id);
     void QueueData(DPID from, DPID to, const BYTE* body, std::size_t size);
     void QueueSystem(const void* record, std::size_t size, bool sessionName = false);
     void QueuePlayerCreated(const PLAYER& player);
     void QueuePlayerDestroyed(DPID id);
-    void BroadcastRecord(const void* record, std::size_t size, ENetPeer* except);
+    void BroadcastRecord(const std::vector<BYTE>& record, DWORD except);
     void BroadcastSession();
     PLAYER* FindPlayer(DPID id);
-    bool Joined(ENetPeer* peer) const;
+    MACHINE* FindMachine(DWORD number);
+    MACHINE* LinkedMachine(ENetPeer* peer);
+    bool Local(const PLAYER& player) const;
+    WireSession SessionNow() const;
     WirePlayer PlayerRecord(std::uint32_t kind, const PLAYER& player) const;
+    WireMachine MachineRecord(std::uint32_t kind, const MACHINE& machine) const;
     void ResetSession();
 
     std::mutex m_mutex;
@@ -167,11 +208,23 @@ private:
     bool m_boLost = false;
     WireSession m_session{};
     ENetHost* m_pHost = nullptr;
-    ENetPeer* m_pHostPeer = nullptr;
     ENetSocket m_querySocket = ENET_SOCKET_NULL;
     std::vector<PLAYER> m_players;
-    std::vector<ENetPeer*> m_joined;
+    // Every other machine of the session, the host's among them on a joined machine.
+    std::vector<MACHINE> m_machines;
+    DWORD m_uMachine = 0;
+    DWORD m_uHostMachine = 0;
+    DWORD m_uNextMachine = 1;
     DPID m_uNextId = 1;
+    // A joined machine's link to the host; linked once the host has taken it in. What it sends
+    // before then waits.
+    ENetPeer* m_pHostPeer = nullptr;
+    bool m_boHostLinked = false;
+    std::deque<std::vector<BYTE>> m_held;
+    // After a migration: until when a joined machine tries the new host, or the new host waits
+    // for the others.
+    bool m_boRejoining = false;
+    Clock::time_point m_rejoinDeadline;
     std::deque<MESSAGE> m_queue;
     std::vector<FOUND_SESSION> m_found;
     // The host's answers that a waiting call takes.
@@ -212,7 +265,7 @@ HRESULT DirectPlaySession::GetPlayerCaps(DPID player, DPCAPS* caps)
         const PLAYER* found = FindPlayer(player);
         if (found == nullptr)
             return DPERR_INVALIDPLAYER;
-        hostPlayer = found->boOnHost;
+        hostPlayer = found->uMachine == m_uHostMachine;
     }
     GetCaps(caps);
     caps->dwFlags &= ~DPCAPS_ISHOST;
@@ -329,6 +382,7 @@ HRESULT DirectPlaySession::Create(const DPSESSIONDESC2& desc)
     return DP_OK;
 }
 
+// A joining machine takes connections too (any free port), for it may become the host.
 HRESULT DirectPlaySession::Join(const DPSESSIONDESC2& desc)
 {
     std::unique_lock lock(m_mutex);
@@ -337,7 +391,8 @@ HRESULT DirectPlaySession::Join(const DPSESSIONDESC2& desc)
     });
     if (found == m_found.end())
         return DPERR_NOSESSIONS;
-    ENetHost* host = enet_host_create(nullptr, 1, kChannels, 0, 0);
+    const ENetAddress any{ENET_HOST_ANY, 0};
+    ENetHost* host = enet_host_create(&any, kMaxSessionPlayers, kChannels, 0, 0);
     if (host == nullptr)
         return DPERR_GENERIC;
     ENetPeer* peer = enet_host_connect(host, &found->address, kChannels, 0);
@@ -345,6 +400,7 @@ HRESULT DirectPlaySession::Join(const DPSESSIONDESC2& desc)
         enet_host_destroy(host);
         return DPERR_NOCONNECTION;
     }
+    const ENetAddress hostAddress = found->address;
     ResetSession();
     m_pHost = host;
     m_pHostPeer = peer;
@@ -356,19 +412,23 @@ HRESULT DirectPlaySession::Join(const DPSESSIONDESC2& desc)
     HRESULT result = DPERR_NOCONNECTION;
     if (m_changed.wait_until(lock, deadline, [&] { return m_boConnected || m_pHostPeer == nullptr; }) &&
         m_pHostPeer != nullptr) {
-        SendRecord(m_pHostPeer, WireJoin{WIRE_JOIN, desc.guidInstance, desc.guidApplication});
+        SendRecord(m_pHostPeer, WireJoin{WIRE_JOIN, desc.guidInstance, desc.guidApplication, 0});
         enet_host_flush(m_pHost);
         if (m_changed.wait_until(lock, deadline, [&] { return m_joinAnswer || m_pHostPeer == nullptr; }))
             result = m_joinAnswer ? m_joinAnswer->nResult : DPERR_NOCONNECTION;
     }
-    if (result == DP_OK) {
+    if (result == DP_OK && m_pHostPeer != nullptr) {
         m_session = m_joinAnswer->session;
+        m_uMachine = m_joinAnswer->dwMachine;
+        m_uHostMachine = m_joinAnswer->dwHostMachine;
+        m_machines.push_back({m_uHostMachine, hostAddress, nullptr, {}});
+        m_boHostLinked = true;
         m_boOpen = true;
         return DP_OK;
     }
     lock.unlock();
     Close();
-    return result;
+    return result == DP_OK ? DPERR_NOCONNECTION : result;
 }
 
 HRESULT DirectPlaySession::Close()
@@ -397,9 +457,15 @@ void DirectPlaySession::ResetSession()
     m_boLost = false;
     m_boConnected = false;
     m_pHostPeer = nullptr;
+    m_boHostLinked = false;
+    m_boRejoining = false;
+    m_held.clear();
     m_session = {};
     m_players.clear();
-    m_joined.clear();
+    m_machines.clear();
+    m_uMachine = 0;
+    m_uHostMachine = 0;
+    m_uNextMachine = 1;
     m_queue.clear();
     m_joinAnswer.reset();
     m_createAnswer.reset();
@@ -419,18 +485,18 @@ HRESULT DirectPlaySession::CreatePlayer(DPID* player, const DPNAME* name)
         return DPERR_NOCONNECTION;
     if (m_boHost) {
         const DPID id = m_uNextId;
-        const HRESULT result = AddPlayer({id, nullptr, true, true, request.szShortName, request.szLongName});
+        const HRESULT result = AddPlayer({id, m_uMachine, request.szShortName, request.szLongName});
         if (result != DP_OK)
             return result;
         ++m_uNextId;
-        const WirePlayer added = PlayerRecord(WIRE_PLAYER_ADDED, m_players.back());
-        BroadcastRecord(&added, sizeof added, nullptr);
+        BroadcastRecord(RecordBytes(PlayerRecord(WIRE_PLAYER_ADDED, m_players.back())), m_uMachine);
+        enet_host_flush(m_pHost);
         *player = id;
         return DP_OK;
     }
     request.uRequest = ++m_uRequest;
     m_createAnswer.reset();
-    SendRecord(m_pHostPeer, request);
+    SendToHost(RecordBytes(request), true);
     enet_host_flush(m_pHost);
     const bool answered = m_changed.wait_until(lock, Clock::now() + kAnswerTimeout, [&] {
         return (m_createAnswer && m_createAnswer->uRequest == request.uRequest) || m_boLost;
@@ -439,8 +505,7 @@ HRESULT DirectPlaySession::CreatePlayer(DPID* player, const DPNAME* name)
         return DPERR_NOCONNECTION;
     if (m_createAnswer->nResult != DP_OK)
         return m_createAnswer->nResult;
-    const HRESULT result =
-        AddPlayer({m_createAnswer->id, nullptr, true, false, request.szShortName, request.szLongName});
+    const HRESULT result = AddPlayer({m_createAnswer->id, m_uMachine, request.szShortName, request.szLongName});
     if (result == DP_OK)
         *player = m_createAnswer->id;
     return result;
@@ -450,7 +515,7 @@ HRESULT DirectPlaySession::DestroyPlayer(DPID player)
 {
     std::lock_guard lock(m_mutex);
     const PLAYER* found = FindPlayer(player);
-    if (found == nullptr || !found->boLocal)
+    if (found == nullptr || !Local(*found))
         return DPERR_INVALIDPLAYER;
     RemovePlayer(player);
     WirePlayer record{};
@@ -458,12 +523,12 @@ HRESULT DirectPlaySession::DestroyPlayer(DPID player)
     record.dwCurrentPlayers = static_cast<DWORD>(m_players.size());
     if (m_boHost) {
         record.uKind = WIRE_PLAYER_REMOVED;
-        BroadcastRecord(&record, sizeof record, nullptr);
+        BroadcastRecord(RecordBytes(record), m_uMachine);
     } else if (!m_boLost) {
         record.uKind = WIRE_DESTROY_PLAYER;
-        SendRecord(m_pHostPeer, record);
-        enet_host_flush(m_pHost);
+        SendToHost(RecordBytes(record), true);
     }
+    enet_host_flush(m_pHost);
     return DP_OK;
 }
 
@@ -472,15 +537,17 @@ HRESULT DirectPlaySession::EnumPlayers(LPDPENUMPLAYERSCALLBACK2 callback, LPVOID
     if (callback == nullptr)
         return DPERR_INVALIDPARAMS;
     std::vector<PLAYER> players;
+    DWORD self = 0;
     {
         std::lock_guard lock(m_mutex);
         if (!m_boOpen)
             return DPERR_NOSESSIONS;
         players = m_players;
+        self = m_uMachine;
     }
     for (PLAYER& player : players) {
         const DPNAME name{DPNAME_SIZE, 0, player.shortName.data(), player.longName.data()};
-        const DWORD flags = player.boLocal ? DPENUMPLAYERS_LOCAL : DPENUMPLAYERS_REMOTE;
+        const DWORD flags = player.uMachine == self ? DPENUMPLAYERS_LOCAL : DPENUMPLAYERS_REMOTE;
         if (!callback(player.id, DPPLAYERTYPE_PLAYER, &name, flags, context))
             break;
     }
@@ -497,10 +564,10 @@ HRESULT DirectPlaySession::Send(DPID from, DPID to, DWORD flags, const void* dat
     if (m_boLost)
         return DPERR_SESSIONLOST;
     const PLAYER* sender = FindPlayer(from);
-    if (!m_boOpen || sender == nullptr || !sender->boLocal || (to != DPID_ALLPLAYERS && FindPlayer(to) == nullptr))
+    if (!m_boOpen || sender == nullptr || !Local(*sender) || (to != DPID_ALLPLAYERS && FindPlayer(to) == nullptr))
         return DPERR_INVALIDPLAYER;
     const WireData header{WIRE_DATA, from, to, flags & DPSEND_GUARANTEED};
-    RouteData(nullptr, header, static_cast<const BYTE*>(data), size);
+    RouteData(m_uMachine, header, static_cast<const BYTE*>(data), size);
     enet_host_flush(m_pHost);
     return DP_OK;
 }
@@ -556,9 +623,7 @@ HRESULT DirectPlaySession::GetSessionDesc(void* data, DWORD* size)
     }
     char* name = static_cast<char*>(data) + sizeof(DPSESSIONDESC2);
     std::memcpy(name, m_session.szName, nameBytes);
-    WireSession session = m_session;
-    session.dwCurrentPlayers = static_cast<DWORD>(m_players.size());
-    const DPSESSIONDESC2 desc = SessionDesc(session, name);
+    const DPSESSIONDESC2 desc = SessionDesc(SessionNow(), name);
     std::memcpy(data, &desc, sizeof desc);
     *size = needed;
     return DP_OK;
@@ -625,20 +690,18 @@ void DirectPlaySession::StopPump()
         m_pump.join();
 }
 
-// Services the link until stopped, waking when a datagram arrives or ENet's timers are due.
+// Services the link until stopped, waking when a datagram arrives or ENet's timers are due. A
+// machine that becomes the host opens its query socket on the way.
 void DirectPlaySession::Pump()
 {
-    ENetSocket link = ENET_SOCKET_NULL;
-    ENetSocket query = ENET_SOCKET_NULL;
-    {
-        std::lock_guard lock(m_mutex);
-        link = m_pHost->socket;
-        query = m_querySocket;
-    }
     while (!m_boStopPump) {
+        ENetSocket link = ENET_SOCKET_NULL;
+        ENetSocket query = ENET_SOCKET_NULL;
         {
             std::lock_guard lock(m_mutex);
             Service();
+            link = m_pHost->socket;
+            query = m_querySocket;
         }
         ENetSocketSet readable;
         ENET_SOCKETSET_EMPTY(readable);
@@ -669,8 +732,27 @@ void DirectPlaySession::Service()
             break;
         }
     }
+    if (m_boRejoining && Clock::now() >= m_rejoinDeadline) {
+        m_boRejoining = false;
+        if (m_boHost) {
+            std::vector<DWORD> absent;
+            for (const MACHINE& machine : m_machines) {
+                if (machine.pPeer == nullptr)
+                    absent.push_back(machine.uNumber);
+            }
+            for (DWORD number : absent)
+                HostDropMachine(number);
+        } else if (!m_boHostLinked) {
+            if (m_pHostPeer != nullptr)
+                enet_peer_reset(m_pHostPeer);
+            m_pHostPeer = nullptr;
+            HostLost();
+        }
+        m_changed.notify_all();
+    }
     if (m_querySocket != ENET_SOCKET_NULL)
         AnswerQueries();
+    enet_host_flush(m_pHost);
 }
 
 void DirectPlaySession::AnswerQueries()
@@ -688,54 +770,36 @@ void DirectPlaySession::AnswerQueries()
             continue;
         if (!(query->guidApplication == kNoGuid) && !(query->guidApplication == m_session.guidApplication))
             continue;
-        WireAnswer answer{kWireMagic, WIRE_ANSWER, m_session, m_pHost->address.port, 0};
-        answer.session.dwCurrentPlayers = static_cast<DWORD>(m_players.size());
+        const WireAnswer answer{kWireMagic, WIRE_ANSWER, SessionNow(), m_pHost->address.port, 0};
         SendDatagram(m_querySocket, from, &answer, sizeof answer);
     }
 }
 
+// A joining machine's link to the host is up: it asks to join, or after a migration to rejoin.
 void DirectPlaySession::HandleConnect(ENetPeer* peer)
 {
-    if (!m_boHost && peer == m_pHostPeer) {
+    if (m_boHost || peer != m_pHostPeer)
+        return;
+    if (!m_boOpen) {
         m_boConnected = true;
         m_changed.notify_all();
+        return;
     }
+    SendRecord(peer, WireJoin{WIRE_REJOIN, m_session.guidInstance, m_session.guidApplication, m_uMachine});
 }
 
 void DirectPlaySession::HandleDisconnect(ENetPeer* peer)
 {
     if (m_boHost) {
-        const auto joined = std::find(m_joined.begin(), m_joined.end(), peer);
-        if (joined == m_joined.end())
-            return;
-        m_joined.erase(joined);
-        std::vector<DPID> gone;
-        for (const PLAYER& player : m_players) {
-            if (player.pOwner == peer)
-                gone.push_back(player.id);
-        }
-        for (DPID id : gone)
-            HostDestroyPlayer(peer, id);
+        if (const MACHINE* machine = LinkedMachine(peer))
+            HostDropMachine(machine->uNumber);
         return;
     }
     if (peer != m_pHostPeer)
         return;
-    // Without the host the session is over: every remote player goes, then the session.
     m_pHostPeer = nullptr;
-    if (m_boOpen) {
-        std::vector<DPID> gone;
-        for (const PLAYER& player : m_players) {
-            if (!player.boLocal)
-                gone.push_back(player.id);
-        }
-        for (DPID id : gone) {
-            RemovePlayer(id);
-            QueuePlayerDestroyed(id);
-        }
-        const DPMSG_GENERIC lost{DPSYS_SESSIONLOST};
-        QueueSystem(&lost, sizeof lost);
-        m_boLost = true;
-    }
+    if (m_boOpen)
+        HostLost();
 }
 
 void DirectPlaySession::HandlePacket(ENetPeer* peer, const ENetPacket& packet)
@@ -743,6 +807,18 @@ void DirectPlaySession::HandlePacket(ENetPeer* peer, const ENetPacket& packet)
     const std::optional<std::uint32_t> kind = WireKind(packet.data, packet.dataLength);
     if (!kind)
         return;
+    // A machine of the session that rejoins here saw the host go before this one did.
+    if (*kind == WIRE_REJOIN && !m_boHost && m_boOpen && m_boHostLinked &&
+        (m_session.dwFlags & DPSESSION_MIGRATEHOST)) {
+        const auto rejoin = ReadWire<WireJoin>(packet.data, packet.dataLength);
+        if (rejoin && rejoin->guidInstance == m_session.guidInstance && FindMachine(rejoin->dwMachine) != nullptr &&
+            rejoin->dwMachine != m_uHostMachine) {
+            if (m_pHostPeer != nullptr)
+                enet_peer_reset(m_pHostPeer);
+            m_pHostPeer = nullptr;
+            HostLost();
+        }
+    }
     if (m_boHost)
         HostHandle(peer, *kind, packet);
     else if (peer == m_pHostPeer)
@@ -751,28 +827,34 @@ void DirectPlaySession::HandlePacket(ENetPeer* peer, const ENetPacket& packet)
 
 void DirectPlaySession::HostHandle(ENetPeer* peer, std::uint32_t kind, const ENetPacket& packet)
 {
-    if (kind == WIRE_JOIN) {
-        if (const auto join = ReadWire<WireJoin>(packet.data, packet.dataLength); join && !Joined(peer))
+    const MACHINE* machine = LinkedMachine(peer);
+    if (kind == WIRE_JOIN || kind == WIRE_REJOIN) {
+        const auto join = ReadWire<WireJoin>(packet.data, packet.dataLength);
+        if (!join || machine != nullptr)
+            return;
+        if (kind == WIRE_JOIN)
             HostJoin(peer, *join);
+        else
+            HostRejoin(peer, *join);
         return;
     }
-    if (!Joined(peer))
+    if (machine == nullptr)
         return;
     if (kind == WIRE_CREATE_PLAYER) {
         if (const auto request = ReadWire<WirePlayer>(packet.data, packet.dataLength))
-            HostCreatePlayer(peer, *request);
+            HostCreatePlayer(*machine, *request);
     } else if (kind == WIRE_DESTROY_PLAYER) {
         const auto request = ReadWire<WirePlayer>(packet.data, packet.dataLength);
         const PLAYER* player = request ? FindPlayer(request->id) : nullptr;
-        if (player != nullptr && player->pOwner == peer)
-            HostDestroyPlayer(peer, request->id);
+        if (player != nullptr && player->uMachine == machine->uNumber)
+            HostDestroyPlayer(machine->uNumber, request->id);
     } else if (kind == WIRE_DATA && packet.dataLength >= sizeof(WireData)) {
         WireData header;
         std::memcpy(&header, packet.data, sizeof header);
         const PLAYER* sender = FindPlayer(header.idFrom);
         const std::size_t size = packet.dataLength - sizeof header;
-        if (sender != nullptr && sender->pOwner == peer && size <= kMaxMessageSize)
-            RouteData(peer, header, packet.data + sizeof header, size);
+        if (sender != nullptr && sender->uMachine == machine->uNumber && size <= kMaxMessageSize)
+            RouteData(machine->uNumber, header, packet.data + sizeof header, size);
     }
 }
 
@@ -780,10 +862,8 @@ void DirectPlaySession::ClientHandle(std::uint32_t kind, const ENetPacket& packe
 {
     switch (kind) {
     case WIRE_JOIN_ANSWER:
-        if (const auto answer = ReadWire<WireJoinAnswer>(packet.data, packet.dataLength)) {
-            m_joinAnswer = answer;
-            m_changed.notify_all();
-        }
+        if (const auto answer = ReadWire<WireJoinAnswer>(packet.data, packet.dataLength))
+            TakeJoinAnswer(*answer);
         break;
     case WIRE_CREATE_ANSWER:
         if (const auto answer = ReadWire<WirePlayer>(packet.data, packet.dataLength)) {
@@ -793,30 +873,33 @@ void DirectPlaySession::ClientHandle(std::uint32_t kind, const ENetPacket& packe
         break;
     case WIRE_PLAYER_KNOWN:
     case WIRE_PLAYER_ADDED:
-        if (const auto added = ReadWire<WirePlayer>(packet.data, packet.dataLength);
-            added && added->id != 0 &&
-            AddPlayer({added->id, m_pHostPeer, false, (added->dwPlayerFlags & kWirePlayerOnHost) != 0,
-                       added->szShortName, added->szLongName}) == DP_OK &&
-            kind == WIRE_PLAYER_ADDED)
-            QueuePlayerCreated(m_players.back());
+        if (const auto added = ReadWire<WirePlayer>(packet.data, packet.dataLength); added && added->id != 0) {
+            m_uNextId = std::max({m_uNextId, added->idNext, added->id + 1});
+            if (AddPlayer({added->id, added->dwMachine, added->szShortName, added->szLongName}) == DP_OK &&
+                kind == WIRE_PLAYER_ADDED)
+                QueuePlayerCreated(m_players.back());
+        }
         break;
     case WIRE_PLAYER_REMOVED:
         if (const auto removed = ReadWire<WirePlayer>(packet.data, packet.dataLength);
-            removed && FindPlayer(removed->id) != nullptr && !FindPlayer(removed->id)->boLocal) {
+            removed && FindPlayer(removed->id) != nullptr && !Local(*FindPlayer(removed->id))) {
             RemovePlayer(removed->id);
             QueuePlayerDestroyed(removed->id);
         }
         break;
+    case WIRE_MACHINE_KNOWN:
+        if (const auto known = ReadWire<WireMachine>(packet.data, packet.dataLength);
+            known && known->dwMachine != m_uMachine && FindMachine(known->dwMachine) == nullptr)
+            m_machines.push_back({known->dwMachine, ENetAddress{known->uAddress, known->uPort}, nullptr, {}});
+        break;
+    case WIRE_MACHINE_REMOVED:
+        if (const auto removed = ReadWire<WireMachine>(packet.data, packet.dataLength);
+            removed && removed->dwMachine != m_uHostMachine)
+            ForgetMachine(removed->dwMachine);
+        break;
     case WIRE_SESSION_DESC:
-        if (const auto desc = ReadWire<WireSessionDesc>(packet.data, packet.dataLength); desc && m_boOpen) {
-            m_session = desc->session;
-            DPMSG_SETSESSIONDESC record{DPSYS_SETSESSIONDESC, SessionDesc(m_session, nullptr)};
-            record.dpDesc.dwCurrentPlayers = static_cast<DWORD>(m_players.size());
-            std::vector<BYTE> bytes(sizeof record + std::strlen(m_session.szName) + 1);
-            std::memcpy(bytes.data(), &record, sizeof record);
-            std::memcpy(bytes.data() + sizeof record, m_session.szName, bytes.size() - sizeof record);
-            QueueSystem(bytes.data(), bytes.size(), true);
-        }
+        if (const auto desc = ReadWire<WireSessionDesc>(packet.data, packet.dataLength); desc && m_boOpen)
+            TakeSessionDesc(desc->session);
         break;
     case WIRE_DATA:
         if (packet.dataLength >= sizeof(WireData) && m_boOpen) {
@@ -824,8 +907,8 @@ void DirectPlaySession::ClientHandle(std::uint32_t kind, const ENetPacket& packe
             std::memcpy(&header, packet.data, sizeof header);
             const std::size_t size = packet.dataLength - sizeof header;
             const PLAYER* sender = FindPlayer(header.idFrom);
-            if (sender != nullptr && !sender->boLocal && size <= kMaxMessageSize)
-                RouteData(m_pHostPeer, header, packet.data + sizeof header, size);
+            if (sender != nullptr && !Local(*sender) && size <= kMaxMessageSize)
+                RouteData(m_uHostMachine, header, packet.data + sizeof header, size);
         }
         break;
     default:
@@ -833,44 +916,97 @@ void DirectPlaySession::ClientHandle(std::uint32_t kind, const ENetPacket& packe
     }
 }
 
+// The answer to a join wakes the waiting Open; the answer to a rejoin links this machine to the
+// new host, and what waited for it goes.
+void DirectPlaySession::TakeJoinAnswer(const WireJoinAnswer& answer)
+{
+    if (!m_boOpen) {
+        m_joinAnswer = answer;
+        m_changed.notify_all();
+        return;
+    }
+    if (m_boHostLinked)
+        return;
+    if (answer.nResult != DP_OK) {
+        LoseSession();
+        return;
+    }
+    m_boHostLinked = true;
+    m_boRejoining = false;
+    for (const std::vector<BYTE>& bytes : m_held)
+        SendBytes(m_pHostPeer, bytes, true);
+    m_held.clear();
+}
+
+void DirectPlaySession::TakeSessionDesc(const WireSession& session)
+{
+    m_session = session;
+    DPMSG_SETSESSIONDESC record{DPSYS_SETSESSIONDESC, SessionDesc(SessionNow(), nullptr)};
+    std::vector<BYTE> bytes(sizeof record + std::strlen(m_session.szName) + 1);
+    std::memcpy(bytes.data(), &record, sizeof record);
+    std::memcpy(bytes.data() + sizeof record, m_session.szName, bytes.size() - sizeof record);
+    QueueSystem(bytes.data(), bytes.size(), true);
+}
+
 void DirectPlaySession::HostJoin(ENetPeer* peer, const WireJoin& join)
 {
-    WireJoinAnswer answer{WIRE_JOIN_ANSWER, DP_OK, m_session};
-    answer.session.dwCurrentPlayers = static_cast<DWORD>(m_players.size());
+    WireJoinAnswer answer{WIRE_JOIN_ANSWER, DP_OK, SessionNow(), m_uNextMachine, m_uMachine};
     if (!(join.guidInstance == m_session.guidInstance) ||
         (!(join.guidApplication == kNoGuid) && !(join.guidApplication == m_session.guidApplication)))
         answer.nResult = DPERR_NOSESSIONS;
     else if (!SessionAvailable(answer.session))
         answer.nResult = DPERR_NONEWPLAYERS;
-    if (answer.nResult == DP_OK) {
-        for (const PLAYER& player : m_players)
-            SendRecord(peer, PlayerRecord(WIRE_PLAYER_KNOWN, player));
-        m_joined.push_back(peer);
-    }
-    SendRecord(peer, answer);
-    if (answer.nResult != DP_OK)
+    if (answer.nResult != DP_OK) {
+        SendRecord(peer, answer);
         enet_peer_disconnect_later(peer, 0);
+        return;
+    }
+    for (const PLAYER& player : m_players)
+        SendRecord(peer, PlayerRecord(WIRE_PLAYER_KNOWN, player));
+    for (const MACHINE& machine : m_machines)
+        SendRecord(peer, MachineRecord(WIRE_MACHINE_KNOWN, machine));
+    const MACHINE joined{m_uNextMachine++, peer->address, peer, {}};
+    BroadcastRecord(RecordBytes(MachineRecord(WIRE_MACHINE_KNOWN, joined)), m_uMachine);
+    m_machines.push_back(joined);
+    SendRecord(peer, answer);
 }
 
-void DirectPlaySession::HostCreatePlayer(ENetPeer* peer, const WirePlayer& request)
+// A machine of the session is back after a migration: what was held for it goes now.
+void DirectPlaySession::HostRejoin(ENetPeer* peer, const WireJoin& join)
+{
+    MACHINE* machine = FindMachine(join.dwMachine);
+    WireJoinAnswer answer{WIRE_JOIN_ANSWER, DP_OK, SessionNow(), join.dwMachine, m_uMachine};
+    if (!(join.guidInstance == m_session.guidInstance) || machine == nullptr || machine->pPeer != nullptr) {
+        answer.nResult = DPERR_NOSESSIONS;
+        SendRecord(peer, answer);
+        enet_peer_disconnect_later(peer, 0);
+        return;
+    }
+    machine->pPeer = peer;
+    SendRecord(peer, answer);
+    for (const std::vector<BYTE>& bytes : machine->held)
+        SendBytes(peer, bytes, true);
+    machine->held.clear();
+}
+
+void DirectPlaySession::HostCreatePlayer(const MACHINE& machine, const WirePlayer& request)
 {
     WirePlayer answer = request;
     answer.uKind = WIRE_CREATE_ANSWER;
     answer.id = m_uNextId;
-    answer.nResult = AddPlayer({answer.id, peer, false, false, request.szShortName, request.szLongName});
+    answer.nResult = AddPlayer({answer.id, machine.uNumber, request.szShortName, request.szLongName});
     if (answer.nResult == DP_OK) {
         ++m_uNextId;
         answer.dwCurrentPlayers = static_cast<DWORD>(m_players.size());
-        const WirePlayer added = PlayerRecord(WIRE_PLAYER_ADDED, m_players.back());
-        BroadcastRecord(&added, sizeof added, peer);
+        BroadcastRecord(RecordBytes(PlayerRecord(WIRE_PLAYER_ADDED, m_players.back())), machine.uNumber);
         QueuePlayerCreated(m_players.back());
     } else {
         answer.id = 0;
     }
-    SendRecord(peer, answer);
+    SendRecord(machine.pPeer, answer);
 }
 
-void DirectPlaySession::HostDestroyPlayer(ENetPeer* peer, DPID id)
+void DirectPlaySession::HostDestroyPlayer(DWORD source, DPID id)
 {
     RemovePlayer(id);
     QueuePlayerDestroyed(id);
@@ -878,44 +1014,199 @@ void DirectPlaySession::HostDestroyPlayer(ENetPeer* peer, DPID id)
     removed.uKind = WIRE_PLAYER_REMOVED;
     removed.id = id;
     removed.dwCurrentPlayers = static_cast<DWORD>(m_players.size());
-    BroadcastRecord(&removed, sizeof removed, peer);
+    BroadcastRecord(RecordBytes(removed), source);
 }
 
-// Delivers a message to its players on this machine and sends it on toward the others: a
-// client sends everything through the host, the host to each machine that holds a recipient.
-void DirectPlaySession::RouteData(ENetPeer* source, const WireData& header, const BYTE* body, std::size_t size)
+// A machine has left, or has not come back after a migration: its players go, and the others
+// forget it.
+void DirectPlaySession::HostDropMachine(DWORD number)
+{
+    MACHINE* machine = FindMachine(number);
+    if (machine == nullptr)
+        return;
+    const WireMachine gone = MachineRecord(WIRE_MACHINE_REMOVED, *machine);
+    std::erase_if(m_machines, [number](const MACHINE& other) { return other.uNumber == number; });
+    std::vector<DPID> players;
+    for (const PLAYER& player : m_players) {
+        if (player.uMachine == number)
+            players.push_back(player.id);
+    }
+    for (DPID id : players)
+        HostDestroyPlayer(number, id);
+    BroadcastRecord(RecordBytes(gone), m_uMachine);
+}
+
+// The host has gone. In a migrating session the machines left carry on under a new host;
+// otherwise the session is over.
+void DirectPlaySession::HostLost()
+{
+    m_boHostLinked = false;
+    if (!(m_session.dwFlags & DPSESSION_MIGRATEHOST)) {
+        LoseSession();
+        return;
+    }
+    ForgetMachine(m_uHostMachine);
+    FollowNewHost();
+}
+
+// Nobody is left to reach: every remote player goes, then the session.
+void DirectPlaySession::LoseSession()
+{
+    if (m_pHostPeer != nullptr)
+        enet_peer_reset(m_pHostPeer);
+    m_pHostPeer = nullptr;
+    m_boHostLinked = false;
+    m_boRejoining = false;
+    m_held.clear();
+    m_machines.clear();
+    std::vector<DPID> gone;
+    for (const PLAYER& player : m_players) {
+        if (!Local(player))
+            gone.push_back(player.id);
+    }
+    for (DPID id : gone) {
+        RemovePlayer(id);
+        QueuePlayerDestroyed(id);
+    }
+    const DPMSG_GENERIC lost{DPSYS_SESSIONLOST};
+    QueueSystem(&lost, sizeof lost);
+    m_boLost = true;
+    m_changed.notify_all();
+}
+
+// Every machine left chooses the same new host from what the old one told them all; the others
+// reconnect to it, and one that cannot be reached in time is given up in its turn.
+void DirectPlaySession::FollowNewHost()
+{
+    m_uHostMachine = NewHostMachine();
+    if (m_uHostMachine == m_uMachine) {
+        TakeOverSession();
+        return;
+    }
+    const MACHINE* next = FindMachine(m_uHostMachine);
+    m_pHostPeer = enet_host_connect(m_pHost, &next->address, kChannels, 0);
+    m_boRejoining = true;
+    m_rejoinDeadline = Clock::now() + kRejoinTimeout;
+    if (m_pHostPeer == nullptr)
+        HostLost();
+}
+
+// This machine hosts the session from here on, where its link stands: it answers queries and
+// waits a while for the others, and what it held for a host that never came is sent on.
+void DirectPlaySession::TakeOverSession()
+{
+    m_boHost = true;
+    m_pHostPeer = nullptr;
+    m_uNextMachine = m_uMachine + 1;
+    for (MACHINE& machine : m_machines) {
+        machine.pPeer = nullptr;
+        m_uNextMachine = std::max(m_uNextMachine, machine.uNumber + 1);
+    }
+    m_boRejoining = !m_machines.empty();
+    m_rejoinDeadline = Clock::now() + kRejoinWait;
+    if (m_querySocket == ENET_SOCKET_NULL)
+        m_querySocket = OpenDatagramSocket(::QueryPort(), false);
+    std::deque<std::vector<BYTE>> held;
+    held.swap(m_held);
+    for (std::vector<BYTE>& bytes : held) {
+        const std::optional<std::uint32_t> kind = WireKind(bytes.data(), bytes.size());
+        if (kind == WIRE_DATA) {
+            ForwardData(m_uMachine, bytes);
+        } else if (kind == WIRE_DESTROY_PLAYER) {
+            const std::uint32_t removed = WIRE_PLAYER_REMOVED;
+            std::memcpy(bytes.data(), &removed, sizeof removed);
+            BroadcastRecord(bytes, m_uMachine);
+        }
+    }
+    const DPMSG_GENERIC host{DPSYS_HOST};
+    QueueSystem(&host, sizeof host);
+}
+
+void DirectPlaySession::ForgetMachine(DWORD number)
+{
+    std::erase_if(m_machines, [number](const MACHINE& machine) { return machine.uNumber == number; });
+    std::vector<DPID> gone;
+    for (const PLAYER& player : m_players) {
+        if (player.uMachine == number)
+            gone.push_back(player.id);
+    }
+    for (DPID id : gone) {
+        RemovePlayer(id);
+        QueuePlayerDestroyed(id);
+    }
+}
+
+// The machine holding the lowest player id; among machines without players, the lowest number.
+DWORD DirectPlaySession::NewHostMachine() const
+{
+    const auto rank = [this](DWORD number) {
+        DPID lowest = ~DPID{0};
+        for (const PLAYER& player : m_players) {
+            if (player.uMachine == number)
+                lowest = std::min(lowest, player.id);
+        }
+        return std::pair{lowest, number};
+    };
+    DWORD best = m_uMachine;
+    for (const MACHINE& machine : m_machines) {
+        if (rank(machine.uNumber) < rank(best))
+            best = machine.uNumber;
+    }
+    return best;
+}
+
+// Delivers a message to its players on this machine and sends it on toward the others.
+void DirectPlaySession::RouteData(DWORD source, const WireData& header, const BYTE* body, std::size_t size)
 {
     for (const PLAYER& player : m_players) {
-        if (player.boLocal && player.id != header.idFrom &&
+        if (Local(player) && player.id != header.idFrom &&
             (header.idTo == DPID_ALLPLAYERS || header.idTo == player.id))
             QueueData(header.idFrom, player.id, body, size);
     }
+    std::vector<BYTE> packet(sizeof header + size);
+    std::memcpy(packet.data(), &header, sizeof header);
+    if (size != 0)
+        std::memcpy(packet.data() + sizeof header, body, size);
+    ForwardData(source, packet);
+}
+
+// A joined machine sends what its players send through the host; the host sends each message to
+// every machine that holds a recipient, the sender's excepted.
+void DirectPlaySession::ForwardData(DWORD source, const std::vector<BYTE>& packet)
+{
+    WireData header;
+    std::memcpy(&header, packet.data(), sizeof header);
+    const bool guaranteed = (header.dwFlags & DPSEND_GUARANTEED) != 0;
     if (!m_boHost) {
-        if (source == nullptr)
-            ForwardData(m_pHostPeer, header, body, size);
+        if (source == m_uMachine)
+            SendToHost(packet, guaranteed);
         return;
     }
-    if (header.idTo == DPID_ALLPLAYERS) {
-        for (ENetPeer* peer : m_joined) {
-            if (peer != source)
-                ForwardData(peer, header, body, size);
-        }
-    } else if (const PLAYER* to = FindPlayer(header.idTo); to != nullptr && !to->boLocal) {
-        ForwardData(to->pOwner, header, body, size);
+    for (MACHINE& machine : m_machines) {
+        if (machine.uNumber == source)
+            continue;
+        const bool holds = std::any_of(m_players.begin(), m_players.end(), [&](const PLAYER& player) {
+            return player.uMachine == machine.uNumber && (header.idTo == DPID_ALLPLAYERS || header.idTo == player.id);
+        });
+        if (holds || header.idTo == DPID_ALLPLAYERS)
+            SendToMachine(machine, packet, guaranteed);
     }
 }
 
-void DirectPlaySession::ForwardData(ENetPeer* peer, const WireData& header, const BYTE* body, std::size_t size)
+void DirectPlaySession::SendToMachine(MACHINE& machine, std::vector<BYTE> bytes, bool reliable)
 {
-    const bool guaranteed = (header.dwFlags & DPSEND_GUARANTEED) != 0;
-    ENetPacket* packet = enet_packet_create(nullptr, sizeof header + size, guaranteed ? ENET_PACKET_FLAG_RELIABLE : 0);
-    if (packet == nullptr)
-        return;
-    std::memcpy(packet->data, &header, sizeof header);
-    if (size != 0)
-        std::memcpy(packet->data + sizeof header, body, size);
-    if (enet_peer_send(peer, guaranteed ? kReliableChannel : kPlainChannel, packet) != 0)
-        enet_packet_destroy(packet);
+    if (machine.pPeer != nullptr)
+        SendBytes(machine.pPeer, bytes, reliable);
+    else
+        Hold(machine.held, std::move(bytes), reliable);
+}
+
+void DirectPlaySession::SendToHost(std::vector<BYTE> bytes, bool reliable)
+{
+    if (m_boHostLinked && m_pHostPeer != nullptr)
+        SendBytes(m_pHostPeer, bytes, reliable);
+    else
+        Hold(m_held, std::move(bytes), reliable);
 }
 
 HRESULT DirectPlaySession::AddPlayer(const PLAYER& player)
@@ -970,22 +1261,17 @@ void DirectPlaySession::QueuePlayerDestroyed(DPID id)
     QueueSystem(&record, sizeof record);
 }
 
-void DirectPlaySession::BroadcastRecord(const void* record, std::size_t size, ENetPeer* except)
+void DirectPlaySession::BroadcastRecord(const std::vector<BYTE>& record, DWORD except)
 {
-    for (ENetPeer* peer : m_joined) {
-        if (peer == except)
-            continue;
-        ENetPacket* packet = enet_packet_create(record, size, ENET_PACKET_FLAG_RELIABLE);
-        if (packet != nullptr && enet_peer_send(peer, kReliableChannel, packet) != 0)
-            enet_packet_destroy(packet);
+    for (MACHINE& machine : m_machines) {
+        if (machine.uNumber != except)
+            SendToMachine(machine, record, true);
     }
 }
 
 void DirectPlaySession::BroadcastSession()
 {
-    WireSessionDesc desc{WIRE_SESSION_DESC, m_session};
-    desc.session.dwCurrentPlayers = static_cast<DWORD>(m_players.size());
-    BroadcastRecord(&desc, sizeof desc, nullptr);
+    BroadcastRecord(RecordBytes(WireSessionDesc{WIRE_SESSION_DESC, SessionNow()}), m_uMachine);
 }
 
 PLAYER* DirectPlaySession::FindPlayer(DPID id)
@@ -995,9 +1281,31 @@ PLAYER* DirectPlaySession::FindPlayer(DPID id)
     return found == m_players.end() ? nullptr : &*found;
 }
 
-bool DirectPlaySession::Joined(ENetPeer* peer) const
+MACHINE* DirectPlaySession::FindMachine(DWORD number)
 {
-    return std::find(m_joined.begin(), m_joined.end(), peer) != m_joined.end();
+    const auto found = std::find_if(m_machines.begin(), m_machines.end(),
+                                    [number](const MACHINE& machine) { return machine.uNumber == number; });
+    return found == m_machines.end() ? nullptr : &*found;
+}
+
+// The joined machine on the other end of the host's link, if any.
+MACHINE* DirectPlaySession::LinkedMachine(ENetPeer* peer)
+{
+    const auto found = std::find_if(m_machines.begin(), m_machines.end(),
+                                    [peer](const MACHINE& machine) { return machine.pPeer == peer; });
+    return found == m_machines.end() ? nullptr : &*found;
+}
+
+bool DirectPlaySession::Local(const PLAYER& player) const
+{
+    return player.uMachine == m_uMachine;
+}
+
+WireSession DirectPlaySession::SessionNow() const
+{
+    WireSession session = m_session;
+    session.dwCurrentPlayers = static_cast<DWORD>(m_players.size());
+    return session;
 }
 
 WirePlayer DirectPlaySession::PlayerRecord(std::uint32_t kind, const PLAYER& player) const
@@ -1006,10 +1314,16 @@ WirePlayer DirectPlaySession::PlayerRecord(std::uint32_t kind, const PLAYER& pla
     record.uKind = kind;
     record.id = player.id;
     record.dwCurrentPlayers = static_cast<DWORD>(m_players.size());
-    record.dwPlayerFlags = player.boOnHost ? kWirePlayerOnHost : 0;
+    record.dwMachine = player.uMachine;
+    record.idNext = m_uNextId;
     CopyWireName(record.szShortName, sizeof record.szShortName, player.shortName.c_str());
     CopyWireName(record.szLongName, sizeof record.szLongName, player.longName.c_str());
     return record;
+}
+
+WireMachine DirectPlaySession::MachineRecord(std::uint32_t kind, const MACHINE& machine) const
+{
+    return WireMachine{kind, machine.uNumber, machine.address.host, machine.address.port, 0};
 }
 
 IDirectPlay::IDirectPlay() : m_pSession(std::make_unique<DirectPlaySession>()) {}

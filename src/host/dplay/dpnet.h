@@ -1,8 +1,12 @@
 // The "TCP/IP" provider's wire: what a session's machines say to each other over ENet, and the
 // session query that finds hosts. A host listens for ENet connections on its session port and
 // answers queries on its query port; every other machine connects to the host, which relays
-// messages between them. All records are little-endian and have one fixed size; a record
-// whose size or kind is wrong is dropped.
+// messages between them and tells each one every other machine's number and address. When the
+// host of a migrating session leaves, the machine holding the lowest player id takes its place
+// where it stands (it answers queries and takes connections on its own link) and the others
+// reconnect to it, each naming its machine number; what they send meanwhile waits for the new
+// link. All records are little-endian and have one fixed size; a record whose size or kind is
+// wrong is dropped.
 //
 // Environment:
 //   QV_DPLAY_PORT        UDP port a host takes for its session (default 2300; 0 any free port)
@@ -42,6 +46,9 @@ enum : std::uint32_t {
     WIRE_PLAYER_REMOVED,
     WIRE_SESSION_DESC,
     WIRE_DATA,
+    WIRE_MACHINE_KNOWN,
+    WIRE_MACHINE_REMOVED,
+    WIRE_REJOIN,
 };
 
 // ENet channels: guaranteed messages and every control record, and plain messages.
@@ -76,36 +83,50 @@ struct WireAnswer {
 };
 static_assert(sizeof(WireAnswer) == 120);
 
+// A join, or a rejoin after a host migration naming the machine that was in the session.
 struct WireJoin {
     std::uint32_t uKind;
     GUID guidInstance;
     GUID guidApplication;
+    DWORD dwMachine;
 };
-static_assert(sizeof(WireJoin) == 36);
+static_assert(sizeof(WireJoin) == 40);
 
+// The answer to a join or a rejoin: the joiner's machine number and the host's.
 struct WireJoinAnswer {
     std::uint32_t uKind;
     HRESULT nResult;
     WireSession session;
+    DWORD dwMachine;
+    DWORD dwHostMachine;
 };
-static_assert(sizeof(WireJoinAnswer) == 116);
+static_assert(sizeof(WireJoinAnswer) == 124);
+
+// A machine of the session, known or gone: where it takes connections, as the host sees it.
+struct WireMachine {
+    std::uint32_t uKind;
+    DWORD dwMachine;
+    enet_uint32 uAddress;
+    WORD uPort;
+    WORD uUnused;
+};
+static_assert(sizeof(WireMachine) == 16);
 
 // Every player record: a creation asked of the host (request number and names), its answer
-// (request number, result, id), a player added or known at the join (id and names), and a
-// player destroyed or removed (id).
+// (request number, result, id), a player added or known at the join (id, its machine, the next
+// id the host gives, names), and a player destroyed or removed (id).
 struct WirePlayer {
     std::uint32_t uKind;
     DPID id;
     DWORD uRequest;
     HRESULT nResult;
     DWORD dwCurrentPlayers;
-    DWORD dwPlayerFlags;
+    DWORD dwMachine;
+    DPID idNext;
     char szShortName[kWireShortNameChars];
     char szLongName[kWireLongNameChars];
 };
-static_assert(sizeof(WirePlayer) == 120);
-// The player lives on the host's machine.
-constexpr DWORD kWirePlayerOnHost = 1;
+static_assert(sizeof(WirePlayer) == 124);
 
 struct WireSessionDesc {
     std::uint32_t uKind;
@@ -145,6 +166,7 @@ void TerminateWireNames(WirePlayer& player);
 inline void TerminateWireNames(WireQuery&) {}
 inline void TerminateWireNames(WireJoin&) {}
 inline void TerminateWireNames(WireData&) {}
+inline void TerminateWireNames(WireMachine&) {}
 
 // Copies text into a fixed field, cut to fit and always terminated; null copies as empty.
 void CopyWireName(char* field, std::size_t capacity, const char* text);

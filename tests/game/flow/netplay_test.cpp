@@ -376,47 +376,83 @@ protected:
     }
 };
 
-// A host that leaves before the start takes the session with it: nobody is left to send the
-// start, and the machine that stays must not wait for it on the start line for ever.
-TEST_F(NetGuest, WhenTheHostLeavesBeforeTheStartTheGuestStillStarts)
+// A host that leaves before the start hands the session on: this machine, alone, hosts it under
+// its own name, says so to all with the host-migrated wait, and starts the race itself.
+TEST_F(NetGuest, WhenTheHostLeavesBeforeTheStartTheGuestHostsAndStartsTheRace)
 {
     for (int tick = 0; tick < 3; ++tick)
         StartWaitTick();
     ASSERT_FALSE(gboNetRaceStarted) << "the host has not started the race";
     mPeer.reset();
     ASSERT_TRUE(WaitForLinkMessage());
+    gNetCalls.clear();
     for (int tick = 0; tick < 3; ++tick)
         StartWaitTick();
     EXPECT_EQ(gpGame_Data->NetPlayers.aPlayers[0].uActive, 0u) << "the host has left the race";
-    EXPECT_TRUE(gboNetRaceStarted) << "the guest waits for a start that will never come";
+    EXPECT_TRUE(gboNetHost);
+    EXPECT_EQ(gpGame_Data->NetPlayers.uSystemFlag, 1u);
+    EXPECT_TRUE(gboNetHostMigrated);
+    ASSERT_FALSE(gNetCalls.empty());
+    EXPECT_EQ(gNetCalls[0], "send 11 16 1 0");
+    EXPECT_TRUE(gboNetRaceStarted) << "the new host starts the race";
+    std::vector<BYTE> buffer(256);
+    DWORD size = static_cast<DWORD>(buffer.size());
+    ASSERT_EQ(lpDirectPlay3A->GetSessionDesc(buffer.data(), &size), DP_OK);
+    const auto* desc = reinterpret_cast<const DPSESSIONDESC2*>(buffer.data());
+    EXPECT_STREQ(desc->lpszSessionNameA, "R00000000ME#");
+    EXPECT_EQ(desc->dwFlags & ~DPSESSION_JOINDISABLED, DPSESSION_MIGRATEHOST | DPSESSION_KEEPALIVE);
 }
 
-// A host that leaves mid-stage takes the session with it: the guest drives on alone and sends its
-// car to nobody, where every state would fail and fill the log for the rest of the stage.
-TEST_F(NetGuest, WhenTheHostLeavesMidStageTheGuestStopsSendingItsCar)
+// A host that leaves mid-stage hands the session on: this machine announces itself as the host
+// and drives on, its car states still going to the session.
+TEST_F(NetGuest, WhenTheHostLeavesMidStageTheGuestHostsAndDrivesOn)
 {
     gboNetRaceStarted = TRUE;
-    NetPlay_SendCarState(0);
-    ASSERT_EQ(gNetCalls, std::vector<std::string>{"send 9 68 0 0"}) << "the host is there";
     mPeer.reset();
     ASSERT_TRUE(WaitForLinkMessage());
-    NetPlay_Update();
     gNetCalls.clear();
-    for (int tick = 0; tick < 20; ++tick)
-        NetPlay_SendCarState(tick % 2);
-    EXPECT_EQ(gNetCalls, std::vector<std::string>{});
+    NetPlay_Update();
+    EXPECT_TRUE(gboNetHost);
+    EXPECT_FALSE(gboNetHostMigrated) << "the race had started";
+    EXPECT_EQ(gNetCalls, std::vector<std::string>{"send 10 16 1 0"});
+    gNetCalls.clear();
+    NetPlay_SendCarState(0);
+    EXPECT_EQ(gNetCalls, std::vector<std::string>{"send 9 68 0 0"});
 }
 
-// A guest still sending its record to a machine that joined during the race stops once the host
-// has left: the session is gone, and each send would fail and fill the log.
-TEST_F(NetGuest, WhenTheHostLeavesMidStageTheGuestStopsSendingItsRecordToAJoiner)
+// A machine that joined during the race stays in the session when the host leaves, and this
+// machine, now its host, still sends it its record until it answers.
+TEST_F(NetGuest, WhenTheHostLeavesMidStageAJoinerStaysAndIsStillSentThisRecord)
 {
+    gboNetRaceStarted = TRUE;
     NetPeer joiner;
     ASSERT_NO_FATAL_FAILURE(JoinLate(joiner, HostDirectPlayQueryPort(mPeer->Object())));
     mPeer.reset();
     ASSERT_TRUE(WaitForLinkMessage());
+    const std::string record = "send 1 160 1 " + std::to_string(joiner.Id());
+    EXPECT_EQ(SentInTicks(1), (std::vector<std::string>{"send 10 16 1 0", record}));
+    EXPECT_FALSE(joiner.ReceiveType(NET_MSG_NEW_HOST_RACING).empty()) << "the joiner hears of the new host";
+    EXPECT_EQ(SentInTicks(1), std::vector<std::string>{record});
+}
+
+// The machine that becomes the host before the start says so; every other machine shows the
+// host-migrated wait and asks the new host whether it may start, even when the old one had
+// answered already.
+TEST_F(NetRace, ANewHostBeforeTheStartIsAskedAfreshAndTheWaitSaysTheHostMoved)
+{
+    gboNetHost = FALSE;
+    NetPlay_InitStage();
+    PeerSends(NetStateMsg{NET_MSG_READY_ANSWER, {}});
     NetPlay_Update();
-    EXPECT_EQ(SentInTicks(5), std::vector<std::string>{});
+    ASSERT_FALSE(gboNetAwaitingReadyAnswer);
+    PeerSends(NetStateMsg{NET_MSG_NEW_HOST_WAITING, {}});
+    NetPlay_Update();
+    EXPECT_TRUE(gboNetHostMigrated);
+    EXPECT_EQ(gnNetHostPlayerId, mPeer->Id());
+    EXPECT_TRUE(gboNetAwaitingReadyAnswer);
+    PeerSends(NetStateMsg{NET_MSG_NEW_HOST_RACING, {}});
+    NetPlay_Update();
+    EXPECT_EQ(gnNetHostPlayerId, mPeer->Id());
 }
 
 struct SetupCase {

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,13 +120,14 @@ protected:
         mHostPlayer = NewPlayer(mHost, "HHost", "HST");
     }
 
+    // Every answer within a second: a loaded machine's host may take a while to answer.
     FoundSessions Find(DWORD flags = DPENUMSESSIONS_AVAILABLE, const GUID& application = kGame)
     {
         DPSESSIONDESC2 desc{};
         desc.dwSize = DPSESSIONDESC2_SIZE;
         desc.guidApplication = application;
         FoundSessions found;
-        EXPECT_EQ(mClient->EnumSessions(&desc, 300, CollectSession, &found, flags), DP_OK);
+        EXPECT_EQ(mClient->EnumSessions(&desc, 1000, CollectSession, &found, flags), DP_OK);
         EXPECT_EQ(found.timeouts, 1);
         return found;
     }
@@ -301,9 +304,9 @@ TEST_F(DirectPlayLoopback, SessionsAreOfferedOnlyToTheirGameAndOnlyWhileOpenToJo
     EXPECT_EQ(mClient->CreatePlayer(&id, &name, nullptr, nullptr, 0, 0), DPERR_NOCONNECTION);
 }
 
-TEST_F(DirectPlayLoopback, JoinerLosesTheSessionWhenTheHostCloses)
+TEST_F(DirectPlayLoopback, JoinerLosesASessionWithoutHostMigrationWhenTheHostCloses)
 {
-    HostSession();
+    HostSession(DPSESSION_KEEPALIVE);
     JoinWithPlayer();
     ASSERT_EQ(mHost->Close(), DP_OK);
 
@@ -320,7 +323,8 @@ TEST_F(DirectPlayLoopback, JoinerLosesTheSessionWhenTheHostCloses)
 
 // A machine that sends its last guaranteed messages and closes at once, as the game's host does
 // when it leaves from its end-of-stage menu, still delivers them: they reach the other machine
-// before it loses the session, however its link's service falls between them and the close.
+// before it hears that the host has gone, however its link's service falls between them and the
+// close. Left alone, that machine hosts the session.
 TEST_F(DirectPlayLoopback, GuaranteedMessagesSentJustBeforeTheHostClosesStillArrive)
 {
     constexpr int kRounds = 5;
@@ -341,13 +345,215 @@ TEST_F(DirectPlayLoopback, GuaranteedMessagesSentJustBeforeTheHostClosesStillArr
                 continue;
             }
             types.push_back(message->Type());
-            if (message->Type() == DPSYS_SESSIONLOST)
+            if (message->Type() == DPSYS_HOST)
                 break;
         }
         ASSERT_TRUE(arrived);
-        ASSERT_EQ(types, (std::vector<DWORD>{DPSYS_DESTROYPLAYERORGROUP, DPSYS_SESSIONLOST}));
+        ASSERT_EQ(types, (std::vector<DWORD>{DPSYS_DESTROYPLAYERORGROUP, DPSYS_HOST}));
+        EXPECT_EQ(Players(mClient).ids, std::vector<DPID>{mClientPlayer});
         ASSERT_EQ(mClient->Close(), DP_OK);
     }
+}
+
+// Three machines and, later, a fourth: when the host of a migrating session leaves, the machine
+// holding the lowest player id left hosts the session, the others follow it, and a new machine
+// finds and joins the session through it.
+class DirectPlayMigration : public DirectPlayLoopback {
+protected:
+    void SetUp() override
+    {
+        DirectPlayLoopback::SetUp();
+        mThird = NewDirectPlay();
+        mFourth = NewDirectPlay();
+    }
+    void TearDown() override
+    {
+        mFourth->Release();
+        mThird->Release();
+        DirectPlayLoopback::TearDown();
+    }
+
+    // Joins the first session found: the search ends with it, and waits for it as long as a
+    // loaded machine needs.
+    static HRESULT JoinFrom(IDirectPlay3A* object)
+    {
+        DPSESSIONDESC2 desc{};
+        desc.dwSize = DPSESSIONDESC2_SIZE;
+        desc.guidApplication = kGame;
+        const auto first = [](const DPSESSIONDESC2* session, DWORD*, DWORD flags, LPVOID context) -> BOOL {
+            if (!(flags & DPESC_TIMEDOUT))
+                static_cast<DPSESSIONDESC2*>(context)->guidInstance = session->guidInstance;
+            return FALSE;
+        };
+        EXPECT_EQ(object->EnumSessions(&desc, 5000, first, &desc, DPENUMSESSIONS_AVAILABLE), DP_OK);
+        if (desc.guidInstance == GUID{})
+            return DPERR_NOSESSIONS;
+        return object->Open(&desc, DPOPEN_JOIN);
+    }
+
+    // The system messages waiting for the player, in order, until none comes for a while.
+    static std::vector<Received> SystemMessages(IDirectPlay3A* object, DPID player, std::size_t count)
+    {
+        std::vector<Received> messages;
+        while (messages.size() < count) {
+            std::optional<Received> message = Next(object, player);
+            if (!message)
+                break;
+            if (message->from == DPID_SYSMSG)
+                messages.push_back(*message);
+        }
+        return messages;
+    }
+
+    static bool IsHost(IDirectPlay3A* object, DPID player)
+    {
+        DPCAPS caps{};
+        caps.dwSize = DPCAPS_SIZE;
+        EXPECT_EQ(object->GetPlayerCaps(player, &caps, 0), DP_OK);
+        return (caps.dwFlags & DPCAPS_ISHOST) != 0;
+    }
+
+    static std::string Text(const Received& message)
+    {
+        return std::string(reinterpret_cast<const char*>(message.bytes.data()));
+    }
+
+    IDirectPlay3A* mThird = nullptr;
+    IDirectPlay3A* mFourth = nullptr;
+};
+
+TEST_F(DirectPlayMigration, TheLowestPlayerLeftHostsTheSessionAndANewMachineJoinsThroughIt)
+{
+    HostSession();
+    // The third machine joins after the client but creates its player first: it holds the lower
+    // id, and the session passes to it.
+    ASSERT_EQ(JoinFrom(mClient), DP_OK);
+    ASSERT_EQ(JoinFrom(mThird), DP_OK);
+    const DPID third = NewPlayer(mThird, "TThird", "THR");
+    mClientPlayer = NewPlayer(mClient, "CClient", "CLI");
+    ASSERT_LT(third, mClientPlayer);
+    ASSERT_EQ(SystemMessages(mHost, mHostPlayer, 2).size(), 2u);
+    ASSERT_EQ(SystemMessages(mThird, third, 1).size(), 1u);
+    ASSERT_EQ(SystemMessages(mClient, mClientPlayer, 1).size(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return Players(mClient).ids.size() == 3 && Players(mThird).ids.size() == 3; }));
+
+    ASSERT_EQ(mHost->Close(), DP_OK);
+
+    const std::vector<Received> atThird = SystemMessages(mThird, third, 2);
+    ASSERT_EQ(atThird.size(), 2u);
+    EXPECT_EQ(atThird[0].Type(), DPSYS_DESTROYPLAYERORGROUP);
+    EXPECT_EQ(atThird[0].As<DPMSG_DESTROYPLAYERORGROUP>().dpId, mHostPlayer);
+    EXPECT_EQ(atThird[1].Type(), DPSYS_HOST);
+    const std::vector<Received> atClient = SystemMessages(mClient, mClientPlayer, 1);
+    ASSERT_EQ(atClient.size(), 1u);
+    EXPECT_EQ(atClient[0].Type(), DPSYS_DESTROYPLAYERORGROUP);
+    EXPECT_EQ(atClient[0].As<DPMSG_DESTROYPLAYERORGROUP>().dpId, mHostPlayer);
+
+    // Sent at once, before the client has reached the new host: the messages wait and arrive.
+    char fromHost[] = "from the new host";
+    ASSERT_EQ(mThird->Send(third, DPID_ALLPLAYERS, DPSEND_GUARANTEED, fromHost, sizeof fromHost), DP_OK);
+    char toHost[] = "to the new host";
+    ASSERT_EQ(mClient->Send(mClientPlayer, third, DPSEND_GUARANTEED, toHost, sizeof toHost), DP_OK);
+    const std::optional<Received> atClientData = Next(mClient, mClientPlayer);
+    ASSERT_TRUE(atClientData);
+    EXPECT_EQ(atClientData->from, third);
+    EXPECT_EQ(Text(*atClientData), fromHost);
+    const std::optional<Received> atThirdData = Next(mThird, third);
+    ASSERT_TRUE(atThirdData);
+    EXPECT_EQ(atThirdData->from, mClientPlayer);
+    EXPECT_EQ(Text(*atThirdData), toHost);
+
+    for (IDirectPlay3A* object : {mClient, mThird}) {
+        EXPECT_EQ(Players(object).ids, (std::vector<DPID>{third, mClientPlayer}));
+        EXPECT_TRUE(IsHost(object, third));
+        EXPECT_FALSE(IsHost(object, mClientPlayer));
+    }
+    DPCAPS caps{};
+    caps.dwSize = DPCAPS_SIZE;
+    ASSERT_EQ(mThird->GetCaps(&caps, 0), DP_OK);
+    EXPECT_TRUE(caps.dwFlags & DPCAPS_ISHOST);
+
+    // The new host renames the session, as the game does when it takes over: the client hears it
+    // and a new machine finds it under that name at the new host's address.
+    char name[] = "Carried on";
+    DPSESSIONDESC2 desc{};
+    desc.dwSize = DPSESSIONDESC2_SIZE;
+    desc.dwFlags = DPSESSION_MIGRATEHOST | DPSESSION_KEEPALIVE;
+    desc.dwMaxPlayers = 8;
+    desc.lpszSessionNameA = name;
+    ASSERT_EQ(mThird->SetSessionDesc(&desc, 0), DP_OK);
+    const std::vector<Received> renamed = SystemMessages(mClient, mClientPlayer, 1);
+    ASSERT_EQ(renamed.size(), 1u);
+    EXPECT_EQ(renamed[0].Type(), DPSYS_SETSESSIONDESC);
+
+    const WORD newQueryPort = HostDirectPlayQueryPort(mThird);
+    ASSERT_NE(newQueryPort, 0);
+    EXPECT_EQ(HostDirectPlayQueryPort(mClient), 0);
+    const std::string address = "127.0.0.1:" + std::to_string(newQueryPort);
+    setenv("QV_DPLAY_ADDRESS", address.c_str(), 1);
+    ASSERT_EQ(JoinFrom(mFourth), DP_OK);
+    const DPID fourth = NewPlayer(mFourth, "FFourth", "FOU");
+    EXPECT_GT(fourth, mClientPlayer) << "a new player's id is not one given before";
+    for (auto [object, player] : {std::pair{mClient, mClientPlayer}, std::pair{mThird, third}}) {
+        const std::vector<Received> created = SystemMessages(object, player, 1);
+        ASSERT_EQ(created.size(), 1u);
+        EXPECT_EQ(created[0].Type(), DPSYS_CREATEPLAYERORGROUP);
+        EXPECT_EQ(created[0].As<DPMSG_CREATEPLAYERORGROUP>().dpId, fourth);
+    }
+    EXPECT_EQ(Players(mFourth).ids, (std::vector<DPID>{third, mClientPlayer, fourth}));
+    char hello[] = "hello from the fourth";
+    ASSERT_EQ(mFourth->Send(fourth, DPID_ALLPLAYERS, DPSEND_GUARANTEED, hello, sizeof hello), DP_OK);
+    for (auto [object, player] : {std::pair{mClient, mClientPlayer}, std::pair{mThird, third}}) {
+        const std::optional<Received> message = Next(object, player);
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->from, fourth);
+        EXPECT_EQ(Text(*message), hello);
+    }
+
+    // The new host leaves in its turn: the client, holding the lowest id left, hosts next.
+    ASSERT_EQ(mThird->Close(), DP_OK);
+    const std::vector<Received> atClientAgain = SystemMessages(mClient, mClientPlayer, 2);
+    ASSERT_EQ(atClientAgain.size(), 2u);
+    EXPECT_EQ(atClientAgain[0].As<DPMSG_DESTROYPLAYERORGROUP>().dpId, third);
+    EXPECT_EQ(atClientAgain[1].Type(), DPSYS_HOST);
+    const std::vector<Received> atFourth = SystemMessages(mFourth, fourth, 1);
+    ASSERT_EQ(atFourth.size(), 1u);
+    EXPECT_EQ(atFourth[0].As<DPMSG_DESTROYPLAYERORGROUP>().dpId, third);
+    ASSERT_EQ(mFourth->Send(fourth, mClientPlayer, DPSEND_GUARANTEED, hello, sizeof hello), DP_OK);
+    const std::optional<Received> last = Next(mClient, mClientPlayer);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->from, fourth);
+    ASSERT_EQ(mFourth->Close(), DP_OK);
+    ASSERT_EQ(mClient->Close(), DP_OK);
+}
+
+// The machine that would host next leaves with the host: the last one gives it up in its turn and
+// hosts the session alone.
+TEST_F(DirectPlayMigration, AMachineWhoseNextHostLeftTooHostsAlone)
+{
+    HostSession();
+    ASSERT_EQ(JoinFrom(mClient), DP_OK);
+    mClientPlayer = NewPlayer(mClient, "CClient", "CLI");
+    ASSERT_EQ(JoinFrom(mThird), DP_OK);
+    const DPID third = NewPlayer(mThird, "TThird", "THR");
+    ASSERT_TRUE(WaitFor([&] { return Players(mClient).ids.size() == 3 && Players(mThird).ids.size() == 3; }));
+    ASSERT_EQ(mHost->Close(), DP_OK);
+    ASSERT_EQ(mClient->Close(), DP_OK);
+
+    std::vector<DPID> destroyed;
+    bool hosts = false;
+    ASSERT_TRUE(WaitFor([&] {
+        for (std::optional<Received> message; !hosts && (message = Next(mThird, third));) {
+            if (message->Type() == DPSYS_DESTROYPLAYERORGROUP)
+                destroyed.push_back(message->As<DPMSG_DESTROYPLAYERORGROUP>().dpId);
+            hosts = message->Type() == DPSYS_HOST;
+        }
+        return hosts;
+    }));
+    std::sort(destroyed.begin(), destroyed.end());
+    EXPECT_EQ(destroyed, (std::vector<DPID>{mHostPlayer, mClientPlayer}));
+    EXPECT_EQ(Players(mThird).ids, std::vector<DPID>{third});
+    EXPECT_NE(HostDirectPlayQueryPort(mThird), 0);
 }
 
 TEST_F(DirectPlayLoopback, ReceiveKeepsAMessageTooBigForTheBufferAndSendRefusesStrangers)
@@ -425,7 +631,7 @@ TEST_F(DirectPlayLoopback, MalformedDatagramsAndPacketsAreDroppedWithoutHarm)
     WirePlayer create{};
     create.uKind = WIRE_CREATE_PLAYER;
     send(&create, sizeof create);
-    const WireJoin join{WIRE_JOIN, answer.session.guidInstance, kGame};
+    const WireJoin join{WIRE_JOIN, answer.session.guidInstance, kGame, 0};
     send(&join, sizeof join - 2);
     send(&join, sizeof join);
     send(shortJunk, sizeof shortJunk);
