@@ -50,6 +50,7 @@ constexpr std::uint32_t kPlasticKind = 13;
 constexpr int kWholeMix = 10;
 // A fixed scenery object's id bit; school lines are wall lines of kind 3.
 constexpr std::uint32_t kFixedObject = 1u << 29;
+constexpr std::uint32_t kMetalKind = 5;
 constexpr int kSchoolLineKind = 3;
 constexpr double kOne = 65536.0;
 // A car stands lower than this; its middle passes further than this from a post.
@@ -353,7 +354,7 @@ TEST_F(SchoolData, EveryLessonLiesOnItsTablesSurfaceUnderTheLightOfItsTimeOfDay)
     EXPECT_EQ(nightLessons, 1);
 }
 
-// A looping lesson's finish line stands under a gate: a fixed post beyond each end of the line,
+// A looping lesson's finish line stands under a gate: a fixed metal post beyond each end of the line,
 // clear of the reference run, which passes between them under a banner high above a car. The
 // other lessons stand none.
 TEST_F(SchoolData, ALoopingLessonsFinishLineStandsUnderAGate)
@@ -366,7 +367,7 @@ TEST_F(SchoolData, ALoopingLessonsFinishLineStandsUnderAGate)
             const std::string base = StageBase(level, task);
             std::vector<QV_VECTOR> fixed;
             for (const C3D_OBJECT& object : Objects(base + ".obj"))
-                if (object.uId & kFixedObject)
+                if ((object.uId & kFixedObject) && (object.uId & kKindMask) == kMetalKind)
                     fixed.push_back({object.Matrix.m[3][0], object.Matrix.m[3][1], object.Matrix.m[3][2]});
             if (!IsSchoolLoopingTask(level, task)) {
                 EXPECT_TRUE(fixed.empty());
@@ -416,6 +417,75 @@ TEST_F(SchoolData, ALoopingLessonsFinishLineStandsUnderAGate)
                                          (gSchoolReference.aLines[k].vPosition.z - post.z) / kOne),
                               kPostClearance)
                         << "reference record " << k;
+            }
+            QvCallAllDestructors();
+        }
+    }
+}
+
+// Every lesson's pad is closed by a barrier: straight out along x and z either way from every
+// place of the reference run, the first line met stops a car coming from the pad, a panel of the
+// barrier stands at it, and the ground goes on beyond it, far enough that a view from the pad meets
+// the horizon's land there instead of an empty view.
+TEST_F(SchoolData, EveryLessonsPadIsClosedByABarrierInViewWithGroundBeyondIt)
+{
+    constexpr double kGroundBeyond = 48.0;
+    constexpr double kPanelReach = 6.0;
+    constexpr double kDirections[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (int level = 0; level < kSchoolLevels; ++level) {
+        for (int task = 0; task < GetSchoolTaskCount(level); ++task) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", task " + std::to_string(task));
+            QvInitialiseHeap(1 << 24);
+            QvInitialiseTempHeap(1 << 20);
+            const std::string base = StageBase(level, task);
+            std::string path = base + ".dat";
+            LoadWallLines(path.data());
+            ASSERT_EQ(LoadRallySchoolReference((base + ".rsf").c_str()), 1);
+            ASSERT_TRUE(LoadHeights(base));
+            std::vector<std::array<double, 2>> panels;
+            for (const C3D_OBJECT& object : Objects(base + ".obj"))
+                if ((object.uId & kFixedObject) && (object.uId & kKindMask) != kMetalKind)
+                    panels.push_back({object.Matrix.m[3][0] / kOne, object.Matrix.m[3][2] / kOne});
+            const auto* lines = reinterpret_cast<const WALL_LINE*>(gpStageWallLines);
+            const int records = static_cast<int>((QvGetFileSize((base + ".rsf").c_str(), QV_PATH_FULL) - 4) /
+                                                 sizeof(RALLY_SCHOOL_LINE));
+            for (int k = 0; k < records; ++k) {
+                const double px = gSchoolReference.aLines[k].vPosition.x / kOne;
+                const double pz = gSchoolReference.aLines[k].vPosition.z / kOne;
+                for (const auto& [dx, dz] : kDirections) {
+                    // The nearest line the ray from the place meets, at a distance along it.
+                    const WALL_LINE* met = nullptr;
+                    double nearest = 1e9;
+                    for (std::uint32_t i = 0; i < gnNumStageWallLines; ++i) {
+                        const WALL_LINE& line = lines[i];
+                        if (line.nKind == kSchoolLineKind)
+                            continue;
+                        const double ax = line.vEnd0.x / kOne, az = line.vEnd0.z / kOne;
+                        const double ex = line.vEnd1.x / kOne - ax, ez = line.vEnd1.z / kOne - az;
+                        const double cross = dx * ez - dz * ex;
+                        if (std::fabs(cross) < 1e-9)
+                            continue;
+                        const double t = ((ax - px) * ez - (az - pz) * ex) / cross;
+                        const double u = ((ax - px) * dz - (az - pz) * dx) / cross;
+                        if (t > 0 && u >= 0 && u <= 1 && t < nearest) {
+                            nearest = t;
+                            met = &line;
+                        }
+                    }
+                    SCOPED_TRACE("record " + std::to_string(k) + " towards " + std::to_string(dx) + ", " +
+                                 std::to_string(dz));
+                    ASSERT_NE(met, nullptr) << "nothing closes the pad";
+                    EXPECT_GT(met->vNormal.x * -dx + met->vNormal.z * -dz, 0) << "the barrier faces away from the pad";
+                    const double cx = px + nearest * dx, cz = pz + nearest * dz;
+                    EXPECT_TRUE(std::any_of(panels.begin(), panels.end(), [&](const std::array<double, 2>& panel) {
+                        return std::hypot(panel[0] - cx, panel[1] - cz) < kPanelReach;
+                    })) << "no panel shows the barrier";
+                    const double gx = cx + kGroundBeyond * dx, gz = cz + kGroundBeyond * dz;
+                    EXPECT_GE(SurfaceUnder({static_cast<std::int32_t>(gx * kOne), static_cast<std::int32_t>(gz * kOne / 8),
+                                            static_cast<std::int32_t>(gz * kOne)}),
+                              0)
+                        << "no ground beyond the barrier";
+                }
             }
             QvCallAllDestructors();
         }

@@ -367,7 +367,7 @@ C3dShapeSpec MakeC3dBox(const std::string& name, QV_VECTOR half, std::int16_t te
 namespace {
 
 template <typename BlockLookAt>
-C3dModelSpec MakeTrackGrid(int columns, int rows, std::int32_t blockSize, BlockLookAt lookAt)
+C3dModelSpec MakeTrackGrid(int columns, int rows, std::int32_t blockSize, BlockLookAt lookAt, std::int32_t firstCentre = 0)
 {
     C3dModelSpec model;
     model.objects.push_back(MakeObject(-1, C3dPlacement(0, 0, 0), 0, {}));
@@ -375,8 +375,8 @@ C3dModelSpec MakeTrackGrid(int columns, int rows, std::int32_t blockSize, BlockL
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             const int index = row * columns + column;
-            const std::int32_t cx = column * blockSize;
-            const std::int32_t cz = (rows - 1 - row) * blockSize;
+            const std::int32_t cx = firstCentre + column * blockSize;
+            const std::int32_t cz = firstCentre + (rows - 1 - row) * blockSize;
             model.shapes.push_back(MakeTrackBlockShape(index, cx, cz, half, lookAt(model, index, column, cx, cz)));
             model.objects.push_back(
                 MakeObject(-1, C3dPlacement(cx, 0, cz), static_cast<std::uint32_t>(index), {static_cast<std::uint16_t>(index)}));
@@ -413,7 +413,8 @@ C3dModelSpec MakeTrackC3d(int columns, int rows, std::int32_t blockSize)
 // road ahead.
 constexpr double kLitCellSize = 11.0;
 
-C3dModelSpec MakeRoadTrackC3d(int columns, int rows, std::int32_t blockSize, const mkdata::RoadPlan& road)
+C3dModelSpec MakeRoadTrackC3d(int columns, int rows, std::int32_t blockSize, const mkdata::RoadPlan& road,
+                              std::int32_t firstCentre)
 {
     const int texels = road.texels > 0 ? road.texels : GroundTexels(blockSize);
     const double size = static_cast<double>(blockSize) / kOne;
@@ -441,7 +442,8 @@ C3dModelSpec MakeRoadTrackC3d(int columns, int rows, std::int32_t blockSize, con
                              const auto texture = bare ? bareGround : static_cast<std::int16_t>(model.textures.size() - 1);
                              return TrackBlockLook{texture, onRoad ? kC3dTrackRoadValue : kC3dTrackGrassValue,
                                                    kWhiteColour, 0.5 / texels, onRoad ? roadCells : 1};
-                         });
+                         },
+                         firstCentre);
 }
 
 C3dModelSpec MakeSceneryC3d()

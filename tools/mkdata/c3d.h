@@ -84,14 +84,15 @@ C3dShapeSpec MakeC3dBox(const std::string& name, QV_VECTOR half, std::int16_t te
 
 // The track: `columns` x `rows` blocks of `blockSize` (16.16), row by row from the highest z
 // down, each row from the lowest x up; block (row, column) is centred at
-// (column x size, 0, (rows - 1 - row) x size). Object 0 is the track's root; each block is one
+// (column x size, 0, (rows - 1 - row) x size), both moved by the road track's first centre. Object 0 is the track's root; each block is one
 // object with one level. The ground rises by 1/8 of z. The plain track checks its two outer
 // columns as grass and the others as road; the road track gives every block a texture of its
 // own with the road painted on it, about two texels a unit, and full-bright faces.
 constexpr std::uint16_t kC3dTrackRoadValue = 0;
 constexpr std::uint16_t kC3dTrackGrassValue = 1;
 C3dModelSpec MakeTrackC3d(int columns, int rows, std::int32_t blockSize);
-C3dModelSpec MakeRoadTrackC3d(int columns, int rows, std::int32_t blockSize, const mkdata::RoadPlan& road);
+C3dModelSpec MakeRoadTrackC3d(int columns, int rows, std::int32_t blockSize, const mkdata::RoadPlan& road,
+                              std::int32_t firstCentre = 0);
 
 // Scenery: two fixed models first (an object without levels places them), then actors from the
 // first object whose parent is -1: a sign post with a child board, and a second post that

@@ -147,7 +147,8 @@ std::uint8_t GroundIndex(const RoadPlan& road, double x, double z)
     constexpr double kBankHalfWidth = 0.7;
     const RoadPlace p = PlaceOn(road, x, z);
     const double grain = Grain(x, z);
-    if (p.dx < road.halfWidth) {
+    const bool alongRoad = z >= road.firstZ && z <= road.lastZ;
+    if (alongRoad && p.dx < road.halfWidth) {
         if (road.look.edgeLines) {
             const bool edge = p.dx > road.halfWidth - kLineInset - kLineWidth && p.dx < road.halfWidth - kLineInset;
             const bool dash = p.across < kLineWidth / 2 && std::fmod(z + 1000.0 * kDash, 2 * kDash) < kDash;
@@ -158,9 +159,9 @@ std::uint8_t GroundIndex(const RoadPlan& road, double x, double z)
             return Shade(kRutsRamp, grain);
         return Shade(kRoadRamp, grain);
     }
-    if (p.dx < road.halfWidth + kVergeWidth)
+    if (alongRoad && p.dx < road.halfWidth + kVergeWidth)
         return Shade(kVergeRamp, grain);
-    if (std::fabs(p.across - road.bankOffset) < kBankHalfWidth)
+    if (alongRoad && std::fabs(p.across - road.bankOffset) < kBankHalfWidth)
         return Shade(kBankRamp, grain);
     return Shade(kGrassRamp, 0.7 * grain + 0.3 * Noise(x, z, 23.0, 4));
 }
@@ -210,6 +211,8 @@ bool GroundHasRoad(const RoadPlan& road, double x0, double z0, double size)
     constexpr int kSamples = 64;
     for (int j = 0; j <= kSamples; ++j) {
         const double z = z0 - size * j / kSamples;
+        if (z < road.firstZ || z > road.lastZ)
+            continue;
         const double centre = road.centreX(z);
         if (centre + road.halfWidth > x0 && centre - road.halfWidth < x0 + size)
             return true;

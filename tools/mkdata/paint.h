@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace mkdata {
@@ -68,7 +69,8 @@ struct GroundLook {
 // A road on the ground: its centre line's x for every z, and the half width that the surface
 // data gives it across x. The banks lie `bankOffset` from the centre line, measured square to it.
 // A long road may change its look along z (each track block takes the look at its middle) and
-// take ground pictures of fewer texels, every block far from the road sharing one picture.
+// take ground pictures of fewer texels, every block far from the road sharing one picture. The
+// road, its verges and banks lie between two z; beyond them is grass.
 struct RoadPlan {
     std::function<double(double z)> centreX;
     double halfWidth;
@@ -76,6 +78,8 @@ struct RoadPlan {
     GroundLook look;
     std::function<GroundLook(double z)> lookAlong = nullptr;
     int texels = 0;
+    double firstZ = -std::numeric_limits<double>::infinity();
+    double lastZ = std::numeric_limits<double>::infinity();
 };
 
 // A square of ground `size` units wide whose corner of least x and greatest z is (x0, z0): texel

@@ -29,11 +29,20 @@ namespace {
 
 constexpr std::int32_t kOne = 65536;
 constexpr std::int32_t kBlockSize = 64 * kOne;
-constexpr int kGridColumns = 4;
-constexpr int kGridRows = 4;
-constexpr double kGridLow = -32.0;
-constexpr double kGridHigh = kGridLow + 64.0 * kGridColumns;
+// Every course lies on one square pad of ground, closed by a barrier round its edge. Grass reaches
+// a block beyond the barrier on every side: from anywhere a car can stand the ground then meets
+// the horizon's land, where the view once showed nothing below the hills.
+constexpr int kPadBlocks = 4;
+constexpr double kPadLow = -32.0;
+constexpr double kPadHigh = kPadLow + 64.0 * kPadBlocks;
+constexpr int kGridBlocks = kPadBlocks + 2;
+constexpr double kGridLow = kPadLow - 64.0;
+constexpr auto kGridStart = static_cast<std::int32_t>(kGridLow) * kOne;
+constexpr BlockGrid kSchoolGrid = {kGridStart, kGridBlocks, kGridBlocks};
 constexpr double kGridMargin = 12.0;
+// The barrier is laid in sections of half a block, each line's band of heights following the
+// ground's climb.
+constexpr double kBarrierSection = 32.0;
 constexpr std::int32_t kCellSize = 8 * kOne;
 constexpr std::uint8_t kGrassSurface = 20;
 constexpr int kHundredthsPerTick = 4;
@@ -321,8 +330,8 @@ double PathGap(const std::vector<CoursePoint>& path, CoursePoint p)
 bool OnGrid(const std::vector<CoursePoint>& path)
 {
     return std::all_of(path.begin(), path.end(), [](CoursePoint p) {
-        return p.x > kGridLow + kGridMargin && p.x < kGridHigh - kGridMargin && p.z > kGridLow + kGridMargin &&
-               p.z < kGridHigh - kGridMargin && std::fabs(p.x - kPanStart.x) > 2 * kGridMargin;
+        return p.x > kPadLow + kGridMargin && p.x < kPadHigh - kGridMargin && p.z > kPadLow + kGridMargin &&
+               p.z < kPadHigh - kGridMargin && std::fabs(p.x - kPanStart.x) > 2 * kGridMargin;
     });
 }
 
@@ -633,30 +642,34 @@ std::function<double(double)> RoadLine(const std::vector<CoursePoint>& path)
 std::function<double(double)> CentreLine(const SchoolCourse& course)
 {
     if (course.pad)
-        return [](double) { return kSchoolStart.x; };
+        return [](double) { return (kPadLow + kPadHigh) / 2; };
     return RoadLine(course.path);
 }
 
 double HalfWidth(const SchoolCourse& course)
 {
-    return course.pad ? 2.0 * (kGridHigh - kGridLow) : kRoadHalfWidth;
+    return course.pad ? (kPadHigh - kPadLow) / 2 : kRoadHalfWidth;
+}
+
+bool OnPad(CoursePoint p)
+{
+    return p.x > kPadLow && p.x < kPadHigh && p.z > kPadLow && p.z < kPadHigh;
 }
 
 HpcImage MakeGround(const SchoolCourse& course)
 {
-    const int cells = kGridColumns * kBlockSize / kCellSize;
+    const int cells = kGridBlocks * kBlockSize / kCellSize;
     const std::function<double(double)> centre = CentreLine(course);
     const double halfWidth = HalfWidth(course);
-    const HpcMesh mesh = HpcGridMesh(
-        ToFixed(kGridLow), ToFixed(kGridLow), cells, kGridRows * kBlockSize / kCellSize, kCellSize, GroundHeight,
-        [&](int column, int row) {
-            const double x = kGridLow + ToDouble(column * kCellSize + kCellSize / 2);
-            const double z = kGridLow + ToDouble(row * kCellSize + kCellSize / 2);
-            // Where the road turns across the grid its width across x narrows: the cells the
-            // drive passes through are road too, so that the car never leaves its surface.
-            const bool road = std::fabs(x - centre(z)) < halfWidth || PathGap(course.path, {x, z}) < halfWidth;
-            return static_cast<std::int16_t>(road ? course.surface : kGrassSurface);
-        });
+    const HpcMesh mesh = HpcGridMesh(kGridStart, kGridStart, cells, cells, kCellSize, GroundHeight, [&](int column, int row) {
+        const double x = kGridLow + ToDouble(column * kCellSize + kCellSize / 2);
+        const double z = kGridLow + ToDouble(row * kCellSize + kCellSize / 2);
+        // Where the road turns across the grid its width across x narrows: the cells the drive
+        // passes through are road too, so that the car never leaves its surface.
+        const bool road =
+            OnPad({x, z}) && (std::fabs(x - centre(z)) < halfWidth || PathGap(course.path, {x, z}) < halfWidth);
+        return static_cast<std::int16_t>(road ? course.surface : kGrassSurface);
+    });
     return HpcBuild(mesh);
 }
 
@@ -712,6 +725,25 @@ CAR_START_SET MakeStartSet(CoursePoint first, std::int16_t heading)
     return set;
 }
 
+// The barrier round the pad's edge, each side laid so that the pad lies on the side its lines face.
+std::vector<BarrierRun> PadBarriers()
+{
+    const CoursePoint corners[] = {{kPadLow, kPadLow}, {kPadHigh, kPadLow}, {kPadHigh, kPadHigh}, {kPadLow, kPadHigh}};
+    const int sections = static_cast<int>((kPadHigh - kPadLow) / kBarrierSection);
+    std::vector<BarrierRun> runs;
+    for (std::size_t side = 0; side < std::size(corners); ++side) {
+        const CoursePoint a = corners[side];
+        const CoursePoint b = corners[(side + 1) % std::size(corners)];
+        const auto at = [&](int k) {
+            const double t = static_cast<double>(k) / sections;
+            return OnGround({a.x + (b.x - a.x) * t, a.z + (b.z - a.z) * t});
+        };
+        for (int k = 0; k < sections; ++k)
+            runs.push_back({at(k), at(k + 1), kWallSparkBarrier});
+    }
+    return runs;
+}
+
 std::vector<WallLineSpec> MakeLines(const SchoolCourse& course)
 {
     std::vector<WallLineSpec> walls;
@@ -722,8 +754,10 @@ std::vector<WallLineSpec> MakeLines(const SchoolCourse& course)
         wall.parameter = static_cast<std::int32_t>(id);
         wall.kind = kWallSchoolLine;
         wall.twoSided = 1;
-        AppendDemoLineInBlocks(walls, wall, kGridRows);
+        AppendLineInBlocks(walls, wall, kSchoolGrid);
     }
+    for (const BarrierRun& run : PadBarriers())
+        AppendLineInBlocks(walls, Barrier(run.end0, run.end1, run.kind), kSchoolGrid);
     return walls;
 }
 
@@ -782,6 +816,12 @@ C3dModelSpec MakeScenery(const SchoolCourse& course)
     model.shapes.push_back(cone);
     if (course.kind == LessonKind::Loop)
         AddFinishGate(model, course.lines.back(), kDaylit);
+    const auto wood = static_cast<std::int16_t>(model.textures.size());
+    model.textures.push_back({"BARK", MakeSpeckledPicture({112, 84, 56}).Bmp()});
+    model.textures.push_back({"TAPE", MakeTapePicture().Bmp()});
+    const auto panel = static_cast<std::uint16_t>(model.shapes.size());
+    model.shapes.push_back(MakeBarrierShape(BarrierLook::Tape, {wood, static_cast<std::int16_t>(wood + 1), wood}));
+    AddBarrierPanels(model, BarrierLook::Tape, panel, PadBarriers());
     for (const CoursePoint& p : course.cones) {
         C3dObjectSpec object;
         const QV_VECTOR at = OnGround(p);
@@ -842,9 +882,10 @@ bool WriteSchoolCourse(const std::string& dataFolder, const std::string& base, c
     }
     auto file = [&](const char* extension) { return std::filesystem::path(stem.string() + extension); };
     const GroundLook& look = DemoGroundLook(course.surface);
-    const RoadPlan road = {CentreLine(course), HalfWidth(course), course.pad ? 4.0 * (kGridHigh - kGridLow) : kBankOffset,
-                           look};
-    const HORIZON_SETTINGS horizon = {GroundHeight(0, ToFixed(kGridLow)) - 5 * kOne, 150 * kOne, 200 * kOne,
+    RoadPlan road = {CentreLine(course), HalfWidth(course), course.pad ? 4.0 * (kPadHigh - kPadLow) : kBankOffset, look};
+    road.firstZ = kPadLow;
+    road.lastZ = kPadHigh;
+    const HORIZON_SETTINGS horizon = {GroundHeight(0, ToFixed(kPadLow)) - 5 * kOne, 150 * kOne, 200 * kOne,
                                       100 * kOne};
     SPLIT_TARGETS targets{};
     const auto time = static_cast<std::uint32_t>(course.time);
@@ -857,7 +898,7 @@ bool WriteSchoolCourse(const std::string& dataFolder, const std::string& base, c
     const std::uint8_t surfaces[] = {course.surface, kGrassSurface};
     const CAR_START_SET sets[2] = {MakeStartSet(kSchoolStart, kAlongZ), MakeStartSet(kSchoolStart, kAlongZ)};
     const bool ok =
-        WriteC3dFile(file(".c3d").c_str(), MakeRoadTrackC3d(kGridColumns, kGridRows, kBlockSize, road)) &&
+        WriteC3dFile(file(".c3d").c_str(), MakeRoadTrackC3d(kGridBlocks, kGridBlocks, kBlockSize, road, kGridStart + kBlockSize / 2)) &&
         HpcWriteFile(file(".hpc").string(), MakeGround(course)) && WriteFileInFolders(file(".srf"), MakeSurfaceFile(surfaces)) &&
         WriteFileInFolders(file(".shp"), MakeSunFile(StageSunColour(course.night), 0.8, 2.4)) && WriteFileInFolders(file(".dat"), MakeWallLineFile(MakeLines(course))) &&
         WriteC3dFile(file(".obj").c_str(), MakeScenery(course)) &&

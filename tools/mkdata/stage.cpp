@@ -193,40 +193,18 @@ int FloorDiv(std::int32_t a, std::int32_t b)
     return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b));
 }
 
-// The block of the demo grid that holds a point: the track model numbers its rows from the far
-// end of the grid.
-std::int32_t BlockAt(int rows, double x, double z)
+// The block of a grid that holds a point: the track model numbers its rows from the far end of
+// the grid.
+std::int32_t BlockAt(const BlockGrid& grid, double x, double z)
 {
-    const int column = std::clamp(FloorDiv(ToFixed(x) - kGridStart, kBlockSize), 0, kGridColumns - 1);
-    const int row = std::clamp(FloorDiv(ToFixed(z) - kGridStart, kBlockSize), 0, rows - 1);
-    return (rows - 1 - row) * kGridColumns + column;
+    const int column = std::clamp(FloorDiv(ToFixed(x) - grid.start, kBlockSize), 0, grid.columns - 1);
+    const int row = std::clamp(FloorDiv(ToFixed(z) - grid.start, kBlockSize), 0, grid.rows - 1);
+    return (grid.rows - 1 - row) * grid.columns + column;
 }
 
-// A car tests only the lines of the block its centre stands in, so a line is stacked once in
-// every block from which a car could touch it: stacked copies share their place, and the game
-// counts and marks them as one line.
-void AppendInBlocks(std::vector<WallLineSpec>& lines, WallLineSpec line, int rows)
+void AppendInBlocks(std::vector<WallLineSpec>& lines, const WallLineSpec& line, int rows)
 {
-    constexpr double kReach = 3.0;
-    const double x0 = ToDouble(line.end0.x);
-    const double z0 = ToDouble(line.end0.z);
-    const double dx = ToDouble(line.end1.x) - x0;
-    const double dz = ToDouble(line.end1.z) - z0;
-    const int steps = static_cast<int>(std::ceil(std::hypot(dx, dz))) + 1;
-    std::vector<std::int32_t> blocks;
-    for (int i = 0; i <= steps; ++i) {
-        const double t = static_cast<double>(i) / steps;
-        for (const double ox : {-kReach, 0.0, kReach})
-            for (const double oz : {-kReach, 0.0, kReach}) {
-                const std::int32_t block = BlockAt(rows, x0 + t * dx + ox, z0 + t * dz + oz);
-                if (std::find(blocks.begin(), blocks.end(), block) == blocks.end())
-                    blocks.push_back(block);
-            }
-    }
-    for (const std::int32_t block : blocks) {
-        line.block = block;
-        lines.push_back(line);
-    }
+    AppendLineInBlocks(lines, line, {kGridStart, kGridColumns, rows});
 }
 
 // The test tracks keep their own suns; the rallies' stand where their rally's look puts them.
@@ -306,18 +284,6 @@ std::vector<std::pair<std::size_t, std::int32_t>> PaceNotes(const DemoStageShape
     return notes;
 }
 
-// A line's heights make one band over its whole length: a barrier between two points on the
-// ground reaches from below the lower one's ground to above the higher one's, so that it stops a
-// car anywhere along a road that climbs.
-WallLineSpec Barrier(QV_VECTOR end0, QV_VECTOR end1, std::int8_t kind)
-{
-    const std::int32_t low = std::min(end0.y, end1.y) - kOne;
-    const std::int32_t high = std::max(end0.y, end1.y) + 3 * kOne;
-    end0.y = low;
-    end1.y = high;
-    return {end0, end1, 0, 0, kind, 0};
-}
-
 // A point `offset` (16.16) across the road from a marker, to one side or, negative, the other,
 // and `rise` above the ground.
 QV_VECTOR SidePoint(const CATS_EYE& m, std::int32_t offset, std::int32_t rise)
@@ -327,14 +293,6 @@ QV_VECTOR SidePoint(const CATS_EYE& m, std::int32_t offset, std::int32_t rise)
     const std::int32_t z = m.nZ + static_cast<std::int32_t>((static_cast<std::int64_t>(side.z) * offset) >> 16);
     return QV_VECTOR{x, GroundHeight(x, z) + rise, z};
 }
-
-// A barrier as it stands: its ends on the ground, laid so that the road lies on the side its
-// wall line faces, and the kind of wall line that stops a car there.
-struct BarrierRun {
-    QV_VECTOR end0;
-    QV_VECTOR end1;
-    std::int8_t kind;
-};
 
 // The rails run on behind the start and beyond the finish, where a barrier across the road
 // closes them; faced towards the road like the rails.
@@ -696,84 +654,6 @@ double BarrierHalfDepth(BarrierLook look)
     return 0.0;
 }
 
-// The wall line stops the car and the panels only show where: the shape claims no depth, which
-// makes it no collision object, so that a car pressed against the line is not pushed by a panel
-// as well.
-C3dShapeSpec MakeBarrierShape(BarrierLook look)
-{
-    constexpr double kHalf = kBarrierPanel / 2;
-    const double depth = BarrierHalfDepth(look);
-    C3dShapeSpec shape;
-    shape.name = "barrier";
-    const auto box = [&](double x, double y, double halfX, double halfY, double halfZ, std::int16_t texture) {
-        AddC3dBox(shape, {ToFixed(x), ToFixed(y), 0}, {ToFixed(halfX), ToFixed(halfY), ToFixed(halfZ)}, texture, kDaylit,
-                  kC3dDaylight);
-    };
-    switch (look) {
-    case BarrierLook::Tape:
-        box(-kHalf + depth, 0.55, depth, 0.55, depth, kBarkTexture);
-        box(0.0, 0.95, kHalf, 0.07, 0.01, kTapeTexture);
-        break;
-    case BarrierLook::Fence:
-        box(-kHalf + depth, 0.6, depth, 0.6, depth, kBarkTexture);
-        box(0.0, 0.45, kHalf, 0.06, depth / 2, kBarkTexture);
-        box(0.0, 0.95, kHalf, 0.06, depth / 2, kBarkTexture);
-        break;
-    case BarrierLook::Bales:
-        for (double x = -kHalf + 1.0; x < kHalf; x += 2.0)
-            box(x, 0.45, 0.95, 0.45, depth, kStrawTexture);
-        break;
-    }
-    FitC3dBounds(shape);
-    shape.extent.z = 0;
-    return shape;
-}
-
-// Panels along every barrier, a little beyond its line on the side away from the road, so that a
-// car stopped by the line stands against them; each barrier's panels share its length evenly
-// and lean with the ground's climb. The panels shrunk least come first: the model loader sizes a
-// shared shape by the first object that uses it.
-void AddBarrierScenery(C3dModelSpec& model, const DemoStageShape& shape, const std::vector<BarrierRun>& runs)
-{
-    const double setBack = BarrierHalfDepth(shape.barrier) + 0.1;
-    std::vector<std::pair<double, C3dObjectSpec>> panels;
-    for (const BarrierRun& run : runs) {
-        const double x0 = ToDouble(run.end0.x);
-        const double z0 = ToDouble(run.end0.z);
-        const double dx = ToDouble(run.end1.x) - x0;
-        const double dz = ToDouble(run.end1.z) - z0;
-        const double dy = ToDouble(run.end1.y) - ToDouble(run.end0.y);
-        const double flat = std::hypot(dx, dz);
-        if (flat <= 0.0)
-            continue;
-        const int count = static_cast<int>(std::ceil(flat / kBarrierPanel));
-        const double length = std::sqrt(flat * flat + dy * dy);
-        const double scale = length / count / kBarrierPanel;
-        // Along the panel (with the climb), across it (level) and up, as the model's x, z and y.
-        const double along[3] = {dx / length, dy / length, dz / length};
-        const double across[3] = {-dz / flat, 0.0, dx / flat};
-        const double up[3] = {across[1] * along[2] - across[2] * along[1], across[2] * along[0] - across[0] * along[2],
-                              across[0] * along[1] - across[1] * along[0]};
-        for (int i = 0; i < count; ++i) {
-            const double t = (i + 0.5) / count;
-            const double x = x0 + dx * t + across[0] * -setBack;
-            const double z = z0 + dz * t + across[2] * -setBack;
-            const std::int32_t fx = ToFixed(x);
-            const std::int32_t fz = ToFixed(z);
-            QV_MATRIX m = C3dPlacement(fx, GroundHeight(fx, fz), fz);
-            for (int c = 0; c < 3; ++c) {
-                m.m[0][c] = ToFixed(along[c] * scale);
-                m.m[1][c] = ToFixed(up[c]);
-                m.m[2][c] = ToFixed(across[c]);
-            }
-            panels.emplace_back(scale, PlacedObject(kBarrierShape, kNeverMovable, m));
-        }
-    }
-    std::stable_sort(panels.begin(), panels.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (auto& [scale, panel] : panels)
-        model.objects.push_back(std::move(panel));
-}
-
 C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers, int rows)
 {
     const RallyLook& look = LookOf(shape);
@@ -800,7 +680,7 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
     model.shapes.push_back(MakeStandingBox("rock", kCourseRockHalf, kRockTexture));
     model.shapes.push_back(MakeStandingBox("vane", {3 * kOne / 2, kOne / 2, 0}, kPostTexture));
     model.shapes.push_back(MakeStandingBox("arm", {2 * kOne, kOne / 8, 0}, kLeftBendTexture));
-    model.shapes.push_back(MakeBarrierShape(shape.barrier));
+    model.shapes.push_back(MakeBarrierShape(shape.barrier, {kBarkTexture, kTapeTexture, kStrawTexture}));
     for (std::size_t i = 3; i < markers.size(); i += 4) {
         const CATS_EYE& m = markers[i];
         const bool knockable = !shape.fixedScenery && i % 8 == 3;
@@ -811,7 +691,7 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
                                              C3dPlacement(x, GroundHeight(x, m.nZ), m.nZ)));
     }
     AddRoadsideScenery(model, shape, markers, rows);
-    AddBarrierScenery(model, shape, DemoBarriers(shape, markers));
+    AddBarrierPanels(model, shape.barrier, kBarrierShape, DemoBarriers(shape, markers));
     if (shape.obstacleCourse)
         AddObstacleCourse(model, shape);
     return model;
@@ -1265,9 +1145,121 @@ std::vector<std::uint8_t> MakeSchoolReferenceFile(const DemoStageShape& shape, s
     return bytes;
 }
 
-void AppendDemoLineInBlocks(std::vector<WallLineSpec>& lines, const WallLineSpec& line, int rows)
+// A line's heights make one band over its whole length: a barrier between two points on the
+// ground reaches from below the lower one's ground to above the higher one's, so that it stops a
+// car anywhere along a road that climbs.
+WallLineSpec Barrier(QV_VECTOR end0, QV_VECTOR end1, std::int8_t kind)
 {
-    AppendInBlocks(lines, line, rows);
+    const std::int32_t low = std::min(end0.y, end1.y) - kOne;
+    const std::int32_t high = std::max(end0.y, end1.y) + 3 * kOne;
+    end0.y = low;
+    end1.y = high;
+    return {end0, end1, 0, 0, kind, 0};
+}
+
+// The wall line stops the car and the panels only show where: the shape claims no depth, which
+// makes it no collision object, so that a car pressed against the line is not pushed by a panel
+// as well.
+C3dShapeSpec MakeBarrierShape(BarrierLook look, const BarrierPaint& paint)
+{
+    constexpr double kHalf = kBarrierPanel / 2;
+    const double depth = BarrierHalfDepth(look);
+    C3dShapeSpec shape;
+    shape.name = "barrier";
+    const auto box = [&](double x, double y, double halfX, double halfY, double halfZ, std::int16_t texture) {
+        AddC3dBox(shape, {ToFixed(x), ToFixed(y), 0}, {ToFixed(halfX), ToFixed(halfY), ToFixed(halfZ)}, texture, kDaylit,
+                  kC3dDaylight);
+    };
+    switch (look) {
+    case BarrierLook::Tape:
+        box(-kHalf + depth, 0.55, depth, 0.55, depth, paint.wood);
+        box(0.0, 0.95, kHalf, 0.07, 0.01, paint.tape);
+        break;
+    case BarrierLook::Fence:
+        box(-kHalf + depth, 0.6, depth, 0.6, depth, paint.wood);
+        box(0.0, 0.45, kHalf, 0.06, depth / 2, paint.wood);
+        box(0.0, 0.95, kHalf, 0.06, depth / 2, paint.wood);
+        break;
+    case BarrierLook::Bales:
+        for (double x = -kHalf + 1.0; x < kHalf; x += 2.0)
+            box(x, 0.45, 0.95, 0.45, depth, paint.straw);
+        break;
+    }
+    FitC3dBounds(shape);
+    shape.extent.z = 0;
+    return shape;
+}
+
+// Panels along every barrier, a little beyond its line on the side away from the road, so that a
+// car stopped by the line stands against them; each barrier's panels share its length evenly
+// and lean with the ground's climb. The panels shrunk least come first: the model loader sizes a
+// shared shape by the first object that uses it.
+void AddBarrierPanels(C3dModelSpec& model, BarrierLook look, std::uint16_t panelShape, std::span<const BarrierRun> runs)
+{
+    const double setBack = BarrierHalfDepth(look) + 0.1;
+    std::vector<std::pair<double, C3dObjectSpec>> panels;
+    for (const BarrierRun& run : runs) {
+        const double x0 = ToDouble(run.end0.x);
+        const double z0 = ToDouble(run.end0.z);
+        const double dx = ToDouble(run.end1.x) - x0;
+        const double dz = ToDouble(run.end1.z) - z0;
+        const double dy = ToDouble(run.end1.y) - ToDouble(run.end0.y);
+        const double flat = std::hypot(dx, dz);
+        if (flat <= 0.0)
+            continue;
+        const int count = static_cast<int>(std::ceil(flat / kBarrierPanel));
+        const double length = std::sqrt(flat * flat + dy * dy);
+        const double scale = length / count / kBarrierPanel;
+        // Along the panel (with the climb), across it (level) and up, as the model's x, z and y.
+        const double along[3] = {dx / length, dy / length, dz / length};
+        const double across[3] = {-dz / flat, 0.0, dx / flat};
+        const double up[3] = {across[1] * along[2] - across[2] * along[1], across[2] * along[0] - across[0] * along[2],
+                              across[0] * along[1] - across[1] * along[0]};
+        for (int i = 0; i < count; ++i) {
+            const double t = (i + 0.5) / count;
+            const double x = x0 + dx * t + across[0] * -setBack;
+            const double z = z0 + dz * t + across[2] * -setBack;
+            const std::int32_t fx = ToFixed(x);
+            const std::int32_t fz = ToFixed(z);
+            QV_MATRIX m = C3dPlacement(fx, GroundHeight(fx, fz), fz);
+            for (int c = 0; c < 3; ++c) {
+                m.m[0][c] = ToFixed(along[c] * scale);
+                m.m[1][c] = ToFixed(up[c]);
+                m.m[2][c] = ToFixed(across[c]);
+            }
+            panels.emplace_back(scale, PlacedObject(panelShape, kNeverMovable, m));
+        }
+    }
+    std::stable_sort(panels.begin(), panels.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& [scale, panel] : panels)
+        model.objects.push_back(std::move(panel));
+}
+
+// A car tests only the lines of the block its centre stands in, so a line is stacked once in
+// every block from which a car could touch it: stacked copies share their place, and the game
+// counts and marks them as one line.
+void AppendLineInBlocks(std::vector<WallLineSpec>& lines, WallLineSpec line, const BlockGrid& grid)
+{
+    constexpr double kReach = 3.0;
+    const double x0 = ToDouble(line.end0.x);
+    const double z0 = ToDouble(line.end0.z);
+    const double dx = ToDouble(line.end1.x) - x0;
+    const double dz = ToDouble(line.end1.z) - z0;
+    const int steps = static_cast<int>(std::ceil(std::hypot(dx, dz))) + 1;
+    std::vector<std::int32_t> blocks;
+    for (int i = 0; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / steps;
+        for (const double ox : {-kReach, 0.0, kReach})
+            for (const double oz : {-kReach, 0.0, kReach}) {
+                const std::int32_t block = BlockAt(grid, x0 + t * dx + ox, z0 + t * dz + oz);
+                if (std::find(blocks.begin(), blocks.end(), block) == blocks.end())
+                    blocks.push_back(block);
+            }
+    }
+    for (const std::int32_t block : blocks) {
+        line.block = block;
+        lines.push_back(line);
+    }
 }
 
 }  // namespace mkdata

@@ -9,6 +9,7 @@
 #include "game/flow/stagefiles.h"
 #include "game/flow/trackcams.h"
 #include "game/hud/catseyes.h"
+#include "mkdata/c3d.h"
 #include "mkdata/paint.h"
 
 #include <array>
@@ -96,6 +97,29 @@ constexpr std::uint8_t kNoCrossings = 0xFF;
 // with red and white tape, a wooden fence of two rails, or a row of straw bales.
 enum class BarrierLook { Tape, Fence, Bales };
 
+// A barrier as it stands: its ends on the ground, laid so that the road lies on the side its
+// wall line faces, and the kind of wall line that stops a car there.
+struct BarrierRun {
+    QV_VECTOR end0;
+    QV_VECTOR end1;
+    std::int8_t kind;
+};
+// A line's heights make one band over its whole length: a barrier between two points on the
+// ground reaches from below the lower one's ground to above the higher one's, so that it stops a
+// car anywhere along a road that climbs.
+WallLineSpec Barrier(QV_VECTOR end0, QV_VECTOR end1, std::int8_t kind);
+// The model's textures a barrier's panels are painted with.
+struct BarrierPaint {
+    std::int16_t wood;
+    std::int16_t tape;
+    std::int16_t straw;
+};
+// One panel of a barrier of that look: the wall line stops the car, the panel only shows where.
+C3dShapeSpec MakeBarrierShape(BarrierLook look, const BarrierPaint& paint);
+// Panels of the model's shape along every run, a little beyond its line on the side away from the
+// road.
+void AddBarrierPanels(C3dModelSpec& model, BarrierLook look, std::uint16_t panelShape, std::span<const BarrierRun> runs);
+
 // The shape of a demo road: it runs along +z from the start, swinging sideways by amplitude
 // (16.16) over each wavelength, and is driven on one surface, crossed at regular steps by bands
 // of a second one (streams over a road) where one is given. The sun stands in the direction of
@@ -169,9 +193,15 @@ std::vector<CATS_EYE> MakeDemoMarkers(const DemoStageShape& shape);
 // The obstacle course's moving scenery beside the road: a spinning vane, a gate arm sliding out
 // and back, a vane circling overhead; each record's start point is where its object stands.
 std::vector<MOVING_SCENERY> MakeCourseScenery(const DemoStageShape& shape);
-// Adds the line once for every block of a demo grid of that many rows from which a car could
-// touch it, as the demo stages lay their own lines.
-void AppendDemoLineInBlocks(std::vector<WallLineSpec>& lines, const WallLineSpec& line, int rows);
+// A grid of track blocks of the demo stages' size: the x and z (16.16) of its corner of least x
+// and z, its columns along x and its rows along z.
+struct BlockGrid {
+    std::int32_t start;
+    int columns;
+    int rows;
+};
+// Adds the line once for every block of the grid from which a car could touch it.
+void AppendLineInBlocks(std::vector<WallLineSpec>& lines, WallLineSpec line, const BlockGrid& grid);
 // Writes every file of one stage under dataFolder; false with a message when one fails.
 bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape);
 // The short test tracks: the first stage of every country folder, the stages the idle demo

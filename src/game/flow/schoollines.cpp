@@ -78,33 +78,40 @@ bool IsFinishLine(int lineId)
     return true;
 }
 
+// How many of the newest recent ids a crossing may not repeat. A loop of no more lines than the
+// ids hold needs each of its lines again before five others are taken: there the ids reach back
+// over the loop's other lines only.
+int RecentIdsHeld()
+{
+    if (!gSchoolRun.boLooping)
+        return kRecentLineIds;
+    return std::clamp(Lines() - 2, 0, kRecentLineIds);
+}
+
 bool IsRecentId(int lineId)
 {
     const int* recent = gSchoolLines.anRecentIds;
-    return std::find(recent, recent + kRecentLineIds, lineId) != recent + kRecentLineIds;
+    const int* end = recent + RecentIdsHeld();
+    return std::find(recent, end, lineId) != end;
 }
 
 void PushRecentId(int lineId)
 {
     int* recent = gSchoolLines.anRecentIds;
-    if (gSchoolLines.boLoopClosingIdHeld)
-        gSchoolLines.boLoopClosingIdHeld = FALSE;
-    else
-        std::copy_backward(recent, recent + kRecentLineIds - 1, recent + kRecentLineIds);
+    std::copy_backward(recent, recent + kRecentLineIds - 1, recent + kRecentLineIds);
     recent[0] = lineId;
 }
 
-// A loop's lines are all pending again. The recent ids hold only the line that closed the loop,
-// until the next line is taken: crossing it again at once is not the next loop's crossing. The
-// older ids, and that one once the car has gone on, would be lines of the next loop itself: a
-// loop of no more lines than the ids hold, or one after a loop that missed a line, could then
-// never be driven again.
+// A loop's lines are all pending again. Of the recent ids only the line that closed the loop
+// stays, to drop off in turn as the next loop's lines are taken: crossing it again before then,
+// at once or on turning back, is not the next loop's crossing. The older ids would be lines of
+// the next loop itself: after a loop that missed a line some would still be held when the next
+// loop comes to them, and a loop whose lines are all held or passed can never close.
 void RearmLoop()
 {
     SetAllPending();
     int* recent = gSchoolLines.anRecentIds;
     std::fill(recent + 1, recent + kRecentLineIds, -1);
-    gSchoolLines.boLoopClosingIdHeld = TRUE;
 }
 
 // Six crossings whose reference indexes fall from the oldest to the newest went backwards.
@@ -286,7 +293,6 @@ void StartSchoolRecording()
     s.boWrongWay = fresh.boWrongWay;
     s.boStrayNoted = fresh.boStrayNoted;
     s.boStrayPenalty = fresh.boStrayPenalty;
-    s.boLoopClosingIdHeld = fresh.boLoopClosingIdHeld;
     if (Lines() > 0)
         SetAllPending();
     s.boRecording = TRUE;

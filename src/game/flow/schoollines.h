@@ -62,7 +62,6 @@ struct SCHOOL_LINE_STATE {
     int nLines;  // N, the school lines of the stage
     BOOL boPending[kSchoolRecordedLines];
     int anRecentIds[kRecentLineIds];
-    BOOL boLoopClosingIdHeld;  // the newest recent id closed the loop before: the next one replaces it
     int anOrder[kOrderHistory];
     int nLastOrderId;
     BOOL boRecording;

@@ -161,10 +161,11 @@ void LoadWallLines(char* path)
     }
     if (gpStageWallLines != nullptr) {
         QvLog(QvFormatString("\nNumber of wall lines: %d\n", static_cast<int>(gnNumStageWallLines)));
-        if (gboInRallySchool)
-            CountRallySchoolLines(table, static_cast<int>(gnNumStageWallLines));
         CountSplitLines(table, gnNumStageWallLines);
     }
+    // A lesson without lines has none of the last lesson's to count.
+    if (gboInRallySchool)
+        CountRallySchoolLines(table, static_cast<int>(gnNumStageWallLines));
     // Without a file, or with a refused one, the stage has no lines: none of the last stage's stay
     // behind in the heap.
     ResetStageLines(table, gnNumStageWallLines);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -231,18 +232,35 @@ TEST_F(SchoolCrossings, ALessonDrivenAgainRecordsItsLinesAgain)
     }
 }
 
-// A loop of three lines (0, 1, 2) driven four times, and a finish line 3.
+// A loop of three lines (0, 1, 2) driven four times, and a finish line 3; or a loop of as many
+// lines as the school's courses have, and its finish line.
 class SchoolLoop : public School {
 protected:
-    void SetUp() override
+    void SetUp() override { Loop(3); }
+
+    void Loop(int loopLines)
     {
         School::SetUp();
-        Lesson(0, 1, 4);
-        for (int k = 0; k < 12; ++k)
-            gSchoolReference.aLines[k].nLineId = static_cast<std::int8_t>(k % 3);
-        gSchoolReference.aLines[12].nLineId = 3;
+        Lesson(0, 1, loopLines + 1);
+        const int crossings = kSchoolLoops * loopLines;
+        for (int k = 0; k < crossings; ++k)
+            gSchoolReference.aLines[k].nLineId = static_cast<std::int8_t>(k % loopLines);
+        gSchoolReference.aLines[crossings].nLineId = static_cast<std::int8_t>(loopLines);
         StartSchoolRecording();
         StartTimer(0);
+    }
+
+    static void Cross(const std::vector<int>& ids)
+    {
+        for (int id : ids)
+            RallySchoolLineCrossed(id);
+    }
+
+    static std::vector<int> FirstLines(int count)
+    {
+        std::vector<int> ids(count);
+        std::iota(ids.begin(), ids.end(), 0);
+        return ids;
     }
 };
 
@@ -265,27 +283,77 @@ TEST_F(SchoolLoop, EveryLoopIsDrivenAgainFromItsFirstLine)
 {
     struct Drive {
         const char* what;
+        int loopLines;
         std::vector<int> firstLoop;
     };
-    const Drive drives[] = {{"every line", {0, 1, 2}}, {"the middle line missed", {0, 2}}};
+    const Drive drives[] = {
+        {"every line of three", 3, {0, 1, 2}},
+        {"the middle line of three missed", 3, {0, 2}},
+        {"every line of six", 6, {0, 1, 2, 3, 4, 5}},
+        {"the fifth line of six missed", 6, {0, 1, 2, 3, 5}},
+        {"two lines of six missed", 6, {0, 2, 3, 5}},
+    };
     for (const Drive& drive : drives) {
         SCOPED_TRACE(drive.what);
-        SetUp();
-        for (int id : drive.firstLoop)
-            RallySchoolLineCrossed(id);
+        const int n = drive.loopLines;
+        Loop(n);
+        Cross(drive.firstLoop);
         ASSERT_EQ(gSchoolLines.nLoopsCompleted, 1);
-        RallySchoolLineCrossed(2);
-        EXPECT_EQ(gSchoolLines.nLastRecorded, 2) << "the line that closed the loop, crossed again at once, counts once";
+        RallySchoolLineCrossed(n - 1);
+        EXPECT_EQ(gSchoolLines.nLastRecorded, n - 1) << "the line that closed the loop, crossed again at once, counts once";
         for (int loop = 2; loop <= kSchoolLoops; ++loop) {
-            for (int id = 0; id < 3; ++id) {
+            for (int id = 0; id < n; ++id) {
                 RallySchoolLineCrossed(id);
-                EXPECT_EQ(gSchoolLines.nLastRecorded, 3 * (loop - 1) + id) << "loop " << loop << ", line " << id;
+                EXPECT_EQ(gSchoolLines.nLastRecorded, n * (loop - 1) + id) << "loop " << loop << ", line " << id;
             }
             EXPECT_EQ(gSchoolLines.nLoopsCompleted, loop);
         }
         EXPECT_TRUE(gSchoolLines.boHeadingForFinish);
-        RallySchoolLineCrossed(3);
+        RallySchoolLineCrossed(n);
         EXPECT_TRUE(gboSchoolCourseFinished);
+    }
+}
+
+// The line that closed a loop stays a recent one while the next loop's first lines are taken: a
+// car that swerves back over it is not taken round the loop, which goes on from where it was.
+TEST_F(SchoolLoop, TheClosingLineCrossedAgainAfterTheNextLoopsFirstLineIsIgnored)
+{
+    for (int n : {3, 6}) {
+        SCOPED_TRACE(n);
+        Loop(n);
+        Cross(FirstLines(n));
+        RallySchoolLineCrossed(0);
+        RallySchoolLineCrossed(n - 1);
+        EXPECT_EQ(gSchoolLines.nLastRecorded, n);
+        EXPECT_EQ(gSchoolLines.nLoopsCompleted, 1);
+        EXPECT_EQ(gSchoolLines.nSkipped, 0);
+        for (int id = 1; id < n; ++id) {
+            RallySchoolLineCrossed(id);
+            EXPECT_EQ(gSchoolLines.nLastRecorded, n + id) << "line " << id;
+        }
+        EXPECT_EQ(gSchoolLines.nLoopsCompleted, 2);
+    }
+}
+
+// A car that turns round drives the loop backwards: whether it turns at the line that closed a
+// loop or a few lines into the next, the lines it meets again count no loop.
+TEST_F(SchoolLoop, AUTurnDoesNotCountALoop)
+{
+    struct Turn {
+        const char* what;
+        std::vector<int> after;  // the crossings after the first loop of six lines
+    };
+    const Turn turns[] = {
+        {"at the closing line", {5, 4, 3, 2, 1, 0, 5, 4, 3}},
+        {"three lines into the next loop", {0, 1, 2, 2, 1, 0, 5, 4, 3, 2, 1, 0, 5}},
+    };
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(turn.what);
+        Loop(6);
+        Cross(FirstLines(6));
+        Cross(turn.after);
+        EXPECT_EQ(gSchoolLines.nLoopsCompleted, 1);
+        EXPECT_FALSE(gSchoolLines.boHeadingForFinish);
     }
 }
 

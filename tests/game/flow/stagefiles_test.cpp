@@ -10,6 +10,7 @@
 #include "game/car/points.h"
 #include "game/car/walllines.h"
 #include "game/flow/gamedisp.h"
+#include "game/flow/schoollines.h"
 #include "game/flow/stagestart.h"
 #include "mkdata/hpc.h"
 #include "mkdata/stage.h"
@@ -119,6 +120,34 @@ TEST_F(StageFiles, LoadedWallLinesBecomeTheStagesLinesWithStackedCopiesAsOne)
     EXPECT_EQ(gpStageLines[2].nParameter, 7);
     for (std::uint32_t i = 0; i < guNumStageLines; ++i)
         EXPECT_EQ(gpStageLines[i].uDoneMask, 0) << i;
+}
+
+// A lesson's school lines are counted from its own file: one whose file is missing or refused has
+// none, not the lines of the lesson before.
+TEST_F(StageFiles, ALessonWithoutItsLinesCountsNoSchoolLines)
+{
+    gboInRallySchool = TRUE;
+    WALL_LINE lines[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        lines[k].vEnd1 = {k * kOne, kOne, 10 * kOne};
+        lines[k].vEnd0.x = k * kOne;
+        lines[k].vNormal = {kOne, 0, 0};
+        lines[k].nKind = WALL_SCHOOL;
+    }
+    std::vector<std::uint8_t> sound(sizeof lines);
+    std::memcpy(sound.data(), lines, sizeof lines);
+    lines[1].vNormal = {};
+    std::vector<std::uint8_t> refused(sizeof lines);
+    std::memcpy(refused.data(), lines, sizeof lines);
+    for (bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "missing" : "refused");
+        LoadWallLines(Write("st0.dat", sound));
+        ASSERT_EQ(GetNumSchoolLines(), 2);
+        LoadWallLines(missing ? Missing("none.dat") : Write("st1.dat", refused));
+        EXPECT_EQ(gpStageWallLines, nullptr);
+        EXPECT_EQ(GetNumSchoolLines(), 0);
+    }
+    gboInRallySchool = FALSE;
 }
 
 // The crossing tests measure a car's corners against a line in 32 bits: a line end beyond the
