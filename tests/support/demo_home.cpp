@@ -35,6 +35,11 @@ bool WriteTestDemoHome(const std::string& folder)
         }
         return !error;
     }
+    return WriteDemoHomeHere(folder);
+}
+
+bool WriteDemoHomeHere(const std::string& folder)
+{
     return mkdata::WriteDemoHome(folder) && mkdata::WriteFrontendScreen(folder) && mkdata::WriteFrontendMenus(folder) &&
            mkdata::WriteStagePalettes(folder);
 }

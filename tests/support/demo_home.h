@@ -7,3 +7,5 @@
 // tests (far quicker than writing it again, above all under the sanitizers), or, for a test
 // program run on its own, the home written anew. False when it could not be written.
 bool WriteTestDemoHome(const std::string& folder);
+// Writes the demo home into the folder anew, in this program: every file mkdata writes.
+bool WriteDemoHomeHere(const std::string& folder);

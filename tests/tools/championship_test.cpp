@@ -7,7 +7,6 @@
 #include "engine/3d/ff.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
-#include "engine/sys/rand.h"
 #include "game/car/carrecords.h"
 #include "mkdata/fixed.h"
 #include "mkdata/rallystages.h"
@@ -33,9 +32,6 @@ protected:
     {
         QvBuildTrigTables();
         QvInitialiseHeap(1 << 20);
-        // A run's car starts its engine at a moment drawn from the random stream: the runs are
-        // driven from the stream's first state, as the data writer starts them.
-        QvSrand(1);
     }
     void TearDown() override { QvCallAllDestructors(); }
 };
@@ -60,7 +56,7 @@ TEST_F(OpponentRuns, EverySuperSpecialRunPassesTheFinishInItsLaneAndThenBrakes)
             CAR_DYNAMICS atBraking{};
             CAR_DYNAMICS last{};
             double widest = 0.0;
-            mkdata::DriveRecordedRun(mkdata::DemoHeightBytes(shape), GAME_DATA{}, 0, start.avPosition[side],
+            mkdata::DriveRecordedRun(mkdata::DemoHeightBytes(shape), GAME_DATA{}, false, 0, start.avPosition[side],
                                      start.aAngles[side], legs, [&](const CAR_DYNAMICS& car, const CAR_MECHANICS&) {
                                          if (++tick == accelerate)
                                              atBraking = car;

@@ -1,13 +1,26 @@
 #include "mkdata/home.h"
 
+#include "common/engine_services.h"
+#include "common/gamedata.h"
 #include "engine/sys/destruct.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
+#include "engine/sys/rand.h"
 #include "engine/sys/regsettings.h"
+#include "game/car/gamebits.h"
+#include "game/car/physicsrate.h"
+#include "support/demo_home.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 namespace {
@@ -55,6 +68,73 @@ TEST_F(DemoHome, WritingAgainKeepsTheHome)
 {
     ASSERT_TRUE(mkdata::WriteDemoHome(home.path()));
     EXPECT_EQ(QvIsGameCDPresent(), 1);
+}
+
+// Every file under the folder, by its path relative to it, with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().lexically_relative(folder).string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// A test program without a demo home written before it writes its own, after whatever its other
+// tests left behind: the game's data holding other settings, a split screen, the podium stage or
+// the school, the random streams part way, another physics rate. Its home is still the one mkdata
+// writes, file for file and byte for byte.
+TEST(DemoHomeWriter, AHomeWrittenAfterOtherTestsIsTheOneMkdataWrites)
+{
+    QvInitialiseHeap(1 << 12);
+    TempHome top;
+    const std::filesystem::path fromMkdata = std::filesystem::path(top.path()) / "mkdata";
+    const std::filesystem::path here = std::filesystem::path(top.path()) / "here";
+    const std::string command = std::string("'") + QV_TEST_MKDATA + "' '" + fromMkdata.string() + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    GAME_DATA* const kept = gpGame_Data;
+    GAME_DATA left;
+    std::memset(&left, 0x5A, sizeof left);
+    gpGame_Data = &left;
+    gnNumViewports = 2;
+    boThisIsPodiumStage = TRUE;
+    gboInRallySchool = TRUE;
+    QvSrand(12345);
+    {
+        const QvTickRandStream ticks;
+        QvSrand(54321);
+    }
+    SetPhysicsRate(50 << 16);
+    const bool written = WriteDemoHomeHere(here.string());
+    gpGame_Data = kept;
+    gnNumViewports = 1;
+    boThisIsPodiumStage = FALSE;
+    gboInRallySchool = FALSE;
+    SetPhysicsRate(25 << 16);
+    QvCallAllDestructors();
+    ASSERT_TRUE(written);
+
+    const std::map<std::string, std::string> expected = FilesUnder(fromMkdata);
+    const std::map<std::string, std::string> actual = FilesUnder(here);
+    ASSERT_FALSE(expected.empty());
+    for (const auto& [name, bytes] : expected) {
+        const auto found = actual.find(name);
+        if (found == actual.end()) {
+            ADD_FAILURE() << name << " is missing";
+            continue;
+        }
+        const auto [at, other] = std::mismatch(bytes.begin(), bytes.end(), found->second.begin(), found->second.end());
+        EXPECT_TRUE(at == bytes.end() && other == found->second.end())
+            << name << " differs from byte " << (at - bytes.begin()) << " (" << bytes.size() << " bytes from mkdata, "
+            << found->second.size() << " here)";
+    }
+    for (const auto& [name, bytes] : actual)
+        EXPECT_TRUE(expected.contains(name)) << name << " is written here only";
 }
 
 }  // namespace

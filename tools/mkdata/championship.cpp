@@ -2,7 +2,6 @@
 
 #include "common/gamedata.h"
 #include "engine/3d/ff.h"
-#include "engine/sys/rand.h"
 #include "game/car/carrecords.h"
 #include "mkdata/fixed.h"
 #include "mkdata/qvpr.h"
@@ -87,9 +86,7 @@ int OpponentAccelerateTicks(const DemoStageShape& shape, const QV_VECTOR& positi
     int ticks = 0;
     bool inLane = true;
     bool past = false;
-    // The trial drive draws from a stream of its own, so the runs written keep their draws.
-    const QvTickRandStream trialDraws;
-    DriveRecordedRun(DemoHeightBytes(shape), GAME_DATA{}, kRunCarType, position, angles, flatOut,
+    DriveRecordedRun(DemoHeightBytes(shape), GAME_DATA{}, false, kRunCarType, position, angles, flatOut,
                      [&](const CAR_DYNAMICS& car, const CAR_MECHANICS&) {
                          ++ticks;
                          inLane = std::abs(ToDouble(car.vPosition.x) - startX) < kLaneSlack;

@@ -1,6 +1,5 @@
 #include "mkdata/home.h"
 
-#include "engine/sys/rand.h"
 #include "host/win32/registry.h"
 #include "mkdata/championship.h"
 #include "mkdata/effectimages.h"
@@ -58,9 +57,6 @@ bool WriteRegistry(const std::filesystem::path& home)
 
 bool WriteDemoHome(const std::string& folder, StageLengths lengths)
 {
-    // A recorded run's car starts its engine at a moment drawn from the random stream: the home
-    // is written from the stream's first state, so that it is the same whichever program writes it.
-    QvSrand(1);
     const std::filesystem::path home = folder;
     for (const char* relative : kFolders) {
         if (!MakeFolder(home / relative))
@@ -72,8 +68,6 @@ bool WriteDemoHome(const std::string& folder, StageLengths lengths)
         return false;
     }
     const std::string dataFolder = (home / kDemoDataFolder).string();
-    // Recording a run draws from the game's random numbers (the engine's start), so the school's
-    // pans are recorded after the championship's runs, which keep the draws they were made with.
     const std::vector<DemoStageShape> stages = AllStageShapes(lengths);
     if (!WriteDemoStages(dataFolder, stages) || !WriteGameFonts(dataFolder) || !WriteOsdImages(dataFolder) ||
         !WriteShadowImages(dataFolder) || !WriteEffectImages(dataFolder) || !WriteLoadingScreens(dataFolder, stages) ||

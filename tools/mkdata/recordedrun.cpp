@@ -1,8 +1,10 @@
 #include "mkdata/recordedrun.h"
 
+#include "common/engine_services.h"
 #include "common/gamedata.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/matrixop.h"
+#include "engine/sys/rand.h"
 #include "game/car/carcontrols.h"
 #include "game/car/carrecords.h"
 #include "game/car/cartypes.h"
@@ -10,6 +12,7 @@
 #include "game/car/damageeffects.h"
 #include "game/car/drawnbody.h"
 #include "game/car/dynamics.h"
+#include "game/car/gamebits.h"
 #include "game/car/groundcontact.h"
 #include "game/car/heightdata.h"
 #include "game/car/physicsrate.h"
@@ -33,6 +36,9 @@ constexpr int kMostRepeats = 63;
 constexpr BYTE kRepeatMask = 0x3F;
 constexpr int kTicksPerSecond = 25;
 constexpr int kSettleTicks = 2 * kTicksPerSecond;
+// The stream a placed car draws its engine start from is seeded afresh, so that every recorded
+// car starts its engine at the same moment whatever drew from the stream before it.
+constexpr unsigned kEngineStartSeed = 0;
 
 void ClearDamage(DAMAGE& damage)
 {
@@ -63,6 +69,7 @@ void Tick()
 void PlaceCar(int carType, const QV_VECTOR& position, const QV_ANGLES& angles)
 {
     ClearAllCarRecords();
+    QvSrand(kEngineStartSeed);
     QV_ACTOR actor{};
     QvInitialiseActor(&actor);
     QvSetActorRotation(&actor, &angles);
@@ -102,14 +109,22 @@ std::vector<REPLAY_FRAME_STATESAVE> PackLegs(std::span<const RunLeg> legs)
     return frames;
 }
 
-// Runs `body` with the car placed on a stage of those heights, built with the game data given.
+// Runs `body` with the car placed on a stage of those heights, built with the game data given
+// as one player's car, in the school or not: whatever stage the program ran before is put aside
+// and set back after.
 template <typename Body>
-bool OnStage(std::span<const std::uint8_t> heights, const GAME_DATA& game, int carType, const QV_VECTOR& position,
-             const QV_ANGLES& angles, Body body)
+bool OnStage(std::span<const std::uint8_t> heights, const GAME_DATA& game, bool school, int carType,
+             const QV_VECTOR& position, const QV_ANGLES& angles, Body body)
 {
     GAME_DATA* saved = gpGame_Data;
+    const int viewports = gnNumViewports;
+    const BOOL podium = boThisIsPodiumStage;
+    const BOOL inSchool = gboInRallySchool;
     auto data = std::make_unique<GAME_DATA>(game);
     gpGame_Data = data.get();
+    gnNumViewports = 1;
+    boThisIsPodiumStage = FALSE;
+    gboInRallySchool = school ? TRUE : FALSE;
     SetPhysicsRate(kTicksPerSecond * kOne);
     const int stage = QvAddDestructor(StageBegan, "Recorded run's stage");
     const bool placed = HeightData_Init(heights.data(), heights.size());
@@ -118,6 +133,9 @@ bool OnStage(std::span<const std::uint8_t> heights, const GAME_DATA& game, int c
         body();
     }
     QvCallDestructorsDownTo(stage);
+    gboInRallySchool = inSchool;
+    boThisIsPodiumStage = podium;
+    gnNumViewports = viewports;
     gpGame_Data = saved;
     return placed;
 }
@@ -128,7 +146,7 @@ std::vector<std::uint8_t> MakeRecordedRun(std::span<const std::uint8_t> heights,
                                           const QV_ANGLES& angles, std::span<const RunLeg> legs)
 {
     auto snapshot = std::make_unique<REPLAY_GAME_STATESAVE>();
-    OnStage(heights, GAME_DATA{}, carType, position, angles, [&] { ReplaySaveScene(snapshot.get(), kSlot); });
+    OnStage(heights, GAME_DATA{}, false, carType, position, angles, [&] { ReplaySaveScene(snapshot.get(), kSlot); });
 
     std::vector<REPLAY_FRAME_STATESAVE> frames = PackLegs(legs);
     const auto played = static_cast<std::int16_t>(frames.size());
@@ -152,11 +170,11 @@ int RunTicks(std::span<const RunLeg> legs)
     return ticks;
 }
 
-bool DriveRecordedRun(std::span<const std::uint8_t> heights, const GAME_DATA& game, int carType,
+bool DriveRecordedRun(std::span<const std::uint8_t> heights, const GAME_DATA& game, bool school, int carType,
                       const QV_VECTOR& position, const QV_ANGLES& angles, std::span<const RunLeg> legs,
                       const std::function<bool(const CAR_DYNAMICS&, const CAR_MECHANICS&)>& each)
 {
-    return OnStage(heights, game, carType, position, angles, [&] {
+    return OnStage(heights, game, school, carType, position, angles, [&] {
         SetSteeringSensitivity();
         CAR_MECHANICS& mechanics = gaCarMechanics[kSlot];
         for (const RunLeg& leg : legs) {

@@ -32,9 +32,10 @@ struct RunLeg {
 std::vector<std::uint8_t> MakeRecordedRun(std::span<const std::uint8_t> heights, int carType, const QV_VECTOR& position,
                                           const QV_ANGLES& angles, std::span<const RunLeg> legs);
 // Drives the legs from that start as the game plays them, the car built as the game data given
-// sets it up, and calls `each` after every tick with the car as it then stands until it returns
-// false or the legs end; false when the heights do not load.
-bool DriveRecordedRun(std::span<const std::uint8_t> heights, const GAME_DATA& game, int carType,
+// sets it up (as the school builds its car when school is true), and calls `each` after every
+// tick with the car as it then stands until it returns false or the legs end; false when the
+// heights do not load.
+bool DriveRecordedRun(std::span<const std::uint8_t> heights, const GAME_DATA& game, bool school, int carType,
                       const QV_VECTOR& position, const QV_ANGLES& angles, std::span<const RunLeg> legs,
                       const std::function<bool(const CAR_DYNAMICS&, const CAR_MECHANICS&)>& each);
 // The ticks a run lasts.

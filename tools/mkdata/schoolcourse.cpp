@@ -1,6 +1,5 @@
 #include "mkdata/schoolcourse.h"
 
-#include "common/engine_services.h"
 #include "common/gamedata.h"
 #include "common/stagetable.h"
 #include "engine/3d/ff.h"
@@ -225,14 +224,11 @@ std::vector<TickState> Simulate(Legs drive, int level, int task, std::vector<std
     gpGame_Data = kept;
     std::vector<TickState> states;
     // The school's cars are built as the school builds them: its tyres, its engine running.
-    const BOOL inSchool = gboInRallySchool;
-    gboInRallySchool = TRUE;
-    DriveRecordedRun(heights, game, kSchoolCarType, OnGround(kSchoolStart, 1.0), QV_ANGLES{0, kAlongZ, 0, 0}, drive,
-                     [&](const CAR_DYNAMICS& car, const CAR_MECHANICS& mechanics) {
+    DriveRecordedRun(heights, game, true, kSchoolCarType, OnGround(kSchoolStart, 1.0), QV_ANGLES{0, kAlongZ, 0, 0},
+                     drive, [&](const CAR_DYNAMICS& car, const CAR_MECHANICS& mechanics) {
                          states.push_back({car, mechanics});
                          return true;
                      });
-    gboInRallySchool = inSchool;
     return states;
 }
 
