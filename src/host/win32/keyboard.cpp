@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
+#include <mutex>
 
 namespace {
 
@@ -20,14 +22,38 @@ constexpr std::array<SidedKey, 3> kSidedKeys{{
     {VK_LMENU, VK_RMENU, VK_MENU},
 }};
 
-// A key the window system lets go sooner than this after it went down reads as down until then.
+// What the polls read of a key the window system presses and lets go (HostKeyEvent): each press
+// reads as down for at least the shortest press, and a release before the key's next press as up
+// for at least the shortest release, the next press put off until then and read as down for at
+// least the shortest release too. The shortest release outlasts the front end's tick (23 ms),
+// whose menu key counts a press again only after a read with the key up; kept short, and a press
+// put off held no longer than its own shortest press needs, a fast typist's next key still reads
+// on its own after a doubled letter.
 constexpr std::int64_t kShortestPressNanoseconds = 50'000'000;
+constexpr std::int64_t kShortestReleaseNanoseconds = 30'000'000;
+constexpr std::int64_t kHeld = std::numeric_limits<std::int64_t>::max();
+// When a key set down at once, with no shortest press, went down.
+constexpr std::int64_t kLongAgo = std::numeric_limits<std::int64_t>::min();
+// Presses of one key being read or waiting to be; a key pressed again while as many wait loses
+// that press.
+constexpr std::size_t kMostReadPresses = 4;
+
+// One press as the polls read it: down from `from` until `until` (kHeld while the key is held).
+struct ReadPress {
+    std::int64_t from, until, pressedAt;
+};
+
+// A key's presses in order; the last one is the latest.
+struct KeyReading {
+    std::array<ReadPress, kMostReadPresses> presses{};
+    std::size_t count = 0;
+};
 
 std::array<std::atomic<bool>, kKeyCount> gDown{};
 std::array<std::atomic<bool>, kKeyCount> gPressedSinceRead{};
-std::array<std::atomic<std::int64_t>, kKeyCount> gDownAt{};
-// When a short press's key reads as up again; 0 when no short press holds it.
-std::array<std::atomic<std::int64_t>, kKeyCount> gHeldUntil{};
+// What the polls read; the window system's pump writes it, the polls read it from either thread.
+std::mutex gReadingMutex;
+std::array<KeyReading, kKeyCount> gReadings{};
 // The toggle states (NumLock, Caps Lock, ...) the program has written; no key of the host's
 // keyboard is switched by them.
 std::array<std::atomic<bool>, kKeyCount> gToggled{};
@@ -44,14 +70,73 @@ void SetOne(int virtualKey, bool down)
         gPressedSinceRead[virtualKey] = true;
 }
 
-// What the game's polls read: down while the key is held, and after a short press until it has
-// lasted the shortest press.
+// The key as the window system has it now; a left or right Shift, Control or Alt also moves the
+// combined key, which is down while either side is.
+void SetDown(int virtualKey, bool down)
+{
+    SetOne(virtualKey, down);
+    for (const SidedKey& sided : kSidedKeys) {
+        if (virtualKey == sided.left || virtualKey == sided.right)
+            SetOne(sided.combined, gDown[sided.left] || gDown[sided.right]);
+    }
+}
+
+// Forgets the presses that have been read to their end.
+void DropReadPresses(KeyReading& reading, std::int64_t now)
+{
+    std::size_t ended = 0;
+    while (ended < reading.count && reading.presses[ended].until <= now)
+        ++ended;
+    std::move(reading.presses.begin() + ended, reading.presses.begin() + reading.count, reading.presses.begin());
+    reading.count -= ended;
+}
+
+void ReadPressDown(KeyReading& reading, std::int64_t now)
+{
+    std::int64_t from = now;
+    if (reading.count > 0) {
+        const ReadPress& latest = reading.presses[reading.count - 1];
+        if (latest.until == kHeld)
+            return;
+        from = std::max(now, latest.until + kShortestReleaseNanoseconds);
+    }
+    DropReadPresses(reading, now);
+    if (reading.count == kMostReadPresses)
+        return;
+    reading.presses[reading.count++] = {from, kHeld, now};
+}
+
+void ReadPressUp(KeyReading& reading, std::int64_t now)
+{
+    if (reading.count == 0)
+        return;
+    ReadPress& latest = reading.presses[reading.count - 1];
+    if (latest.until == kHeld)
+        latest.until = std::max({now, latest.pressedAt + kShortestPressNanoseconds,
+                                 latest.from + kShortestReleaseNanoseconds});
+}
+
+bool ReadingDown(const KeyReading& reading, std::int64_t now)
+{
+    for (std::size_t i = 0; i < reading.count; ++i) {
+        if (reading.presses[i].from <= now && now < reading.presses[i].until)
+            return true;
+    }
+    return false;
+}
+
+// What the game's polls read; a left or right Shift, Control or Alt holds the combined key.
 bool ReadsDown(int virtualKey)
 {
-    if (gDown[virtualKey])
+    const std::int64_t now = HostClockNanoseconds();
+    std::lock_guard lock(gReadingMutex);
+    if (ReadingDown(gReadings[virtualKey], now))
         return true;
-    const std::int64_t until = gHeldUntil[virtualKey];
-    return until != 0 && HostClockNanoseconds() < until;
+    for (const SidedKey& sided : kSidedKeys) {
+        if (virtualKey == sided.combined)
+            return ReadingDown(gReadings[sided.left], now) || ReadingDown(gReadings[sided.right], now);
+    }
+    return false;
 }
 
 }  // namespace
@@ -95,36 +180,37 @@ void HostSetKeyState(int virtualKey, bool down)
 {
     if (!InRange(virtualKey))
         return;
-    SetOne(virtualKey, down);
-    for (const SidedKey& sided : kSidedKeys) {
-        if (virtualKey == sided.left || virtualKey == sided.right)
-            SetOne(sided.combined, gDown[sided.left] || gDown[sided.right]);
+    {
+        std::lock_guard lock(gReadingMutex);
+        KeyReading& reading = gReadings[virtualKey];
+        reading.count = 0;
+        if (down)
+            reading.presses[reading.count++] = {kLongAgo, kHeld, kLongAgo};
     }
+    SetDown(virtualKey, down);
 }
 
 void HostKeyEvent(int virtualKey, bool down)
 {
     if (!InRange(virtualKey))
         return;
-    if (down && !gDown[virtualKey]) {
-        gDownAt[virtualKey] = HostClockNanoseconds();
-    } else if (!down && gDown[virtualKey]) {
-        const std::int64_t until = gDownAt[virtualKey] + kShortestPressNanoseconds;
-        gHeldUntil[virtualKey] = until;
-        for (const SidedKey& sided : kSidedKeys) {
-            if (virtualKey == sided.left || virtualKey == sided.right)
-                gHeldUntil[sided.combined] = std::max(gHeldUntil[sided.combined].load(), until);
-        }
+    {
+        std::lock_guard lock(gReadingMutex);
+        if (down)
+            ReadPressDown(gReadings[virtualKey], HostClockNanoseconds());
+        else
+            ReadPressUp(gReadings[virtualKey], HostClockNanoseconds());
     }
-    HostSetKeyState(virtualKey, down);
+    SetDown(virtualKey, down);
 }
 
 void HostReleaseAllKeys()
 {
     for (auto& key : gDown)
         key = false;
-    for (auto& until : gHeldUntil)
-        until = 0;
+    std::lock_guard lock(gReadingMutex);
+    for (KeyReading& reading : gReadings)
+        reading.count = 0;
 }
 
 bool HostIsKeyDown(int virtualKey)
