@@ -68,6 +68,57 @@ TEST(Keyboard, AShortPressReadsAsDownUntilItHasLastedFiftyMilliseconds)
     EXPECT_EQ(static_cast<std::uint16_t>(GetAsyncKeyState(VK_LEFT)) & 0x8000, 0) << "losing the focus lets every key go";
 }
 
+// A key let go and pressed again reads as up for 30 ms between the two presses: the second press
+// is put off until then, reads as down for at least 30 ms and until it has lasted 50 ms, and is
+// forgotten with the rest when the keyboard is let go.
+TEST(Keyboard, AReleaseBeforeTheNextPressReadsAsUpForThirtyMilliseconds)
+{
+    ASSERT_TRUE(HostClockIsVirtual());
+    HostReleaseAllKeys();
+    constexpr std::int64_t kMs = 1'000'000;
+    const std::int64_t start = HostClockNanoseconds() + kMs;
+    const auto at = [start](int ms) { HostSetVirtualClock(start + ms * kMs); };
+    const auto down = [](int key) { return (static_cast<std::uint16_t>(GetAsyncKeyState(key)) & 0x8000) != 0; };
+    // The window system's events and the polls' reads of L, in time order.
+    struct Step {
+        int at;
+        enum { Press, Release, ReadsDown, ReadsUp } what;
+    };
+    const Step kSteps[] = {
+        {0, Step::Press},    {5, Step::Release},  {49, Step::ReadsDown},  {50, Step::ReadsUp},
+        {60, Step::Press},   {70, Step::Release}, {79, Step::ReadsUp},    {80, Step::ReadsDown},
+        {109, Step::ReadsDown}, {110, Step::ReadsUp},
+    };
+    for (const Step& step : kSteps) {
+        at(step.at);
+        if (step.what == Step::Press || step.what == Step::Release)
+            HostKeyEvent('L', step.what == Step::Press);
+        else
+            EXPECT_EQ(down('L'), step.what == Step::ReadsDown) << "at " << step.at << " ms";
+    }
+
+    at(200);
+    HostKeyEvent(VK_LSHIFT, true);
+    at(300);
+    HostKeyEvent(VK_LSHIFT, false);
+    at(310);
+    HostKeyEvent(VK_LSHIFT, true);
+    at(320);
+    EXPECT_FALSE(down(VK_SHIFT)) << "the combined key reads as its side does";
+    at(330);
+    EXPECT_TRUE(down(VK_SHIFT));
+    HostReleaseAllKeys();
+    EXPECT_FALSE(down(VK_LSHIFT));
+
+    at(400);
+    HostKeyEvent('M', true);
+    HostKeyEvent('M', false);
+    HostKeyEvent('M', true);
+    HostReleaseAllKeys();
+    at(490);
+    EXPECT_FALSE(down('M')) << "a press put off is forgotten when the keyboard is let go";
+}
+
 TEST(Keyboard, EitherSideHoldsTheCombinedKey)
 {
     HostSetKeyState(VK_LSHIFT, true);
