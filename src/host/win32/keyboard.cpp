@@ -22,31 +22,29 @@ constexpr std::array<SidedKey, 3> kSidedKeys{{
     {VK_LMENU, VK_RMENU, VK_MENU},
 }};
 
-// What the polls read of a key the window system presses and lets go (HostKeyEvent): each press
-// reads as down for at least the shortest press, and a release before the key's next press as up
-// for at least the shortest release, the next press put off until then and read as down for at
-// least the shortest release too. The shortest release outlasts the front end's tick (23 ms),
-// whose menu key counts a press again only after a read with the key up; kept short, and a press
-// put off held no longer than its own shortest press needs, a fast typist's next key still reads
-// on its own after a doubled letter.
-constexpr std::int64_t kShortestPressNanoseconds = 50'000'000;
-constexpr std::int64_t kShortestReleaseNanoseconds = 30'000'000;
-constexpr std::int64_t kHeld = std::numeric_limits<std::int64_t>::max();
-// When a key set down at once, with no shortest press, went down.
+// What the polls read of a key the window system presses and lets go (HostKeyEvent): its changes
+// in order, each put off until the polls have read the key as it was. The game polls the keyboard
+// once a tick: a tap between two polls, a press and its release taken from the window system in
+// one pump of a slow frame, or the short release between the two presses of a doubled letter
+// typed fast would otherwise never be read. A change waits for a poll that read the key as it
+// was, and a little more, so that every read of the same tick (the controllers', the menu key's)
+// reads it alike; a key no poll reads changes once it has read as it was for the longest wait.
+constexpr std::int64_t kSameTickNanoseconds = 10'000'000;
+constexpr std::int64_t kLongestWaitNanoseconds = 50'000'000;
 constexpr std::int64_t kLongAgo = std::numeric_limits<std::int64_t>::min();
-// Presses of one key being read or waiting to be; a key pressed again while as many wait loses
-// that press.
-constexpr std::size_t kMostReadPresses = 4;
+constexpr std::int64_t kUnread = std::numeric_limits<std::int64_t>::max();
+// Changes of one key waiting to be read; one beyond them undoes the latest waiting, which is
+// then never read.
+constexpr std::size_t kMostWaitingChanges = 4;
 
-// One press as the polls read it: down from `from` until `until` (kHeld while the key is held).
-struct ReadPress {
-    std::int64_t from, until, pressedAt;
-};
-
-// A key's presses in order; the last one is the latest.
 struct KeyReading {
-    std::array<ReadPress, kMostReadPresses> presses{};
-    std::size_t count = 0;
+    bool down = false;
+    // When the polls began to read the key so, and when one of them first did.
+    std::int64_t since = kLongAgo;
+    std::int64_t readAt = kUnread;
+    // When the changes waiting came from the window system; each turns the key over.
+    std::array<std::int64_t, kMostWaitingChanges> changes{};
+    std::size_t waiting = 0;
 };
 
 std::array<std::atomic<bool>, kKeyCount> gDown{};
@@ -81,48 +79,49 @@ void SetDown(int virtualKey, bool down)
     }
 }
 
-// Forgets the presses that have been read to their end.
-void DropReadPresses(KeyReading& reading, std::int64_t now)
+// Makes the changes whose wait is over, each from the moment its wait ended.
+void CatchUp(KeyReading& reading, std::int64_t now)
 {
-    std::size_t ended = 0;
-    while (ended < reading.count && reading.presses[ended].until <= now)
-        ++ended;
-    std::move(reading.presses.begin() + ended, reading.presses.begin() + reading.count, reading.presses.begin());
-    reading.count -= ended;
-}
-
-void ReadPressDown(KeyReading& reading, std::int64_t now)
-{
-    std::int64_t from = now;
-    if (reading.count > 0) {
-        const ReadPress& latest = reading.presses[reading.count - 1];
-        if (latest.until == kHeld)
+    while (reading.waiting > 0) {
+        std::int64_t due = reading.since + kLongestWaitNanoseconds;
+        if (reading.readAt != kUnread)
+            due = std::min(due, reading.readAt + kSameTickNanoseconds);
+        if (due > now)
             return;
-        from = std::max(now, latest.until + kShortestReleaseNanoseconds);
+        reading.down = !reading.down;
+        reading.since = std::max(due, reading.changes[0]);
+        reading.readAt = kUnread;
+        std::move(reading.changes.begin() + 1, reading.changes.begin() + reading.waiting, reading.changes.begin());
+        --reading.waiting;
     }
-    DropReadPresses(reading, now);
-    if (reading.count == kMostReadPresses)
-        return;
-    reading.presses[reading.count++] = {from, kHeld, now};
 }
 
-void ReadPressUp(KeyReading& reading, std::int64_t now)
+void Change(KeyReading& reading, bool down, std::int64_t now)
 {
-    if (reading.count == 0)
+    CatchUp(reading, now);
+    const bool latest = reading.down != (reading.waiting % 2 == 1);
+    if (down == latest)
         return;
-    ReadPress& latest = reading.presses[reading.count - 1];
-    if (latest.until == kHeld)
-        latest.until = std::max({now, latest.pressedAt + kShortestPressNanoseconds,
-                                 latest.from + kShortestReleaseNanoseconds});
+    if (reading.waiting == kMostWaitingChanges) {
+        --reading.waiting;
+        return;
+    }
+    reading.changes[reading.waiting++] = now;
+    CatchUp(reading, now);
 }
 
-bool ReadingDown(const KeyReading& reading, std::int64_t now)
+bool Read(KeyReading& reading, std::int64_t now)
 {
-    for (std::size_t i = 0; i < reading.count; ++i) {
-        if (reading.presses[i].from <= now && now < reading.presses[i].until)
-            return true;
-    }
-    return false;
+    CatchUp(reading, now);
+    if (reading.readAt == kUnread)
+        reading.readAt = now;
+    return reading.down;
+}
+
+void Set(KeyReading& reading, bool down)
+{
+    reading = KeyReading{};
+    reading.down = down;
 }
 
 // What the game's polls read; a left or right Shift, Control or Alt holds the combined key.
@@ -130,13 +129,12 @@ bool ReadsDown(int virtualKey)
 {
     const std::int64_t now = HostClockNanoseconds();
     std::lock_guard lock(gReadingMutex);
-    if (ReadingDown(gReadings[virtualKey], now))
-        return true;
+    bool down = Read(gReadings[virtualKey], now);
     for (const SidedKey& sided : kSidedKeys) {
         if (virtualKey == sided.combined)
-            return ReadingDown(gReadings[sided.left], now) || ReadingDown(gReadings[sided.right], now);
+            down = Read(gReadings[sided.left], now) || Read(gReadings[sided.right], now) || down;
     }
-    return false;
+    return down;
 }
 
 }  // namespace
@@ -182,10 +180,7 @@ void HostSetKeyState(int virtualKey, bool down)
         return;
     {
         std::lock_guard lock(gReadingMutex);
-        KeyReading& reading = gReadings[virtualKey];
-        reading.count = 0;
-        if (down)
-            reading.presses[reading.count++] = {kLongAgo, kHeld, kLongAgo};
+        Set(gReadings[virtualKey], down);
     }
     SetDown(virtualKey, down);
 }
@@ -196,10 +191,7 @@ void HostKeyEvent(int virtualKey, bool down)
         return;
     {
         std::lock_guard lock(gReadingMutex);
-        if (down)
-            ReadPressDown(gReadings[virtualKey], HostClockNanoseconds());
-        else
-            ReadPressUp(gReadings[virtualKey], HostClockNanoseconds());
+        Change(gReadings[virtualKey], down, HostClockNanoseconds());
     }
     SetDown(virtualKey, down);
 }
@@ -210,7 +202,7 @@ void HostReleaseAllKeys()
         key = false;
     std::lock_guard lock(gReadingMutex);
     for (KeyReading& reading : gReadings)
-        reading.count = 0;
+        Set(reading, false);
 }
 
 bool HostIsKeyDown(int virtualKey)

@@ -78,10 +78,10 @@ SHORT VkKeyScanA(char character);
 // combined key, which is down while either side is.
 void HostSetKeyState(int virtualKey, bool down);
 // A key the window system reports going down or up. The polls (GetAsyncKeyState and its twins)
-// read each press as down for at least 50 ms, and a key let go and pressed again as up for at
-// least 30 ms between, putting the next press off until then: the game polls the keyboard once a
-// tick, and a tap between two polls, a press and its release taken from the window system in one
-// pump of a slow frame, or a doubled letter typed fast would otherwise not be read as it came.
+// read its changes in order, each once a poll has read the key as it was and 10 ms more, or once
+// the key has read as it was for 50 ms unread: the game polls the keyboard once a tick, and a tap
+// between two polls, a press and its release taken from the window system in one pump of a slow
+// frame, or the short release of a doubled letter typed fast would otherwise never be read.
 void HostKeyEvent(int virtualKey, bool down);
 void HostReleaseAllKeys();
 // Whether the key is held now, without touching its pressed-since-last-call bit.

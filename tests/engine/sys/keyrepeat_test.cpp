@@ -117,6 +117,7 @@ TEST(MenuKeyRepeat, EveryPressTheWindowSystemReportsCountsOnceWhereverTheTicksFa
         {"HELLO at 51 ms a key, 25 ms each",
          {{'H', 0, 25}, {'E', 51, 76}, {'L', 102, 127}, {'L', 153, 178}, {'O', 204, 229}},
          "HELLO"},
+        {"GOOD at 51 ms a key, 25 ms each", {{'G', 0, 25}, {'O', 51, 76}, {'O', 102, 127}, {'D', 153, 178}}, "GOOD"},
         {"a different key while one is held", {{kB, 0, 100}, {kA, 50, 150}}, "BA"},
     };
     for (const Case& test : kCases) {

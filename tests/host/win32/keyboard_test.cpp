@@ -28,95 +28,63 @@ TEST(Keyboard, PressAndReleaseBetweenReadsStillCounts)
     EXPECT_EQ(GetAsyncKeyState(VK_F10), 0);
 }
 
-// A key the window system lets go sooner than 50 ms after it went down still reads as down, to
-// every poll, until it has lasted 50 ms; one held longer goes up as it is let go. The key
-// messages and the key held now follow the window system at once.
-TEST(Keyboard, AShortPressReadsAsDownUntilItHasLastedFiftyMilliseconds)
-{
-    ASSERT_TRUE(HostClockIsVirtual());
-    HostReleaseAllKeys();
-    constexpr std::int64_t kMs = 1'000'000;
-    const std::int64_t start = HostClockNanoseconds() + kMs;
-    HostSetVirtualClock(start);
-    HostKeyEvent(VK_DOWN, true);
-    HostSetVirtualClock(start + 5 * kMs);
-    HostKeyEvent(VK_DOWN, false);
-    EXPECT_FALSE(HostIsKeyDown(VK_DOWN));
-    EXPECT_EQ(static_cast<std::uint16_t>(GetAsyncKeyState(VK_DOWN)), 0x8001);
-    HostSetVirtualClock(start + 49 * kMs);
-    EXPECT_EQ(static_cast<std::uint16_t>(GetAsyncKeyState(VK_DOWN)), 0x8000);
-    BYTE keys[256];
-    GetKeyboardState(keys);
-    EXPECT_EQ(keys[VK_DOWN] & 0x80, 0x80);
-    HostSetVirtualClock(start + 50 * kMs);
-    EXPECT_EQ(GetAsyncKeyState(VK_DOWN), 0);
-
-    HostKeyEvent(VK_LSHIFT, true);
-    HostSetVirtualClock(start + 60 * kMs);
-    HostKeyEvent(VK_LSHIFT, false);
-    EXPECT_EQ(static_cast<std::uint16_t>(GetKeyState(VK_SHIFT)) & 0x8000, 0x8000) << "the combined key is held with it";
-    HostSetVirtualClock(start + 100 * kMs);
-    EXPECT_EQ(static_cast<std::uint16_t>(GetKeyState(VK_SHIFT)) & 0x8000, 0);
-
-    HostKeyEvent(VK_UP, true);
-    HostSetVirtualClock(start + 200 * kMs);
-    HostKeyEvent(VK_UP, false);
-    EXPECT_EQ(static_cast<std::uint16_t>(GetAsyncKeyState(VK_UP)), 0x0001) << "a long press goes up at once";
-
-    HostKeyEvent(VK_LEFT, true);
-    HostReleaseAllKeys();
-    EXPECT_EQ(static_cast<std::uint16_t>(GetAsyncKeyState(VK_LEFT)) & 0x8000, 0) << "losing the focus lets every key go";
-}
-
-// A key let go and pressed again reads as up for 30 ms between the two presses: the second press
-// is put off until then, reads as down for at least 30 ms and until it has lasted 50 ms, and is
-// forgotten with the rest when the keyboard is let go.
-TEST(Keyboard, AReleaseBeforeTheNextPressReadsAsUpForThirtyMilliseconds)
+// Each change of a key the window system reports waits until a poll has read the key as it was and
+// 10 ms more, so that the reads of one tick read it alike, or until the key has read as it was
+// for 50 ms when no poll reads it: a tap, or two, taken in one pump, reads down and up in turn.
+// The key messages and the key held now follow the window system at once.
+TEST(Keyboard, EachChangeWaitsForAPollToReadTheKeyAsItWas)
 {
     ASSERT_TRUE(HostClockIsVirtual());
     HostReleaseAllKeys();
     constexpr std::int64_t kMs = 1'000'000;
     const std::int64_t start = HostClockNanoseconds() + kMs;
     const auto at = [start](int ms) { HostSetVirtualClock(start + ms * kMs); };
-    const auto down = [](int key) { return (static_cast<std::uint16_t>(GetAsyncKeyState(key)) & 0x8000) != 0; };
-    // The window system's events and the polls' reads of L, in time order.
-    struct Step {
+    const auto read = [](int key) { return static_cast<std::uint16_t>(GetAsyncKeyState(key)); };
+
+    at(0);
+    for (const bool down : {true, false, true, false})
+        HostKeyEvent('L', down);
+    EXPECT_FALSE(HostIsKeyDown('L'));
+    struct Read {
         int at;
-        enum { Press, Release, ReadsDown, ReadsUp } what;
+        std::uint16_t state;
     };
-    const Step kSteps[] = {
-        {0, Step::Press},    {5, Step::Release},  {49, Step::ReadsDown},  {50, Step::ReadsUp},
-        {60, Step::Press},   {70, Step::Release}, {79, Step::ReadsUp},    {80, Step::ReadsDown},
-        {109, Step::ReadsDown}, {110, Step::ReadsUp},
-    };
-    for (const Step& step : kSteps) {
+    for (const Read step : {Read{0, 0x8001}, Read{9, 0x8000}, Read{10, 0}, Read{19, 0}, Read{20, 0x8000},
+                            Read{29, 0x8000}, Read{30, 0}, Read{200, 0}}) {
         at(step.at);
-        if (step.what == Step::Press || step.what == Step::Release)
-            HostKeyEvent('L', step.what == Step::Press);
-        else
-            EXPECT_EQ(down('L'), step.what == Step::ReadsDown) << "at " << step.at << " ms";
+        EXPECT_EQ(read('L'), step.state) << "at " << step.at << " ms";
     }
 
-    at(200);
-    HostKeyEvent(VK_LSHIFT, true);
-    at(300);
-    HostKeyEvent(VK_LSHIFT, false);
-    at(310);
-    HostKeyEvent(VK_LSHIFT, true);
-    at(320);
-    EXPECT_FALSE(down(VK_SHIFT)) << "the combined key reads as its side does";
-    at(330);
-    EXPECT_TRUE(down(VK_SHIFT));
-    HostReleaseAllKeys();
-    EXPECT_FALSE(down(VK_LSHIFT));
-
-    at(400);
     HostKeyEvent('M', true);
     HostKeyEvent('M', false);
-    HostKeyEvent('M', true);
+    HostKeyEvent('N', true);
+    HostKeyEvent('N', false);
+    at(249);
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    EXPECT_EQ(keys[int{'M'}] & 0x80, 0x80) << "a change no poll has read the key before waits 50 ms";
+    at(250);
+    EXPECT_EQ(read('N') & 0x8000, 0);
+
+    HostKeyEvent(VK_UP, true);
+    EXPECT_EQ(read(VK_UP) & 0x8000, 0x8000);
+    at(400);
+    HostKeyEvent(VK_UP, false);
+    EXPECT_EQ(read(VK_UP), 0) << "a key read down long ago goes up at once";
+
+    HostKeyEvent(VK_LSHIFT, true);
+    HostKeyEvent(VK_LSHIFT, false);
+    EXPECT_EQ(static_cast<std::uint16_t>(GetKeyState(VK_SHIFT)) & 0x8000, 0x8000) << "the combined key reads as its side";
+    at(410);
+    EXPECT_EQ(static_cast<std::uint16_t>(GetKeyState(VK_SHIFT)) & 0x8000, 0);
+
+    HostKeyEvent(VK_LEFT, true);
+    HostKeyEvent(VK_LEFT, false);
+    HostKeyEvent(VK_LEFT, true);
     HostReleaseAllKeys();
-    at(490);
-    EXPECT_FALSE(down('M')) << "a press put off is forgotten when the keyboard is let go";
+    EXPECT_EQ(read(VK_LEFT) & 0x8000, 0) << "losing the focus lets every key go, and its changes waiting";
+    at(500);
+    EXPECT_EQ(read(VK_LEFT) & 0x8000, 0);
 }
 
 TEST(Keyboard, EitherSideHoldsTheCombinedKey)
