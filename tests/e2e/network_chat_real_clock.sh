@@ -45,12 +45,7 @@ press Tab 1
 cp screen/Xvfb_screen0 screen.xwd
 eval "$(xdotool getwindowgeometry --shell "$window")"
 
-kill -TERM "$running"
-status=0
-wait "$running" || status=$?
-running=0
-[ "$status" -eq 0 ] || { echo "Game exited with $status after SIGTERM"; tail -n 20 err.txt; exit 1; }
-grep -aq 'Program finished normally' "$log" || { echo "the program did not finish normally"; exit 1; }
+stop_game
 
 PYTHONPATH=$here python3 - "$X" "$Y" "$WIDTH" "$HEIGHT" <<'PY'
 import sys

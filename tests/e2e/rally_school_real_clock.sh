@@ -56,12 +56,7 @@ await 'total mark for the rally school' 30
 sleep 12
 press Return 3 # the marks page, back to the easy level
 
-kill -TERM "$running"
-status=0
-wait "$running" || status=$?
-running=0
-[ "$status" -eq 0 ] || { echo "Game exited with $status after SIGTERM"; tail -n 20 err.txt; exit 1; }
-grep -aq 'Program finished normally' "$log" || { echo "the program did not finish normally"; exit 1; }
+stop_game
 
 crossings=$(grep -a 'Line Index:' "$log" | sed 's/.*current line //' | tr -d '\r' | tr '\n' ' ')
 [ "$crossings" = "$(for _ in 1 2 3 4; do printf '0 1 2 3 4 5 '; done)" ] ||

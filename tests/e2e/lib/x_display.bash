@@ -4,7 +4,8 @@
 # an X window dump in screen/Xvfb_screen0, and exports DISPLAY; busy_processor sets cpu to the
 # first processor this test may use and shares it with a program that never rests; the test
 # starts the game there, keeping it in `running`. await TEXT SECONDS waits for the log to say
-# TEXT; press KEY [GAP] holds a key for 200 ms and then waits the gap (0.6 s unless given).
+# TEXT; press KEY [GAP] holds a key for 200 ms and then waits the gap (0.6 s unless given);
+# stop_game ends the game as the desktop does when it logs out, and it must finish normally.
 for tool in Xvfb xdotool taskset; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/setup installs it"; exit 1; }
 done
@@ -49,4 +50,13 @@ await() {
 press() {
     xdotool keydown "$1" sleep 0.2 keyup "$1"
     sleep "${2:-0.6}"
+}
+
+stop_game() {
+    kill -TERM "$running"
+    local status=0
+    wait "$running" || status=$?
+    running=0
+    [ "$status" -eq 0 ] || { echo "Game exited with $status after SIGTERM"; tail -n 20 err.txt; exit 1; }
+    grep -aq 'Program finished normally' "$log" || { echo "the program did not finish normally"; exit 1; }
 }
