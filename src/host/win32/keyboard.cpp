@@ -28,9 +28,11 @@ constexpr std::array<SidedKey, 3> kSidedKeys{{
 // one pump of a slow frame, or the short release between the two presses of a doubled letter
 // typed fast would otherwise never be read. A change waits for a poll that read the key as it
 // was, and a little more, so that every read of the same tick (the controllers', the menu key's)
-// reads it alike; a key no poll reads changes once it has read as it was for the longest wait.
-constexpr std::int64_t kSameTickNanoseconds = 10'000'000;
-constexpr std::int64_t kLongestWaitNanoseconds = 50'000'000;
+// reads it alike; a key no poll reads changes once it has read as it was for the longest wait,
+// which outlasts the ticks a starved processor misses: the menu key reads no key above the lowest
+// held one, and a key it does not reach while a lower one waits must still be there when it does.
+constexpr std::int64_t kSameTickNanoseconds = 15'000'000;
+constexpr std::int64_t kLongestWaitNanoseconds = 250'000'000;
 constexpr std::int64_t kLongAgo = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kUnread = std::numeric_limits<std::int64_t>::max();
 // Changes of one key waiting to be read; one beyond them undoes the latest waiting, which is

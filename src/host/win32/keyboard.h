@@ -78,8 +78,8 @@ SHORT VkKeyScanA(char character);
 // combined key, which is down while either side is.
 void HostSetKeyState(int virtualKey, bool down);
 // A key the window system reports going down or up. The polls (GetAsyncKeyState and its twins)
-// read its changes in order, each once a poll has read the key as it was and 10 ms more, or once
-// the key has read as it was for 50 ms unread: the game polls the keyboard once a tick, and a tap
+// read its changes in order, each once a poll has read the key as it was and 15 ms more, or once
+// the key has read as it was for 250 ms unread: the game polls the keyboard once a tick, and a tap
 // between two polls, a press and its release taken from the window system in one pump of a slow
 // frame, or the short release of a doubled letter typed fast would otherwise never be read.
 void HostKeyEvent(int virtualKey, bool down);

@@ -29,8 +29,8 @@ TEST(Keyboard, PressAndReleaseBetweenReadsStillCounts)
 }
 
 // Each change of a key the window system reports waits until a poll has read the key as it was and
-// 10 ms more, so that the reads of one tick read it alike, or until the key has read as it was
-// for 50 ms when no poll reads it: a tap, or two, taken in one pump, reads down and up in turn.
+// 15 ms more, so that the reads of one tick read it alike, or until the key has read as it was
+// for 250 ms when no poll reads it: a tap, or two, taken in one pump, reads down and up in turn.
 // The key messages and the key held now follow the window system at once.
 TEST(Keyboard, EachChangeWaitsForAPollToReadTheKeyAsItWas)
 {
@@ -49,8 +49,8 @@ TEST(Keyboard, EachChangeWaitsForAPollToReadTheKeyAsItWas)
         int at;
         std::uint16_t state;
     };
-    for (const Read step : {Read{0, 0x8001}, Read{9, 0x8000}, Read{10, 0}, Read{19, 0}, Read{20, 0x8000},
-                            Read{29, 0x8000}, Read{30, 0}, Read{200, 0}}) {
+    for (const Read step : {Read{0, 0x8001}, Read{14, 0x8000}, Read{15, 0}, Read{29, 0}, Read{30, 0x8000},
+                            Read{44, 0x8000}, Read{45, 0}, Read{200, 0}}) {
         at(step.at);
         EXPECT_EQ(read('L'), step.state) << "at " << step.at << " ms";
     }
@@ -59,23 +59,23 @@ TEST(Keyboard, EachChangeWaitsForAPollToReadTheKeyAsItWas)
     HostKeyEvent('M', false);
     HostKeyEvent('N', true);
     HostKeyEvent('N', false);
-    at(249);
+    at(449);
     BYTE keys[256];
     GetKeyboardState(keys);
-    EXPECT_EQ(keys[int{'M'}] & 0x80, 0x80) << "a change no poll has read the key before waits 50 ms";
-    at(250);
+    EXPECT_EQ(keys[int{'M'}] & 0x80, 0x80) << "a change no poll has read the key before waits 250 ms";
+    at(450);
     EXPECT_EQ(read('N') & 0x8000, 0);
 
     HostKeyEvent(VK_UP, true);
     EXPECT_EQ(read(VK_UP) & 0x8000, 0x8000);
-    at(400);
+    at(600);
     HostKeyEvent(VK_UP, false);
     EXPECT_EQ(read(VK_UP), 0) << "a key read down long ago goes up at once";
 
     HostKeyEvent(VK_LSHIFT, true);
     HostKeyEvent(VK_LSHIFT, false);
     EXPECT_EQ(static_cast<std::uint16_t>(GetKeyState(VK_SHIFT)) & 0x8000, 0x8000) << "the combined key reads as its side";
-    at(410);
+    at(615);
     EXPECT_EQ(static_cast<std::uint16_t>(GetKeyState(VK_SHIFT)) & 0x8000, 0);
 
     HostKeyEvent(VK_LEFT, true);
@@ -83,7 +83,7 @@ TEST(Keyboard, EachChangeWaitsForAPollToReadTheKeyAsItWas)
     HostKeyEvent(VK_LEFT, true);
     HostReleaseAllKeys();
     EXPECT_EQ(read(VK_LEFT) & 0x8000, 0) << "losing the focus lets every key go, and its changes waiting";
-    at(500);
+    at(900);
     EXPECT_EQ(read(VK_LEFT) & 0x8000, 0);
 }
 
