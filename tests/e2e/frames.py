@@ -47,6 +47,30 @@ def load(path):
     return width, abs(height), pixel
 
 
+def save_x_window(screen, left, top, width, height, path):
+    """Writes a window's part of the X screen that Xvfb -fbdir keeps (a window dump of 32-bit
+    pixels) as the 24-bit BMP the other helpers read."""
+    data = open(screen, "rb").read()
+    fields = struct.unpack_from(">25I", data)
+    header, byte_order, bits, stride, colours = fields[0], fields[7], fields[11], fields[12], fields[19]
+    if bits != 32:
+        raise ValueError(f"{screen}: {bits} bits a pixel")
+    start = header + 12 * colours
+    order = "<" if byte_order == 0 else ">"
+    row_size = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(top + height - 1, top - 1, -1):
+        row = bytearray()
+        for x in range(left, left + width):
+            value, = struct.unpack_from(order + "I", data, start + stride * y + 4 * x)
+            row += bytes((value & 0xFF, value >> 8 & 0xFF, value >> 16 & 0xFF))
+        rows.append(bytes(row) + b"\0" * (row_size - len(row)))
+    image = b"".join(rows)
+    with open(path, "wb") as out:
+        out.write(b"BM" + struct.pack("<IHHI", 54 + len(image), 0, 0, 54))
+        out.write(struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(image), 0, 0, 0, 0) + image)
+
+
 def region(path, x0, y0, x1, y1):
     width, height, pixel = load(path)
     return [pixel(x, y) for y in range(int(y0 * height), int(y1 * height))

@@ -8,53 +8,16 @@
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/scratch.bash"
 source "$here/lib/demo_home.bash"
+source "$here/lib/x_display.bash"
 
-for tool in Xvfb xdotool taskset; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/setup installs it"; exit 1; }
-done
 demo_home "$home/demo"
 "$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg school=0,1
 log=$home/demo/c/error.txt
 
-pids=()
-end_run() {
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-    end_test
-}
-trap end_run EXIT
-
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>display.txt 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
-[ -s display.txt ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=:$(cat display.txt)
-
-# The first processor this test may use is shared by the game and a program that never rests.
-cpu=$(taskset -pc $$ | sed 's/.*: *//; s/[,-].*//')
-taskset -c "$cpu" sh -c 'while :; do :; done' &
-pids+=($!)
+start_x_display
+busy_processor
 QV_HOME=$home/demo QV_LOG=1 SDL_AUDIODRIVER=dummy taskset -c "$cpu" "$game" >out.txt 2>err.txt &
 running=$!
-
-# await TEXT SECONDS: waits for the log to say TEXT.
-await() {
-    local tries=$(($2 * 50))
-    while [ "$tries" -gt 0 ]; do
-        grep -aqF "$1" "$log" 2>/dev/null && return 0
-        kill -0 "$running" 2>/dev/null || { echo "Game ended while waiting for \"$1\""; tail -n 20 err.txt; exit 1; }
-        sleep 0.02
-        tries=$((tries - 1))
-    done
-    echo "the log never said \"$1\""
-    tail -n 20 "$log"
-    exit 1
-}
-press() {
-    xdotool keydown "$1"
-    sleep 0.2
-    xdotool keyup "$1"
-    sleep "${2:-0.6}"
-}
 
 # The front end's timer starts as the main menu slides in; the menu takes keys once it is in.
 await '***--- TIMER VALUES' 60
@@ -93,12 +56,7 @@ await 'total mark for the rally school' 30
 sleep 12
 press Return 3 # the marks page, back to the easy level
 
-kill -TERM "$running"
-status=0
-wait "$running" || status=$?
-running=0
-[ "$status" -eq 0 ] || { echo "Game exited with $status after SIGTERM"; tail -n 20 err.txt; exit 1; }
-grep -aq 'Program finished normally' "$log" || { echo "the program did not finish normally"; exit 1; }
+stop_game
 
 crossings=$(grep -a 'Line Index:' "$log" | sed 's/.*current line //' | tr -d '\r' | tr '\n' ' ')
 [ "$crossings" = "$(for _ in 1 2 3 4; do printf '0 1 2 3 4 5 '; done)" ] ||

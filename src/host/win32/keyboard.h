@@ -77,10 +77,11 @@ SHORT VkKeyScanA(char character);
 // Records a key going down or up. A left or right Shift, Control or Alt also moves the
 // combined key, which is down while either side is.
 void HostSetKeyState(int virtualKey, bool down);
-// A key the window system reports going down or up. A key let go within 50 ms of going down still
-// reads as down to the polls (GetAsyncKeyState and its twins) until it has lasted 50 ms: the game
-// polls the keyboard once a tick, and a tap between two polls, or a press and its release taken
-// from the window system in one pump of a slow frame, would otherwise never be read.
+// A key the window system reports going down or up. The polls (GetAsyncKeyState and its twins)
+// read its changes in order, each once a poll has read the key as it was and 15 ms more, or once
+// the key has read as it was for 250 ms unread: the game polls the keyboard once a tick, and a tap
+// between two polls, a press and its release taken from the window system in one pump of a slow
+// frame, or the short release of a doubled letter typed fast would otherwise never be read.
 void HostKeyEvent(int virtualKey, bool down);
 void HostReleaseAllKeys();
 // Whether the key is held now, without touching its pressed-since-last-call bit.

@@ -28,44 +28,63 @@ TEST(Keyboard, PressAndReleaseBetweenReadsStillCounts)
     EXPECT_EQ(GetAsyncKeyState(VK_F10), 0);
 }
 
-// A key the window system lets go sooner than 50 ms after it went down still reads as down, to
-// every poll, until it has lasted 50 ms; one held longer goes up as it is let go. The key
-// messages and the key held now follow the window system at once.
-TEST(Keyboard, AShortPressReadsAsDownUntilItHasLastedFiftyMilliseconds)
+// Each change of a key the window system reports waits until a poll has read the key as it was and
+// 15 ms more, so that the reads of one tick read it alike, or until the key has read as it was
+// for 250 ms when no poll reads it: a tap, or two, taken in one pump, reads down and up in turn.
+// The key messages and the key held now follow the window system at once.
+TEST(Keyboard, EachChangeWaitsForAPollToReadTheKeyAsItWas)
 {
     ASSERT_TRUE(HostClockIsVirtual());
     HostReleaseAllKeys();
     constexpr std::int64_t kMs = 1'000'000;
     const std::int64_t start = HostClockNanoseconds() + kMs;
-    HostSetVirtualClock(start);
-    HostKeyEvent(VK_DOWN, true);
-    HostSetVirtualClock(start + 5 * kMs);
-    HostKeyEvent(VK_DOWN, false);
-    EXPECT_FALSE(HostIsKeyDown(VK_DOWN));
-    EXPECT_EQ(static_cast<std::uint16_t>(GetAsyncKeyState(VK_DOWN)), 0x8001);
-    HostSetVirtualClock(start + 49 * kMs);
-    EXPECT_EQ(static_cast<std::uint16_t>(GetAsyncKeyState(VK_DOWN)), 0x8000);
+    const auto at = [start](int ms) { HostSetVirtualClock(start + ms * kMs); };
+    const auto read = [](int key) { return static_cast<std::uint16_t>(GetAsyncKeyState(key)); };
+
+    at(0);
+    for (const bool down : {true, false, true, false})
+        HostKeyEvent('L', down);
+    EXPECT_FALSE(HostIsKeyDown('L'));
+    struct Read {
+        int at;
+        std::uint16_t state;
+    };
+    for (const Read step : {Read{0, 0x8001}, Read{14, 0x8000}, Read{15, 0}, Read{29, 0}, Read{30, 0x8000},
+                            Read{44, 0x8000}, Read{45, 0}, Read{200, 0}}) {
+        at(step.at);
+        EXPECT_EQ(read('L'), step.state) << "at " << step.at << " ms";
+    }
+
+    HostKeyEvent('M', true);
+    HostKeyEvent('M', false);
+    HostKeyEvent('N', true);
+    HostKeyEvent('N', false);
+    at(449);
     BYTE keys[256];
     GetKeyboardState(keys);
-    EXPECT_EQ(keys[VK_DOWN] & 0x80, 0x80);
-    HostSetVirtualClock(start + 50 * kMs);
-    EXPECT_EQ(GetAsyncKeyState(VK_DOWN), 0);
-
-    HostKeyEvent(VK_LSHIFT, true);
-    HostSetVirtualClock(start + 60 * kMs);
-    HostKeyEvent(VK_LSHIFT, false);
-    EXPECT_EQ(static_cast<std::uint16_t>(GetKeyState(VK_SHIFT)) & 0x8000, 0x8000) << "the combined key is held with it";
-    HostSetVirtualClock(start + 100 * kMs);
-    EXPECT_EQ(static_cast<std::uint16_t>(GetKeyState(VK_SHIFT)) & 0x8000, 0);
+    EXPECT_EQ(keys[int{'M'}] & 0x80, 0x80) << "a change no poll has read the key before waits 250 ms";
+    at(450);
+    EXPECT_EQ(read('N') & 0x8000, 0);
 
     HostKeyEvent(VK_UP, true);
-    HostSetVirtualClock(start + 200 * kMs);
+    EXPECT_EQ(read(VK_UP) & 0x8000, 0x8000);
+    at(600);
     HostKeyEvent(VK_UP, false);
-    EXPECT_EQ(static_cast<std::uint16_t>(GetAsyncKeyState(VK_UP)), 0x0001) << "a long press goes up at once";
+    EXPECT_EQ(read(VK_UP), 0) << "a key read down long ago goes up at once";
+
+    HostKeyEvent(VK_LSHIFT, true);
+    HostKeyEvent(VK_LSHIFT, false);
+    EXPECT_EQ(static_cast<std::uint16_t>(GetKeyState(VK_SHIFT)) & 0x8000, 0x8000) << "the combined key reads as its side";
+    at(615);
+    EXPECT_EQ(static_cast<std::uint16_t>(GetKeyState(VK_SHIFT)) & 0x8000, 0);
 
     HostKeyEvent(VK_LEFT, true);
+    HostKeyEvent(VK_LEFT, false);
+    HostKeyEvent(VK_LEFT, true);
     HostReleaseAllKeys();
-    EXPECT_EQ(static_cast<std::uint16_t>(GetAsyncKeyState(VK_LEFT)) & 0x8000, 0) << "losing the focus lets every key go";
+    EXPECT_EQ(read(VK_LEFT) & 0x8000, 0) << "losing the focus lets every key go, and its changes waiting";
+    at(900);
+    EXPECT_EQ(read(VK_LEFT) & 0x8000, 0);
 }
 
 TEST(Keyboard, EitherSideHoldsTheCombinedKey)
