@@ -62,6 +62,19 @@ TEST_F(FrontendTest, TheMainMenusItemsLeadToTheirMenus)
     EXPECT_FALSE(TimeTrialNameEntryMenu.boAlongEnabled || TimeTrialNameEntryMenu.boSelectEnabled);
 }
 
+// The main menu is current when the front end opens, not while another menu is shown, and again
+// when that menu is left.
+TEST_F(FrontendTest, TheMainMenuIsCurrentOnlyWhileItIsShown)
+{
+    StartOnMainMenu();
+    EXPECT_TRUE(IsMainMenuCurrent());
+    Press(VK_RETURN);
+    ASSERT_EQ(gpCurrentMenu, &ChampionshipSetupMenu);
+    EXPECT_FALSE(IsMainMenuCurrent());
+    Press(VK_ESCAPE);
+    EXPECT_TRUE(IsMainMenuCurrent());
+}
+
 // A first start (no "Initialised" = "1" in the registry) applies the graphics defaults of the
 // hardware class and writes the value; the next start keeps what the player chose since.
 TEST_F(FrontendTest, TheFirstRunDefaultsApplyUntilTheRegistrySaysInitialised)
