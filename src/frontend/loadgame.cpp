@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -255,7 +256,10 @@ const char* LoadGameSlotLine(int slot)
         return QvGetText(kEmptyText);
     if (!gaSlots[slot].boValid)
         return gaSlots[slot].boDamaged ? kSaveSlotDamagedText : QvGetText(kEmptyText);
-    std::snprintf(gszLine, sizeof gszLine, "%s : %s", gaSlots[slot].szName, gaSlots[slot].szDate);
+    // The date text ends with the line break of the system's date format, which no font can print.
+    const char* date = gaSlots[slot].szDate;
+    const int length = static_cast<int>(std::strcspn(date, "\r\n"));
+    std::snprintf(gszLine, sizeof gszLine, "%s : %.*s", gaSlots[slot].szName, length, date);
     return gszLine;
 }
 

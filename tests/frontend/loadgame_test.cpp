@@ -4,9 +4,12 @@
 #include "frontend/menusound.h"
 #include "frontend_fixture.h"
 #include "mkdata/saveslot.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -92,6 +95,26 @@ TEST_F(LoadGameTest, TheListingShowsOnlySlotsTheGameCanResume)
     }
     EXPECT_EQ(StandardSoundSet.pCursorMoved, &PlayMenuUpDownSound);
     Close();
+}
+
+// The slot's date is listed without the line break the date text ends with: the line prints
+// whole, every frame, and the slot's file is left as it was written.
+TEST_F(LoadGameTest, TheSlotsDateIsListedWithoutItsLineBreak)
+{
+    StartOnMainMenu();
+    const std::vector<std::uint8_t> bytes = mkdata::SaveSlotBytes(mkdata::SavedChampionship(1, 2, 1, 6, "GOOD"));
+    WriteSlot(0, bytes);
+    ReportCapture output;
+    Open();
+    QvDrawMenu(&LoadGameSlotSelect);
+    const std::string line = LoadGameSlotLine(0);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(line.back()))) << "ends with the year: " << line;
+    EXPECT_FALSE(output.Has("Error printing string")) << output.Text();
+    Close();
+    const std::string file = frontend_fixture::ReadWhole(SlotPath(0));
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file.begin(), file.end(),
+                           [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
 }
 
 // With no slot to choose the cursor moves silently, and leaving brings its sound back.
