@@ -20,6 +20,7 @@ namespace {
 using frontend_fixture::FrontendTest;
 
 constexpr int kEmptyText = 101;
+constexpr int kDamagedText = 77;
 
 class LoadGameTest : public FrontendTest {
 protected:
@@ -90,10 +91,28 @@ TEST_F(LoadGameTest, TheListingShowsOnlySlotsTheGameCanResume)
     for (int slot = 1; slot < LOAD_GAME_SLOTS; ++slot) {
         const bool written = slot < static_cast<int>(std::size(kCases));
         const char* fault = written ? kCases[slot].fault : "no file";
-        EXPECT_STREQ(LoadGameSlotLine(slot), written ? kSaveSlotDamagedText : QvGetText(kEmptyText)) << fault;
+        EXPECT_STREQ(LoadGameSlotLine(slot), QvGetText(written ? kDamagedText : kEmptyText)) << fault;
         EXPECT_FALSE(LoadGameSlotSelect.aItems[slot].boEnabled) << fault;
     }
     EXPECT_EQ(StandardSoundSet.pCursorMoved, &PlayMenuUpDownSound);
+    Close();
+}
+
+// A damaged slot is listed with the language files' own text, in each language they hold.
+TEST_F(LoadGameTest, ADamagedSlotIsListedInTheChosenLanguage)
+{
+    StartOnMainMenu();
+    std::vector<std::uint8_t> bytes = mkdata::SaveSlotBytes(mkdata::SavedChampionship(1, 2, 1, 6, "GOOD"));
+    bytes.pop_back();
+    WriteSlot(0, bytes);
+    Open();
+    for (int language = 0; language < 5; ++language) {
+        SetFrontendLanguage(language);
+        const std::string line = LoadGameSlotLine(0);
+        EXPECT_EQ(line, QvGetText(kDamagedText)) << language;
+        EXPECT_EQ(line, "DAMAGED SLOT") << "the demo's languages repeat the English texts";
+    }
+    SetFrontendLanguage(0);
     Close();
 }
 
