@@ -99,6 +99,18 @@ TEST_F(FrontendTest, TheFirstRunDefaultsApplyUntilTheRegistrySaysInitialised)
     }
 }
 
+// The demo home's first run is on the renderer's own hardware class, whose defaults draw the
+// effects' 3D bitmaps: dust, spray and tyre marks.
+TEST_F(FrontendTest, TheDemoHomesFirstRunHasTheEffectsOn)
+{
+    StartFrontend();
+    const GRAPHICS_OPTIONS& graphics = pGameInfo->Options.Graphics;
+    EXPECT_EQ(graphics.uHardwareClass, 5);
+    EXPECT_TRUE(graphics.uDisplayBits & GRAPHICS_3D_BITMAPS);
+    EXPECT_TRUE(graphics.uDisplayBits & GRAPHICS_WEATHER_EFFECTS);
+    EXPECT_EQ(graphics.uScreenSize, 2);
+}
+
 TEST_F(FrontendTest, AnUnchosenLanguageBecomesEnglishAndIsMarkedChosen)
 {
     StartFrontend();
