@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -48,6 +49,8 @@ constexpr int kDateSize = 100;
 constexpr int kDoneText = 10;
 constexpr int kDoneBodyText = 148;
 constexpr int kEmptyText = 101;
+// How a slot whose file is there but holds no game to resume is listed.
+constexpr int kDamagedText = 77;
 constexpr int kStageText = 2;
 constexpr int kPointsText = 100;
 constexpr int kFirstSkillText = 103;
@@ -254,8 +257,11 @@ const char* LoadGameSlotLine(int slot)
     if (slot < 0 || slot >= LOAD_GAME_SLOTS)
         return QvGetText(kEmptyText);
     if (!gaSlots[slot].boValid)
-        return gaSlots[slot].boDamaged ? kSaveSlotDamagedText : QvGetText(kEmptyText);
-    std::snprintf(gszLine, sizeof gszLine, "%s : %s", gaSlots[slot].szName, gaSlots[slot].szDate);
+        return QvGetText(gaSlots[slot].boDamaged ? kDamagedText : kEmptyText);
+    // The date text ends with the line break of the system's date format, which no font can print.
+    const char* date = gaSlots[slot].szDate;
+    const int length = static_cast<int>(std::strcspn(date, "\r\n"));
+    std::snprintf(gszLine, sizeof gszLine, "%s : %.*s", gaSlots[slot].szName, length, date);
     return gszLine;
 }
 

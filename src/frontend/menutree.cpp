@@ -471,6 +471,11 @@ void BuildMenuTree()
     ChooseFirstMenu();
 }
 
+BOOL IsMainMenuCurrent()
+{
+    return gpCurrentMenu == &MainMenu;
+}
+
 void LookUpFrontendMenuTexts()
 {
     QV_MENU* const menus[] = {

@@ -43,6 +43,8 @@ extern const BYTE MenuGrey[4];
 extern const BYTE EngineWhite[4];
 
 void BuildMenuTree();
+// Whether the menu the front end shows is the main menu.
+BOOL IsMainMenuCurrent();
 // Looks the title and item texts of every menu up again in the current language.
 void LookUpFrontendMenuTexts();
 // The registry's first-run check: the first-run defaults apply until "Initialised" reads "1".

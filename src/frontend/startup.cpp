@@ -9,7 +9,6 @@
 #include "engine/3d/light.h"
 #include "engine/3d/pblt.h"
 #include "engine/3d/rendr.h"
-#include "engine/3d/3dcap.h"
 #include "engine/sys/cmd_line.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/destruct.h"
@@ -102,16 +101,16 @@ const FIRST_RUN_DEFAULTS& ClassDefaults(int hardwareClass)
     }
 }
 
-// Class 5 sizes its screen and textures by the 3D devices found, while no network link has
-// been chosen.
+// Class 5 sizes its screen and textures by the 3D devices the enumeration found, not by the
+// front end's own 8-bit device, while no network link has been chosen.
 void SetClassFiveScreen(GRAPHICS_OPTIONS& graphics)
 {
     if (gnNetLinkDevice != 0)
         return;
-    if (QvIsZBufferlessHSR()) {
+    if (QvTileRendererFound()) {
         graphics.uScreenSize = 0;
         graphics.uTextureDetail = 0;
-    } else if (!QvCanAlphaTextures()) {
+    } else if (!QvFirstHardwareDeviceHasAlphaTextures()) {
         graphics.uScreenSize = 1;
         graphics.uTextureDetail = 1;
     }

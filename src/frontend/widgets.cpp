@@ -24,6 +24,7 @@ constexpr int kLcdEdge = 14;
 // The middle strip's own pixels: its surface is wider, each row padded to a multiple of four.
 constexpr QV_RECT kLcdMiddleSource = {0, 0, 17, 34};
 constexpr int kLightGap = 2;
+constexpr int kSliderStripDrop = 8;
 
 int ScreenWidth()
 {
@@ -123,6 +124,15 @@ void DrawMenuItemText(QV_MENU* menu, QV_MENU_ITEM* item, std::int32_t x, std::in
     const int state = MenuItemState(menu, item);
     ScaleColour(menu->apColours[state], brightness, colour);
     QvPrintTextScaled(x, y, text, menu->apFonts[state], BackSurface(), colour, alignment);
+}
+
+void DrawMenuItemTextUnscaled(QV_MENU* menu, QV_MENU_ITEM* item, int x, int y, const char* text,
+                              std::int32_t brightness, int alignment)
+{
+    BYTE colour[4];
+    const int state = MenuItemState(menu, item);
+    ScaleColour(menu->apColours[state], brightness, colour);
+    QvPrintText(x, y, text, menu->apFonts[state], BackSurface(), colour, alignment);
 }
 
 void DrawMenuTitle(QV_MENU* menu, std::int32_t x, std::int32_t y, const char* text, int alignment)
@@ -257,6 +267,19 @@ void DrawLedRow(std::int32_t x, std::int32_t y, int count, int level, BOOL curre
             picture = green && !current ? PIC_LIGONGR : PIC_LIGHTON;
         BlitPicture(picture, px, py);
     }
+}
+
+void DrawSlider(std::int32_t x, std::int32_t y, int range, int value)
+{
+    QV_SURFACE* strip = MenuPicture(PIC_STRIP);
+    QV_SURFACE* knob = MenuPicture(PIC_SLIDEBIT);
+    const int left = PixelX(x);
+    const int top = PixelY(y);
+    BlitPicture(PIC_STRIP, left, top + kSliderStripDrop);
+    if (range <= 0 || strip == nullptr || knob == nullptr)
+        return;
+    const int travel = strip->Rect.width + knob->Rect.width;
+    BlitPicture(PIC_SLIDEBIT, left + static_cast<int>(std::int64_t{value} * travel / range), top);
 }
 
 // Both variants show the right-hand picture; the left-hand one is loaded and never drawn.

@@ -39,6 +39,9 @@ void ScaleColour(const BYTE* colour, std::int32_t brightness, BYTE* scaled);
 
 void DrawMenuItemText(QV_MENU* menu, QV_MENU_ITEM* item, std::int32_t x, std::int32_t y, const char* text,
                       std::int32_t brightness, int alignment);
+// The same at a pixel position, through the printer that does not scale it.
+void DrawMenuItemTextUnscaled(QV_MENU* menu, QV_MENU_ITEM* item, int x, int y, const char* text,
+                              std::int32_t brightness, int alignment);
 void DrawMenuTitle(QV_MENU* menu, std::int32_t x, std::int32_t y, const char* text, int alignment);
 void DrawMenuItem(QV_MENU* menu, QV_MENU_ITEM* item, std::int32_t x, std::int32_t y, const char* text,
                   BOOL highlight, int alignment, BOOL freeze, BOOL box);
@@ -51,6 +54,9 @@ void DrawPanel(std::int32_t x, std::int32_t y, int kind);
 void DrawPanelAt(std::int32_t x, std::int32_t y, int kind);
 void DrawOptionPanel(std::int32_t x, std::int32_t y);
 void DrawLedRow(std::int32_t x, std::int32_t y, int count, int level, BOOL current, BOOL fill, BOOL green);
+// The strip eight pixels below the position, and its knob along it by value / range of the strip's
+// and the knob's widths together; no knob for an empty range.
+void DrawSlider(std::int32_t x, std::int32_t y, int range, int value);
 void DrawInfoBox(std::int32_t x, std::int32_t y, int variant);
 // Returns the box's pixel position through px and py.
 void DrawInfoPanel(std::int32_t x, std::int32_t y, int variant, int* px, int* py, const char* heading,

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Escape during a time trial: the stage freezes under the pause menu and its clock stops; the
-# developer's numeric-keypad / with V shows the frozen stage through a free camera beside the car,
-# and * brings the menu back; Escape again resumes and the clock goes on from where it stopped. The
-# menu's restart, confirmed, starts the stage again from its count-down; its quit, confirmed,
+# Escape during a time trial: the stage freezes under the pause menu and its clock stops; numeric-
+# keypad / with V, and *, leave the menu and the frozen stage as they are (the developer's free
+# cameras are not the player's); Escape again resumes and the clock goes on from where it stopped.
+# The menu's restart, confirmed, starts the stage again from its count-down; its quit, confirmed,
 # leaves the stage, and the front end's main menu comes back. Virtual keys: 27 Escape, 38 up arrow
 # (accelerate, and up in the menus), 13 Return, 111 numeric-keypad /, 86 V, 106 numeric-keypad *.
 set -euo pipefail
@@ -25,7 +25,7 @@ source "$(dirname "$0")/stage_run.bash"
     echo "13980 dump paused.bmp"
     press 14480 111
     press 14680 86
-    echo "14980 dump snapshot.bmp"
+    echo "14980 dump keypad.bmp"
     press 15480 106
     echo "15980 dump still.bmp"
     press 16480 27
@@ -71,14 +71,12 @@ def clock(name):
 
 if menu_text("driving") > 0:
     sys.exit("grey text in the middle of the road before the pause")
-for frame in ("paused", "still", "menu"):
+for frame in ("paused", "keypad", "still", "menu"):
     if menu_text(frame) < 20:
         sys.exit(f"no pause menu in {frame}.bmp")
-if menu_text("snapshot") > 0:
-    sys.exit("the pause menu is drawn over the snapshot camera's view")
 view = lambda name: region(name + ".bmp", 0.0, 0.2, 1.0, 0.8)
-if sum(1 for a, b in zip(view("paused"), view("snapshot")) if a != b) < len(view("paused")) // 4:
-    sys.exit("the snapshot camera does not show the stage from elsewhere")
+if view("keypad") != view("paused"):
+    sys.exit("numeric-keypad / and V changed the paused stage's picture")
 if clock("paused") != clock("still"):
     sys.exit(f"the stage clock ran on while the game was paused: {clock('paused')} then {clock('still')}")
 if menu_text("resumed") > 0:

@@ -4,9 +4,12 @@
 #include "frontend/menusound.h"
 #include "frontend_fixture.h"
 #include "mkdata/saveslot.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -17,6 +20,7 @@ namespace {
 using frontend_fixture::FrontendTest;
 
 constexpr int kEmptyText = 101;
+constexpr int kDamagedText = 77;
 
 class LoadGameTest : public FrontendTest {
 protected:
@@ -87,11 +91,49 @@ TEST_F(LoadGameTest, TheListingShowsOnlySlotsTheGameCanResume)
     for (int slot = 1; slot < LOAD_GAME_SLOTS; ++slot) {
         const bool written = slot < static_cast<int>(std::size(kCases));
         const char* fault = written ? kCases[slot].fault : "no file";
-        EXPECT_STREQ(LoadGameSlotLine(slot), written ? kSaveSlotDamagedText : QvGetText(kEmptyText)) << fault;
+        EXPECT_STREQ(LoadGameSlotLine(slot), QvGetText(written ? kDamagedText : kEmptyText)) << fault;
         EXPECT_FALSE(LoadGameSlotSelect.aItems[slot].boEnabled) << fault;
     }
     EXPECT_EQ(StandardSoundSet.pCursorMoved, &PlayMenuUpDownSound);
     Close();
+}
+
+// A damaged slot is listed with the language files' own text, in each language they hold.
+TEST_F(LoadGameTest, ADamagedSlotIsListedInTheChosenLanguage)
+{
+    StartOnMainMenu();
+    std::vector<std::uint8_t> bytes = mkdata::SaveSlotBytes(mkdata::SavedChampionship(1, 2, 1, 6, "GOOD"));
+    bytes.pop_back();
+    WriteSlot(0, bytes);
+    Open();
+    for (int language = 0; language < 5; ++language) {
+        SetFrontendLanguage(language);
+        const std::string line = LoadGameSlotLine(0);
+        EXPECT_EQ(line, QvGetText(kDamagedText)) << language;
+        EXPECT_EQ(line, "DAMAGED SLOT") << "the demo's languages repeat the English texts";
+    }
+    SetFrontendLanguage(0);
+    Close();
+}
+
+// The slot's date is listed without the line break the date text ends with: the line prints
+// whole, every frame, and the slot's file is left as it was written.
+TEST_F(LoadGameTest, TheSlotsDateIsListedWithoutItsLineBreak)
+{
+    StartOnMainMenu();
+    const std::vector<std::uint8_t> bytes = mkdata::SaveSlotBytes(mkdata::SavedChampionship(1, 2, 1, 6, "GOOD"));
+    WriteSlot(0, bytes);
+    ReportCapture output;
+    Open();
+    QvDrawMenu(&LoadGameSlotSelect);
+    const std::string line = LoadGameSlotLine(0);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(line.back()))) << "ends with the year: " << line;
+    EXPECT_FALSE(output.Has("Error printing string")) << output.Text();
+    Close();
+    const std::string file = frontend_fixture::ReadWhole(SlotPath(0));
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file.begin(), file.end(),
+                           [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
 }
 
 // With no slot to choose the cursor moves silently, and leaving brings its sound back.

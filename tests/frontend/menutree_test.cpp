@@ -62,6 +62,19 @@ TEST_F(FrontendTest, TheMainMenusItemsLeadToTheirMenus)
     EXPECT_FALSE(TimeTrialNameEntryMenu.boAlongEnabled || TimeTrialNameEntryMenu.boSelectEnabled);
 }
 
+// The main menu is current when the front end opens, not while another menu is shown, and again
+// when that menu is left.
+TEST_F(FrontendTest, TheMainMenuIsCurrentOnlyWhileItIsShown)
+{
+    StartOnMainMenu();
+    EXPECT_TRUE(IsMainMenuCurrent());
+    Press(VK_RETURN);
+    ASSERT_EQ(gpCurrentMenu, &ChampionshipSetupMenu);
+    EXPECT_FALSE(IsMainMenuCurrent());
+    Press(VK_ESCAPE);
+    EXPECT_TRUE(IsMainMenuCurrent());
+}
+
 // A first start (no "Initialised" = "1" in the registry) applies the graphics defaults of the
 // hardware class and writes the value; the next start keeps what the player chose since.
 TEST_F(FrontendTest, TheFirstRunDefaultsApplyUntilTheRegistrySaysInitialised)
@@ -84,6 +97,18 @@ TEST_F(FrontendTest, TheFirstRunDefaultsApplyUntilTheRegistrySaysInitialised)
         EXPECT_EQ(pGameInfo->Options.Graphics.uScreenSize, c.applied ? 2 : 3) << c.initialised;
         EXPECT_STREQ(QvReadRegistryString("Initialised"), "1") << c.initialised;
     }
+}
+
+// The demo home's first run is on the renderer's own hardware class, whose defaults draw the
+// effects' 3D bitmaps: dust, spray and tyre marks.
+TEST_F(FrontendTest, TheDemoHomesFirstRunHasTheEffectsOn)
+{
+    StartFrontend();
+    const GRAPHICS_OPTIONS& graphics = pGameInfo->Options.Graphics;
+    EXPECT_EQ(graphics.uHardwareClass, 5);
+    EXPECT_TRUE(graphics.uDisplayBits & GRAPHICS_3D_BITMAPS);
+    EXPECT_TRUE(graphics.uDisplayBits & GRAPHICS_WEATHER_EFFECTS);
+    EXPECT_EQ(graphics.uScreenSize, 2);
 }
 
 TEST_F(FrontendTest, AnUnchosenLanguageBecomesEnglishAndIsMarkedChosen)

@@ -11,6 +11,7 @@
 #include "frontend_fixture.h"
 #include "host/d3d/d3d.h"
 #include "host/ddraw/ddcard.h"
+#include "host/win32/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,32 @@ TEST_P(CardTest, TheOptionPagesOfferWhatTheCardAllows)
     EXPECT_EQ(Step(&DetailMenu, kCarDetailItem, QV_MENU_RIGHT), limited ? 0 : 1) << card.name;
     EXPECT_EQ(Step(&DetailMenu, k3DBitmapsItem, QV_MENU_RIGHT), limited ? 0 : 1) << card.name;
     EXPECT_EQ((graphics.uDisplayBits & GRAPHICS_3D_BITMAPS) != 0, !limited) << card.name;
+}
+
+// A first run on class 5 takes its screen and textures from the card the enumeration found, not
+// from the front end's own device: a tile renderer 320 x 240 with reduced textures, a card
+// without alpha in its textures 512 x 384, any other 640 x 480.
+TEST_P(CardTest, AFirstRunOnClassFiveFitsTheScreenToTheCard)
+{
+    StartFrontend();
+    const CARD_CASE& card = GetParam();
+    GRAPHICS_OPTIONS& graphics = pGameInfo->Options.Graphics;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Ostrevane\\Rally\\1.00", 0, KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    RegSetValueEx(key, "Initialised", 0, REG_SZ, reinterpret_cast<const BYTE*>("0"), 2);
+    RegCloseKey(key);
+    graphics.uScreenSize = 3;
+    CheckFirstRun();
+    int screen = 2;
+    int texture = 1;
+    if (card.card.boTileRenderer)
+        screen = texture = 0;
+    else if (!card.card.boAlphaTextures || !card.card.boHardware)
+        screen = texture = 1;
+    EXPECT_EQ(graphics.uScreenSize, screen) << card.name;
+    EXPECT_EQ(graphics.uTextureDetail, texture) << card.name;
+    EXPECT_TRUE(graphics.uDisplayBits & GRAPHICS_3D_BITMAPS) << card.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, CardTest, testing::ValuesIn(kCards),

@@ -175,7 +175,9 @@ TEST(LanguageWriter, TheTablesReadBackThroughTheTextTable)
     };
     const Case kCases[] = {
         {mkdata::FrontendTexts(), mkdata::kFrontendTextCount, 95, "PLAYER", "LEFT AND RIGHT CHOOSE - RETURN SELECTS"},
+        {mkdata::FrontendTexts(), mkdata::kFrontendTextCount, 77, "DAMAGED SLOT", "LEFT AND RIGHT CHOOSE - RETURN SELECTS"},
         {mkdata::GameTexts(), mkdata::kGameTextCount, 320, "RALLY SCHOOL", "TEXT 321"},
+        {mkdata::GameTexts(), mkdata::kGameTextCount, 78, "DAMAGED SLOT", "TEXT 321"},
     };
     for (const Case& c : kCases) {
         std::string file = mkdata::MakeLanguageText(c.strings);

@@ -45,7 +45,7 @@ TEST_F(DemoHome, RegistryNamesFoldersThatExist)
     EXPECT_STREQ(QvReadRegistryString("WAVPath"), mkdata::kDemoCDPath);
     EXPECT_STREQ(QvReadRegistryString("AVIPath"), mkdata::kDemoCDPath);
     EXPECT_EQ(QvReadLanguageSetting(), 0);
-    EXPECT_EQ(QvReadHardwareSetting(), 0);
+    EXPECT_EQ(QvReadHardwareSetting(), 5) << "the renderer's class";
     EXPECT_STREQ(QvReadRegistryString("Initialised"), "0");
     EXPECT_EQ(QvIsGameCDPresent(), 1);
 }

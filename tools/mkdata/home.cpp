@@ -43,7 +43,7 @@ bool WriteRegistry(const std::filesystem::path& home)
 {
     const RegistryValues values = {
         {"CDPath", kDemoCDPath}, {"HDPath", kDemoHardDrivePath}, {"WAVPath", kDemoCDPath}, {"AVIPath", kDemoCDPath},
-        {"Language", "ENGLISH"}, {"Hardware", "0"},               {"Initialised", "0"},
+        {"Language", "ENGLISH"}, {"Hardware", kDemoHardwareClass}, {"Initialised", "0"},
     };
     const std::filesystem::path file = home / kRegistryFileName;
     if (!HostWriteRegistryFile(file.string(), values)) {

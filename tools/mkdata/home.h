@@ -10,6 +10,8 @@ namespace mkdata {
 
 constexpr const char* kDemoHardDrivePath = "c:\\qvrally\\";
 constexpr const char* kDemoCDPath = "d:\\";
+// The registry's hardware class: the one the renderer is, whose first run has every effect on.
+constexpr const char* kDemoHardwareClass = "5";
 // The folder under the home that the data path names: stages and car models.
 constexpr const char* kDemoDataFolder = "d/game";
 // The car model whose presence tells the game that its data are at the data path.

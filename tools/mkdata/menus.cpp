@@ -698,7 +698,7 @@ void WriteWidgetPictures(Writer& out)
     Image strip(128, 8, Ink(Rgb{60, 64, 80}));
     strip.Fill(0, 3, 128, 2, Ink(Rgb{200, 200, 210}));
     out.Picture("images/SLIDER/STRIP.BMP", strip);
-    out.Picture("images/SLIDER/SLIDEBIT.BMP", MakePanel(10, 16, Rgb{220, 220, 230}));
+    out.Picture("images/SLIDER/SLIDEBIT.BMP", MakePanel(12, 16, Rgb{220, 220, 230}));
     out.Picture("images/BUTTON/DONE_IN.BMP", MakeButton(true));
     out.Picture("images/BUTTON/DONE_OUT.BMP", MakeButton(false));
     out.Picture("images/INFOBOX/L_INFO.BMP", MakeInfoBox());

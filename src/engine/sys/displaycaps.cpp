@@ -459,6 +459,11 @@ int QvTileRendererFound()
     return gboZBufferless;
 }
 
+int QvFirstHardwareDeviceHasAlphaTextures()
+{
+    return gboFirstDeviceAlpha;
+}
+
 int QvGetNumDisplayDevices()
 {
     return gnNumDisplayDevices;

@@ -60,6 +60,8 @@ HRESULT Enum3DDevicesCallback(GUID* guid, LPSTR description, LPSTR name, D3DDEVI
 int QvHas3DHardware();
 // Whether the enumeration found a 3D device that removes hidden surfaces without a Z buffer.
 int QvTileRendererFound();
+// Whether the first hardware 3D device the enumeration found takes textures with alpha.
+int QvFirstHardwareDeviceHasAlphaTextures();
 int QvGetNumDisplayDevices();
 DWORD QvGetDeviceVRAM(int device);
 DWORD QvGetDeviceTextureVRAM(int device);

@@ -17,6 +17,8 @@ struct SCENERY_OBJECT_NODE;
 constexpr int kFootprintCorners = 4;
 // Stored footprints keep their corners and heights in 1/128 units.
 constexpr int kFootprintShift = 9;
+// The farthest from its centre a stored footprint keeps a corner or a height: about 256 units.
+constexpr std::int32_t kFootprintReach = 0x7FFF << kFootprintShift;
 
 // The stored footprint of a static scenery object, relative to its box centre.
 struct OBJECT_FOOTPRINT {

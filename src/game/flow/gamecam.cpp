@@ -866,6 +866,15 @@ void ActorHeading(std::int16_t* heading, int car)
     *heading = body != nullptr ? HeadingOf(GetViewRow(body->LocalMatrix, 2), true) : 0;
 }
 
+void CameraMotion(QV_VECTOR* motion, int player)
+{
+    if (!IsPlayer(player))
+        return;
+    const QV_VECTOR now = GetViewRow(gDisplayedCamera[player].mMatrix, 3);
+    const QV_VECTOR before = GetViewRow(gPreviousCamera[player].mMatrix, 3);
+    *motion = {now.x - before.x, now.y - before.y, now.z - before.z};
+}
+
 std::int32_t BlendFixed(std::int32_t a, std::int32_t b, std::int32_t t)
 {
     return a + static_cast<std::int32_t>((static_cast<std::int64_t>(b) - a) * t >> 16);

@@ -75,6 +75,8 @@ int IsCarCameraKind(int player);
 int GetCameraView(int player);
 void CameraHeadingToTarget(std::int16_t* heading, int player);
 void ActorHeading(std::int16_t* heading, int car);
+// The displayed camera's movement over the last tick.
+void CameraMotion(QV_VECTOR* motion, int player);
 
 // a + (b - a) * t in 16.16.
 std::int32_t BlendFixed(std::int32_t a, std::int32_t b, std::int32_t t);

@@ -33,7 +33,6 @@
 #include "game/flow/race.h"
 #include "game/flow/school.h"
 #include "game/flow/schoolmenu.h"
-#include "game/flow/snapshot.h"
 #include "game/flow/stageclock.h"
 #include "game/flow/stagefiles.h"
 #include "game/flow/sstest.h"
@@ -333,12 +332,6 @@ void DispPauseGame()
         PlaceRemoteCarsForDisplay(QvGetTimerFraction());
         QvExitCriticalSection();
         QvSetRenderBusy(1);
-    }
-    // The frozen stage is where the developer's free cameras take their pictures.
-    SnapshotKeys();
-    if (IsSnapshotModeOn()) {
-        SnapshotRender();
-        return;
     }
     DrawPauseMenu();
     DispRenderGame(1, 0);

@@ -52,6 +52,8 @@ constexpr int kTextFirstCountry = 60;
 constexpr int kTextSlotTitle = 71;
 constexpr int kTextEmptySlot = 75;
 constexpr int kTextCancel = 76;
+// How a slot whose file is there but holds no game to resume is listed.
+constexpr int kTextDamagedSlot = 78;
 constexpr int kTextPressReturn = 77;
 constexpr int kTextPoints = 223;
 
@@ -427,7 +429,7 @@ void SaveSlots_DrawMenu(int selected, int count)
             text = QvGetText(kTextCancel);
         } else {
             text = SaveSlots_IsValid(line)     ? ListLine(line, font, narrow)
-                   : SaveSlots_IsDamaged(line) ? kSaveSlotDamagedText
+                   : SaveSlots_IsDamaged(line) ? QvGetText(kTextDamagedSlot)
                                                : QvGetText(kTextEmptySlot);
         }
         y = QvPrintTextScaled(kCentre, y, text, font, back, line == selected ? kWhite : kGrey, kCentred);

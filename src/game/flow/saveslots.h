@@ -12,8 +12,6 @@
 constexpr int kSaveSlots = 12;
 constexpr DWORD kSaveSlotMagic = 0x12348765;
 constexpr int kSaveSlotDescriptionSize = 260;
-// How a slot whose file is there but holds no game to resume is listed.
-constexpr const char* kSaveSlotDamagedText = "DAMAGED SLOT";
 
 // What a slot keeps of the in-game data: its bytes from the first player record to the end of
 // the network block, in the in-game data's own layout.

@@ -1,6 +1,7 @@
 // The developer's snapshot keys: a free camera per viewport moved with the keyboard, looking at a
 // point that follows the car, through which every viewport is drawn for a picture of the stage.
-// The keys are read straight from the keyboard, outside the game's control settings.
+// The keys are read straight from the keyboard, outside the game's control settings; no path of the
+// game reads them, so that a player's keypad / never swaps the pause menu for free cameras.
 #pragma once
 
 struct QV_ACTOR;

@@ -11,6 +11,8 @@
 #include "game/car/movingscenery.h"
 #include "game/flow/sstest.h"
 
+#include <limits>
+
 namespace {
 
 constexpr const char* kSource = "Game/C_Files/Startup";
@@ -25,9 +27,8 @@ constexpr std::int32_t kHalfTurn = 2048;
 constexpr std::int32_t kLightInertiaMass = 15 * QV_FIXED_ONE;
 constexpr std::int32_t kInertiaLimit = 0x7FBC0000;  // 32700.0
 constexpr std::int32_t kTwelve = 12 * QV_FIXED_ONE;
-// No object is larger than this along an axis: a footprint keeps its corners within 256 units of
-// its centre, and a knock-able object's inertia sums the squares of two sizes in 32 bits.
-constexpr std::int64_t kLargestObjectSize = 100 * QV_FIXED_ONE;
+// A knock-able object's inertia sums the squares of two of its sizes in 32 bits.
+constexpr std::int64_t kLargestSumOfSquares = std::numeric_limits<std::int32_t>::max();
 // A normalised axis component is no larger than this; a row too long to be measured in 32 bits
 // normalises to anything.
 constexpr std::int32_t kLargestAxisComponent = QV_FIXED_ONE + QV_FIXED_ONE / 64;
@@ -69,18 +70,50 @@ void NormalisedAxes(const QV_ACTOR* actor, QV_VECTOR axes[3])
     }
 }
 
-// The full size of the model's box at the scale given; false when it is larger than any object.
+// The full size of the model's box at the scale given; false when it is beyond 32 bits.
 bool BoxSize(const QV_MODEL& model, const std::int32_t scale[3], QV_VECTOR* size)
 {
     const std::int32_t extent[3] = {model.Extent.x, model.Extent.y, model.Extent.z};
     std::int32_t sized[3];
     for (int axis = 0; axis < 3; ++axis) {
         const std::int64_t full = (2 * std::int64_t{extent[axis]} * scale[axis]) >> 16;
-        if (full > kLargestObjectSize || full < -kLargestObjectSize)
+        if (full > std::numeric_limits<std::int32_t>::max() || full < std::numeric_limits<std::int32_t>::min())
             return false;
         sized[axis] = static_cast<std::int32_t>(full);
     }
     *size = {sized[0], sized[1], sized[2]};
+    return true;
+}
+
+std::int64_t Square(std::int64_t value)
+{
+    return value * value;
+}
+
+// A static object's footprint holds its corners and heights within its reach of the centre, and
+// no corner of the box lies farther from it than half the box's diagonal.
+bool FootprintHolds(const QV_VECTOR& size)
+{
+    const std::int64_t halfDiagonal = Square(size.x / 2) + Square(size.y / 2) + Square(size.z / 2);
+    return halfDiagonal <= Square(kFootprintReach);
+}
+
+std::int64_t SquareOfSize(std::int32_t size)
+{
+    return Square(size) >> 16;
+}
+
+// A knock-able object's sizes whose squares, two at a time, sum within 32 bits; an object without
+// size across an axis moves as scenery and has no inertia.
+bool InertiaHolds(const QV_VECTOR& size)
+{
+    if (size.x == 0 || size.y == 0 || size.z == 0)
+        return true;
+    const std::int64_t squares[3] = {SquareOfSize(size.x), SquareOfSize(size.y), SquareOfSize(size.z)};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (squares[(axis + 1) % 3] + squares[(axis + 2) % 3] > kLargestSumOfSquares)
+            return false;
+    }
     return true;
 }
 
@@ -94,11 +127,17 @@ bool AreUnitAxes(const QV_VECTOR axes[3])
     return true;
 }
 
+void ReportTooLarge(std::uint32_t object)
+{
+    QvTryBoolFailed(QvFormatString("Object %u is larger than any object: nothing collides with it", object), __LINE__,
+                    kSource);
+}
+
 // An object of the object file is collided with only when it lies inside the world, is turned
-// by unit axes and is no larger than any object; a damaged file's other objects are reported and
-// stay scenery alone.
+// by unit axes and its size is one its kind's arithmetic holds; a damaged file's other objects
+// are reported and stay scenery alone.
 bool FitsWorld(std::uint32_t object, const QV_VECTOR& position, const QV_VECTOR axes[3], const QV_MODEL& model,
-               const std::int32_t scale[3], QV_VECTOR* size)
+               const std::int32_t scale[3], bool (*holds)(const QV_VECTOR& size), QV_VECTOR* size)
 {
     if (!IsInsideWorld(position)) {
         QvTryBoolFailed(QvFormatString("Object %u lies beyond the world's edge: nothing collides with it", object),
@@ -110,9 +149,8 @@ bool FitsWorld(std::uint32_t object, const QV_VECTOR& position, const QV_VECTOR 
                         __LINE__, kSource);
         return false;
     }
-    if (!BoxSize(model, scale, size)) {
-        QvTryBoolFailed(QvFormatString("Object %u is larger than any object: nothing collides with it", object),
-                        __LINE__, kSource);
+    if (!BoxSize(model, scale, size) || !holds(*size)) {
+        ReportTooLarge(object);
         return false;
     }
     return true;
@@ -133,7 +171,8 @@ void AddSceneryObject(const Placement& place, QV_ACTOR* modelActor)
 {
     const auto* model = static_cast<const QV_MODEL*>(modelActor->pModel);
     QV_VECTOR size;
-    if (model == nullptr || !FitsWorld(place.object, place.position, place.axes, *model, place.walked->Scale, &size))
+    if (model == nullptr ||
+        !FitsWorld(place.object, place.position, place.axes, *model, place.walked->Scale, FootprintHolds, &size))
         return;
     if (size.x == 0 || size.y == 0 || size.z == 0)
         return;
@@ -157,7 +196,10 @@ void AddSceneryObject(const Placement& place, QV_ACTOR* modelActor)
     SCENERY_OBJECT_NODE& node = gaSceneryNodes[gnNumSceneryObjects];
     node.pObject = &object;
     node.pNext = nullptr;
-    SetSceneryFootprint(&node, size);
+    if (!SetSceneryFootprint(&node, size)) {
+        ReportTooLarge(place.object);
+        return;
+    }
     const std::int16_t block = gboTrackGridExists ? QvFindTrackBlockForPoint(&object.vCentre) : -1;
     if (block >= 0 && block < kSceneryBlockHeads) {
         node.pNext = gapSceneryBlockList[block];
@@ -196,7 +238,7 @@ bool ModelSize(std::uint32_t object, const QV_ACTOR* actor, QV_VECTOR* size)
         return true;
     QV_VECTOR axes[3];
     NormalisedAxes(actor, axes);
-    return FitsWorld(object, WorldPosition(actor), axes, *model, actor->Scale, size);
+    return FitsWorld(object, WorldPosition(actor), axes, *model, actor->Scale, InertiaHolds, size);
 }
 
 bool IsReversedStage()
@@ -291,7 +333,7 @@ SCENERY_OBJECT_NODE* gapSceneryBlockList[kSceneryBlockHeads] = {};
 QV_VECTOR gaSpectatorPoints[kMaxSpectatorPoints] = {};
 int gnNumSpectatorPoints = 0;
 
-void SetSceneryFootprint(SCENERY_OBJECT_NODE* node, const QV_VECTOR& size)
+bool SetSceneryFootprint(SCENERY_OBJECT_NODE* node, const QV_VECTOR& size)
 {
     const SCENERY_OBJECT& object = *node->pObject;
     const QV_VECTOR half = {size.x / 2, size.y / 2, size.z / 2};
@@ -302,7 +344,11 @@ void SetSceneryFootprint(SCENERY_OBJECT_NODE* node, const QV_VECTOR& size)
     QV_VECTOR corners[kBoxCorners];
     ComputeBoxCorners(corners, &object.vCentre, &orientation, &half);
     ComputeObjectFootprint(object.avAxis, corners, &node->Footprint, &object.vCentre);
+    // A box tilted off the vertical can reach past its half diagonal along the footprint's axes.
+    if (Square(node->Footprint.nExtent1) + Square(node->Footprint.nExtent2) > Square(kFootprintReach))
+        return false;
     ComputeObjectFootprintCorners(&node->Footprint);
+    return true;
 }
 
 void InitialiseTrackObjects()

@@ -44,8 +44,9 @@ extern SCENERY_OBJECT_NODE* gapSceneryBlockList[kSceneryBlockHeads];
 extern QV_VECTOR gaSpectatorPoints[kMaxSpectatorPoints];
 extern int gnNumSpectatorPoints;
 
-// The footprint of the node's object, a box of that full size about its centre along its axes.
-void SetSceneryFootprint(SCENERY_OBJECT_NODE* node, const QV_VECTOR& size);
+// The footprint of the node's object, a box of that full size about its centre along its axes;
+// false when its corners lie beyond the footprint's reach.
+bool SetSceneryFootprint(SCENERY_OBJECT_NODE* node, const QV_VECTOR& size);
 void InitialiseTrackObjects();
 void InitialiseMovableObjects();
 void ResetObjectFlags();

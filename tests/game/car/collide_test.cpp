@@ -68,6 +68,36 @@ TEST_F(CollideTest, APostStopsTheCarAtItsFaceAndALongWallLetsItGlanceOff)
     EXPECT_GT(glancing.vVelocity.x, kOne * 8 / 10) << "the speed along it is kept";
 }
 
+// A wall a hundred and fifty units long, built from the stage's objects as any other, gets its box
+// and stops a car.
+TEST_F(CollideTest, ALongWallGetsItsBoxAndStopsTheCar)
+{
+    CAR_DYNAMICS& car = CarAt(0, -400 * kOne, 0, kOne);
+    QV_MODEL model{};
+    model.Extent = {kOne, kOne, 75 * kOne};
+    guObjectActorsFirst = guNumActors;
+    QV_ACTOR* wall = QvCreateActor(gpWorldActor);
+    QvSetActorModel(wall, QV_ACTOR_MODEL, &model);
+    wall->uId = 1u << 29;  // never movable: a hard wall
+    MatrixIdentity(&wall->LocalMatrix);
+    wall->LocalMatrix.m[3][0] = -392 * kOne;
+    wall->LocalMatrix.m[3][1] = kGround;
+    guObjectActorsEnd = guNumActors;
+    InitialiseTrackObjects();
+    ASSERT_EQ(gnNumSceneryObjects, 1);
+    SCENERY_OBJECT_NODE& node = m_nodes.emplace_back();
+    node.pObject = &gaSceneryObjects[0];
+    ASSERT_TRUE(SetSceneryFootprint(&node, QV_VECTOR{2 * kOne, 2 * kOne, 150 * kOne}));
+    gapSceneryBlockList[kBlock] = &node;
+    const std::int32_t face = node.pObject->vCentre.x - node.Footprint.nExtent1;
+    EXPECT_NEAR(face, -393 * kOne, kSlack);
+    for (int tick = 0; tick < 40; ++tick) {
+        CollideTick();
+        ASSERT_LE(Front(car), face + kSlack) << "tick " << tick;
+    }
+    EXPECT_LT(car.vVelocity.x, kOne / 20) << "stopped against the wall";
+}
+
 TEST_F(CollideTest, DamageAndTheJoltComeOnlyOnTheFirstTickOfATouch)
 {
     CAR_DYNAMICS& car = CarAt(0, -400 * kOne, 0, kOne);

@@ -709,6 +709,28 @@ TEST_F(GameCameras, EachStagesDrawDistanceIsScaledByTheDetailOption)
     d2d = savedScreen;
 }
 
+// The bonnet view rides with the car: over a tick the camera moves as the car did, and the layout
+// switch's re-aim, which shows the cameras at once, leaves no movement behind it.
+TEST_F(GameCameras, TheCameraMovesOverATickAsTheCarItRidesOn)
+{
+    CutTo(kCameraKindBonnet);
+    gaCarDynamics[0].mCar = Pose(kCar, {103 * kOne, 5 * kOne + kOne / 2, 198 * kOne});
+    UpdateCamera(0);
+    QV_VECTOR motion{9, 9, 9};
+    CameraMotion(&motion, 0);
+    EXPECT_EQ(motion.x, 3 * kOne);
+    EXPECT_EQ(motion.y, kOne / 2);
+    EXPECT_EQ(motion.z, -2 * kOne);
+    UpdateReplayCamera(0);
+    CameraMotion(&motion, 0);
+    EXPECT_EQ(motion.x, 0);
+    EXPECT_EQ(motion.y, 0);
+    EXPECT_EQ(motion.z, 0);
+    motion = {9, 9, 9};
+    CameraMotion(&motion, 2);
+    EXPECT_EQ(motion.x, 9) << "no third viewport";
+}
+
 struct HEADING_CASE {
     std::int32_t x, z;
     int heading;

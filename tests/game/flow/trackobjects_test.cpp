@@ -189,7 +189,7 @@ TEST_F(MovableObjects, EachMovableObjectGetsItsMassRestFacesAndInertia)
 // The collision code measures a car against an object's centre, axes and corners in 32 bits. An
 // object file's objects that lie beyond the world's edge (a school's cone near -2^31), are turned
 // by a row too long to be normalised, or are larger than any object (a model's extent near 2^30,
-// or a small one at a large scale) are reported by their place in the file and left without
+// or a large one at a large scale) are reported by their place in the file and left without
 // collision, neither scenery boxes nor knock-able nor moving scenery; the file's sound objects,
 // a large one on the world's corner among them, keep theirs.
 TEST_F(MovableObjects, ADamagedObjectFilesFarHugeAndUnturnedObjectsAreLeftWithoutCollision)
@@ -216,7 +216,7 @@ TEST_F(MovableObjects, ADamagedObjectFilesFarHugeAndUnturnedObjectsAreLeftWithou
     object(0, kNeverMovable, C3dPlacement(0, 0, kEdge + 1));
     QV_MATRIX scaled = C3dPlacement(0, 0, 0);
     scaled.m[0][0] = 64 * kOne;
-    object(0, kNeverMovable, scaled);
+    object(1, kNeverMovable, scaled);
     QV_MATRIX unturned = C3dPlacement(0, 0, 0);
     unturned.m[1][2] = 12285 * kOne;
     object(0, kNeverMovable, unturned);
@@ -249,6 +249,61 @@ TEST_F(MovableObjects, ADamagedObjectFilesFarHugeAndUnturnedObjectsAreLeftWithou
     ASSERT_EQ(gnNumMovingObjects, 1);
     EXPECT_EQ(gaMovingObjects[0].vCentre.x, kOne);
     EXPECT_EQ(gnNumMovingScenery, 0);
+}
+
+// Each kind is as large as its own arithmetic holds: a static object's footprint keeps its corners
+// within about 256 units of its centre, a knock-able object's inertia sums the squares of two sizes
+// in 32 bits. A long fence or wall gets its box; a box tilted so that its footprint outreaches its
+// half diagonal does not.
+TEST_F(MovableObjects, EachKindIsAsLargeAsItsOwnArithmeticHolds)
+{
+    // Pitched an eighth of a turn and rolled an eighth about its own x axis: a cube whose half
+    // diagonal is 242 units stands 310 units out along both footprint axes.
+    QV_ACTOR* tilted = Actor(m_root, QV_ACTOR_MODEL, Model(140 * kOne, 140 * kOne, 140 * kOne), kNeverMovable);
+    constexpr std::int32_t kRoot = 46341;  // 0.7071
+    const QV_VECTOR rows[3] = {{kRoot, kRoot, 0}, {-kOne / 2, kOne / 2, kRoot}, {kOne / 2, -kOne / 2, kRoot}};
+    WriteMatrixRows(&tilted->LocalMatrix, rows, QV_VECTOR{});
+    struct Case {
+        QV_MODEL* model;
+        std::uint32_t id;
+        bool kept;
+    };
+    const Case cases[] = {
+        {Model(75 * kOne, kOne, kOne), kNeverMovable, true},
+        {Model(kOne, kOne, 255 * kOne), kNeverMovable, true},
+        {Model(kOne, kOne, 257 * kOne), kNeverMovable, false},
+        {Model(182 * kOne, 182 * kOne, kOne), kNeverMovable, false},
+        {Model(75 * kOne, kOne, kOne), kMovable(2), true},
+        {Model(90 * kOne, 5 * kOne, kOne), kMovable(2), true},
+        {Model(91 * kOne, 5 * kOne, kOne), kMovable(2), false},
+    };
+    for (const Case& c : cases)
+        Actor(m_root, QV_ACTOR_MODEL, c.model, c.id);
+    ReportCapture reports;
+    guObjectActorsEnd = guNumActors;
+    InitialiseTrackObjects();
+    InitialiseMovableObjects();
+    EXPECT_TRUE(reports.Has("Object 0 is larger than any object: nothing collides with it")) << reports.Text();
+    int statics = 0;
+    int knockables = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const bool refused = reports.Has(QvFormatString("Object %zu is larger than any object", i + 1));
+        EXPECT_EQ(refused, !c.kept) << "object " << i + 1 << "\n" << reports.Text();
+        if (!c.kept)
+            continue;
+        if (c.id == kNeverMovable) {
+            ASSERT_LT(statics, gnNumSceneryObjects);
+            EXPECT_EQ(gaSceneryObjects[statics].pActor->pModel, c.model) << "object " << i + 1;
+            ++statics;
+        } else {
+            ASSERT_LT(knockables, gnNumMovingObjects);
+            EXPECT_EQ(gaMovingObjects[knockables].vHalfSize.x, c.model->Extent.x) << "object " << i + 1;
+            ++knockables;
+        }
+    }
+    EXPECT_EQ(gnNumSceneryObjects, statics);
+    EXPECT_EQ(gnNumMovingObjects, knockables);
 }
 
 TEST_F(MovableObjects, AMovableObjectWithoutSizeAcrossAnAxisBecomesMovingScenery)
