@@ -343,8 +343,9 @@ void NetworkRecords()
 
     Seed("dplay_fuzz", "query", BytesOf(WireQuery{kWireMagic, WIRE_QUERY, {}}));
     Seed("dplay_fuzz", "answer", BytesOf(WireAnswer{kWireMagic, WIRE_ANSWER, {}, 2300, 0}));
-    Seed("dplay_fuzz", "player", BytesOf(WirePlayer{WIRE_PLAYER_ADDED, 7, 1, 0, 2, 0, "short", "long"}));
+    Seed("dplay_fuzz", "player", BytesOf(WirePlayer{WIRE_PLAYER_ADDED, 7, 1, 0, 2, 1, 0, "short", "long"}));
     Seed("dplay_fuzz", "data", BytesOf(WireData{WIRE_DATA, 7, 8, 0}));
+    Seed("dplay_fuzz", "machine", BytesOf(WireMachine{WIRE_MACHINE_KNOWN, 2, 0x0100007F, 2301, 0}));
 
     NetChatMsg chat{NET_MSG_CHAT, "HOST:HELLO"};
     Seed("racemsg_fuzz", "chat", BytesOf(chat));
