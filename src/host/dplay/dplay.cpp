@@ -186,6 +186,20 @@ private:
     void SendToHost(std::vector<BYTE> bytes, bool reliable);
     HRESULT AddPlayer(const PLAYER& player);
     void RemovePlayer(DPID id);
+    // Removes the players the test picks, each said gone to this machine's players.
+    template <typename Which>
+    void DropPlayers(Which which)
+    {
+        std::vector<DPID> gone;
+        for (const PLAYER& player : m_players) {
+            if (which(player))
+                gone.push_back(player.id);
+        }
+        for (DPID id : gone) {
+            RemovePlayer(id);
+            QueuePlayerDestroyed(id);
+        }
+    }
     void QueueData(DPID from, DPID to, const BYTE* body, std::size_t size);
     void QueueSystem(const void* record, std::size_t size, bool sessionName = false);
     void QueuePlayerCreated(const PLAYER& player);
@@ -1059,15 +1073,7 @@ void DirectPlaySession::LoseSession()
     m_boRejoining = false;
     m_held.clear();
     m_machines.clear();
-    std::vector<DPID> gone;
-    for (const PLAYER& player : m_players) {
-        if (!Local(player))
-            gone.push_back(player.id);
-    }
-    for (DPID id : gone) {
-        RemovePlayer(id);
-        QueuePlayerDestroyed(id);
-    }
+    DropPlayers([this](const PLAYER& player) { return !Local(player); });
     const DPMSG_GENERIC lost{DPSYS_SESSIONLOST};
     QueueSystem(&lost, sizeof lost);
     m_boLost = true;
@@ -1125,15 +1131,7 @@ void DirectPlaySession::TakeOverSession()
 void DirectPlaySession::ForgetMachine(DWORD number)
 {
     std::erase_if(m_machines, [number](const MACHINE& machine) { return machine.uNumber == number; });
-    std::vector<DPID> gone;
-    for (const PLAYER& player : m_players) {
-        if (player.uMachine == number)
-            gone.push_back(player.id);
-    }
-    for (DPID id : gone) {
-        RemovePlayer(id);
-        QueuePlayerDestroyed(id);
-    }
+    DropPlayers([number](const PLAYER& player) { return player.uMachine == number; });
 }
 
 // The machine holding the lowest player id; among machines without players, the lowest number.
