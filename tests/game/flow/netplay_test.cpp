@@ -347,6 +347,8 @@ protected:
         gboNetworkGame = 1;
         gboNetHost = FALSE;
         gboStageOver = FALSE;
+        // The stage is being driven: a host leaving during the end-of-stage pages is not met here.
+        gboEndStageInitialised = FALSE;
         CloseLink();
         InitQvPlay();
         SetSessionApplicationGuid(&netrace_fixture::gGame);

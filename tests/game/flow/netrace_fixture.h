@@ -8,6 +8,7 @@
 #include "game/car/gamebits.h"
 #include "game/flow/netplay.h"
 #include "game/flow/race.h"
+#include "game/hud/endstage.h"
 #include "game/testscreen.h"
 #include "support/net_peer.h"
 #include "support/temp_home.h"
@@ -52,6 +53,8 @@ protected:
         gboStageOver = FALSE;
         // The stage's set-up opens the session to joiners again after a host's end menu closed it.
         gboNetJoiningClosed = FALSE;
+        // The stage is being driven: an earlier test's end-of-stage pages are over.
+        gboEndStageInitialised = FALSE;
         CloseLink();
         InitQvPlay();
         SetSessionApplicationGuid(&gGame);
