@@ -7,6 +7,7 @@
 #include "frontend/menupictures.h"
 #include "frontend/menusound.h"
 #include "frontend/menutree.h"
+#include "frontend/netmenus.h"
 #include "frontend/startup.h"
 #include "frontend_fixture.h"
 #include "host/d3d/d3d.h"
@@ -211,6 +212,8 @@ TEST_P(CardTest, AFirstRunOnClassFiveFitsTheScreenToTheCard)
     RegSetValueEx(key, "Initialised", 0, REG_SZ, reinterpret_cast<const BYTE*>("0"), 2);
     RegCloseKey(key);
     graphics.uScreenSize = 3;
+    // A first run has chosen no network link; an earlier test's network menus may have.
+    gnNetLinkDevice = 0;
     CheckFirstRun();
     int screen = 2;
     int texture = 1;
