@@ -88,6 +88,7 @@ for name in HOST $stayer; do
     await "$name built its results" logged "$name" 'Network stage results of'
     touch "results-$name"
 done
+touch all-results
 for pid in "${alive[@]}"; do
     await "the programs ended" ended "$pid"
     wait "$pid" || fail "a program exited with $?"

@@ -51,12 +51,14 @@ drive_and_stop() {
     echo "$t key 38 up"
     t=$((t + 2000)); echo "$t dump stopped.bmp"
 }
-# After a stage the results are dumped, the menu after them too, and the program quits.
+# After a stage the results are dumped, the menu after them too, and the program quits once every
+# program has built its results: one that quits is gone from the results the others build after.
 look_at_results() {
     echo "$t key 38 up"
     for f in 0 1 2 3; do echo "$((t + 1000 + 300 * f)) dump results$f.bmp"; done
     t=$((t + 2000)); key 13 2000
     for f in 0 1 2 3; do echo "$((t + 300 * f)) dump menu$f.bmp"; done
+    echo "$((t + 2000)) wait $home/all-results"
     echo "$((t + 2000)) quit"
 }
 
@@ -126,6 +128,7 @@ finish_two() {
         await "$name built its results" logged "$name" 'Network stage results of'
         touch "results-$name"
     done
+    touch all-results
     for pid in "${pids[1]}" "${pids[2]}"; do
         await "the programs ended" ended "$pid"
         wait "$pid" || fail "a program exited with $?"
