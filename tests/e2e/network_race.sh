@@ -140,10 +140,11 @@ def clearest(name, page, read, good):
     return next((s for s in shown if good(s)), shown[0])
 
 # With the first slot emptied, the host's board still ranks the host and the joiner in the slot
-# after it, and nobody on a third row. Each name stands whole in its row (19 pixels from 15 down)
-# after the car's badge (from 141 of 640), clear of the badge.
+# after it, and nobody on a third row. Each name stands whole just past its row (from 140 of 640,
+# clear of the car's badge), 14 pixels tall from a little below the row's text height.
 def board(path):
-    return [read_text(path, 0.215, (15 + 19 * r) / 480, 0.45, (34 + 19 * r) / 480) for r in range(3)]
+    tops = [(text_y + 655) * 480 >> 16 for text_y in (2293, 4915, 7536)]
+    return [read_text(path, 0.215, (top + 0.5) / 480, 0.45, (top + 14.5) / 480) for top in tops]
 ranked = lambda rows: sorted(rows[:2]) == sorted(["HOST", stayer_name]) and not rows[2]
 shown = clearest(host, "board", board, ranked)
 if not ranked(shown):

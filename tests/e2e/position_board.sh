@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The position board of a championship stage, headless, at 640x480, 320x240 and 800x600: the stage
-# named on the command line at the middle skill, the accelerator held. Before the first split past
-# the start the board stands as four plain rows, no place, badge or name in them. At a split the
-# gap to the best split flashes up at the top of the screen, and the board shows the places around
-# the player, each rival's name in its row after the car's badge: every name inside the board's
-# rows, nothing of it beyond their end, and the gap time clear of the board.
+# The position board of a championship stage, headless, at 640x480, 320x240, 800x600 and 512x384:
+# the stage named on the command line at the middle skill, the accelerator held. Before the first
+# split past the start the board stands as four plain rows, no place, badge or name in them. At a
+# split the gap to the best split flashes up at the top of the screen, and the board shows the
+# places around the player: rows 125 of 640 wide from 16, and each rival's whole name just past its
+# row's right end, a little below the row's place number, ending short of the gap time.
 set -euo pipefail
 game=$1
 mkdata=$2
@@ -18,7 +18,7 @@ past_first_run "$home/demo"
 source "$(dirname "$0")/stage_run.bash"
 
 # The first split past the start comes at about 15.3 s of the run: the gap shows for 120 frames.
-for screen in 2 0 3; do
+for screen in 2 0 3 1; do
     "$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg mode=championship skill=1 screen=$screen
     {
         echo "8480 key 38 down"
@@ -31,13 +31,22 @@ for screen in 2 0 3; do
 done
 
 PYTHONPATH=$(dirname "$0") python3 - <<'PY'
-import re, sys
+import sys
 from frames import load, read_text, white
 
 failures = []
 
 def near(colour, tolerance=6):
     return lambda r, g, b: all(abs(a - c) <= tolerance for a, c in zip((r, g, b), colour))
+
+# The drivers of the field, as the board prints them.
+field = {"A.VOSS", "M.OTTO", "L.BRUN", "S.HAAS", "R.TOTH", "K.ITOH", "J.DIAZ", "P.MORO",
+         "E.LUND", "D.AKER", "G.FABI", "T.KRAL", "N.ABEL", "V.SUND", "H.DORN", "O.RIIS"}
+# The display font's scale at each width, and the heights of the board's rows' place numbers
+# (16.16 fractions of the screen) with a name's drop below them.
+option_scale = {320: 1, 512: 2, 640: 2, 800: 3}
+row_text = (2293, 4915, 7536, 10158)
+name_drop = 655
 
 # The rows' fills: the plain rows and the player's own, lighter.
 row_fill = lambda r, g, b: near((38, 42, 52))(r, g, b) or near((95, 105, 130))(r, g, b)
@@ -57,7 +66,7 @@ def inked(path, left, top, right, bottom, ink=white):
     width, height, pixel = load(path)
     return sum(1 for y in range(top, bottom + 1) for x in range(left, right + 1) if ink(*pixel(x, y)))
 
-for screen, size in ((2, 640), (0, 320), (3, 800)):
+for screen, size in ((2, 640), (0, 320), (3, 800), (1, 512)):
     before, split = f"before{screen}.bmp", f"split{screen}.bmp"
     width, height, _ = load(split)
     where = f"at {width}x{height}"
@@ -70,6 +79,8 @@ for screen, size in ((2, 640), (0, 320), (3, 800)):
         failures.append(f"{where}: no position board ({board} at the split, {empty} before it)")
         continue
     left, top, right, bottom = board
+    if abs(right - (16 * width // 640 + 125 * width // 640 - 1)) > 1:
+        failures.append(f"{where}: the rows {board} do not end 125 of 640 past 16")
     if abs(empty[2] - right) > 1 or abs(empty[3] - bottom) > 1:
         failures.append(f"{where}: the board's plain rows {empty} do not stand where its rows do {board}")
     # Before the first split: four plain rows, nothing written or drawn in them.
@@ -86,18 +97,24 @@ for screen, size in ((2, 640), (0, 320), (3, 800)):
         failures.append(f"{where}: the gap time {gap} runs into the board {board}")
     if inked(split, *gap):
         failures.append(f"{where}: a name runs through the gap time {gap}")
-    # The rows: the player first, its row without a name, and a rival's name in each row below,
-    # after the badge and inside the row. Nothing white between the board and the gap time.
-    rows = [(top + (bottom - top + 1) * j / 4, top + (bottom - top + 1) * (j + 1) / 4) for j in range(4)]
-    names = [read_text(split, (139 * width / 640) / width, y0 / height, (right + 1) / width, y1 / height)
-             for y0, y1 in rows]
-    if names[0] != "" or not all(re.fullmatch(r"[A-Z]\.[A-Z]+", name) for name in names[1:]):
-        failures.append(f"{where}: the rows name {names}, not the player's row and three rivals")
+    # The rows: the player first, its row without a name, and a rival's whole name past each row
+    # below, from the row's right end, at its drop below the row's place number: nothing of it
+    # inside the row past the badge, and its end short of the gap time.
+    scale = option_scale[size]
+    bands = [((row_text[j] + name_drop) * height >> 16) for j in range(4)]
+    names = [read_text(split, (right + 0.5) / width, (y + 0.5) / height, (gap[0] + 0.5) / width,
+                       (y + 7 * scale + 0.5) / height) for y in bands]
+    if names[0] != "" or not all(name in field for name in names[1:]):
+        failures.append(f"{where}: the names past the rows read {names}, not the player's row and three rivals")
     if len(set(names[1:])) != 3:
         failures.append(f"{where}: the rivals' rows repeat a name: {names}")
-    spilled = inked(split, right + 1, top, gap[0] - 1, bottom)
-    if spilled:
-        failures.append(f"{where}: {spilled} white pixels of the names lie beyond the board's rows")
+    name_x = 14417 * width >> 16
+    for y in bands[1:]:
+        name = box(split, (114 * width // 640 + 0.5) / width, (y + 0.5) / height, 0.5,
+                   (y + 7 * scale + 0.5) / height, white)
+        if name is None or name[0] != name_x or name[0] < right or name[2] >= gap[0]:
+            failures.append(f"{where}: a name stands at {name}, not from {name_x} past the rows' end at "
+                            f"{right} to short of the gap time {gap}")
 
 if failures:
     sys.exit("\n".join(failures))

@@ -111,8 +111,8 @@ for name in ("results", "standings"):
 # The starters of the lowest skill's field, slots 8 to 15 but the one the player's car takes, and
 # their cars' badge colours.
 badge = {1: (240, 200, 40), 2: (200, 40, 40), 7: (120, 120, 120), 11: (160, 60, 180)}
-field = {"E.LINDQVIST": 2, "D.ACHTERBERG": 2, "G.FERRANTE": 1, "T.KOWALCZYK": 1,
-         "N.ABERNATHY": 7, "V.SOLBERGET": 7, "H.DELACROIX": 11, "O.RAUTAVAARA": 11}
+field = {"E.LUND": 2, "D.AKER": 2, "G.FABI": 1, "T.KRAL": 1,
+         "N.ABEL": 7, "V.SUND": 7, "H.DORN": 11, "O.RIIS": 11}
 for page in ("results", "standings"):
     rivals = {}
     for row, (y0, y1) in enumerate(rows[1:], 2):

@@ -18,7 +18,6 @@ struct GameFont {
     int scale;
     PALETTEENTRY colour;
     bool shadowed = false;
-    int tall = 1;  // the glyphs' height in units of their width's scale
 };
 
 constexpr BYTE kInk = 1;
@@ -28,8 +27,7 @@ constexpr PALETTEENTRY kAmber = {255, 200, 90, 0};
 // The digits grow with the screen, as the places they are drawn at do. The display takes the
 // 640 files of its position numbers and gauge digits at 800 as well. The messages over the scene
 // (the stage's end, the wrong way, the place) carry a shadow, so that they read over a bright sky,
-// snow or the sun's flare. The position board's names stand in its rows at the height of the place
-// numbers beside them, one pixel a column wide so that the longest name fits its row.
+// snow or the sun's flare.
 constexpr GameFont kGameFonts[] = {
     {OSD_CLASS_320, "timenum.fon", 1, kWhite}, {OSD_CLASS_512, "timenum.fon", 2, kWhite},
     {OSD_CLASS_640, "timenum.fon", 2, kWhite}, {OSD_CLASS_800, "timenum.fon", 3, kWhite},
@@ -39,8 +37,7 @@ constexpr GameFont kGameFonts[] = {
     {OSD_CLASS_640, "placenum.fon", 2, kWhite}, {OSD_CLASS_320, "numbers.fon", 1, kWhite},
     {OSD_CLASS_512, "numbers.fon", 2, kWhite},  {OSD_CLASS_640, "numbers.fon", 3, kWhite},
     {OSD_CLASS_320, "classic.fon", 1, kAmber},  {OSD_CLASS_512, "classic.fon", 2, kAmber},
-    {OSD_CLASS_640, "classic.fon", 2, kAmber},  {OSD_CLASS_320, "names.fon", 1, kWhite},
-    {OSD_CLASS_512, "names.fon", 1, kWhite},    {OSD_CLASS_640, "names.fon", 1, kWhite, false, 2},
+    {OSD_CLASS_640, "classic.fon", 2, kAmber},
 };
 
 }  // namespace
@@ -52,9 +49,8 @@ bool WriteGameFonts(const std::string& dataFolder)
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         const std::filesystem::path file = folder / font.file;
-        const std::vector<std::uint8_t> bytes =
-            font.shadowed ? MakeDemoShadowedFont(font.scale, kInk, font.colour)
-                          : MakeDemoFont(font.scale, font.scale * font.tall, kInk, font.colour);
+        const std::vector<std::uint8_t> bytes = font.shadowed ? MakeDemoShadowedFont(font.scale, kInk, font.colour)
+                                                              : MakeDemoFont(font.scale, kInk, font.colour);
         if (error || !WriteBytes(file.string(), bytes)) {
             std::fprintf(stderr, "mkdata: can't write %s\n", file.c_str());
             return false;

@@ -102,16 +102,15 @@ void PushRecentId(int lineId)
     recent[0] = lineId;
 }
 
-// A loop's lines are all pending again. Of the recent ids only the line that closed the loop
-// stays, to drop off in turn as the next loop's lines are taken: crossing it again before then,
-// at once or on turning back, is not the next loop's crossing. The older ids would be lines of
-// the next loop itself: after a loop that missed a line some would still be held when the next
-// loop comes to them, and a loop whose lines are all held or passed can never close.
-void RearmLoop()
+// A line skipped on the way to the one crossed goes among the recent ids as if it had been
+// crossed just before it, behind the crossed line's own id: a loop that missed lines leaves the
+// recent ids a whole loop leaves, so that the next loop's first lines are not still held when the
+// car comes to them.
+void PushSkippedId(int lineId)
 {
-    SetAllPending();
     int* recent = gSchoolLines.anRecentIds;
-    std::fill(recent + 1, recent + kRecentLineIds, -1);
+    std::copy_backward(recent + 1, recent + kRecentLineIds - 1, recent + kRecentLineIds);
+    recent[1] = lineId;
 }
 
 // Six crossings whose reference indexes fall from the oldest to the newest went backwards.
@@ -170,7 +169,9 @@ bool FinishLoop()
     } else {
         s.boLoopCounts = TRUE;
     }
-    RearmLoop();
+    // The loop's lines are pending again, while the recent ids keep the lines just crossed: a car
+    // that turns back over them is not taken round the next loop.
+    SetAllPending();
     return true;
 }
 
@@ -407,6 +408,7 @@ void RecordSchoolLine(int lineId)
                 continue;
             gSchoolRecording.aLines[j] = {};
             ClearPending(gSchoolReference.aLines[j].nLineId);
+            PushSkippedId(gSchoolReference.aLines[j].nLineId);
             ++s.nSkipped;
         }
     }

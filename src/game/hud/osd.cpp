@@ -109,8 +109,10 @@ constexpr QV_BLIT_RECT kBottomLine = {28, 469, 124, 4};
 constexpr QV_BLIT_RECT kBottomLineEnd = {152, 469, 4, 4};
 constexpr QV_BLIT_RECT kLeftLine = {12, 15, 4, 442};
 constexpr QV_BLIT_RECT kBoardCorner = {12, 11, 4, 4};
-constexpr std::int16_t kBoardTopY = 11;
-constexpr std::int16_t kBoardBottomY = 91;
+constexpr QV_BLIT_RECT kBoardTop = {16, 11, 122, 4};
+constexpr QV_BLIT_RECT kBoardBottom = {15, 91, 123, 4};
+constexpr QV_BLIT_RECT kBoardTopEnd = {138, 11, 4, 4};
+constexpr QV_BLIT_RECT kBoardBottomEnd = {138, 91, 4, 4};
 constexpr QV_BLIT_RECT kGaugeTopLine = {538, 402, 50, 4};
 constexpr QV_BLIT_RECT kGaugeSideLine = {514, 425, 4, 30};
 constexpr QV_BLIT_RECT kGaugeBottomLine = {468, 469, 20, 4};
@@ -122,12 +124,8 @@ constexpr QV_BLIT_RECT kBarFrame[2][3] = {
 };
 constexpr std::int16_t kBoardRowX = 16;
 constexpr std::int16_t kBoardRowY = 15;
+constexpr std::int16_t kBoardRowWidth = 125;
 constexpr std::int16_t kBoardRowHeight = 19;
-// The board's rows reach on past the badge to hold each driver's name, and end where the name
-// column does, short of the gap time centred at the top of the screen. At 320 a letter of the
-// names is twice as wide against the screen as at the other sizes: the column reaches on to a few
-// pixels short of the gap time there.
-constexpr std::int16_t kBoardRight[OSD_CLASSES] = {256, 240, 240, 240};
 constexpr std::int16_t kLogoX = 50;
 constexpr std::int16_t kLogoY = 17;
 constexpr std::int16_t kLogoWidth = 64;
@@ -135,9 +133,9 @@ constexpr std::int16_t kLogoHeight = 16;
 constexpr std::int16_t kNetLogoX = 60;
 constexpr std::int32_t kBoardTextY[kBoardRows] = {2293, 4915, 7536, 10158};
 constexpr std::int32_t kBoardNumberX = 1835;
-// A name stands after its row's badge, on the network board too, whose badges stand further right.
+// A name stands just past its row's right end, on the network board too, clear of its badges.
 constexpr std::int32_t kBoardNameX = 14417;
-constexpr int kBoardNameMargin = 2;
+constexpr std::int32_t kBoardNameDrop = 655;
 constexpr std::int16_t kBarX = 621;
 constexpr std::int16_t kBarWidth = 10;
 constexpr std::int16_t kBarTop = 16;
@@ -319,7 +317,6 @@ void SetUpCommon()
         gFiles.apCommon[static_cast<std::size_t>(i)] = LoadTexture(path, &gFiles.aCommonSource[static_cast<std::size_t>(i)]);
     }
     LoadFont(OSD_FONT_PLACES);
-    LoadFont(OSD_FONT_NAMES);
 }
 
 int PlayersShown()
@@ -491,19 +488,6 @@ void DrawClassicGauges(int player)
     }
 }
 
-std::int16_t BoardRight()
-{
-    return kBoardRight[gScreenClass];
-}
-
-// A line of the board's frame, from the left line to the rows' right end, with its end there.
-void DrawBoardLine(std::int16_t y, int player)
-{
-    const std::int16_t end = static_cast<std::int16_t>(BoardRight() - 3);
-    BlitElement(OSD_HBAR, {kBoardRowX, y, static_cast<std::int16_t>(end - kBoardRowX), 4}, player);
-    BlitElement(OSD_HBAR_END2, {end, y, 4, 4}, player);
-}
-
 // The frame of the display: always the lower-left corner with its lines; the position board's
 // frame where a board is shown; the progress bar's frame.
 void DrawFrame(int player)
@@ -514,8 +498,10 @@ void DrawFrame(int player)
     BlitElement(OSD_VBAR, kLeftLine, player);
     if (!gboInRallySchool && !TimeTrial() && !gboNetworkGame && PositionsTaken()) {
         BlitElement(OSD_TOP_LEFT_CORNER, kBoardCorner, player);
-        DrawBoardLine(kBoardTopY, player);
-        DrawBoardLine(kBoardBottomY, player);
+        BlitElement(OSD_HBAR, kBoardTop, player);
+        BlitElement(OSD_HBAR, kBoardBottom, player);
+        BlitElement(OSD_HBAR_END2, kBoardTopEnd, player);
+        BlitElement(OSD_HBAR_END2, kBoardBottomEnd, player);
     }
     const QV_BLIT_RECT (&bar)[3] = kBarFrame[gaOsdPlayer[player].boClassic ? 1 : 0];
     BlitElement(OSD_BAR_CAP, bar[0], player);
@@ -632,25 +618,16 @@ void FlashPosition(int player)
 
 QV_BLIT_RECT BoardRow(int row)
 {
-    return {kBoardRowX, static_cast<std::int16_t>(kBoardRowY + kBoardRowHeight * row),
-            static_cast<std::int16_t>(BoardRight() - kBoardRowX), kBoardRowHeight};
+    return {kBoardRowX, static_cast<std::int16_t>(kBoardRowY + kBoardRowHeight * row), kBoardRowWidth,
+            kBoardRowHeight};
 }
 
-// A driver's name in its row from x, as much of it as the row holds: a name longer than the
-// column loses its last letters rather than run out of the board.
-void PrintBoardName(std::int32_t x, std::int32_t y, const char* name, int player)
+// A driver's name just past the right end of the row whose text stands at y, a little below it.
+// The names are printed once all the rows stand: a name reaches down over the top of the next row,
+// whose background would hide that part of its first letter.
+void PrintBoardName(std::int32_t y, const char* name, int player)
 {
-    QV_FONT* font = gFiles.apFont[OSD_FONT_NAMES];
-    if (font == nullptr || name == nullptr)
-        return;
-    const int w = ScreenWidth();
-    const int room = BoardRight() * w / 640 - static_cast<int>((static_cast<std::int64_t>(x) * w) >> 16) -
-                     kBoardNameMargin;
-    char fitted[kTextScratch];
-    std::snprintf(fitted, sizeof fitted, "%s", name);
-    for (std::size_t length = std::strlen(fitted); length > 0 && QvStringLength(fitted, font) > room;)
-        fitted[--length] = '\0';
-    Print(x, y, fitted, OSD_FONT_NAMES, kWhite, kTopLeft, player);
+    Print(kBoardNameX, y + kBoardNameDrop, name, OSD_FONT_OPTION, kWhite, kTopLeft, player);
 }
 
 int RowCarIndex(const OSD_PLAYER& osd, int row)
@@ -680,8 +657,6 @@ void DrawBoard(int player)
         char number[8];
         std::snprintf(number, sizeof number, "%d", osd.auBoardRow[row] + 1);
         Print(kBoardNumberX, kBoardTextY[row], number, OSD_FONT_PLACES, kWhite, kTopLeft, player);
-        if (!osd.anBoardFlag[row] && osd.auBoardIdentity[row] < kRivalSlots)
-            PrintBoardName(kBoardNameX, kBoardTextY[row], gaDriverRoster[osd.auBoardIdentity[row]].pszName, player);
         QV_BLIT_RECT logo = {kLogoX, static_cast<std::int16_t>(kLogoY + kBoardRowHeight * row), kLogoWidth, kLogoHeight};
         if (own && flashing) {
             const int t = osd.nFlashTimer;
@@ -692,6 +667,9 @@ void DrawBoard(int player)
         }
         BlitElement(kOsdCarLogo[RowCarIndex(osd, row)], logo, player);
     }
+    for (int row = 0; row < kBoardRows; ++row)
+        if (!osd.anBoardFlag[row] && osd.auBoardIdentity[row] < kRivalSlots)
+            PrintBoardName(kBoardTextY[row], gaDriverRoster[osd.auBoardIdentity[row]].pszName, player);
     if (flashing)
         --osd.nFlashTimer;
 }
@@ -735,8 +713,10 @@ void DrawNetworkBoard(int player)
     if (gpGame_Data->NetPlayers.uNetOptions == 0) {
         const std::int16_t bottom = static_cast<std::int16_t>(34 + kBoardRowHeight * gnNetPlayers);
         BlitElement(OSD_TOP_LEFT_CORNER, kBoardCorner, player);
-        DrawBoardLine(kBoardTopY, player);
-        DrawBoardLine(bottom, player);
+        BlitElement(OSD_HBAR, kBoardTop, player);
+        BlitElement(OSD_HBAR_END2, kBoardTopEnd, player);
+        BlitElement(OSD_HBAR, {kBoardBottom.x, bottom, kBoardBottom.width, 4}, player);
+        BlitElement(OSD_HBAR_END2, {kBoardBottomEnd.x, bottom, 4, 4}, player);
         BlitElement(OSD_VBAR, {kLeftLine.x, kLeftLine.y, 4, static_cast<std::int16_t>(bottom - kLeftLine.y)}, player);
     }
     for (int place = 0; place < places; ++place) {
@@ -744,16 +724,21 @@ void DrawNetworkBoard(int player)
         if (who == kEmptyPlace)
             continue;
         BlitElement(who == kLocalPlace ? OSD_GREY2 : OSD_GREY_BAR, BoardRow(place), player);
-        const char* name = who == kLocalPlace ? gpGame_Data->aPlayers[0].szName : gpGame_Data->NetPlayers.aPlayers[who].szName;
-        char bounded[kPlayerNameSize];
-        std::snprintf(bounded, sizeof bounded, "%s", name);
-        // After the badge, as the position board names its rivals: a name at the row's left end
-        // would run under the badge after three letters.
-        PrintBoardName(kBoardNameX, kNetBoardTextY[place], bounded, player);
         const int car = gNetRanking.auCar[place] < kOsdCarIndices ? gNetRanking.auCar[place] : 0;
         BlitElement(kOsdCarLogo[car],
                     {kNetLogoX, static_cast<std::int16_t>(kLogoY + kBoardRowHeight * place), kLogoWidth, kLogoHeight},
                     player);
+    }
+    // Past the rows, as the position board names its rivals: a name at a row's left end would run
+    // under the badge after three letters.
+    for (int place = 0; place < places; ++place) {
+        const std::int32_t who = gNetRanking.anPlace[place];
+        if (who == kEmptyPlace)
+            continue;
+        const char* name = who == kLocalPlace ? gpGame_Data->aPlayers[0].szName : gpGame_Data->NetPlayers.aPlayers[who].szName;
+        char bounded[kPlayerNameSize];
+        std::snprintf(bounded, sizeof bounded, "%s", name);
+        PrintBoardName(kNetBoardTextY[place], bounded, player);
     }
 }
 

@@ -18,18 +18,8 @@ constexpr OSD_SCREEN_CLASS OsdScreenClass(int width)
 
 constexpr const char* kOsdClassFolder[OSD_CLASSES] = {"320x240", "512x384", "640x480", "800x600"};
 
-// The names font letters the drivers' names into the position board's rows, narrower than the
-// option font so that the longest name keeps clear of the gap time centred above the road.
-enum OSD_FONT_KIND {
-    OSD_FONT_OPTION,
-    OSD_FONT_PLACES,
-    OSD_FONT_MODERN,
-    OSD_FONT_CLASSIC,
-    OSD_FONT_NAMES,
-    OSD_FONT_KINDS
-};
-constexpr const char* kOsdFontFile[OSD_FONT_KINDS] = {"option.fon", "placenum.fon", "numbers.fon", "classic.fon",
-                                                      "names.fon"};
+enum OSD_FONT_KIND { OSD_FONT_OPTION, OSD_FONT_PLACES, OSD_FONT_MODERN, OSD_FONT_CLASSIC, OSD_FONT_KINDS };
+constexpr const char* kOsdFontFile[OSD_FONT_KINDS] = {"option.fon", "placenum.fon", "numbers.fon", "classic.fon"};
 
 // The option font has a file of its own at 800; the others take the 640 one.
 constexpr OSD_SCREEN_CLASS OsdFontClass(OSD_FONT_KIND kind, OSD_SCREEN_CLASS screen)

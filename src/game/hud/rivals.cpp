@@ -356,23 +356,26 @@ void TakeRecordSplits()
 
 }  // namespace
 
+// The position board prints a rival's whole name just past its row, in the display's own font: the
+// names are short enough to end, at every screen size, short of the gap time centred above the
+// road.
 const DRIVER_ROSTER gaDriverRoster[kRivalSlots] = {
-    {"A. VARGA", "AV", 0, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
-    {"M. OKONKWO", "MO", 0, {2, 2, 2, 2, 2, 2, 2, 2, 2}},
-    {"L. BRANDT", "LB", 6, {3, 3, 3, 3, 3, 3, 3, 3, 3}},
-    {"S. HALVORSEN", "SH", 6, {4, 4, 4, 4, 4, 4, 4, 4, 4}},
-    {"R. TAVARES", "RT", 10, {5, 5, 5, 5, 5, 5, 5, 5, 5}},
-    {"K. IWASAKI", "KI", 10, {6, 6, 6, 6, 6, 6, 6, 6, 6}},
-    {"J. DUCHENE", "JD", 9, {7, 7, 7, 7, 7, 7, 7, 7, 7}},
-    {"P. MORAVEC", "PM", 9, {8, 8, 8, 8, 8, 8, 8, 8, 8}},
-    {"E. LINDQVIST", "EL", 2, {9, 9, 9, 9, 9, 9, 9, 9, 9}},
-    {"D. ACHTERBERG", "DA", 2, {10, 10, 10, 10, 10, 10, 10, 10, 10}},
-    {"G. FERRANTE", "GF", 1, {11, 11, 11, 11, 11, 11, 11, 11, 11}},
-    {"T. KOWALCZYK", "TK", 1, {12, 12, 12, 12, 12, 12, 12, 12, 12}},
-    {"N. ABERNATHY", "NA", 7, {13, 13, 13, 13, 13, 13, 13, 13, 13}},
-    {"V. SOLBERGET", "VS", 7, {14, 14, 14, 14, 14, 14, 14, 14, 14}},
-    {"H. DELACROIX", "HD", 11, {15, 15, 15, 15, 15, 15, 15, 15, 15}},
-    {"O. RAUTAVAARA", "OR", 11, {16, 16, 16, 16, 16, 16, 16, 16, 16}},
+    {"A. VOSS", "AV", 0, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+    {"M. OTTO", "MO", 0, {2, 2, 2, 2, 2, 2, 2, 2, 2}},
+    {"L. BRUN", "LB", 6, {3, 3, 3, 3, 3, 3, 3, 3, 3}},
+    {"S. HAAS", "SH", 6, {4, 4, 4, 4, 4, 4, 4, 4, 4}},
+    {"R. TOTH", "RT", 10, {5, 5, 5, 5, 5, 5, 5, 5, 5}},
+    {"K. ITOH", "KI", 10, {6, 6, 6, 6, 6, 6, 6, 6, 6}},
+    {"J. DIAZ", "JD", 9, {7, 7, 7, 7, 7, 7, 7, 7, 7}},
+    {"P. MORO", "PM", 9, {8, 8, 8, 8, 8, 8, 8, 8, 8}},
+    {"E. LUND", "EL", 2, {9, 9, 9, 9, 9, 9, 9, 9, 9}},
+    {"D. AKER", "DA", 2, {10, 10, 10, 10, 10, 10, 10, 10, 10}},
+    {"G. FABI", "GF", 1, {11, 11, 11, 11, 11, 11, 11, 11, 11}},
+    {"T. KRAL", "TK", 1, {12, 12, 12, 12, 12, 12, 12, 12, 12}},
+    {"N. ABEL", "NA", 7, {13, 13, 13, 13, 13, 13, 13, 13, 13}},
+    {"V. SUND", "VS", 7, {14, 14, 14, 14, 14, 14, 14, 14, 14}},
+    {"H. DORN", "HD", 11, {15, 15, 15, 15, 15, 15, 15, 15, 15}},
+    {"O. RIIS", "OR", 11, {16, 16, 16, 16, 16, 16, 16, 16, 16}},
 };
 std::uint8_t gauRivalPace[kRivalSlots] = {};
 std::uint32_t gauRivalFinishTime[kRivalSlots] = {};

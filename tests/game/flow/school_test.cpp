@@ -357,6 +357,34 @@ TEST_F(SchoolLoop, AUTurnDoesNotCountALoop)
     }
 }
 
+// A car that turns back over the lines it has just crossed and then round again drives on: the
+// lines it meets twice are recent ones, so none of them is taken out of turn, no record is
+// skipped and the loop closes where it would have.
+TEST_F(SchoolLoop, ACarThatTurnsBackAndRoundAgainCountsTheLoop)
+{
+    struct Turn {
+        const char* what;
+        std::vector<int> after;  // the crossings after the first loop of six lines
+    };
+    const Turn turns[] = {
+        {"at the next loop's first line", {0, 0, 5, 4, 4, 5, 0, 1, 2, 3, 4, 5}},
+        {"three lines into the next loop", {0, 1, 2, 2, 1, 0, 5, 4, 4, 5, 0, 1, 2, 3, 4, 5}},
+    };
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(turn.what);
+        Loop(6);
+        Cross(FirstLines(6));
+        for (int id : turn.after) {
+            RallySchoolLineCrossed(id);
+            EXPECT_EQ(gSchoolLines.nSkipped, 0) << "line " << id;
+        }
+        EXPECT_EQ(gSchoolLines.nLastRecorded, 11);
+        EXPECT_EQ(gSchoolLines.nLoopsCompleted, 2);
+        for (int k = 6; k < 12; ++k)
+            EXPECT_EQ(gSchoolRecording.aLines[k].nLineId, k - 6) << "record " << k;
+    }
+}
+
 // A looping task records at each line the car's mean distance to the cones; a cone across the
 // world from the car once overflowed the difference.
 TEST_F(SchoolLoop, ALineRecordsTheMeanDistanceToTheCones)

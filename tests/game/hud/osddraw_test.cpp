@@ -18,8 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <numeric>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -226,7 +225,7 @@ struct Box {
 
     static Box Of(const QV_BLIT_RECT& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
     bool Meets(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-    bool Holds(const Box& o) const { return o.x0 >= x0 && o.x1 <= x1 && o.y0 >= y0 && o.y1 <= y1; }
+    bool operator==(const Box& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
     Box With(const Box& o) const
     {
         return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
@@ -241,19 +240,19 @@ std::ostream& operator<<(std::ostream& out, const Box& b)
 struct ScreenCase {
     BYTE screen;
     DWORD width;
-    const char* folder;      // of the names font the display takes at that size
-    std::size_t letters;     // of a name that a row of the championship's board holds
-    std::size_t netLetters;  // of a name that a row of the network race's board holds
 };
 
-constexpr ScreenCase kScreens[] = {{0, 320, "320x240", 9, 9},
-                                   {1, 512, "512x384", 13, 11},
-                                   {2, 640, "640x480", 13, 11},
-                                   {3, 800, "640x480", 13, 11}};
+constexpr ScreenCase kScreens[] = {{0, 320}, {1, 512}, {2, 640}, {3, 800}};
 
-int Letters(const std::string& text)
+// The heights of the board's rows' texts, 16.16 fractions of the screen, and a name's place past
+// its row and drop below that height.
+constexpr std::int32_t kRowTextY[] = {2293, 4915, 7536, 10158, 12779, 15400, 18022, 20643};
+constexpr std::int32_t kNameX = 14417;
+constexpr std::int32_t kNameDrop = 655;
+
+int Glyphs(const std::string& text)
 {
-    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return c != ' '; }));
 }
 
 // One screen size a test, each on a display of its own.
@@ -279,37 +278,40 @@ protected:
         gpGame_Data->uMode = mode;
         gpCatsEyes = markers;
         gnNumCatsEyes = 10;
-        QV_FONT* names = nullptr;
-        ASSERT_TRUE(QvCreateAndLoadFont(&names, (std::string("fonts\\") + c.folder + "\\names.fon").c_str()));
-        ASSERT_NE(names, nullptr);
-        mLetterSources.clear();
-        for (char letter = 'A'; letter <= 'Z'; ++letter)
-            if (const QV_FONT_CHAR* glyph = QvGetFontGlyph(names, letter))
-                mLetterSources.push_back({glyph->x, glyph->y, glyph->width, glyph->height});
-        ASSERT_EQ(mLetterSources.size(), 26u);
+        ASSERT_NE(gpOsdTitleFont, nullptr);
     }
 
-    // The board as the player sees it with the gap time at a split: its rows top to bottom, the
-    // boxes of its names' letters and badges, and the gap time's box.
+    // Four rivals of the roster, slots first to first + 3, in the championship board's rows.
+    static void ShowRivals(int first)
+    {
+        OSD_PLAYER& osd = gaOsdPlayer[0];
+        for (int row = 0; row < kBoardRows; ++row) {
+            osd.auBoardRow[row] = static_cast<std::uint8_t>(first + row);
+            osd.auBoardIdentity[row] = static_cast<std::uint8_t>(first + row);
+            osd.anBoardFlag[row] = 0;
+        }
+    }
+
+    // The board as the player sees it with the widest gap time at a split: the destinations of
+    // its rows, of the glyphs printed in the display's own font and of its badges, and the gap
+    // time's box.
     void DrawWithGap()
     {
-        gaSplitDisplay[0] = {1, 1, 0, 1, "-00:12.56", {64, 255, 32, 255}};
+        gaSplitDisplay[0] = {1, 1, 0, 0, "+00:00.00", {255, 32, 32, 255}};
         gauBestSplit[1] = 1000;
-        mRows.clear();
-        mLetters.clear();
+        mDrawn.clear();
+        mGlyphs.clear();
         mBadges.clear();
+        mFirstGlyph = -1;
         for (const QV_POLY_BLIT& blit : Draw()) {
-            const QV_BLIT_RECT& from = blit.source;
-            if (from.width == 125 && from.height == 19)
-                mRows.push_back(Box::Of(blit.destination));
-            else if (from.width == 64 && from.height == 16)
+            mDrawn.push_back(Box::Of(blit.destination));
+            if (blit.texture == gpOsdTitleFont->pTexture && mFirstGlyph < 0)
+                mFirstGlyph = static_cast<int>(mDrawn.size()) - 1;
+            if (blit.texture == gpOsdTitleFont->pTexture)
+                mGlyphs.push_back(Box::Of(blit.destination));
+            else if (blit.source.width == 64 && blit.source.height == 16)
                 mBadges.push_back(Box::Of(blit.destination));
-            else if (std::any_of(mLetterSources.begin(), mLetterSources.end(), [&from](const QV_BLIT_RECT& r) {
-                         return r.x == from.x && r.y == from.y && r.width == from.width && r.height == from.height;
-                     }))
-                mLetters.push_back(Box::Of(blit.destination));
         }
-        std::sort(mRows.begin(), mRows.end(), [](const Box& a, const Box& b) { return a.y0 < b.y0; });
         mGap.reset();
         for (const QV_POLY_BLIT& blit : Queued(BLIT_TO_MIDDLE, [] { DrawSplitTimes(0, 1, 0); }))
             if (gpTimeDigitFont != nullptr && blit.texture == gpTimeDigitFont->pTexture &&
@@ -317,77 +319,114 @@ protected:
                 mGap = mGap ? mGap->With(Box::Of(blit.destination)) : Box::Of(blit.destination);
     }
 
-    // Each row holds the letters of its name, the badges stand clear of them, and the gap time
-    // clear of the whole board.
-    void ExpectNamesInTheirRows(const std::vector<std::string>& names)
+    bool Drawn(const QV_BLIT_RECT& design) const
     {
-        ASSERT_EQ(mRows.size(), names.size());
-        ASSERT_TRUE(mGap.has_value()) << "no gap time drawn";
-        Box board = mRows.front();
-        for (std::size_t row = 0; row < names.size(); ++row) {
-            board = board.With(mRows[row]);
-            int held = 0;
-            for (const Box& letter : mLetters) {
-                if (letter.y0 < mRows[row].y0 || letter.y0 >= mRows[row].y1)
-                    continue;
-                ++held;
-                EXPECT_TRUE(mRows[row].Holds(letter)) << names[row] << ": a letter at " << letter
-                                                      << " runs out of its row " << mRows[row];
-                for (const Box& badge : mBadges)
-                    EXPECT_FALSE(letter.Meets(badge)) << names[row] << ": a letter at " << letter << " under a badge";
-            }
-            EXPECT_EQ(held, Letters(names[row])) << names[row];
-        }
-        EXPECT_FALSE(mGap->Meets(board)) << "the gap time " << *mGap << " runs into the board " << board;
+        return std::count(mDrawn.begin(), mDrawn.end(), Box::Of(Osd_ScaleRect(design))) > 0;
     }
 
-    std::vector<QV_BLIT_RECT> mLetterSources;
-    std::vector<Box> mRows;
-    std::vector<Box> mLetters;
+    // Whether the element stands before the first name: a row drawn after a name would cover the
+    // part of it that reaches down into that row.
+    bool DrawnBeforeTheNames(const QV_BLIT_RECT& design) const
+    {
+        const auto at = std::find(mDrawn.begin(), mDrawn.end(), Box::Of(Osd_ScaleRect(design)));
+        return at != mDrawn.end() && at - mDrawn.begin() < mFirstGlyph;
+    }
+
+    // The glyphs of the name printed for the row whose text stands at the height textY.
+    std::vector<Box> NameGlyphs(std::int32_t textY) const
+    {
+        const int y = static_cast<int>((static_cast<std::int64_t>(textY + kNameDrop) * d2d->Height) >> 16);
+        std::vector<Box> glyphs;
+        std::copy_if(mGlyphs.begin(), mGlyphs.end(), std::back_inserter(glyphs), [y](const Box& g) { return g.y0 == y; });
+        std::sort(glyphs.begin(), glyphs.end(), [](const Box& a, const Box& b) { return a.x0 < b.x0; });
+        return glyphs;
+    }
+
+    // Each row's name stands whole just past the row's right end, at its drop below the row's
+    // text, clear of every badge.
+    void ExpectNamesPastTheirRows(const std::vector<std::string>& names) const
+    {
+        const int x = static_cast<int>((static_cast<std::int64_t>(kNameX) * d2d->Width) >> 16);
+        for (std::size_t row = 0; row < names.size(); ++row) {
+            SCOPED_TRACE(names[row]);
+            const QV_BLIT_RECT design = {16, static_cast<std::int16_t>(15 + 19 * row), 125, 19};
+            EXPECT_TRUE(DrawnBeforeTheNames(design))
+                << "row " << row << " is not drawn at " << Box::Of(Osd_ScaleRect(design)) << " under the names";
+            const std::vector<Box> glyphs = NameGlyphs(kRowTextY[row]);
+            ASSERT_EQ(static_cast<int>(glyphs.size()), Glyphs(names[row])) << "the name is not whole";
+            if (glyphs.empty())
+                continue;
+            EXPECT_EQ(glyphs.front().x0, x);
+            // The name's place falls on the row's last pixel at some widths, never further in.
+            EXPECT_GE(glyphs.front().x0 + 1, Box::Of(Osd_ScaleRect(design)).x1) << "the name starts inside its row";
+            for (const Box& glyph : glyphs)
+                for (const Box& badge : mBadges)
+                    EXPECT_FALSE(glyph.Meets(badge)) << "a letter at " << glyph << " under a badge at " << badge;
+        }
+    }
+
+    std::vector<Box> mDrawn;
+    std::vector<Box> mGlyphs;
     std::vector<Box> mBadges;
+    int mFirstGlyph = -1;  // the first name's glyph among the drawn
     std::optional<Box> mGap;
 };
 
-// The four longest names of the field, each in a row of a championship stage's board.
-TEST_P(PositionBoard, TheChampionshipBoardHoldsTheLongestNamesClearOfTheGapTime)
+// The championship's board: four rows 125 of 640 wide from 16, the frame's lines about them ending
+// at 142, and each rival's whole name just past its row.
+TEST_P(PositionBoard, TheChampionshipBoardNamesEachRivalWholeJustPastItsRow)
 {
-    std::vector<int> slots(kRivalSlots);
-    std::iota(slots.begin(), slots.end(), 0);
-    std::stable_sort(slots.begin(), slots.end(), [](int a, int b) {
-        return std::strlen(gaDriverRoster[a].pszName) > std::strlen(gaDriverRoster[b].pszName);
-    });
     ASSERT_NO_FATAL_FAILURE(StartBoardStage(GAME_MODE_CHAMPIONSHIP));
-    OSD_PLAYER& osd = gaOsdPlayer[0];
-    std::vector<std::string> shown;
-    for (int row = 0; row < kBoardRows; ++row) {
-        osd.auBoardRow[row] = static_cast<std::uint8_t>(row);
-        osd.auBoardIdentity[row] = static_cast<std::uint8_t>(slots[row]);
-        osd.anBoardFlag[row] = 0;
-        shown.push_back(std::string(gaDriverRoster[slots[row]].pszName).substr(0, GetParam().letters));
-    }
+    ShowRivals(12);
     DrawWithGap();
-    ExpectNamesInTheirRows(shown);
+    for (const QV_BLIT_RECT& line : {QV_BLIT_RECT{16, 11, 122, 4}, QV_BLIT_RECT{15, 91, 123, 4},
+                                     QV_BLIT_RECT{138, 11, 4, 4}, QV_BLIT_RECT{138, 91, 4, 4}})
+        EXPECT_TRUE(Drawn(line)) << "a frame line missing at " << Box::Of(Osd_ScaleRect(line));
+    std::vector<std::string> names;
+    for (int slot = 12; slot < 16; ++slot)
+        names.push_back(gaDriverRoster[slot].pszName);
+    ExpectNamesPastTheirRows(names);
 }
 
-// Four players of the longest names a player can take, in the network race's board.
-TEST_P(PositionBoard, TheNetworkBoardHoldsItsPlayersNamesClearOfTheGapTime)
+// Every name of the roster ends left of the widest gap time a split shows, centred above the road.
+TEST_P(PositionBoard, EveryRivalsNameEndsLeftOfTheWidestGapTime)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBoardStage(GAME_MODE_CHAMPIONSHIP));
+    for (int first = 0; first < kRivalSlots; first += kBoardRows) {
+        ShowRivals(first);
+        DrawWithGap();
+        ASSERT_TRUE(mGap.has_value()) << "no gap time drawn";
+        for (int row = 0; row < kBoardRows; ++row) {
+            const char* name = gaDriverRoster[first + row].pszName;
+            const std::vector<Box> glyphs = NameGlyphs(kRowTextY[row]);
+            ASSERT_EQ(static_cast<int>(glyphs.size()), Glyphs(name)) << name;
+            EXPECT_LE(glyphs.back().x1, mGap->x0) << name << " ends at " << glyphs.back().x1 << ", the gap time "
+                                                  << *mGap << " starts before";
+        }
+    }
+}
+
+// The network race's board names each player, as long a name as a player can take, past the
+// row and clear of the car's badge.
+TEST_P(PositionBoard, TheNetworkBoardNamesItsPlayersWholeClearOfTheirBadges)
 {
     const char* const kNames[] = {"ALEXANDROVA", "WOJCIECHOWS", "MACGILLIVRA", "BARTHOLOMEW"};
     ASSERT_NO_FATAL_FAILURE(StartBoardStage(GAME_MODE_TIME_TRIAL));
     gboNetworkGame = 1;
     gnNetPlayers = 3;
     CopyBoundedName(gpGame_Data->aPlayers[0].szName, kPlayerNameSize, kNames[0]);
-    std::vector<std::string> shown = {std::string(kNames[0]).substr(0, GetParam().netLetters)};
+    std::vector<std::string> shown = {kNames[0]};
     for (int i = 0; i < gnNetPlayers; ++i) {
         gpGame_Data->NetPlayers.aPlayers[i].uActive = 1;
         CopyBoundedName(gpGame_Data->NetPlayers.aPlayers[i].szName, kPlayerNameSize, kNames[i + 1]);
         gaNetRemoteCar[i].nReportedMarker = 1;
         gaNetRemoteCar[i].uReportedMarkerTime = static_cast<std::uint32_t>(100 + i);
-        shown.push_back(std::string(kNames[i + 1]).substr(0, GetParam().netLetters));
+        shown.push_back(kNames[i + 1]);
     }
     gnLeadStampIndex = 2;
     DrawWithGap();
-    ExpectNamesInTheirRows(shown);
+    ASSERT_EQ(mBadges.size(), shown.size());
+    ExpectNamesPastTheirRows(shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, PositionBoard, testing::ValuesIn(kScreens),
