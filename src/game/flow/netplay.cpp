@@ -9,6 +9,7 @@
 #include "game/car/rotation.h"
 #include "game/flow/mechanics.h"
 #include "game/flow/netchat.h"
+#include "game/flow/netrefusals.h"
 #include "game/flow/race.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/endstage.h"
@@ -210,11 +211,11 @@ void FollowHostsMenu()
 
 // A car state, ready query or stage end names the player by its slot; one from a machine that
 // holds none is dropped.
-int SenderSlot(DWORD from)
+int SenderSlot(DWORD from, std::uint32_t type)
 {
     const int slot = NetPlay_SlotOf(from);
     if (slot < 0)
-        QvLog(QvFormatString("Network message from player %u, who has no slot", static_cast<unsigned>(from)));
+        NetRefusals_NoSlot(from, type);
     return slot;
 }
 
@@ -393,6 +394,7 @@ void NetPlay_InitStage()
         NetPlay_SetJoinable();
     }
     gpGame_Data->uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
+    NetRefusals_Report();
     std::fill(std::begin(gauRecordTo), std::end(gauRecordTo), DWORD{0});
     gboHostChoiceWaiting = FALSE;
     gboHostLeadWaiting = FALSE;
@@ -496,7 +498,7 @@ void NetPlay_HandleMessage(DWORD from, const NET_MESSAGE& message)
     case NET_MSG_CAR_STATE:
     case NET_MSG_CAR_STATE_PAUSED:
     case NET_MSG_CAR_STATE_SPLIT: {
-        const int slot = SenderSlot(from);
+        const int slot = SenderSlot(from, message.uType);
         if (slot < 0)
             break;
         if (message.uType == NET_MSG_CAR_STATE_PAUSED) {
@@ -522,7 +524,7 @@ void NetPlay_HandleMessage(DWORD from, const NET_MESSAGE& message)
         break;
     case NET_MSG_READY_QUERY:
         if (gboNetHost) {
-            const int slot = SenderSlot(from);
+            const int slot = SenderSlot(from, message.uType);
             if (slot < 0)
                 break;
             gaNetRemoteCar[slot].boReady = TRUE;
@@ -539,7 +541,7 @@ void NetPlay_HandleMessage(DWORD from, const NET_MESSAGE& message)
         TakeSplitTime(message.SplitTime);
         break;
     case NET_MSG_STAGE_END:
-        if (const int slot = SenderSlot(from); slot >= 0)
+        if (const int slot = SenderSlot(from, message.uType); slot >= 0)
             TakeStageEnd(slot, message.StageEnd);
         break;
     case NET_MSG_HOST_QUERY:
