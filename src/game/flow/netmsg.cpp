@@ -175,6 +175,14 @@ NET_RECEIVED NetMsg_Receive(NET_INCOMING* incoming)
     return NET_RECEIVED_GAME;
 }
 
+BOOL NetMsg_FromSessionHost(DWORD from, std::uint32_t type)
+{
+    if (IsHostPlayer(from))
+        return TRUE;
+    NetRefusals_NotHost(from, type);
+    return FALSE;
+}
+
 BOOL NetMsg_SendState(NET_MESSAGE_TYPE type, DWORD flags, DWORD to)
 {
     const NetStateMsg message{type, {}};

@@ -231,5 +231,9 @@ struct NET_INCOMING {
 // leaving ends its notes.
 NET_RECEIVED NetMsg_Receive(NET_INCOMING* incoming);
 
+// A message only the session's host sends is taken when the link names its sender as the host;
+// otherwise its refusal is noted against the sender and FALSE returned.
+BOOL NetMsg_FromSessionHost(DWORD from, std::uint32_t type);
+
 // Sends a message that is only its type.
 BOOL NetMsg_SendState(NET_MESSAGE_TYPE type, DWORD flags, DWORD to);
