@@ -458,7 +458,8 @@ TEST_F(NetMenus, AJoiningMachineFollowsItsHostAloneThroughTheStagingMenuAndTheLo
     const auto state = [](NET_MESSAGE_TYPE type) { return NetStateMsg{type, {}}; };
     const auto stillStaging = [] { return gpCurrentMenu == &NetStagingMenu && gnNetLinkState == 1; };
 
-    for (const NET_MESSAGE_TYPE type : {NET_MSG_HOST_STAGING, NET_MSG_HOST_RACING, NET_MSG_HOST_GOES, NET_MSG_GAME_SETUP}) {
+    for (const NET_MESSAGE_TYPE type :
+         {NET_MSG_HOST_STAGING, NET_MSG_HOST_RACING, NET_MSG_HOST_GOES, NET_MSG_GAME_SETUP}) {
         SCOPED_TRACE(type);
         if (type == NET_MSG_GAME_SETUP)
             ASSERT_NO_FATAL_FAILURE(taken(stranger, NetGameSetupMsg{NET_MSG_GAME_SETUP, {}}));

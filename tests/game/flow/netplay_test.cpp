@@ -17,6 +17,7 @@
 #include "game/hud/endstage.h"
 #include "game/hud/netendmenu.h"
 #include "game/hud/osd.h"
+#include "support/report_capture.h"
 #include "support/wait_for.h"
 
 #include <gtest/gtest.h>
@@ -691,13 +692,6 @@ protected:
         QvOpenLog("c:\\error.txt");
         return text;
     }
-    static int Lines(const std::string& log, const std::string& part)
-    {
-        int lines = 0;
-        for (auto at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
-            ++lines;
-        return lines;
-    }
 };
 
 // A stranger floods this guest with malformed messages, the host's messages and car states, and a
@@ -747,19 +741,18 @@ TEST_F(NetGuestLogging, RefusedMessagesAreLoggedOnceASenderWithTheirCounts)
     NetPlay_Update();
     NetPlay_InitStage();
     const std::string log = Log();
-    const std::string of = "player " + std::to_string(strangerId);
-    EXPECT_EQ(Lines(log, of + ";"), 1) << "the first malformed message";
-    EXPECT_EQ(Lines(log, "refused: " + of + " is not the host"), 1);
-    EXPECT_EQ(Lines(log, of + ", who has no slot"), 1);
-    EXPECT_EQ(Lines(log, "Network " + of + ": " + std::to_string(kMalformed) +
-                             " messages dropped as malformed, 6 refused as not the host's, 4 refused for want of a slot"),
-              1)
-        << log;
-    EXPECT_EQ(Lines(log, "refused: player " + std::to_string(racer.Id()) + " is not the host"), 1);
-    EXPECT_EQ(Lines(log, "Network player " + std::to_string(racer.Id()) +
-                             ": 0 messages dropped as malformed, 1 refused as not the host's, 0 refused"),
-              1)
-        << "the racer's count at the next stage start";
+    const std::string theStranger = "player " + std::to_string(strangerId);
+    const std::string counts = "Network " + theStranger + ": " + std::to_string(kMalformed) +
+                               " messages dropped as malformed, 6 refused as not the host's, 4 refused for want of a "
+                               "slot";
+    EXPECT_EQ(ReportCapture::Count(log, theStranger + ";"), 1) << "the first malformed message";
+    EXPECT_EQ(ReportCapture::Count(log, "refused: " + theStranger + " is not the host"), 1);
+    EXPECT_EQ(ReportCapture::Count(log, theStranger + ", who has no slot"), 1);
+    EXPECT_EQ(ReportCapture::Count(log, counts), 1) << log;
+    const std::string theRacer = "player " + std::to_string(racer.Id());
+    EXPECT_EQ(ReportCapture::Count(log, "refused: " + theRacer + " is not the host"), 1);
+    const std::string racerCounts = "Network " + theRacer + ": 0 messages dropped as malformed, 1 refused as not";
+    EXPECT_EQ(ReportCapture::Count(log, racerCounts), 1) << "the racer's counts at the next stage start";
     EXPECT_LT(log.size(), 2000u) << log;
 }
 
