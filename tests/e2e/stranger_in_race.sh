@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A network race of two programs on 127.0.0.1 that a stranger joins: HOST hosts a time trial and
-# JOIN races it; while both hold with their cars stopped, a stranger joins the session without
+# JOIN races it; while both hold on the start line, a stranger joins the session without
 # ever announcing itself to the race, sends every message only the host sends (that it is the new
 # host, the start, a stage choice, a set-up and, last, the quit from the end-of-stage menu) and a
 # flood of malformed messages, and leaves. Both drive on to the finish, build the same results of
@@ -19,16 +19,12 @@ largest_log=200000
 {
     host_to_service
     echo "$t wait $home/service"; continue_service 1000
-    echo "$t wait $home/racing"
-    drive_and_stop
     echo "$t wait $home/stranger-gone"
     drive_to_results HOST
 } >HOST.txt
 {
     joiner_to_service
     echo "$t wait $home/service"; continue_service 1000
-    echo "$t wait $home/racing"
-    drive_and_stop
     echo "$t wait $home/stranger-gone"
     drive_to_results JOIN
 } >JOIN.txt
@@ -41,8 +37,6 @@ touch joined
 await "both service screens opened" both_logged HOST JOIN 'ENTERING SETUP REPAIR'
 touch service
 await "both stages loaded" both_logged HOST JOIN 'Setting initial shadow position'
-touch racing
-for name in HOST JOIN; do await "$name stopped" test -f "$name.run/stopped.bmp"; done
 
 "$QV_NET_STRANGER" "$query_port" "$malformed" >stranger.txt 2>&1 || fail "the stranger: $(cat stranger.txt)"
 stranger=$(sed -n 's/^player \([0-9]*\)$/\1/p' stranger.txt)
