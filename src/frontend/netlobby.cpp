@@ -102,7 +102,9 @@ void NoteReady(DWORD player)
         *free = player;
 }
 
-// The host's game as the set-up message carries it.
+// The host's game as the set-up message carries it. It decides the race for every machine and
+// its sender becomes the host the race listens to, so only the session's host's is taken: anyone
+// else's would start this machine alone, on a race of that player's choosing and under its rule.
 void TakeGameSetup(const NET_GAME_SETUP& setup, DWORD host)
 {
     GAME_INFO& info = *pGameInfo;
@@ -146,7 +148,8 @@ void Receive()
                 NetMsg_SendState(NET_MSG_LOBBY_READY, QV_SEND_GUARANTEED, NET_TO_ALL);
         } else if (message.uType == NET_MSG_LOBBY_READY && gboNetHost) {
             NoteReady(incoming.uFrom);
-        } else if (message.uType == NET_MSG_GAME_SETUP && !gboNetHost) {
+        } else if (message.uType == NET_MSG_GAME_SETUP && !gboNetHost &&
+                   NetMsg_FromSessionHost(incoming.uFrom, message.uType)) {
             TakeGameSetup(message.GameSetup.Setup, incoming.uFrom);
             return;
         }

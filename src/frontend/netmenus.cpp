@@ -11,6 +11,7 @@
 #include "frontend/widgets.h"
 #include "game/car/gamebits.h"
 #include "game/flow/netplay.h"
+#include "game/flow/netrefusals.h"
 
 #include <cstdio>
 
@@ -42,6 +43,7 @@ const std::int32_t kNetMenuRowY[kNetMenuRows] = {26214, 29491, 32768, 36044, 393
 
 void ResetNetworkPlayers(int flag)
 {
+    NetRefusals_Report();
     if (flag) {
         gboNetworkGame = 0;
         gboNetHost = FALSE;

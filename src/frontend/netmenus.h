@@ -37,7 +37,8 @@ constexpr int kNetSessionNameSize = 64;
 constexpr int kNetMenuRows = 8;
 extern const std::int32_t kNetMenuRowY[kNetMenuRows];
 
-// Empties the network player slots; with flag set the network game and host flags go too.
+// Empties the network player slots, the players' refused messages logged; with flag set the
+// network game and host flags go too.
 void ResetNetworkPlayers(int flag);
 // The background picture at the menus' x position.
 void DrawNetworkBackground();

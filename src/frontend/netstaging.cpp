@@ -293,6 +293,14 @@ void JoinerWaiting(QV_MENU* menu, const NET_MESSAGE& message)
     }
 }
 
+// What a joining machine takes only from the session's host: its set-up and its lead into the
+// lobby (the host has started), its answers to the query and its stage choice.
+bool HostsMessage(std::uint32_t type)
+{
+    return type == NET_MSG_GAME_SETUP || type == NET_MSG_HOST_GOES || type == NET_MSG_HOST_RACING ||
+           type == NET_MSG_HOST_STAGING || type == NET_MSG_STAGE_CHOICE;
+}
+
 void JoinerReceives(QV_MENU* menu)
 {
     NET_INCOMING incoming;
@@ -306,6 +314,8 @@ void JoinerReceives(QV_MENU* menu)
             HandleSessionDescMessage(incoming.pData, incoming.uSize);
         }
     } else if (received == NET_RECEIVED_GAME) {
+        if (HostsMessage(incoming.Message.uType) && !NetMsg_FromSessionHost(incoming.uFrom, incoming.Message.uType))
+            return;
         if (gboNetHostAnswered)
             JoinerAnswered(incoming.Message);
         else

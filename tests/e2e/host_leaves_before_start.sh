@@ -55,7 +55,7 @@ touch "service-$guest"
 await "the other loaded its stage" logged "$guest" 'Setting initial shadow position'
 touch "loaded-$guest" go
 await "the two saw the host leave" both_logged JOIN LATE 'Network player HOST has left the race'
-finish_two
+finish_two JOIN LATE
 
 PYTHONPATH=$here python3 - "$host.run" <<'PY'
 import sys

@@ -34,7 +34,7 @@ for name in HOST JOIN LATE; do await "$name stopped" test -f "$name.run/stopped.
 touch host-quits
 await_host_gone
 touch host-gone
-finish_two
+finish_two JOIN LATE
 
 # One of the two left hosts the session now: its end-of-stage menu offers to go on or quit, the
 # other's only to quit.

@@ -426,6 +426,77 @@ TEST_F(NetMenus, AfterAPlayerLeavesTheLobbyTheOthersRecordsAreTakenBackAndTheRac
     EXPECT_EQ(pGameInfo->NetPlayers.aPlayers[0].uPlayerId, mPeer->Id());
 }
 
+// Every message waiting for this machine's link has been taken.
+bool NothingWaiting()
+{
+    DPID from = 0;
+    DPID to = 0;
+    DWORD size = 0;
+    return lpDirectPlay3A->Receive(&from, &to, DPRECEIVE_ALL | DPRECEIVE_PEEK, nullptr, &size) == DPERR_NOMESSAGES;
+}
+
+// A stranger in the host's session sends what only the host sends, and a joining machine follows
+// its host alone: in the staging menu before the host has answered (an answer, the host racing,
+// the host gone ahead), after it (a stage choice, the host gone ahead), and in the lobby (a
+// set-up, which would start the race and make the stranger the host the race listens to).
+TEST_F(NetMenus, AJoiningMachineFollowsItsHostAloneThroughTheStagingMenuAndTheLobby)
+{
+    mPeer = std::make_unique<NetPeer>();
+    ASSERT_TRUE(mPeer->Host(gGame, "T00000100HOST#", "\x6EHOST", "HST"));
+    NetPeer stranger;
+    ASSERT_TRUE(stranger.Join(gGame, HostDirectPlayQueryPort(mPeer->Object()), "\x03STRANGER", "STR"));
+    OpenConnectionMenu(NETWORK_JOIN, GAME_MODE_TIME_TRIAL);
+    Press(VK_RETURN);
+    ASSERT_TRUE(Reach(&NetSessionMenu));
+    Press(VK_RETURN);
+    ASSERT_TRUE(TicksUntil([] { return gpCurrentMenu == &NetStagingMenu; }));
+    const auto taken = [](NetPeer& from, const auto& message) {
+        ASSERT_TRUE(from.Send(&message, sizeof message));
+        ASSERT_TRUE(WaitForLinkMessage());
+        ASSERT_TRUE(TicksUntil(NothingWaiting));
+    };
+    const auto state = [](NET_MESSAGE_TYPE type) { return NetStateMsg{type, {}}; };
+    const auto stillStaging = [] { return gpCurrentMenu == &NetStagingMenu && gnNetLinkState == 1; };
+
+    for (const NET_MESSAGE_TYPE type :
+         {NET_MSG_HOST_STAGING, NET_MSG_HOST_RACING, NET_MSG_HOST_GOES, NET_MSG_GAME_SETUP}) {
+        SCOPED_TRACE(type);
+        if (type == NET_MSG_GAME_SETUP)
+            ASSERT_NO_FATAL_FAILURE(taken(stranger, NetGameSetupMsg{NET_MSG_GAME_SETUP, {}}));
+        else
+            ASSERT_NO_FATAL_FAILURE(taken(stranger, state(type)));
+        EXPECT_FALSE(gboNetHostAnswered);
+        EXPECT_FALSE(gboNetHostInGame);
+        EXPECT_TRUE(stillStaging());
+    }
+    ASSERT_NO_FATAL_FAILURE(taken(*mPeer, state(NET_MSG_HOST_STAGING)));
+    ASSERT_TRUE(gboNetHostAnswered);
+
+    char shown[64];
+    GetNetStagingStageLine(shown, sizeof shown);
+    ASSERT_NO_FATAL_FAILURE(taken(stranger, NetStageChoiceMsg{NET_MSG_STAGE_CHOICE, 2, 3}));
+    ASSERT_NO_FATAL_FAILURE(taken(stranger, state(NET_MSG_HOST_GOES)));
+    char line[64];
+    GetNetStagingStageLine(line, sizeof line);
+    EXPECT_STREQ(line, shown) << "the stranger's choice";
+    EXPECT_TRUE(stillStaging());
+    ASSERT_NO_FATAL_FAILURE(taken(*mPeer, NetStageChoiceMsg{NET_MSG_STAGE_CHOICE, 2, 3}));
+    GetNetStagingStageLine(line, sizeof line);
+    EXPECT_STRNE(line, shown) << "the host's choice";
+    const NetStateMsg goes = state(NET_MSG_HOST_GOES);
+    ASSERT_TRUE(mPeer->Send(&goes, sizeof goes));
+    ASSERT_TRUE(TicksUntil([] { return gpCurrentMenu == &NetLobbyMenu; }));
+
+    NetGameSetupMsg setup{NET_MSG_GAME_SETUP, {}};
+    setup.Setup.uMode = GAME_MODE_TIME_TRIAL;
+    setup.Setup.uRallyStage = 2 | 3 << 4;
+    ASSERT_NO_FATAL_FAILURE(taken(stranger, setup));
+    EXPECT_EQ(gboNetworkGame, 0) << "the stranger's set-up starts nothing";
+    ASSERT_TRUE(mPeer->Send(&setup, sizeof setup));
+    ASSERT_TRUE(TicksUntil([] { return gboNetworkGame != 0; }));
+    EXPECT_EQ(gnNetHostPlayerId, mPeer->Id());
+}
+
 // What a highlight adds to the screen: the bounds of the pixels that differ between the item
 // drawn current and drawn plain. Both draws print the same text, whose font follows the cursor.
 struct BOX {

@@ -621,6 +621,14 @@ DPID FindHostPlayer()
     return 0;
 }
 
+BOOL IsHostPlayer(DPID player)
+{
+    DPCAPS caps{};
+    caps.dwSize = DPCAPS_SIZE;
+    return lpDirectPlay3A != nullptr && lpDirectPlay3A->GetPlayerCaps(player, &caps, 0) == DP_OK &&
+           (caps.dwFlags & DPCAPS_ISHOST) != 0;
+}
+
 BOOL SendData(const void* buffer, DWORD size, DWORD flags, DWORD to)
 {
     const HRESULT result = lpDirectPlay3A ? lpDirectPlay3A->Send(gPlay.localPlayer, to, flags, const_cast<void*>(buffer), size)

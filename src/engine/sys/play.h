@@ -82,6 +82,8 @@ const char* GetPlayerLongName(int n);
 DPID GetPlayerIdFromNumber(int n);
 int GetPlayerNumberFromId(DPID id);
 DPID FindHostPlayer();
+// Whether the link names the player as the session's host; FALSE for a player it does not know.
+BOOL IsHostPlayer(DPID player);
 
 // Sends the buffer to one player by its DirectPlay id, or to every other player with id 0.
 BOOL SendData(const void* buffer, DWORD size, DWORD flags, DWORD to);

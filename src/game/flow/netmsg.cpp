@@ -2,6 +2,7 @@
 
 #include "engine/sys/debug.h"
 #include "engine/sys/play.h"
+#include "game/flow/netrefusals.h"
 
 #include <algorithm>
 #include <cstring>
@@ -98,30 +99,34 @@ bool InRange(const NET_MESSAGE& message)
     }
 }
 
+// Why the bytes are not a message the game takes, or nullptr when they are one, then taken into
+// the record with its texts terminated. The type is what the bytes name, 0 when they hold none.
+const char* Malformed(const void* bytes, DWORD size, NET_MESSAGE* message, std::uint32_t* type)
+{
+    *type = 0;
+    if (bytes == nullptr || size < sizeof *type)
+        return "no type";
+    std::memcpy(type, bytes, sizeof *type);
+    if (*type >= kNetMessageTypes || kNetMessageSize[*type] == 0)
+        return "unknown type";
+    if (size != kNetMessageSize[*type])
+        return size < kNetMessageSize[*type] ? "short" : "long";
+    std::memcpy(message, bytes, size);
+    if (!InRange(*message))
+        return "out of range";
+    TerminateTexts(*message);
+    return nullptr;
+}
+
 }  // namespace
 
 BOOL NetMsg_Read(const void* bytes, DWORD size, NET_MESSAGE* message)
 {
     std::uint32_t type = 0;
-    if (bytes == nullptr || size < sizeof type) {
-        Drop("no type", 0, size);
+    if (const char* why = Malformed(bytes, size, message, &type)) {
+        Drop(why, type, size);
         return FALSE;
     }
-    std::memcpy(&type, bytes, sizeof type);
-    if (type >= kNetMessageTypes || kNetMessageSize[type] == 0) {
-        Drop("unknown type", type, size);
-        return FALSE;
-    }
-    if (size != kNetMessageSize[type]) {
-        Drop(size < kNetMessageSize[type] ? "short" : "long", type, size);
-        return FALSE;
-    }
-    std::memcpy(message, bytes, size);
-    if (!InRange(*message)) {
-        Drop("out of range", type, size);
-        return FALSE;
-    }
-    TerminateTexts(*message);
     return TRUE;
 }
 
@@ -155,10 +160,27 @@ NET_RECEIVED NetMsg_Receive(NET_INCOMING* incoming)
     incoming->uFrom = from;
     incoming->pData = data;
     incoming->uSize = size;
-    if (from == DPID_SYSMSG)
-        return NetMsg_ReadSystem(data, size, &incoming->uSystemType, &incoming->uSystemPlayer) ? NET_RECEIVED_SYSTEM
-                                                                                               : NET_RECEIVED_DROPPED;
-    return NetMsg_Read(data, size, &incoming->Message) ? NET_RECEIVED_GAME : NET_RECEIVED_DROPPED;
+    if (from == DPID_SYSMSG) {
+        if (!NetMsg_ReadSystem(data, size, &incoming->uSystemType, &incoming->uSystemPlayer))
+            return NET_RECEIVED_DROPPED;
+        if (incoming->uSystemType == DPSYS_DESTROYPLAYERORGROUP)
+            NetRefusals_PlayerLeft(incoming->uSystemPlayer);
+        return NET_RECEIVED_SYSTEM;
+    }
+    std::uint32_t type = 0;
+    if (const char* why = Malformed(data, size, &incoming->Message, &type)) {
+        NetRefusals_Malformed(from, why, type, size);
+        return NET_RECEIVED_DROPPED;
+    }
+    return NET_RECEIVED_GAME;
+}
+
+BOOL NetMsg_FromSessionHost(DWORD from, std::uint32_t type)
+{
+    if (IsHostPlayer(from))
+        return TRUE;
+    NetRefusals_NotHost(from, type);
+    return FALSE;
 }
 
 BOOL NetMsg_SendState(NET_MESSAGE_TYPE type, DWORD flags, DWORD to)

@@ -1,8 +1,8 @@
 // The messages of a network game: every message one machine sends the others, from the lobby's
 // player records to the car states of the race, each led by its 32-bit type and of one fixed
-// size. Nothing received is read before NetMsg_Read has taken it: a message that is not exactly
-// its type's size, of no type the game sends, or carrying a value outside its range, is dropped
-// with a report.
+// size. Nothing received is read before it has been taken as NetMsg_Read takes it: a message that
+// is not exactly its type's size, of no type the game sends, or carrying a value outside its
+// range, is dropped.
 #pragma once
 
 #include "common/gamedata.h"
@@ -226,8 +226,14 @@ struct NET_INCOMING {
 };
 
 // The next message waiting for the local player: a DirectPlay system message, a game message
-// taken by NetMsg_Read, or one dropped by it; nothing when none waits.
+// taken as NetMsg_Read takes one, or one dropped; nothing when none waits. A dropped game message
+// is noted against its sender (game/flow/netrefusals.h) rather than reported, and a player's
+// leaving ends its notes.
 NET_RECEIVED NetMsg_Receive(NET_INCOMING* incoming);
+
+// A message only the session's host sends is taken when the link names its sender as the host;
+// otherwise its refusal is noted against the sender and FALSE returned.
+BOOL NetMsg_FromSessionHost(DWORD from, std::uint32_t type);
 
 // Sends a message that is only its type.
 BOOL NetMsg_SendState(NET_MESSAGE_TYPE type, DWORD flags, DWORD to);

@@ -9,6 +9,7 @@
 #include "game/car/rotation.h"
 #include "game/flow/mechanics.h"
 #include "game/flow/netchat.h"
+#include "game/flow/netrefusals.h"
 #include "game/flow/race.h"
 #include "game/hud/catseyes.h"
 #include "game/hud/endstage.h"
@@ -16,6 +17,7 @@
 #include "game/hud/osd.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace {
@@ -210,12 +212,47 @@ void FollowHostsMenu()
 
 // A car state, ready query or stage end names the player by its slot; one from a machine that
 // holds none is dropped.
-int SenderSlot(DWORD from)
+int SenderSlot(DWORD from, std::uint32_t type)
 {
     const int slot = NetPlay_SlotOf(from);
     if (slot < 0)
-        QvLog(QvFormatString("Network message from player %u, who has no slot", static_cast<unsigned>(from)));
+        NetRefusals_NoSlot(from, type);
     return slot;
+}
+
+// Who may send each message the race acts on: any player, the host this machine knows, or the
+// player the link names as the session's host.
+enum class NetSender { Anyone, Host, LinkHost };
+
+constexpr std::array<NetSender, kNetMessageTypes> RaceSenders()
+{
+    std::array<NetSender, kNetMessageTypes> senders{};
+    for (const NET_MESSAGE_TYPE type :
+         {NET_MSG_GAME_SETUP, NET_MSG_READY_ANSWER, NET_MSG_START, NET_MSG_STAGE_CHOICE, NET_MSG_END_STAGE_QUIT})
+        senders[type] = NetSender::Host;
+    senders[NET_MSG_NEW_HOST_RACING] = NetSender::LinkHost;
+    senders[NET_MSG_NEW_HOST_WAITING] = NetSender::LinkHost;
+    return senders;
+}
+constexpr std::array<NetSender, kNetMessageTypes> kRaceSenders = RaceSenders();
+
+// The host's messages are taken from the host this machine knows: a host takes none of another
+// player's, a guest those of the host whose set-up started the race, or of the new host that has
+// announced itself since. A new host's announcement is taken once the link names it the host: a
+// machine's link turns to the new host as soon as it finds the old one gone, and only then can
+// anything of the new host's reach it, so the old host's last messages, still waiting, are taken
+// from the old host before the announcement.
+bool FromRightfulSender(DWORD from, std::uint32_t type)
+{
+    const NetSender sender = type < kNetMessageTypes ? kRaceSenders[type] : NetSender::Anyone;
+    if (sender == NetSender::Anyone)
+        return true;
+    if (sender == NetSender::LinkHost)
+        return NetMsg_FromSessionHost(from, type) != FALSE;
+    if (!gboNetHost && from == gnNetHostPlayerId)
+        return true;
+    NetRefusals_NotHost(from, type);
+    return false;
 }
 
 void BecomeHost()
@@ -393,6 +430,7 @@ void NetPlay_InitStage()
         NetPlay_SetJoinable();
     }
     gpGame_Data->uFlags &= static_cast<BYTE>(~GAME_FLAG_DEMO);
+    NetRefusals_Report();
     std::fill(std::begin(gauRecordTo), std::end(gauRecordTo), DWORD{0});
     gboHostChoiceWaiting = FALSE;
     gboHostLeadWaiting = FALSE;
@@ -478,6 +516,8 @@ void NetPlay_SendCarState(int paused)
 
 void NetPlay_HandleMessage(DWORD from, const NET_MESSAGE& message)
 {
+    if (!FromRightfulSender(from, message.uType))
+        return;
     switch (message.uType) {
     case NET_MSG_PLAYER_INFO:
         AddJoiningPlayer(from, message.PlayerInfo.Player);
@@ -496,7 +536,7 @@ void NetPlay_HandleMessage(DWORD from, const NET_MESSAGE& message)
     case NET_MSG_CAR_STATE:
     case NET_MSG_CAR_STATE_PAUSED:
     case NET_MSG_CAR_STATE_SPLIT: {
-        const int slot = SenderSlot(from);
+        const int slot = SenderSlot(from, message.uType);
         if (slot < 0)
             break;
         if (message.uType == NET_MSG_CAR_STATE_PAUSED) {
@@ -522,7 +562,7 @@ void NetPlay_HandleMessage(DWORD from, const NET_MESSAGE& message)
         break;
     case NET_MSG_READY_QUERY:
         if (gboNetHost) {
-            const int slot = SenderSlot(from);
+            const int slot = SenderSlot(from, message.uType);
             if (slot < 0)
                 break;
             gaNetRemoteCar[slot].boReady = TRUE;
@@ -539,7 +579,7 @@ void NetPlay_HandleMessage(DWORD from, const NET_MESSAGE& message)
         TakeSplitTime(message.SplitTime);
         break;
     case NET_MSG_STAGE_END:
-        if (const int slot = SenderSlot(from); slot >= 0)
+        if (const int slot = SenderSlot(from, message.uType); slot >= 0)
             TakeStageEnd(slot, message.StageEnd);
         break;
     case NET_MSG_HOST_QUERY:

@@ -58,6 +58,8 @@ extern std::int32_t gnNetSendInterval;
 extern BOOL gboNetHost;
 // This host lets others join its session (as the last AllowOthersToJoinSession asked).
 extern BOOL gboSessionJoinable;
+// The host a guest knows: the sender of the set-up that started the race, or the new host that
+// has announced itself since. Only its messages of a host are taken.
 extern DWORD gnNetHostPlayerId;
 // Set by the host's start message: every machine's start wait ends.
 extern BOOL gboNetRaceStarted;

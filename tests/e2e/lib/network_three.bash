@@ -1,13 +1,15 @@
 # Sourced by the whole-program tests of a network race of three programs on 127.0.0.1 (after
 # scratch.bash, demo_home.bash and stage_run.bash): each headless with a home and a script of its
 # own, HOST hosting a time trial in Australia from the connection menu, JOIN and LATE finding its
-# session and joining it. Ports are chosen free and nothing is sent beyond the loopback address.
+# session and joining it (a race of two starts HOST and JOIN alone). Ports are chosen free and
+# nothing is sent beyond the loopback address.
 #
 # Each program runs its virtual clock as fast as it can while the network's answers take real
 # time, so the scripts hold at `wait` lines until the test makes the file named once the logs or
 # the dumped frames show a step done, and the programs act in step whatever their speeds.
 
 pids=()
+declare -A pid_of
 end_programs() {
     for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
     end_test
@@ -74,6 +76,7 @@ start() {
     (cd "$1.run" && QV_DPLAY_PORT=0 QV_DPLAY_QUERY_PORT=$2 QV_DPLAY_ADDRESS=127.0.0.1:$3 QV_HOME=$home/$1 \
         QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/$1.txt exec "$game" >/dev/null 2>stderr.txt) &
     pids+=($!)
+    pid_of[$1]=$!
 }
 fail() {
     echo "$1"
@@ -121,22 +124,22 @@ await_host_gone() {
     wait "${pids[0]}" || fail "the host's program exited with $?"
     await "the others saw the host leave" both_logged JOIN LATE 'Network player HOST has left the race'
 }
-# Waits for the results of both programs left, lets them end, and checks that both built the same
-# table of the two of them and ended normally.
+# Waits for the results of the two programs named (the two left), lets them end, and checks that
+# both built the same table of the two of them and ended normally.
 finish_two() {
-    for name in JOIN LATE; do
+    for name in "$1" "$2"; do
         await "$name built its results" logged "$name" 'Network stage results of'
         touch "results-$name"
     done
     touch all-results
-    for pid in "${pids[1]}" "${pids[2]}"; do
-        await "the programs ended" ended "$pid"
-        wait "$pid" || fail "a program exited with $?"
+    for name in "$1" "$2"; do
+        await "the programs ended" ended "${pid_of[$name]}"
+        wait "${pid_of[$name]}" || fail "$name's program exited with $?"
     done
-    for name in JOIN LATE; do
+    for name in "$1" "$2"; do
         logged "$name" 'Network stage results of 2 players' || fail "$name's results are not of the two left"
         logged "$name" 'Program finished normally' || fail "$name did not finish normally"
     done
-    [ "$(grep -a -h 'Network stage results of' JOIN/c/error.txt)" = "$(grep -a -h 'Network stage results of' LATE/c/error.txt)" ] ||
+    [ "$(grep -a -h 'Network stage results of' "$1/c/error.txt")" = "$(grep -a -h 'Network stage results of' "$2/c/error.txt")" ] ||
         fail "the two machines' results differ"
 }

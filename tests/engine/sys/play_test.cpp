@@ -287,6 +287,9 @@ TEST_F(NetworkLink, HostSessionExchangesMessagesWithAJoinedMachine)
     EXPECT_EQ(FindHostPlayer(), me);
 
     const DPID other = JoinOther();
+    EXPECT_TRUE(IsHostPlayer(me));
+    EXPECT_FALSE(IsHostPlayer(other));
+    EXPECT_FALSE(IsHostPlayer(other + 1)) << "no such player";
     void* data = nullptr;
     DWORD size = 0;
     DPID from = 99;

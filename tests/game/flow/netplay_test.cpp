@@ -6,6 +6,7 @@
 
 #include "netrace_fixture.h"
 
+#include "engine/sys/debug.h"
 #include "engine/sys/play.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
@@ -16,10 +17,14 @@
 #include "game/hud/endstage.h"
 #include "game/hud/netendmenu.h"
 #include "game/hud/osd.h"
+#include "support/report_capture.h"
+#include "support/wait_for.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,19 +148,6 @@ TEST_F(NetRace, TheHostAnswersReadyQueriesAndStartsWhenEveryoneAndItselfAreReady
     gNetCalls.clear();
     NetPlay_Update();
     EXPECT_TRUE(gNetCalls.empty()) << "the start goes once";
-}
-
-TEST_F(NetRace, AClientHearsTheAnswerAndTheStart)
-{
-    gboNetHost = FALSE;
-    NetPlay_InitStage();
-    EXPECT_TRUE(gboNetAwaitingReadyAnswer);
-    PeerSends(NetStateMsg{NET_MSG_READY_ANSWER, {}});
-    NetPlay_Update();
-    EXPECT_FALSE(gboNetAwaitingReadyAnswer);
-    PeerSends(NetStateMsg{NET_MSG_START, {}});
-    NetPlay_Update();
-    EXPECT_TRUE(gboNetRaceStarted);
 }
 
 TEST_F(NetRace, OtherPlayersSplitsLowerTheBestOnlyWhileOpenAndStageEndsAddUp)
@@ -313,26 +305,6 @@ TEST_F(NetRace, APlayerWhoseMachineGoesLeavesItsSlotAndTheOthersFinishWithoutIt)
     EXPECT_EQ(NetPlay_AllSentStats(), 1);
 }
 
-TEST_F(NetRace, InTheRaceAChatLineIsShownAStagingQueryIsAnsweredAndTheHostsChoicesAreTaken)
-{
-    NetChatMsg chat{NET_MSG_CHAT, {}};
-    std::strcpy(chat.szText, "PEER: GO");
-    PeerSends(chat);
-    NetPlay_Update();
-    EXPECT_STREQ(gaNetChatLines[kNetChatLines - 1].szText, "PEER: GO");
-    EXPECT_EQ(gaNetChatLines[kNetChatLines - 1].uHighlight, 1);
-
-    PeerSends(NetStateMsg{NET_MSG_HOST_QUERY, {}});
-    NetPlay_Update();
-    EXPECT_FALSE(mPeer->ReceiveType(NET_MSG_HOST_RACING).empty());
-
-    NetEndMenu_Init();
-    PeerSends(NetStageChoiceMsg{NET_MSG_STAGE_CHOICE, 4, 3});
-    NetPlay_Update();
-    EXPECT_EQ(gaNetMenuRecords[NETMENU_COUNTRY].nValue, 4);
-    EXPECT_EQ(gaNetMenuRecords[NETMENU_STAGE].nValue, 3);
-}
-
 // This program joins a race the peer hosts, and waits on the start line for the host's start.
 class NetGuest : public NetRace {
 protected:
@@ -354,6 +326,7 @@ protected:
         SetSessionApplicationGuid(&netrace_fixture::gGame);
         mPeer = std::make_unique<NetPeer>();
         ASSERT_TRUE(mPeer->Host(netrace_fixture::gGame, "R00000000HOST#"));
+        ASSERT_NO_FATAL_FAILURE(JoinBeforeThisMachine());
         EnumerateLinkDevices();
         ASSERT_TRUE(UseLinkDevice(0));
         FindSessions();
@@ -369,12 +342,30 @@ protected:
         gNetCalls.clear();
     }
 
+    // Another machine of the race may join the host's session before this one.
+    virtual void JoinBeforeThisMachine() {}
+
     // The network part of a start-wait tick: a host marks itself ready, a guest asks the host.
     static void StartWaitTick()
     {
         if (gboNetHost)
             gboNetOwnReady = TRUE;
         NetPlay_Update();
+    }
+
+    // A machine joins the host's session and races beside this one in the slot given, or in none;
+    // its arrival has been taken here.
+    void JoinsTheRace(NetPeer& machine, const char* name, int slot)
+    {
+        ASSERT_TRUE(machine.Join(netrace_fixture::gGame, HostDirectPlayQueryPort(mPeer->Object()), name, name + 1));
+        ASSERT_TRUE(WaitForLinkMessage());
+        NetPlay_Update();
+        if (slot < 0)
+            return;
+        PLAYER_INFO& racer = gpGame_Data->NetPlayers.aPlayers[slot];
+        std::strcpy(racer.szName, name + 1);
+        racer.uPlayerId = machine.Id();
+        racer.uActive = 1;
     }
 };
 
@@ -437,24 +428,36 @@ TEST_F(NetGuest, WhenTheHostLeavesMidStageAJoinerStaysAndIsStillSentThisRecord)
     EXPECT_EQ(SentInTicks(1), std::vector<std::string>{record});
 }
 
-// The machine that becomes the host before the start says so; every other machine shows the
-// host-migrated wait and asks the new host whether it may start, even when the old one had
-// answered already.
-TEST_F(NetRace, ANewHostBeforeTheStartIsAskedAfreshAndTheWaitSaysTheHostMoved)
+TEST_F(NetGuest, AClientHearsTheAnswerAndTheStart)
 {
-    gboNetHost = FALSE;
     NetPlay_InitStage();
+    EXPECT_TRUE(gboNetAwaitingReadyAnswer);
     PeerSends(NetStateMsg{NET_MSG_READY_ANSWER, {}});
     NetPlay_Update();
-    ASSERT_FALSE(gboNetAwaitingReadyAnswer);
-    PeerSends(NetStateMsg{NET_MSG_NEW_HOST_WAITING, {}});
+    EXPECT_FALSE(gboNetAwaitingReadyAnswer);
+    PeerSends(NetStateMsg{NET_MSG_START, {}});
     NetPlay_Update();
-    EXPECT_TRUE(gboNetHostMigrated);
-    EXPECT_EQ(gnNetHostPlayerId, mPeer->Id());
-    EXPECT_TRUE(gboNetAwaitingReadyAnswer);
-    PeerSends(NetStateMsg{NET_MSG_NEW_HOST_RACING, {}});
+    EXPECT_TRUE(gboNetRaceStarted);
+}
+
+TEST_F(NetGuest, InTheRaceAChatLineIsShownAStagingQueryIsAnsweredAndTheHostsChoicesAreTaken)
+{
+    NetChatMsg chat{NET_MSG_CHAT, {}};
+    std::strcpy(chat.szText, "PEER: GO");
+    PeerSends(chat);
     NetPlay_Update();
-    EXPECT_EQ(gnNetHostPlayerId, mPeer->Id());
+    EXPECT_STREQ(gaNetChatLines[kNetChatLines - 1].szText, "PEER: GO");
+    EXPECT_EQ(gaNetChatLines[kNetChatLines - 1].uHighlight, 1);
+
+    PeerSends(NetStateMsg{NET_MSG_HOST_QUERY, {}});
+    NetPlay_Update();
+    EXPECT_FALSE(mPeer->ReceiveType(NET_MSG_HOST_RACING).empty());
+
+    NetEndMenu_Init();
+    PeerSends(NetStageChoiceMsg{NET_MSG_STAGE_CHOICE, 4, 3});
+    NetPlay_Update();
+    EXPECT_EQ(gaNetMenuRecords[NETMENU_COUNTRY].nValue, 4);
+    EXPECT_EQ(gaNetMenuRecords[NETMENU_STAGE].nValue, 3);
 }
 
 struct SetupCase {
@@ -464,9 +467,8 @@ struct SetupCase {
     bool restart;
 };
 
-TEST_F(NetRace, AGuestTakesTheHostsNextStageAndRestartsOnlyAfterARallysLastStage)
+TEST_F(NetGuest, AGuestTakesTheHostsNextStageAndRestartsOnlyAfterARallysLastStage)
 {
-    gboNetHost = FALSE;
     const SetupCase cases[] = {
         {"time trial", GAME_MODE_TIME_TRIAL, 0x20, false},
         {"a rally's middle stage", GAME_MODE_SINGLE_RALLY, 0x21, false},
@@ -506,9 +508,8 @@ struct LeadCase {
 // The host may lead on from its end-of-stage menu while a guest is still on its way to the line
 // (or paused there): the guest keeps the stage it drives, and follows the host once its own
 // end-of-stage pages are up.
-TEST_F(NetRace, AGuestStillOnTheStageFollowsTheHostsLeadOnceItsOwnStagePagesAreUp)
+TEST_F(NetGuest, AGuestStillOnTheStageFollowsTheHostsLeadOnceItsOwnStagePagesAreUp)
 {
-    gboNetHost = FALSE;
     const LeadCase cases[] = {
         {"the next stage", 0x21, NET_MSG_GAME_SETUP, true, false},
         {"the next rally", 0x50, NET_MSG_GAME_SETUP, true, true},
@@ -548,9 +549,8 @@ TEST_F(NetRace, AGuestStillOnTheStageFollowsTheHostsLeadOnceItsOwnStagePagesAreU
 
 // The host's menu sends its choice of the next stage only when it changes it: a guest still on
 // the stage then must show that choice once its own menu is up, not the stage it has just driven.
-TEST_F(NetRace, AGuestStillOnTheStageShowsTheHostsChoiceOnceItsOwnStagePagesAreUp)
+TEST_F(NetGuest, AGuestStillOnTheStageShowsTheHostsChoiceOnceItsOwnStagePagesAreUp)
 {
-    gboNetHost = FALSE;
     gpGame_Data->uMode = GAME_MODE_TIME_TRIAL;
     gpGame_Data->uRallyStage = 0x21;
     ResetEndStage();
@@ -563,4 +563,282 @@ TEST_F(NetRace, AGuestStillOnTheStageShowsTheHostsChoiceOnceItsOwnStagePagesAreU
     StopEndStage();
 }
 
+// A message only the session's host sends, and how this machine shows that it took it: the state
+// it changes is arranged first, with the host this machine knows, and looked at afterwards.
+struct HostMessageCase {
+    const char* name;
+    std::vector<BYTE> bytes;
+    std::function<void(DWORD host)> arrange;
+    std::function<bool(DWORD from)> taken;
+};
+
+template <typename Message>
+std::vector<BYTE> BytesOf(const Message& message)
+{
+    const auto* bytes = reinterpret_cast<const BYTE*>(&message);
+    return std::vector<BYTE>(bytes, bytes + sizeof message);
+}
+
+// A rally's middle stage is over and its end-of-stage pages are up.
+void OnTheStagePages(DWORD host)
+{
+    gnNetHostPlayerId = host;
+    gpGame_Data->uMode = GAME_MODE_SINGLE_RALLY;
+    gpGame_Data->uRallyStage = 0x21;
+    gpGame_Data->StageSet = {0x3F, 6};
+    InitEndStage();
+}
+
+std::vector<HostMessageCase> HostMessageCases()
+{
+    NetGameSetupMsg setup{NET_MSG_GAME_SETUP, {}};
+    setup.Setup.uMode = GAME_MODE_SINGLE_RALLY;
+    setup.Setup.uRallyStage = static_cast<BYTE>(3 | kNetNextRallyStage << 4);
+    setup.Setup.aStageSets[3] = {0x7F, 7};
+    const auto knowing = [](DWORD host) { gnNetHostPlayerId = host; };
+    // A new host announces itself to a machine that has not heard of it yet.
+    const auto unheardOf = [](DWORD) {
+        gnNetHostPlayerId = 0;
+        gboNetHostMigrated = FALSE;
+    };
+    return {
+        {"the next stage's set-up", BytesOf(setup), OnTheStagePages, [](DWORD) { return !EndStageActive(); }},
+        {"a new host after the start", BytesOf(NetStateMsg{NET_MSG_NEW_HOST_RACING, {}}), unheardOf,
+         [](DWORD from) { return gnNetHostPlayerId == from; }},
+        {"a new host before the start", BytesOf(NetStateMsg{NET_MSG_NEW_HOST_WAITING, {}}), unheardOf,
+         [](DWORD from) { return gboNetHostMigrated && gnNetHostPlayerId == from; }},
+        {"the ready answer", BytesOf(NetStateMsg{NET_MSG_READY_ANSWER, {}}),
+         [knowing](DWORD host) {
+             knowing(host);
+             gboNetAwaitingReadyAnswer = TRUE;
+         },
+         [](DWORD) { return !gboNetAwaitingReadyAnswer; }},
+        {"the start", BytesOf(NetStateMsg{NET_MSG_START, {}}),
+         [knowing](DWORD host) {
+             knowing(host);
+             gboNetRaceStarted = FALSE;
+         },
+         [](DWORD) { return gboNetRaceStarted != FALSE; }},
+        {"the stage choice", BytesOf(NetStageChoiceMsg{NET_MSG_STAGE_CHOICE, 4, 3}),
+         [knowing](DWORD host) {
+             knowing(host);
+             NetEndMenu_TakeChoice(0, 0);
+         },
+         [](DWORD) {
+             return gaNetMenuRecords[NETMENU_COUNTRY].nValue == 4 && gaNetMenuRecords[NETMENU_STAGE].nValue == 3;
+         }},
+        {"the quit", BytesOf(NetStateMsg{NET_MSG_END_STAGE_QUIT, {}}), OnTheStagePages,
+         [](DWORD) { return !EndStageActive(); }},
+    };
+}
+
+// A stranger who joined the session during the race and holds no slot, and a racer beside this
+// machine, send what only the host sends: this guest takes it from the host alone.
+TEST_F(NetGuest, TheHostsMessagesAreTakenFromTheHostAlone)
+{
+    NetPeer stranger;
+    NetPeer racer;
+    ASSERT_NO_FATAL_FAILURE(JoinsTheRace(stranger, "\x67STRANGER", -1));
+    ASSERT_NO_FATAL_FAILURE(JoinsTheRace(racer, "\x68RACER", 1));
+    for (const HostMessageCase& c : HostMessageCases()) {
+        SCOPED_TRACE(c.name);
+        for (NetPeer* other : {&stranger, &racer}) {
+            c.arrange(mPeer->Id());
+            SendBytesFrom(*other, c.bytes.data(), c.bytes.size());
+            NetPlay_Update();
+            EXPECT_FALSE(c.taken(other->Id())) << (other == &stranger ? "from the stranger" : "from the racer");
+        }
+        c.arrange(mPeer->Id());
+        SendBytesFrom(*mPeer, c.bytes.data(), c.bytes.size());
+        NetPlay_Update();
+        EXPECT_TRUE(c.taken(mPeer->Id())) << "from the host";
+        StopEndStage();
+    }
+}
+
+// The host takes none of them from another player, not even from one its stale host id names.
+TEST_F(NetRace, TheHostTakesNoneOfTheHostsMessagesFromAnotherPlayer)
+{
+    for (const HostMessageCase& c : HostMessageCases()) {
+        SCOPED_TRACE(c.name);
+        c.arrange(mPeer->Id());
+        SendBytesFrom(*mPeer, c.bytes.data(), c.bytes.size());
+        NetPlay_Update();
+        EXPECT_FALSE(c.taken(mPeer->Id()));
+        StopEndStage();
+    }
+}
+
+// This machine reads its log after the others' refused messages.
+class NetGuestLogging : public NetGuest {
+protected:
+    void SetUp() override
+    {
+        setenv("QV_LOG", "1", 1);
+        ASSERT_EQ(QvOpenLog("c:\\error.txt"), 1);
+        NetGuest::SetUp();
+    }
+    void TearDown() override
+    {
+        QvCloseLog();
+        unsetenv("QV_LOG");
+        NetGuest::TearDown();
+    }
+
+    std::string Log()
+    {
+        QvCloseLog();
+        const std::string text = mHome.Read("c/error.txt");
+        QvOpenLog("c:\\error.txt");
+        return text;
+    }
+};
+
+// A stranger floods this guest with malformed messages, the host's messages and car states, and a
+// racer sends the start: each sender is named once a kind of refusal, the stranger's counts come
+// when it leaves and the racer's at the next stage start, and the flood leaves the log small.
+TEST_F(NetGuestLogging, RefusedMessagesAreLoggedOnceASenderWithTheirCounts)
+{
+    NetPeer racer;
+    auto stranger = std::make_unique<NetPeer>();
+    ASSERT_NO_FATAL_FAILURE(JoinsTheRace(*stranger, "\x67STRANGER", -1));
+    ASSERT_NO_FATAL_FAILURE(JoinsTheRace(racer, "\x68RACER", 1));
+    const DPID strangerId = stranger->Id();
+    Log();
+    // Of no type the game sends, a quit cut short and a car state a byte too long.
+    std::vector<BYTE> unknown(16, 0);
+    unknown[0] = 99;
+    std::vector<BYTE> shortQuit = BytesOf(NetStateMsg{NET_MSG_END_STAGE_QUIT, {}});
+    shortQuit.resize(12);
+    std::vector<BYTE> longState = BytesOf(CarStateMessage{NET_MSG_CAR_STATE, {}});
+    longState.resize(61);
+    const std::vector<BYTE>* malformed[] = {&unknown, &shortQuit, &longState};
+    constexpr int kMalformed = 2000;
+    for (int n = 0; n < kMalformed; ++n) {
+        const std::vector<BYTE>& bytes = *malformed[n % 3];
+        ASSERT_TRUE(stranger->Send(bytes.data(), static_cast<DWORD>(bytes.size())));
+    }
+    for (const NET_MESSAGE_TYPE type : {NET_MSG_END_STAGE_QUIT, NET_MSG_NEW_HOST_RACING, NET_MSG_START}) {
+        const NetStateMsg message{type, {}};
+        for (int n = 0; n < 2; ++n)
+            ASSERT_TRUE(stranger->Send(&message, sizeof message));
+    }
+    const CarStateMessage state{NET_MSG_CAR_STATE, netrace_fixture::StateAt(0, 0)};
+    for (int n = 0; n < 4; ++n)
+        ASSERT_TRUE(stranger->Send(&state, sizeof state));
+    NetChatMsg done{NET_MSG_CHAT, "STRANGER: DONE"};
+    ASSERT_TRUE(stranger->Send(&done, sizeof done));
+    ASSERT_TRUE(WaitFor([] {
+        NetPlay_Update();
+        return std::strcmp(gaNetChatLines[kNetChatLines - 1].szText, "STRANGER: DONE") == 0;
+    }));
+    SendsFrom(racer, NetStateMsg{NET_MSG_START, {}});
+    NetPlay_Update();
+    EXPECT_FALSE(gboNetRaceStarted);
+
+    stranger.reset();
+    ASSERT_TRUE(WaitForLinkMessage());
+    NetPlay_Update();
+    NetPlay_InitStage();
+    const std::string log = Log();
+    const std::string theStranger = "player " + std::to_string(strangerId);
+    const std::string counts = "Network " + theStranger + ": " + std::to_string(kMalformed) +
+                               " messages dropped as malformed, 6 refused as not the host's, 4 refused for want of a "
+                               "slot";
+    EXPECT_EQ(ReportCapture::Count(log, theStranger + ";"), 1) << "the first malformed message";
+    EXPECT_EQ(ReportCapture::Count(log, "refused: " + theStranger + " is not the host"), 1);
+    EXPECT_EQ(ReportCapture::Count(log, theStranger + ", who has no slot"), 1);
+    EXPECT_EQ(ReportCapture::Count(log, counts), 1) << log;
+    const std::string theRacer = "player " + std::to_string(racer.Id());
+    EXPECT_EQ(ReportCapture::Count(log, "refused: " + theRacer + " is not the host"), 1);
+    const std::string racerCounts = "Network " + theRacer + ": 0 messages dropped as malformed, 1 refused as not";
+    EXPECT_EQ(ReportCapture::Count(log, racerCounts), 1) << "the racer's counts at the next stage start";
+    EXPECT_LT(log.size(), 2000u) << log;
+}
+
+// This program joins a race whose host's session another machine joined first: that machine holds
+// the lowest player id after the host's, and takes the session over when the host leaves.
+class NetGuestOfThree : public NetGuest {
+protected:
+    void JoinBeforeThisMachine() override
+    {
+        mHeir = std::make_unique<NetPeer>();
+        ASSERT_TRUE(mHeir->Join(netrace_fixture::gGame, HostDirectPlayQueryPort(mPeer->Object()), "\x67HEIR", "HEIR"));
+        PLAYER_INFO& slot = gpGame_Data->NetPlayers.aPlayers[1];
+        std::strcpy(slot.szName, "HEIR");
+        slot.uPlayerId = mHeir->Id();
+        slot.uActive = 1;
+    }
+    void TearDown() override
+    {
+        mHeir.reset();
+        NetGuest::TearDown();
+    }
+
+    // The host's machine goes; this machine's link lets it go and the heir's takes the session over.
+    void HostLeaves()
+    {
+        const DPID host = mPeer->Id();
+        mPeer.reset();
+        ASSERT_TRUE(WaitFor([host] { return !IsHostPlayer(host); }));
+        ASSERT_TRUE(WaitFor([this] {
+            DPCAPS caps{};
+            caps.dwSize = DPCAPS_SIZE;
+            return mHeir->Object()->GetCaps(&caps, 0) == DP_OK && (caps.dwFlags & DPCAPS_ISHOST) != 0;
+        }));
+    }
+
+    std::unique_ptr<NetPeer> mHeir;
+};
+
+// The machine that becomes the host before the start says so; every other machine shows the
+// host-migrated wait and asks the new host whether it may start, even when the old one had
+// answered already.
+TEST_F(NetGuestOfThree, ANewHostBeforeTheStartIsAskedAfreshAndTheWaitSaysTheHostMoved)
+{
+    PeerSends(NetStateMsg{NET_MSG_READY_ANSWER, {}});
+    NetPlay_Update();
+    ASSERT_FALSE(gboNetAwaitingReadyAnswer);
+    ASSERT_NO_FATAL_FAILURE(HostLeaves());
+    NetPlay_Update();
+    SendsFrom(*mHeir, NetStateMsg{NET_MSG_NEW_HOST_WAITING, {}});
+    NetPlay_Update();
+    EXPECT_TRUE(gboNetHostMigrated);
+    EXPECT_EQ(gnNetHostPlayerId, mHeir->Id());
+    EXPECT_TRUE(gboNetAwaitingReadyAnswer);
+    SendsFrom(*mHeir, NetStateMsg{NET_MSG_START, {}});
+    NetPlay_Update();
+    EXPECT_TRUE(gboNetRaceStarted) << "the new host starts the race";
+    SendsFrom(*mHeir, NetStateMsg{NET_MSG_NEW_HOST_RACING, {}});
+    NetPlay_Update();
+    EXPECT_EQ(gnNetHostPlayerId, mHeir->Id());
+}
+
+// Before the host leaves, the heir is a racer whose word as the host is not taken; the host's
+// last messages, still waiting when this machine's link has let the host go, are taken as the
+// host's; then the heir, which the link now names the host, is taken at its word and its quit
+// ends this machine's end-of-stage pages.
+TEST_F(NetGuestOfThree, AfterTheHostLeavesItsLastWordsAndThenTheNewHostsAreTaken)
+{
+    gboNetRaceStarted = TRUE;
+    SendsFrom(*mHeir, NetStateMsg{NET_MSG_NEW_HOST_RACING, {}});
+    NetPlay_Update();
+    EXPECT_EQ(gnNetHostPlayerId, mPeer->Id()) << "the heir is not the host yet";
+
+    NetEndMenu_TakeChoice(0, 0);
+    PeerSends(NetStageChoiceMsg{NET_MSG_STAGE_CHOICE, 4, 3});
+    ASSERT_NO_FATAL_FAILURE(HostLeaves());
+    NetPlay_Update();
+    EXPECT_EQ(gaNetMenuRecords[NETMENU_COUNTRY].nValue, 4) << "the old host's last choice";
+    EXPECT_EQ(gaNetMenuRecords[NETMENU_STAGE].nValue, 3);
+    EXPECT_EQ(gpGame_Data->NetPlayers.aPlayers[0].uActive, 0u) << "the old host has left the race";
+
+    SendsFrom(*mHeir, NetStateMsg{NET_MSG_NEW_HOST_RACING, {}});
+    NetPlay_Update();
+    EXPECT_EQ(gnNetHostPlayerId, mHeir->Id());
+    OnTheStagePages(gnNetHostPlayerId);
+    SendsFrom(*mHeir, NetStateMsg{NET_MSG_END_STAGE_QUIT, {}});
+    NetPlay_Update();
+    EXPECT_FALSE(EndStageActive()) << "the new host's quit is followed";
+}
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -92,7 +93,17 @@ protected:
     template <typename Message>
     void PeerSends(const Message& message)
     {
-        ASSERT_TRUE(mPeer->Send(&message, sizeof message));
+        SendsFrom(*mPeer, message);
+    }
+    // The same from any machine of the session.
+    template <typename Message>
+    static void SendsFrom(NetPeer& machine, const Message& message)
+    {
+        SendBytesFrom(machine, &message, sizeof message);
+    }
+    static void SendBytesFrom(NetPeer& machine, const void* bytes, std::size_t size)
+    {
+        ASSERT_TRUE(machine.Send(bytes, static_cast<DWORD>(size)));
         ASSERT_TRUE(WaitForLinkMessage());
     }
 
