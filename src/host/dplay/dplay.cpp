@@ -570,7 +570,7 @@ HRESULT DirectPlaySession::EnumPlayers(LPDPENUMPLAYERSCALLBACK2 callback, LPVOID
 
 HRESULT DirectPlaySession::Send(DPID from, DPID to, DWORD flags, const void* data, DWORD size)
 {
-    if (data == nullptr && size != 0)
+    if (data == nullptr || size == 0)
         return DPERR_INVALIDPARAMS;
     if (size > kMaxMessageSize)
         return DPERR_SENDTOOBIG;
@@ -862,13 +862,11 @@ void DirectPlaySession::HostHandle(ENetPeer* peer, std::uint32_t kind, const ENe
         const PLAYER* player = request ? FindPlayer(request->id) : nullptr;
         if (player != nullptr && player->uMachine == machine->uNumber)
             HostDestroyPlayer(machine->uNumber, request->id);
-    } else if (kind == WIRE_DATA && packet.dataLength >= sizeof(WireData)) {
-        WireData header;
-        std::memcpy(&header, packet.data, sizeof header);
-        const PLAYER* sender = FindPlayer(header.idFrom);
-        const std::size_t size = packet.dataLength - sizeof header;
-        if (sender != nullptr && sender->uMachine == machine->uNumber && size <= kMaxMessageSize)
-            RouteData(machine->uNumber, header, packet.data + sizeof header, size);
+    } else if (kind == WIRE_DATA) {
+        const std::optional<WireData> header = ReadWireData(packet.data, packet.dataLength);
+        const PLAYER* sender = header ? FindPlayer(header->idFrom) : nullptr;
+        if (sender != nullptr && sender->uMachine == machine->uNumber)
+            RouteData(machine->uNumber, *header, packet.data + sizeof *header, packet.dataLength - sizeof *header);
     }
 }
 
@@ -916,13 +914,10 @@ void DirectPlaySession::ClientHandle(std::uint32_t kind, const ENetPacket& packe
             TakeSessionDesc(desc->session);
         break;
     case WIRE_DATA:
-        if (packet.dataLength >= sizeof(WireData) && m_boOpen) {
-            WireData header;
-            std::memcpy(&header, packet.data, sizeof header);
-            const std::size_t size = packet.dataLength - sizeof header;
-            const PLAYER* sender = FindPlayer(header.idFrom);
-            if (sender != nullptr && !Local(*sender) && size <= kMaxMessageSize)
-                RouteData(m_uHostMachine, header, packet.data + sizeof header, size);
+        if (const std::optional<WireData> header = ReadWireData(packet.data, packet.dataLength); header && m_boOpen) {
+            const PLAYER* sender = FindPlayer(header->idFrom);
+            if (sender != nullptr && !Local(*sender))
+                RouteData(m_uHostMachine, *header, packet.data + sizeof *header, packet.dataLength - sizeof *header);
         }
         break;
     default:

@@ -158,6 +158,11 @@ std::optional<Record> ReadWire(const void* bytes, std::size_t size)
     return record;
 }
 
+// A player's message: its header, when a body of 1 to kMaxMessageSize bytes follows it. Every
+// message the game sends holds at least its type, so an empty one is dropped as a faulty
+// machine's, and so is an overlong one.
+std::optional<WireData> ReadWireData(const void* bytes, std::size_t size);
+
 void TerminateWireNames(WireSession& session);
 void TerminateWireNames(WireAnswer& answer);
 void TerminateWireNames(WireJoinAnswer& answer);

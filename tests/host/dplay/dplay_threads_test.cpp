@@ -87,6 +87,174 @@ BOOL CollectPlayer(DPID id, DWORD type, const DPNAME* name, DWORD flags, LPVOID 
     return TRUE;
 }
 
+ENetAddress Loopback(WORD port)
+{
+    ENetAddress address{0, port};
+    EXPECT_EQ(enet_address_set_host_ip(&address, "127.0.0.1"), 0);
+    return address;
+}
+
+// A machine made of bare wire records on 127.0.0.1, beside the DirectPlay objects: the test says
+// what it sends, to play a faulty or hostile machine, or a host for a DirectPlay object to join.
+// What arrives is kept until the test takes it.
+class RawLink {
+public:
+    RawLink()
+    {
+        const ENetAddress any{ENET_HOST_ANY, 0};
+        mHost = enet_host_create(&any, 4, kChannels, 0, 0);
+    }
+    ~RawLink() { enet_host_destroy(mHost); }
+    RawLink(const RawLink&) = delete;
+    RawLink& operator=(const RawLink&) = delete;
+
+    ENetAddress Address() const { return Loopback(mHost->address.port); }
+
+    // The link to the address once it is up; null when it does not come up in time.
+    ENetPeer* Connect(const ENetAddress& to)
+    {
+        ENetPeer* peer = enet_host_connect(mHost, &to, kChannels, 0);
+        mOwn.push_back(peer);
+        return peer != nullptr && ServiceUntil([&] { return Holds(mConnected, peer); }) ? peer : nullptr;
+    }
+
+    // The next link another machine opens to this one; null when none comes in time.
+    ENetPeer* Accept()
+    {
+        ENetPeer* accepted = nullptr;
+        ServiceUntil([&] {
+            const auto incoming = std::find_if(mConnected.begin(), mConnected.end(),
+                                               [&](ENetPeer* peer) { return !Holds(mOwn, peer); });
+            accepted = incoming == mConnected.end() ? nullptr : *incoming;
+            return accepted != nullptr;
+        });
+        mOwn.push_back(accepted);
+        return accepted;
+    }
+
+    void SendBytes(ENetPeer* peer, const void* bytes, std::size_t size)
+    {
+        enet_peer_send(peer, kReliableChannel, enet_packet_create(bytes, size, ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(mHost);
+    }
+    template <typename Record>
+    void Send(ENetPeer* peer, const Record& record)
+    {
+        SendBytes(peer, &record, sizeof record);
+    }
+
+    // The first record of that kind from the peer, waited for; records of other kinds stay.
+    template <typename Record>
+    std::optional<Record> Take(std::uint32_t kind, ENetPeer* from)
+    {
+        const auto match = [&](const Arrived& arrived) {
+            return arrived.first == from && WireKind(arrived.second.data(), arrived.second.size()) == kind;
+        };
+        if (!ServiceUntil([&] { return std::any_of(mArrived.begin(), mArrived.end(), match); }))
+            return std::nullopt;
+        const auto found = std::find_if(mArrived.begin(), mArrived.end(), match);
+        const std::optional<Record> record = ReadWire<Record>(found->second.data(), found->second.size());
+        mArrived.erase(found);
+        return record;
+    }
+
+    // Ends the link and waits until the other machine has seen it end.
+    void End(ENetPeer* peer)
+    {
+        enet_peer_disconnect(peer, 0);
+        EXPECT_TRUE(Ended(peer));
+    }
+    // Whether the link has ended, waited for.
+    bool Ended(ENetPeer* peer)
+    {
+        return ServiceUntil([&] { return Holds(mEnded, peer); });
+    }
+
+private:
+    using Arrived = std::pair<ENetPeer*, std::vector<BYTE>>;
+
+    static bool Holds(const std::vector<ENetPeer*>& peers, ENetPeer* peer)
+    {
+        return std::find(peers.begin(), peers.end(), peer) != peers.end();
+    }
+
+    template <typename Done>
+    bool ServiceUntil(Done done)
+    {
+        return WaitFor([&] {
+            ENetEvent event;
+            while (enet_host_service(mHost, &event, 0) > 0) {
+                if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                    mConnected.push_back(event.peer);
+                } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                    mEnded.push_back(event.peer);
+                } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                    mArrived.emplace_back(event.peer, std::vector<BYTE>(event.packet->data,
+                                                                        event.packet->data + event.packet->dataLength));
+                    enet_packet_destroy(event.packet);
+                }
+            }
+            return done();
+        });
+    }
+
+    ENetHost* mHost = nullptr;
+    std::vector<ENetPeer*> mConnected;
+    // The links this one opened or has accepted.
+    std::vector<ENetPeer*> mOwn;
+    std::vector<ENetPeer*> mEnded;
+    std::vector<Arrived> mArrived;
+};
+
+// The answer of the session host whose query port is given, asked as a finder asks.
+std::optional<WireAnswer> AskSession(WORD queryPort)
+{
+    const ENetSocket socket = OpenDatagramSocket(0, false);
+    const WireQuery query{kWireMagic, WIRE_QUERY, kGame};
+    EXPECT_TRUE(SendDatagram(socket, Loopback(queryPort), &query, sizeof query));
+    WireAnswer answer{};
+    ENetAddress from{};
+    const bool answered =
+        WaitFor([&] { return ReceiveDatagram(socket, from, &answer, sizeof answer) == static_cast<int>(sizeof answer); });
+    enet_socket_destroy(socket);
+    return answered ? std::optional(answer) : std::nullopt;
+}
+
+// A raw link that has joined a DirectPlay host's session as a machine of its own, with a player.
+struct RawMachine {
+    ENetPeer* pHost = nullptr;
+    GUID guidSession{};
+    DWORD uMachine = 0;
+    DPID idPlayer = 0;
+};
+
+RawMachine JoinAsRawMachine(RawLink& link, WORD queryPort)
+{
+    const std::optional<WireAnswer> session = AskSession(queryPort);
+    if (!session)
+        return {};
+    ENetPeer* host = link.Connect(Loopback(session->uSessionPort));
+    if (host == nullptr)
+        return {};
+    link.Send(host, WireJoin{WIRE_JOIN, session->session.guidInstance, kGame, 0});
+    const std::optional<WireJoinAnswer> joined = link.Take<WireJoinAnswer>(WIRE_JOIN_ANSWER, host);
+    WirePlayer request{};
+    request.uKind = WIRE_CREATE_PLAYER;
+    request.uRequest = 1;
+    link.Send(host, request);
+    const std::optional<WirePlayer> created = link.Take<WirePlayer>(WIRE_CREATE_ANSWER, host);
+    if (!joined || joined->nResult != DP_OK || !created || created->nResult != DP_OK)
+        return {};
+    return {host, session->session.guidInstance, joined->dwMachine, created->id};
+}
+
+template <typename Record>
+std::vector<BYTE> BytesOf(const Record& record)
+{
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(&record);
+    return std::vector<BYTE>(bytes, bytes + sizeof record);
+}
+
 class DirectPlayLoopback : public testing::Test {
 protected:
     void SetUp() override
@@ -662,6 +830,38 @@ TEST_F(DirectPlayLoopback, MalformedDatagramsAndPacketsAreDroppedWithoutHarm)
     const std::optional<Received> created = Next(mHost, mHostPlayer);
     ASSERT_TRUE(created);
     EXPECT_EQ(created->As<DPMSG_CREATEPLAYERORGROUP>().dpId, mClientPlayer);
+}
+
+// A message holds at least its type: an empty one is refused at the sender, and a machine's empty
+// record is neither taken nor passed on, while its next message still reaches every machine.
+TEST_F(DirectPlayLoopback, AnEmptyMessageIsNeitherSentNorPassedOn)
+{
+    HostSession();
+    JoinWithPlayer();
+    ASSERT_TRUE(Next(mHost, mHostPlayer));
+    BYTE byte = 1;
+    EXPECT_EQ(mHost->Send(mHostPlayer, DPID_ALLPLAYERS, DPSEND_GUARANTEED, &byte, 0), DPERR_INVALIDPARAMS);
+    EXPECT_EQ(mClient->Send(mClientPlayer, DPID_ALLPLAYERS, DPSEND_GUARANTEED, nullptr, 0), DPERR_INVALIDPARAMS);
+
+    RawLink link;
+    const RawMachine raw = JoinAsRawMachine(link, mQueryPort);
+    ASSERT_NE(raw.idPlayer, 0u);
+    ASSERT_TRUE(WaitFor([&] { return Players(mClient).ids.size() == 3; }));
+    const WireData header{WIRE_DATA, raw.idPlayer, DPID_ALLPLAYERS, DPSEND_GUARANTEED};
+    link.Send(raw.pHost, header);
+    std::vector<BYTE> next = BytesOf(header);
+    const std::vector<BYTE> body{7, 0, 0, 0};
+    next.insert(next.end(), body.begin(), body.end());
+    link.SendBytes(raw.pHost, next.data(), next.size());
+
+    for (auto [object, player] : {std::pair{mHost, mHostPlayer}, std::pair{mClient, mClientPlayer}}) {
+        std::optional<Received> message;
+        while ((message = Next(object, player)) && message->from == DPID_SYSMSG) {
+        }
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->from, raw.idPlayer);
+        EXPECT_EQ(message->bytes, body) << "the empty record came first";
+    }
 }
 
 TEST(DirectPlay, OneProviderCreatesAndAnswersOnlyItsInterfaces)
