@@ -520,8 +520,12 @@ HRESULT DirectPlaySession::CreatePlayer(DPID* player, const DPNAME* name)
     if (m_createAnswer->nResult != DP_OK)
         return m_createAnswer->nResult;
     const HRESULT result = AddPlayer({m_createAnswer->id, m_uMachine, request.szShortName, request.szLongName});
-    if (result == DP_OK)
+    // The host tells the others of this player, not this machine: should this machine host the
+    // session, the ids it gives follow on from its own player's.
+    if (result == DP_OK) {
         *player = m_createAnswer->id;
+        m_uNextId = std::max(m_uNextId, *player + 1);
+    }
     return result;
 }
 
@@ -885,10 +889,11 @@ void DirectPlaySession::ClientHandle(std::uint32_t kind, const ENetPacket& packe
         break;
     case WIRE_PLAYER_KNOWN:
     case WIRE_PLAYER_ADDED:
-        if (const auto added = ReadWire<WirePlayer>(packet.data, packet.dataLength); added && added->id != 0) {
+        if (const auto added = ReadWire<WirePlayer>(packet.data, packet.dataLength);
+            added && added->idNext <= kPlayerIdLimit &&
+            AddPlayer({added->id, added->dwMachine, added->szShortName, added->szLongName}) == DP_OK) {
             m_uNextId = std::max({m_uNextId, added->idNext, added->id + 1});
-            if (AddPlayer({added->id, added->dwMachine, added->szShortName, added->szLongName}) == DP_OK &&
-                kind == WIRE_PLAYER_ADDED)
+            if (kind == WIRE_PLAYER_ADDED)
                 QueuePlayerCreated(m_players.back());
         }
         break;
@@ -1204,6 +1209,8 @@ void DirectPlaySession::SendToHost(std::vector<BYTE> bytes, bool reliable)
 
 HRESULT DirectPlaySession::AddPlayer(const PLAYER& player)
 {
+    if (player.id == 0 || player.id >= kPlayerIdLimit)
+        return DPERR_CANTCREATEPLAYER;
     if (FindPlayer(player.id) != nullptr || m_players.size() >= kMaxSessionPlayers)
         return DPERR_CANTADDPLAYER;
     if (m_boHost && ((m_session.dwFlags & DPSESSION_NEWPLAYERSDISABLED) ||

@@ -32,6 +32,10 @@ constexpr std::size_t kWireLongNameChars = 64;
 constexpr DWORD kMaxMessageSize = 20480;
 constexpr std::size_t kMaxQueuedMessages = 4096;
 constexpr DWORD kMaxSessionPlayers = 32;
+// Player ids run from 1 up to below this: the host gives them in order, one to each player
+// created, and no session lasts long enough to use them up. A machine refuses an id or a next id
+// past them, so that ids never wrap round to 0, the system's id.
+constexpr DPID kPlayerIdLimit = 0x01000000;
 
 enum : std::uint32_t {
     WIRE_QUERY = 1,

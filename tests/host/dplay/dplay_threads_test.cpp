@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -248,12 +250,30 @@ RawMachine JoinAsRawMachine(RawLink& link, WORD queryPort)
     return {host, session->session.guidInstance, joined->dwMachine, created->id};
 }
 
+WirePlayer PlayerKnown(DPID id, DWORD machine, DPID next)
+{
+    WirePlayer record{};
+    record.uKind = WIRE_PLAYER_KNOWN;
+    record.id = id;
+    record.dwMachine = machine;
+    record.idNext = next;
+    CopyWireName(record.szShortName, sizeof record.szShortName, "RAW");
+    CopyWireName(record.szLongName, sizeof record.szLongName, "RRaw");
+    return record;
+}
+
 template <typename Record>
 std::vector<BYTE> BytesOf(const Record& record)
 {
     const BYTE* bytes = reinterpret_cast<const BYTE*>(&record);
     return std::vector<BYTE>(bytes, bytes + sizeof record);
 }
+
+// A DirectPlay object held by a test, released however the test ends.
+struct Releaser {
+    void operator()(IDirectPlay3A* object) const { object->Release(); }
+};
+using HeldDirectPlay = std::unique_ptr<IDirectPlay3A, Releaser>;
 
 class DirectPlayLoopback : public testing::Test {
 protected:
@@ -283,9 +303,15 @@ protected:
         ASSERT_EQ(mHost->Open(&desc, DPOPEN_CREATE), DP_OK);
         mQueryPort = HostDirectPlayQueryPort(mHost);
         ASSERT_NE(mQueryPort, 0);
-        const std::string address = "127.0.0.1:" + std::to_string(mQueryPort);
-        setenv("QV_DPLAY_ADDRESS", address.c_str(), 1);
+        SearchAt(mQueryPort);
         mHostPlayer = NewPlayer(mHost, "HHost", "HST");
+    }
+
+    // Sends every session search to that query port of 127.0.0.1.
+    static void SearchAt(WORD queryPort)
+    {
+        const std::string address = "127.0.0.1:" + std::to_string(queryPort);
+        setenv("QV_DPLAY_ADDRESS", address.c_str(), 1);
     }
 
     // Every answer within a second: a loaded machine's host may take a while to answer.
@@ -586,6 +612,64 @@ protected:
         return std::string(reinterpret_cast<const char*>(message.bytes.data()));
     }
 
+    static constexpr GUID kRawSession = {0xABCD, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+
+    static WireSession RawSession()
+    {
+        WireSession session{};
+        session.guidInstance = kRawSession;
+        session.guidApplication = kGame;
+        session.dwFlags = DPSESSION_MIGRATEHOST | DPSESSION_KEEPALIVE;
+        session.dwMaxPlayers = 8;
+        session.dwCurrentPlayers = 1;
+        CopyWireName(session.szName, sizeof session.szName, "Raw rally");
+        return session;
+    }
+
+    // The object finds and joins a migrating session that the raw link hosts: the link answers
+    // the search, then the join with the records given and machine number 1 for the object. The
+    // link's end of the object's link, or null.
+    static ENetPeer* JoinRawHost(IDirectPlay3A* object, RawLink& host, const std::vector<std::vector<BYTE>>& records)
+    {
+        const ENetSocket query = OpenDatagramSocket(0, false);
+        SearchAt(BoundPort(query));
+        std::future<HRESULT> joining = std::async(std::launch::async, [object] { return JoinFrom(object); });
+        WireQuery asked{};
+        ENetAddress finder{};
+        WaitFor([&] { return ReceiveDatagram(query, finder, &asked, sizeof asked) == static_cast<int>(sizeof asked); });
+        const WireAnswer answer{kWireMagic, WIRE_ANSWER, RawSession(), host.Address().port, 0};
+        SendDatagram(query, finder, &answer, sizeof answer);
+        enet_socket_destroy(query);
+        ENetPeer* joiner = host.Accept();
+        if (joiner == nullptr || !host.Take<WireJoin>(WIRE_JOIN, joiner))
+            return nullptr;
+        for (const std::vector<BYTE>& record : records)
+            host.SendBytes(joiner, record.data(), record.size());
+        host.Send(joiner, WireJoinAnswer{WIRE_JOIN_ANSWER, DP_OK, RawSession(), 1, 0});
+        return joining.get() == DP_OK ? joiner : nullptr;
+    }
+
+    // The object that joined the raw link's session creates its player, which the link answers
+    // with the id given.
+    static HRESULT CreateAtRawHost(IDirectPlay3A* object, RawLink& host, ENetPeer* joiner, DPID id, DPID* player)
+    {
+        std::future<HRESULT> creating = std::async(std::launch::async, [object, player] { return CreateOne(object, player); });
+        std::optional<WirePlayer> answer = host.Take<WirePlayer>(WIRE_CREATE_PLAYER, joiner);
+        if (answer) {
+            answer->uKind = WIRE_CREATE_ANSWER;
+            answer->id = id;
+            answer->nResult = DP_OK;
+            host.Send(joiner, *answer);
+        }
+        return creating.get();
+    }
+
+    static HRESULT CreateOne(IDirectPlay3A* object, DPID* player)
+    {
+        DPNAME name{DPNAME_SIZE, 0, const_cast<LPSTR>("PLR"), const_cast<LPSTR>("PPlayer")};
+        return object->CreatePlayer(player, &name, nullptr, nullptr, 0, 0);
+    }
+
     IDirectPlay3A* mThird = nullptr;
     IDirectPlay3A* mFourth = nullptr;
 };
@@ -657,8 +741,7 @@ TEST_F(DirectPlayMigration, TheLowestPlayerLeftHostsTheSessionAndANewMachineJoin
     const WORD newQueryPort = HostDirectPlayQueryPort(mThird);
     ASSERT_NE(newQueryPort, 0);
     EXPECT_EQ(HostDirectPlayQueryPort(mClient), 0);
-    const std::string address = "127.0.0.1:" + std::to_string(newQueryPort);
-    setenv("QV_DPLAY_ADDRESS", address.c_str(), 1);
+    SearchAt(newQueryPort);
     ASSERT_EQ(JoinFrom(mFourth), DP_OK);
     const DPID fourth = NewPlayer(mFourth, "FFourth", "FOU");
     EXPECT_GT(fourth, mClientPlayer) << "a new player's id is not one given before";
@@ -861,6 +944,73 @@ TEST_F(DirectPlayLoopback, AnEmptyMessageIsNeitherSentNorPassedOn)
         ASSERT_TRUE(message);
         EXPECT_EQ(message->from, raw.idPlayer);
         EXPECT_EQ(message->bytes, body) << "the empty record came first";
+    }
+}
+
+// The joiner's own player's id counts among the ids given: hosting after the host has left, it
+// gives a new machine's player an id of its own.
+TEST_F(DirectPlayMigration, ANewHostGivesNoIdThatItsOwnPlayerHolds)
+{
+    HostSession();
+    JoinWithPlayer();
+    ASSERT_EQ(mHost->Close(), DP_OK);
+    const std::vector<Received> atClient = SystemMessages(mClient, mClientPlayer, 2);
+    ASSERT_EQ(atClient.size(), 2u);
+    ASSERT_EQ(atClient[1].Type(), DPSYS_HOST);
+
+    SearchAt(HostDirectPlayQueryPort(mClient));
+    ASSERT_EQ(JoinFrom(mFourth), DP_OK);
+    DPID fourth = 0;
+    ASSERT_EQ(CreateOne(mFourth, &fourth), DP_OK);
+    EXPECT_GT(fourth, mClientPlayer);
+}
+
+// A joined machine takes only the player ids a session reaches, from 1 up to below the limit, and
+// next ids up to the limit, from its host's records and from the answer to its own creation: no
+// id wraps round to 0, and when the machine hosts the session its ids follow on from them.
+TEST_F(DirectPlayMigration, AJoinerRefusesPlayerIdsNoSessionReaches)
+{
+    constexpr DPID kPastAll = ~DPID{0};
+    struct Case {
+        const char* what;
+        std::optional<WirePlayer> known;
+        DPID own;
+        HRESULT created;
+        std::vector<DPID> listed;
+        // A later machine's player, created through the joiner once it hosts the session.
+        HRESULT later;
+        DPID laterId;
+    };
+    const Case cases[] = {
+        {"a player id past them", PlayerKnown(kPastAll, 0, 2), 2, DP_OK, {1, 2}, DP_OK, 3},
+        {"a next id past them", PlayerKnown(5, 0, kPastAll), 2, DP_OK, {1, 2}, DP_OK, 3},
+        {"the last next id", PlayerKnown(5, 0, kPlayerIdLimit), 2, DP_OK, {1, 5, 2}, DPERR_CANTCREATEPLAYER, 0},
+        {"its own id 0", std::nullopt, 0, DPERR_CANTCREATEPLAYER, {1}, DP_OK, 0},
+        {"its own id past them", std::nullopt, kPlayerIdLimit, DPERR_CANTCREATEPLAYER, {1}, DP_OK, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const HeldDirectPlay joiner(NewDirectPlay());
+        const HeldDirectPlay later(NewDirectPlay());
+        RawLink host;
+        std::vector<std::vector<BYTE>> records{BytesOf(PlayerKnown(1, 0, 2))};
+        if (test.known)
+            records.push_back(BytesOf(*test.known));
+        ENetPeer* link = JoinRawHost(joiner.get(), host, records);
+        ASSERT_NE(link, nullptr);
+        DPID own = 0;
+        ASSERT_EQ(CreateAtRawHost(joiner.get(), host, link, test.own, &own), test.created);
+        EXPECT_EQ(Players(joiner.get()).ids, test.listed);
+        if (test.created != DP_OK)
+            continue;
+
+        host.End(link);
+        ASSERT_TRUE(WaitFor([&] { return HostDirectPlayQueryPort(joiner.get()) != 0; }));
+        SearchAt(HostDirectPlayQueryPort(joiner.get()));
+        ASSERT_EQ(JoinFrom(later.get()), DP_OK);
+        DPID id = 0;
+        EXPECT_EQ(CreateOne(later.get(), &id), test.later);
+        EXPECT_EQ(id, test.laterId);
     }
 }
 
