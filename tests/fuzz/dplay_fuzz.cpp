@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Take<WireSessionDesc>(bytes);
     Take<WireData>(bytes);
     Take<WireMachine>(bytes);
+    Take<WireProbe>(bytes);
     static_cast<void>(ReadWireData(bytes.data(), bytes.size()));
     return 0;
 }

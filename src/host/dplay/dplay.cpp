@@ -34,6 +34,10 @@ constexpr auto kCloseTimeout = std::chrono::seconds(1);
 // host waits for the others to come back before it gives their players up.
 constexpr auto kRejoinTimeout = std::chrono::seconds(3);
 constexpr auto kRejoinWait = std::chrono::seconds(5);
+// How long a joined machine that hears a rejoin waits for its own host to answer before it
+// believes the host gone: well within the time the rejoining machine waits for its answer.
+constexpr auto kHostAnswerTimeout = std::chrono::seconds(1);
+static_assert(kHostAnswerTimeout < kRejoinTimeout);
 constexpr DWORD kLatency = 50;
 constexpr enet_uint32 kPumpWaitMs = 10;
 constexpr int kDatagramsPerPoll = 32;
@@ -69,6 +73,17 @@ struct FOUND_SESSION {
     WireSession session;
     ENetAddress address;
 };
+
+// A rejoin heard while this machine's host was still linked: it waits for the host's answer.
+struct REJOIN {
+    ENetPeer* pPeer;
+    WireJoin join;
+};
+
+bool SameAddress(const ENetAddress& one, const ENetAddress& other)
+{
+    return one.host == other.host && one.port == other.port;
+}
 
 GUID NewInstanceGuid()
 {
@@ -169,10 +184,15 @@ private:
     void ClientHandle(std::uint32_t kind, const ENetPacket& packet);
     void HostJoin(ENetPeer* peer, const WireJoin& join);
     void HostRejoin(ENetPeer* peer, const WireJoin& join);
+    void RefuseJoin(ENetPeer* peer, HRESULT result);
+    bool RejoinBelieved(ENetPeer* peer, const WireJoin& join);
+    void HearRejoin(ENetPeer* peer, const ENetPacket& packet);
+    void SettleRejoins();
     void HostCreatePlayer(const MACHINE& machine, const WirePlayer& request);
     void HostDestroyPlayer(DWORD source, DPID id);
     void HostDropMachine(DWORD number);
     void HostLost();
+    void GiveUpHost();
     void LoseSession();
     void FollowNewHost();
     void TakeOverSession();
@@ -239,6 +259,11 @@ private:
     // for the others.
     bool m_boRejoining = false;
     Clock::time_point m_rejoinDeadline;
+    // Rejoins heard while the host was linked, and until when its answer to this machine's
+    // question is awaited.
+    std::vector<REJOIN> m_rejoins;
+    bool m_boAskingHost = false;
+    Clock::time_point m_hostAnswerDeadline;
     std::deque<MESSAGE> m_queue;
     std::vector<FOUND_SESSION> m_found;
     // The host's answers that a waiting call takes.
@@ -473,6 +498,8 @@ void DirectPlaySession::ResetSession()
     m_pHostPeer = nullptr;
     m_boHostLinked = false;
     m_boRejoining = false;
+    m_rejoins.clear();
+    m_boAskingHost = false;
     m_held.clear();
     m_session = {};
     m_players.clear();
@@ -761,12 +788,13 @@ void DirectPlaySession::Service()
             for (DWORD number : absent)
                 HostDropMachine(number);
         } else if (!m_boHostLinked) {
-            if (m_pHostPeer != nullptr)
-                enet_peer_reset(m_pHostPeer);
-            m_pHostPeer = nullptr;
-            HostLost();
+            GiveUpHost();
         }
         m_changed.notify_all();
+    }
+    if (m_boAskingHost && Clock::now() >= m_hostAnswerDeadline) {
+        GiveUpHost();
+        SettleRejoins();
     }
     if (m_querySocket != ENET_SOCKET_NULL)
         AnswerQueries();
@@ -813,11 +841,14 @@ void DirectPlaySession::HandleDisconnect(ENetPeer* peer)
             HostDropMachine(machine->uNumber);
         return;
     }
+    std::erase_if(m_rejoins, [peer](const REJOIN& rejoin) { return rejoin.pPeer == peer; });
     if (peer != m_pHostPeer)
         return;
     m_pHostPeer = nullptr;
-    if (m_boOpen)
+    if (m_boOpen) {
         HostLost();
+        SettleRejoins();
+    }
 }
 
 void DirectPlaySession::HandlePacket(ENetPeer* peer, const ENetPacket& packet)
@@ -825,22 +856,49 @@ void DirectPlaySession::HandlePacket(ENetPeer* peer, const ENetPacket& packet)
     const std::optional<std::uint32_t> kind = WireKind(packet.data, packet.dataLength);
     if (!kind)
         return;
-    // A machine of the session that rejoins here saw the host go before this one did.
-    if (*kind == WIRE_REJOIN && !m_boHost && m_boOpen && m_boHostLinked &&
-        (m_session.dwFlags & DPSESSION_MIGRATEHOST)) {
-        const auto rejoin = ReadWire<WireJoin>(packet.data, packet.dataLength);
-        if (rejoin && rejoin->guidInstance == m_session.guidInstance && FindMachine(rejoin->dwMachine) != nullptr &&
-            rejoin->dwMachine != m_uHostMachine) {
-            if (m_pHostPeer != nullptr)
-                enet_peer_reset(m_pHostPeer);
-            m_pHostPeer = nullptr;
-            HostLost();
-        }
-    }
     if (m_boHost)
         HostHandle(peer, *kind, packet);
     else if (peer == m_pHostPeer)
         ClientHandle(*kind, packet);
+    else if (*kind == WIRE_REJOIN)
+        HearRejoin(peer, packet);
+}
+
+// A machine of the session that rejoins here may have seen the host go before this one did; or a
+// stranger says so. The rejoin is believed only from the address the host gave for that machine,
+// and only once this machine's own host has not answered in time; until then it waits.
+void DirectPlaySession::HearRejoin(ENetPeer* peer, const ENetPacket& packet)
+{
+    const bool waiting =
+        std::any_of(m_rejoins.begin(), m_rejoins.end(), [peer](const REJOIN& heard) { return heard.pPeer == peer; });
+    if (!m_boOpen || !m_boHostLinked || !(m_session.dwFlags & DPSESSION_MIGRATEHOST) || waiting)
+        return;
+    const auto rejoin = ReadWire<WireJoin>(packet.data, packet.dataLength);
+    if (!rejoin || !RejoinBelieved(peer, *rejoin)) {
+        RefuseJoin(peer, DPERR_NOSESSIONS);
+        return;
+    }
+    m_rejoins.push_back({peer, *rejoin});
+    if (m_boAskingHost)
+        return;
+    m_boAskingHost = true;
+    m_hostAnswerDeadline = Clock::now() + kHostAnswerTimeout;
+    SendRecord(m_pHostPeer, WireProbe{WIRE_PROBE});
+}
+
+// The rejoins heard while the host was asked: taken in when this machine hosts the session now,
+// refused when its host answered or another machine hosts next.
+void DirectPlaySession::SettleRejoins()
+{
+    m_boAskingHost = false;
+    std::vector<REJOIN> rejoins;
+    rejoins.swap(m_rejoins);
+    for (const REJOIN& rejoin : rejoins) {
+        if (m_boHost)
+            HostRejoin(rejoin.pPeer, rejoin.join);
+        else
+            RefuseJoin(rejoin.pPeer, DPERR_NOSESSIONS);
+    }
 }
 
 void DirectPlaySession::HostHandle(ENetPeer* peer, std::uint32_t kind, const ENetPacket& packet)
@@ -866,6 +924,9 @@ void DirectPlaySession::HostHandle(ENetPeer* peer, std::uint32_t kind, const ENe
         const PLAYER* player = request ? FindPlayer(request->id) : nullptr;
         if (player != nullptr && player->uMachine == machine->uNumber)
             HostDestroyPlayer(machine->uNumber, request->id);
+    } else if (kind == WIRE_PROBE) {
+        if (ReadWire<WireProbe>(packet.data, packet.dataLength))
+            SendRecord(peer, WireProbe{WIRE_PROBE_ANSWER});
     } else if (kind == WIRE_DATA) {
         const std::optional<WireData> header = ReadWireData(packet.data, packet.dataLength);
         const PLAYER* sender = header ? FindPlayer(header->idFrom) : nullptr;
@@ -925,6 +986,10 @@ void DirectPlaySession::ClientHandle(std::uint32_t kind, const ENetPacket& packe
                 RouteData(m_uHostMachine, *header, packet.data + sizeof *header, packet.dataLength - sizeof *header);
         }
         break;
+    case WIRE_PROBE_ANSWER:
+        if (ReadWire<WireProbe>(packet.data, packet.dataLength) && m_boAskingHost)
+            SettleRejoins();
+        break;
     default:
         break;
     }
@@ -971,8 +1036,7 @@ void DirectPlaySession::HostJoin(ENetPeer* peer, const WireJoin& join)
     else if (!SessionAvailable(answer.session))
         answer.nResult = DPERR_NONEWPLAYERS;
     if (answer.nResult != DP_OK) {
-        SendRecord(peer, answer);
-        enet_peer_disconnect_later(peer, 0);
+        RefuseJoin(peer, answer.nResult);
         return;
     }
     for (const PLAYER& player : m_players)
@@ -989,18 +1053,30 @@ void DirectPlaySession::HostJoin(ENetPeer* peer, const WireJoin& join)
 void DirectPlaySession::HostRejoin(ENetPeer* peer, const WireJoin& join)
 {
     MACHINE* machine = FindMachine(join.dwMachine);
-    WireJoinAnswer answer{WIRE_JOIN_ANSWER, DP_OK, SessionNow(), join.dwMachine, m_uMachine};
-    if (!(join.guidInstance == m_session.guidInstance) || machine == nullptr || machine->pPeer != nullptr) {
-        answer.nResult = DPERR_NOSESSIONS;
-        SendRecord(peer, answer);
-        enet_peer_disconnect_later(peer, 0);
+    if (!RejoinBelieved(peer, join) || machine->pPeer != nullptr) {
+        RefuseJoin(peer, DPERR_NOSESSIONS);
         return;
     }
     machine->pPeer = peer;
-    SendRecord(peer, answer);
+    SendRecord(peer, WireJoinAnswer{WIRE_JOIN_ANSWER, DP_OK, SessionNow(), join.dwMachine, m_uMachine});
     for (const std::vector<BYTE>& bytes : machine->held)
         SendBytes(peer, bytes, true);
     machine->held.clear();
+}
+
+void DirectPlaySession::RefuseJoin(ENetPeer* peer, HRESULT result)
+{
+    SendRecord(peer, WireJoinAnswer{WIRE_JOIN_ANSWER, result, SessionNow(), 0, m_uMachine});
+    enet_peer_disconnect_later(peer, 0);
+}
+
+// A rejoin names this session and another machine of it that is not the host, and comes from
+// where the host said that machine takes connections.
+bool DirectPlaySession::RejoinBelieved(ENetPeer* peer, const WireJoin& join)
+{
+    const MACHINE* machine = FindMachine(join.dwMachine);
+    return join.guidInstance == m_session.guidInstance && machine != nullptr && machine->uNumber != m_uHostMachine &&
+           SameAddress(peer->address, machine->address);
 }
 
 void DirectPlaySession::HostCreatePlayer(const MACHINE& machine, const WirePlayer& request)
@@ -1061,6 +1137,15 @@ void DirectPlaySession::HostLost()
     }
     ForgetMachine(m_uHostMachine);
     FollowNewHost();
+}
+
+// This machine stops waiting for its host: the link to it is cut, and the host counts as gone.
+void DirectPlaySession::GiveUpHost()
+{
+    if (m_pHostPeer != nullptr)
+        enet_peer_reset(m_pHostPeer);
+    m_pHostPeer = nullptr;
+    HostLost();
 }
 
 // Nobody is left to reach: every remote player goes, then the session.

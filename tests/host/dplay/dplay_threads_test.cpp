@@ -1014,6 +1014,87 @@ TEST_F(DirectPlayMigration, AJoinerRefusesPlayerIdsNoSessionReaches)
     }
 }
 
+// A stranger cannot split the session: a joined machine whose host is linked and answering keeps
+// it against rejoins that name a machine from elsewhere than the address the host gave for it,
+// the host's own machine, a machine the session never had or another session, and against one
+// from that very address, once the host has answered.
+TEST_F(DirectPlayMigration, AMachineKeepsItsAnsweringHostAgainstRejoins)
+{
+    HostSession();
+    JoinWithPlayer();
+    ASSERT_TRUE(Next(mHost, mHostPlayer));
+    RawLink stranger;
+    const RawMachine raw = JoinAsRawMachine(stranger, mQueryPort);
+    ASSERT_NE(raw.idPlayer, 0u);
+    const std::optional<WireMachine> client = stranger.Take<WireMachine>(WIRE_MACHINE_KNOWN, raw.pHost);
+    ASSERT_TRUE(client);
+    const ENetAddress clientAddress{client->uAddress, client->uPort};
+    ASSERT_EQ(SystemMessages(mClient, mClientPlayer, 1).size(), 1u);
+
+    struct Forged {
+        const char* what;
+        GUID session;
+        DWORD machine;
+    };
+    const Forged forged[] = {
+        {"the stranger's machine from another address", raw.guidSession, raw.uMachine},
+        {"the host's machine", raw.guidSession, 0},
+        {"a machine the session never had", raw.guidSession, 99},
+        {"another session", kOtherGame, raw.uMachine},
+    };
+    const auto refused = [&](RawLink& link, const GUID& session, DWORD machine) {
+        ENetPeer* peer = link.Connect(clientAddress);
+        if (peer == nullptr)
+            return false;
+        link.Send(peer, WireJoin{WIRE_REJOIN, session, kGame, machine});
+        const std::optional<WireJoinAnswer> answer = link.Take<WireJoinAnswer>(WIRE_JOIN_ANSWER, peer);
+        return answer && answer->nResult == DPERR_NOSESSIONS && link.Ended(peer);
+    };
+    for (const Forged& rejoin : forged) {
+        SCOPED_TRACE(rejoin.what);
+        RawLink elsewhere;
+        EXPECT_TRUE(refused(elsewhere, rejoin.session, rejoin.machine));
+    }
+    EXPECT_TRUE(refused(stranger, raw.guidSession, raw.uMachine)) << "from the stranger's own address";
+
+    EXPECT_TRUE(IsHost(mClient, mHostPlayer));
+    EXPECT_EQ(HostDirectPlayQueryPort(mClient), 0);
+    char still[] = "still the host";
+    ASSERT_EQ(mHost->Send(mHostPlayer, mClientPlayer, DPSEND_GUARANTEED, still, sizeof still), DP_OK);
+    const std::optional<Received> message = Next(mClient, mClientPlayer);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->from, mHostPlayer) << "the client heard of a new host first";
+    EXPECT_EQ(Text(*message), still);
+    EXPECT_EQ(Players(mClient).ids, (std::vector<DPID>{mHostPlayer, mClientPlayer, raw.idPlayer}));
+}
+
+// A rejoin from where the host said that machine is, while the host stays linked but answers no
+// more (its program killed, its link not yet timed out): the machine asks its host, and when no
+// answer comes in time it hosts the session and takes the rejoining machine in.
+TEST_F(DirectPlayMigration, ARejoinIsBelievedOnceTheLinkedHostNoLongerAnswers)
+{
+    RawLink host;
+    RawLink other;
+    const ENetAddress otherAddress = other.Address();
+    const WireMachine otherKnown{WIRE_MACHINE_KNOWN, 2, otherAddress.host, otherAddress.port, 0};
+    ENetPeer* joiner = JoinRawHost(mClient, host, {BytesOf(PlayerKnown(1, 0, 2)), BytesOf(otherKnown)});
+    ASSERT_NE(joiner, nullptr);
+    ASSERT_EQ(CreateAtRawHost(mClient, host, joiner, 2, &mClientPlayer), DP_OK);
+
+    ENetPeer* peer = other.Connect(Loopback(joiner->address.port));
+    ASSERT_NE(peer, nullptr);
+    other.Send(peer, WireJoin{WIRE_REJOIN, kRawSession, kGame, 2});
+    const std::optional<WireJoinAnswer> answer = other.Take<WireJoinAnswer>(WIRE_JOIN_ANSWER, peer);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->nResult, DP_OK);
+    EXPECT_EQ(answer->dwHostMachine, 1u);
+    EXPECT_TRUE(host.Take<WireProbe>(WIRE_PROBE, joiner)) << "the machine did not ask its host first";
+    const std::vector<Received> atClient = SystemMessages(mClient, mClientPlayer, 2);
+    ASSERT_EQ(atClient.size(), 2u);
+    EXPECT_EQ(atClient[0].As<DPMSG_DESTROYPLAYERORGROUP>().dpId, 1u);
+    EXPECT_EQ(atClient[1].Type(), DPSYS_HOST);
+}
+
 TEST(DirectPlay, OneProviderCreatesAndAnswersOnlyItsInterfaces)
 {
     struct Seen {
