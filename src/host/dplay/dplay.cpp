@@ -38,6 +38,8 @@ constexpr auto kRejoinWait = std::chrono::seconds(5);
 // believes the host gone: well within the time the rejoining machine waits for its answer.
 constexpr auto kHostAnswerTimeout = std::chrono::seconds(1);
 static_assert(kHostAnswerTimeout < kRejoinTimeout);
+// How often a host tries again for the session-search port while another program holds it.
+constexpr auto kQueryPortRetry = std::chrono::milliseconds(200);
 constexpr DWORD kLatency = 50;
 constexpr enet_uint32 kPumpWaitMs = 10;
 constexpr int kDatagramsPerPoll = 32;
@@ -188,6 +190,7 @@ private:
     bool RejoinBelieved(ENetPeer* peer, const WireJoin& join);
     void HearRejoin(ENetPeer* peer, const ENetPacket& packet);
     void SettleRejoins();
+    void TryQueryPort();
     void HostCreatePlayer(const MACHINE& machine, const WirePlayer& request);
     void HostDestroyPlayer(DWORD source, DPID id);
     void HostDropMachine(DWORD number);
@@ -264,6 +267,8 @@ private:
     std::vector<REJOIN> m_rejoins;
     bool m_boAskingHost = false;
     Clock::time_point m_hostAnswerDeadline;
+    // When a host that lacks its session-search port tries for it next.
+    Clock::time_point m_queryRetry;
     std::deque<MESSAGE> m_queue;
     std::vector<FOUND_SESSION> m_found;
     // The host's answers that a waiting call takes.
@@ -470,10 +475,16 @@ HRESULT DirectPlaySession::Join(const DPSESSIONDESC2& desc)
     return result == DP_OK ? DPERR_NOCONNECTION : result;
 }
 
+// A leaving machine gives up the session-search port at once, so that the machine hosting after
+// it can take the port while this one still ends its links; leaving, it takes over nothing.
 HRESULT DirectPlaySession::Close()
 {
     {
         std::unique_lock lock(m_mutex);
+        m_boOpen = false;
+        if (m_querySocket != ENET_SOCKET_NULL)
+            enet_socket_destroy(m_querySocket);
+        m_querySocket = ENET_SOCKET_NULL;
         if (m_pHost != nullptr)
             EndLinks(lock);
     }
@@ -481,10 +492,7 @@ HRESULT DirectPlaySession::Close()
     std::lock_guard lock(m_mutex);
     if (m_pHost != nullptr)
         enet_host_destroy(m_pHost);
-    if (m_querySocket != ENET_SOCKET_NULL)
-        enet_socket_destroy(m_querySocket);
     m_pHost = nullptr;
-    m_querySocket = ENET_SOCKET_NULL;
     ResetSession();
     return DP_OK;
 }
@@ -500,6 +508,7 @@ void DirectPlaySession::ResetSession()
     m_boRejoining = false;
     m_rejoins.clear();
     m_boAskingHost = false;
+    m_queryRetry = {};
     m_held.clear();
     m_session = {};
     m_players.clear();
@@ -735,25 +744,20 @@ void DirectPlaySession::StopPump()
         m_pump.join();
 }
 
-// Services the link until stopped, waking when a datagram arrives or ENet's timers are due. A
-// machine that becomes the host opens its query socket on the way.
+// Services the link until stopped, waking when a datagram arrives on it or ENet's timers are
+// due. Session queries are answered on each pass; the query socket is opened and closed under
+// the lock, so the pump never waits on it.
 void DirectPlaySession::Pump()
 {
     while (!m_boStopPump) {
         ENetSocket link = ENET_SOCKET_NULL;
-        ENetSocket query = ENET_SOCKET_NULL;
         {
             std::lock_guard lock(m_mutex);
             Service();
             link = m_pHost->socket;
-            query = m_querySocket;
         }
-        ENetSocketSet readable;
-        ENET_SOCKETSET_EMPTY(readable);
-        ENET_SOCKETSET_ADD(readable, link);
-        if (query != ENET_SOCKET_NULL)
-            ENET_SOCKETSET_ADD(readable, query);
-        enet_socketset_select(std::max(link, query), &readable, nullptr, kPumpWaitMs);
+        enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+        enet_socket_wait(link, &wait, kPumpWaitMs);
     }
 }
 
@@ -796,9 +800,20 @@ void DirectPlaySession::Service()
         GiveUpHost();
         SettleRejoins();
     }
+    TryQueryPort();
     if (m_querySocket != ENET_SOCKET_NULL)
         AnswerQueries();
     enet_host_flush(m_pHost);
+}
+
+// A host keeps trying for its session-search port until it has it: a machine that takes over
+// the session may find the port still held by the host that has just left.
+void DirectPlaySession::TryQueryPort()
+{
+    if (!m_boOpen || !m_boHost || m_querySocket != ENET_SOCKET_NULL || Clock::now() < m_queryRetry)
+        return;
+    m_querySocket = OpenDatagramSocket(::QueryPort(), false);
+    m_queryRetry = Clock::now() + kQueryPortRetry;
 }
 
 void DirectPlaySession::AnswerQueries()
@@ -1182,8 +1197,9 @@ void DirectPlaySession::FollowNewHost()
         HostLost();
 }
 
-// This machine hosts the session from here on, where its link stands: it answers queries and
-// waits a while for the others, and what it held for a host that never came is sent on.
+// This machine hosts the session from here on, where its link stands: it answers queries once it
+// has the search port, waits a while for the others, and what it held for a host that never came
+// is sent on.
 void DirectPlaySession::TakeOverSession()
 {
     m_boHost = true;
@@ -1195,8 +1211,6 @@ void DirectPlaySession::TakeOverSession()
     }
     m_boRejoining = !m_machines.empty();
     m_rejoinDeadline = Clock::now() + kRejoinWait;
-    if (m_querySocket == ENET_SOCKET_NULL)
-        m_querySocket = OpenDatagramSocket(::QueryPort(), false);
     std::deque<std::vector<BYTE>> held;
     held.swap(m_held);
     for (std::vector<BYTE>& bytes : held) {

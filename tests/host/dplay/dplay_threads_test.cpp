@@ -1095,6 +1095,56 @@ TEST_F(DirectPlayMigration, ARejoinIsBelievedOnceTheLinkedHostNoLongerAnswers)
     EXPECT_EQ(atClient[1].Type(), DPSYS_HOST);
 }
 
+// A host that leaves gives up the session-search port before it ends its links, which takes a
+// while when a machine is slow to answer: the machine hosting next has the port when it says so,
+// and a search at the same address finds the session through it.
+TEST_F(DirectPlayMigration, TheMachineHostingNextAnswersSearchesAtTheLeavingHostsPort)
+{
+    HostSession();
+    JoinWithPlayer();
+    const std::string port = std::to_string(mQueryPort);
+    setenv("QV_DPLAY_QUERY_PORT", port.c_str(), 1);
+    RawLink slow;
+    const std::optional<WireAnswer> session = AskSession(mQueryPort);
+    ASSERT_TRUE(session);
+    ASSERT_NE(slow.Connect(Loopback(session->uSessionPort)), nullptr);
+
+    std::future<HRESULT> closing = std::async(std::launch::async, [this] { return mHost->Close(); });
+    const std::vector<Received> atClient = SystemMessages(mClient, mClientPlayer, 2);
+    ASSERT_EQ(atClient.size(), 2u);
+    ASSERT_EQ(atClient[1].Type(), DPSYS_HOST);
+    EXPECT_EQ(HostDirectPlayQueryPort(mClient), mQueryPort);
+    EXPECT_EQ(closing.get(), DP_OK);
+
+    ASSERT_EQ(JoinFrom(mFourth), DP_OK);
+    DPID fourth = 0;
+    ASSERT_EQ(CreateOne(mFourth, &fourth), DP_OK);
+    EXPECT_EQ(Players(mFourth).ids, (std::vector<DPID>{mClientPlayer, fourth}));
+}
+
+// The machine hosting next keeps trying for the session-search port while something else holds
+// it, as a leaving host may, and answers searches once it has it.
+TEST_F(DirectPlayMigration, TheNewHostKeepsTryingForTheSearchPortUntilItHasIt)
+{
+    HostSession();
+    JoinWithPlayer();
+    ENetSocket held = OpenDatagramSocket(0, false);
+    const WORD port = BoundPort(held);
+    setenv("QV_DPLAY_QUERY_PORT", std::to_string(port).c_str(), 1);
+    ASSERT_EQ(mHost->Close(), DP_OK);
+    const std::vector<Received> atClient = SystemMessages(mClient, mClientPlayer, 2);
+    ASSERT_EQ(atClient.size(), 2u);
+    ASSERT_EQ(atClient[1].Type(), DPSYS_HOST);
+    EXPECT_EQ(HostDirectPlayQueryPort(mClient), 0);
+
+    enet_socket_destroy(held);
+    EXPECT_TRUE(WaitFor([&] { return HostDirectPlayQueryPort(mClient) == port; }));
+    SearchAt(port);
+    ASSERT_EQ(JoinFrom(mFourth), DP_OK);
+    DPID fourth = 0;
+    EXPECT_EQ(CreateOne(mFourth, &fourth), DP_OK);
+}
+
 TEST(DirectPlay, OneProviderCreatesAndAnswersOnlyItsInterfaces)
 {
     struct Seen {
