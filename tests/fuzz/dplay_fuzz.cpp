@@ -1,5 +1,6 @@
 // DirectPlay's wire records, as a host's datagrams and a session's packets arrive: the kind read,
-// then the record of that kind taken only at its exact size with its names ended.
+// then the record of that kind taken only at its exact size with its names ended, and a player's
+// message only with a body of a size it may have.
 #include "fuzz/support.h"
 
 #include "host/dplay/dpnet.h"
@@ -30,5 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Take<WireSessionDesc>(bytes);
     Take<WireData>(bytes);
     Take<WireMachine>(bytes);
+    Take<WireProbe>(bytes);
+    static_cast<void>(ReadWireData(bytes.data(), bytes.size()));
     return 0;
 }

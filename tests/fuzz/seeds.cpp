@@ -346,6 +346,7 @@ void NetworkRecords()
     Seed("dplay_fuzz", "player", BytesOf(WirePlayer{WIRE_PLAYER_ADDED, 7, 1, 0, 2, 1, 0, "short", "long"}));
     Seed("dplay_fuzz", "data", BytesOf(WireData{WIRE_DATA, 7, 8, 0}));
     Seed("dplay_fuzz", "machine", BytesOf(WireMachine{WIRE_MACHINE_KNOWN, 2, 0x0100007F, 2301, 0}));
+    Seed("dplay_fuzz", "probe", BytesOf(WireProbe{WIRE_PROBE}));
 
     NetChatMsg chat{NET_MSG_CHAT, "HOST:HELLO"};
     Seed("racemsg_fuzz", "chat", BytesOf(chat));

@@ -34,6 +34,12 @@ constexpr auto kCloseTimeout = std::chrono::seconds(1);
 // host waits for the others to come back before it gives their players up.
 constexpr auto kRejoinTimeout = std::chrono::seconds(3);
 constexpr auto kRejoinWait = std::chrono::seconds(5);
+// How long a joined machine that hears a rejoin waits for its own host to answer before it
+// believes the host gone: well within the time the rejoining machine waits for its answer.
+constexpr auto kHostAnswerTimeout = std::chrono::seconds(1);
+static_assert(kHostAnswerTimeout < kRejoinTimeout);
+// How often a host tries again for the session-search port while another program holds it.
+constexpr auto kQueryPortRetry = std::chrono::milliseconds(200);
 constexpr DWORD kLatency = 50;
 constexpr enet_uint32 kPumpWaitMs = 10;
 constexpr int kDatagramsPerPoll = 32;
@@ -69,6 +75,17 @@ struct FOUND_SESSION {
     WireSession session;
     ENetAddress address;
 };
+
+// A rejoin heard while this machine's host was still linked: it waits for the host's answer.
+struct REJOIN {
+    ENetPeer* pPeer;
+    WireJoin join;
+};
+
+bool SameAddress(const ENetAddress& one, const ENetAddress& other)
+{
+    return one.host == other.host && one.port == other.port;
+}
 
 GUID NewInstanceGuid()
 {
@@ -169,10 +186,16 @@ private:
     void ClientHandle(std::uint32_t kind, const ENetPacket& packet);
     void HostJoin(ENetPeer* peer, const WireJoin& join);
     void HostRejoin(ENetPeer* peer, const WireJoin& join);
+    void RefuseJoin(ENetPeer* peer, HRESULT result);
+    bool RejoinBelieved(ENetPeer* peer, const WireJoin& join);
+    void HearRejoin(ENetPeer* peer, const ENetPacket& packet);
+    void SettleRejoins();
+    void TryQueryPort();
     void HostCreatePlayer(const MACHINE& machine, const WirePlayer& request);
     void HostDestroyPlayer(DWORD source, DPID id);
     void HostDropMachine(DWORD number);
     void HostLost();
+    void GiveUpHost();
     void LoseSession();
     void FollowNewHost();
     void TakeOverSession();
@@ -239,6 +262,13 @@ private:
     // for the others.
     bool m_boRejoining = false;
     Clock::time_point m_rejoinDeadline;
+    // Rejoins heard while the host was linked, and until when its answer to this machine's
+    // question is awaited.
+    std::vector<REJOIN> m_rejoins;
+    bool m_boAskingHost = false;
+    Clock::time_point m_hostAnswerDeadline;
+    // When a host that lacks its session-search port tries for it next.
+    Clock::time_point m_queryRetry;
     std::deque<MESSAGE> m_queue;
     std::vector<FOUND_SESSION> m_found;
     // The host's answers that a waiting call takes.
@@ -445,10 +475,16 @@ HRESULT DirectPlaySession::Join(const DPSESSIONDESC2& desc)
     return result == DP_OK ? DPERR_NOCONNECTION : result;
 }
 
+// A leaving machine gives up the session-search port at once, so that the machine hosting after
+// it can take the port while this one still ends its links; leaving, it takes over nothing.
 HRESULT DirectPlaySession::Close()
 {
     {
         std::unique_lock lock(m_mutex);
+        m_boOpen = false;
+        if (m_querySocket != ENET_SOCKET_NULL)
+            enet_socket_destroy(m_querySocket);
+        m_querySocket = ENET_SOCKET_NULL;
         if (m_pHost != nullptr)
             EndLinks(lock);
     }
@@ -456,10 +492,7 @@ HRESULT DirectPlaySession::Close()
     std::lock_guard lock(m_mutex);
     if (m_pHost != nullptr)
         enet_host_destroy(m_pHost);
-    if (m_querySocket != ENET_SOCKET_NULL)
-        enet_socket_destroy(m_querySocket);
     m_pHost = nullptr;
-    m_querySocket = ENET_SOCKET_NULL;
     ResetSession();
     return DP_OK;
 }
@@ -473,6 +506,9 @@ void DirectPlaySession::ResetSession()
     m_pHostPeer = nullptr;
     m_boHostLinked = false;
     m_boRejoining = false;
+    m_rejoins.clear();
+    m_boAskingHost = false;
+    m_queryRetry = {};
     m_held.clear();
     m_session = {};
     m_players.clear();
@@ -520,8 +556,12 @@ HRESULT DirectPlaySession::CreatePlayer(DPID* player, const DPNAME* name)
     if (m_createAnswer->nResult != DP_OK)
         return m_createAnswer->nResult;
     const HRESULT result = AddPlayer({m_createAnswer->id, m_uMachine, request.szShortName, request.szLongName});
-    if (result == DP_OK)
+    // The host tells the others of this player, not this machine: should this machine host the
+    // session, the ids it gives follow on from its own player's.
+    if (result == DP_OK) {
         *player = m_createAnswer->id;
+        m_uNextId = std::max(m_uNextId, *player + 1);
+    }
     return result;
 }
 
@@ -570,7 +610,7 @@ HRESULT DirectPlaySession::EnumPlayers(LPDPENUMPLAYERSCALLBACK2 callback, LPVOID
 
 HRESULT DirectPlaySession::Send(DPID from, DPID to, DWORD flags, const void* data, DWORD size)
 {
-    if (data == nullptr && size != 0)
+    if (data == nullptr || size == 0)
         return DPERR_INVALIDPARAMS;
     if (size > kMaxMessageSize)
         return DPERR_SENDTOOBIG;
@@ -704,25 +744,20 @@ void DirectPlaySession::StopPump()
         m_pump.join();
 }
 
-// Services the link until stopped, waking when a datagram arrives or ENet's timers are due. A
-// machine that becomes the host opens its query socket on the way.
+// Services the link until stopped, waking when a datagram arrives on it or ENet's timers are
+// due. Session queries are answered on each pass; the query socket is opened and closed under
+// the lock, so the pump never waits on it.
 void DirectPlaySession::Pump()
 {
     while (!m_boStopPump) {
         ENetSocket link = ENET_SOCKET_NULL;
-        ENetSocket query = ENET_SOCKET_NULL;
         {
             std::lock_guard lock(m_mutex);
             Service();
             link = m_pHost->socket;
-            query = m_querySocket;
         }
-        ENetSocketSet readable;
-        ENET_SOCKETSET_EMPTY(readable);
-        ENET_SOCKETSET_ADD(readable, link);
-        if (query != ENET_SOCKET_NULL)
-            ENET_SOCKETSET_ADD(readable, query);
-        enet_socketset_select(std::max(link, query), &readable, nullptr, kPumpWaitMs);
+        enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+        enet_socket_wait(link, &wait, kPumpWaitMs);
     }
 }
 
@@ -757,16 +792,28 @@ void DirectPlaySession::Service()
             for (DWORD number : absent)
                 HostDropMachine(number);
         } else if (!m_boHostLinked) {
-            if (m_pHostPeer != nullptr)
-                enet_peer_reset(m_pHostPeer);
-            m_pHostPeer = nullptr;
-            HostLost();
+            GiveUpHost();
         }
         m_changed.notify_all();
     }
+    if (m_boAskingHost && Clock::now() >= m_hostAnswerDeadline) {
+        GiveUpHost();
+        SettleRejoins();
+    }
+    TryQueryPort();
     if (m_querySocket != ENET_SOCKET_NULL)
         AnswerQueries();
     enet_host_flush(m_pHost);
+}
+
+// A host keeps trying for its session-search port until it has it: a machine that takes over
+// the session may find the port still held by the host that has just left.
+void DirectPlaySession::TryQueryPort()
+{
+    if (!m_boOpen || !m_boHost || m_querySocket != ENET_SOCKET_NULL || Clock::now() < m_queryRetry)
+        return;
+    m_querySocket = OpenDatagramSocket(::QueryPort(), false);
+    m_queryRetry = Clock::now() + kQueryPortRetry;
 }
 
 void DirectPlaySession::AnswerQueries()
@@ -809,11 +856,14 @@ void DirectPlaySession::HandleDisconnect(ENetPeer* peer)
             HostDropMachine(machine->uNumber);
         return;
     }
+    std::erase_if(m_rejoins, [peer](const REJOIN& rejoin) { return rejoin.pPeer == peer; });
     if (peer != m_pHostPeer)
         return;
     m_pHostPeer = nullptr;
-    if (m_boOpen)
+    if (m_boOpen) {
         HostLost();
+        SettleRejoins();
+    }
 }
 
 void DirectPlaySession::HandlePacket(ENetPeer* peer, const ENetPacket& packet)
@@ -821,22 +871,49 @@ void DirectPlaySession::HandlePacket(ENetPeer* peer, const ENetPacket& packet)
     const std::optional<std::uint32_t> kind = WireKind(packet.data, packet.dataLength);
     if (!kind)
         return;
-    // A machine of the session that rejoins here saw the host go before this one did.
-    if (*kind == WIRE_REJOIN && !m_boHost && m_boOpen && m_boHostLinked &&
-        (m_session.dwFlags & DPSESSION_MIGRATEHOST)) {
-        const auto rejoin = ReadWire<WireJoin>(packet.data, packet.dataLength);
-        if (rejoin && rejoin->guidInstance == m_session.guidInstance && FindMachine(rejoin->dwMachine) != nullptr &&
-            rejoin->dwMachine != m_uHostMachine) {
-            if (m_pHostPeer != nullptr)
-                enet_peer_reset(m_pHostPeer);
-            m_pHostPeer = nullptr;
-            HostLost();
-        }
-    }
     if (m_boHost)
         HostHandle(peer, *kind, packet);
     else if (peer == m_pHostPeer)
         ClientHandle(*kind, packet);
+    else if (*kind == WIRE_REJOIN)
+        HearRejoin(peer, packet);
+}
+
+// A machine of the session that rejoins here may have seen the host go before this one did; or a
+// stranger says so. The rejoin is believed only from the address the host gave for that machine,
+// and only once this machine's own host has not answered in time; until then it waits.
+void DirectPlaySession::HearRejoin(ENetPeer* peer, const ENetPacket& packet)
+{
+    const bool waiting =
+        std::any_of(m_rejoins.begin(), m_rejoins.end(), [peer](const REJOIN& heard) { return heard.pPeer == peer; });
+    if (!m_boOpen || !m_boHostLinked || !(m_session.dwFlags & DPSESSION_MIGRATEHOST) || waiting)
+        return;
+    const auto rejoin = ReadWire<WireJoin>(packet.data, packet.dataLength);
+    if (!rejoin || !RejoinBelieved(peer, *rejoin)) {
+        RefuseJoin(peer, DPERR_NOSESSIONS);
+        return;
+    }
+    m_rejoins.push_back({peer, *rejoin});
+    if (m_boAskingHost)
+        return;
+    m_boAskingHost = true;
+    m_hostAnswerDeadline = Clock::now() + kHostAnswerTimeout;
+    SendRecord(m_pHostPeer, WireProbe{WIRE_PROBE});
+}
+
+// The rejoins heard while the host was asked: taken in when this machine hosts the session now,
+// refused when its host answered or another machine hosts next.
+void DirectPlaySession::SettleRejoins()
+{
+    m_boAskingHost = false;
+    std::vector<REJOIN> rejoins;
+    rejoins.swap(m_rejoins);
+    for (const REJOIN& rejoin : rejoins) {
+        if (m_boHost)
+            HostRejoin(rejoin.pPeer, rejoin.join);
+        else
+            RefuseJoin(rejoin.pPeer, DPERR_NOSESSIONS);
+    }
 }
 
 void DirectPlaySession::HostHandle(ENetPeer* peer, std::uint32_t kind, const ENetPacket& packet)
@@ -862,13 +939,14 @@ void DirectPlaySession::HostHandle(ENetPeer* peer, std::uint32_t kind, const ENe
         const PLAYER* player = request ? FindPlayer(request->id) : nullptr;
         if (player != nullptr && player->uMachine == machine->uNumber)
             HostDestroyPlayer(machine->uNumber, request->id);
-    } else if (kind == WIRE_DATA && packet.dataLength >= sizeof(WireData)) {
-        WireData header;
-        std::memcpy(&header, packet.data, sizeof header);
-        const PLAYER* sender = FindPlayer(header.idFrom);
-        const std::size_t size = packet.dataLength - sizeof header;
-        if (sender != nullptr && sender->uMachine == machine->uNumber && size <= kMaxMessageSize)
-            RouteData(machine->uNumber, header, packet.data + sizeof header, size);
+    } else if (kind == WIRE_PROBE) {
+        if (ReadWire<WireProbe>(packet.data, packet.dataLength))
+            SendRecord(peer, WireProbe{WIRE_PROBE_ANSWER});
+    } else if (kind == WIRE_DATA) {
+        const std::optional<WireData> header = ReadWireData(packet.data, packet.dataLength);
+        const PLAYER* sender = header ? FindPlayer(header->idFrom) : nullptr;
+        if (sender != nullptr && sender->uMachine == machine->uNumber)
+            RouteData(machine->uNumber, *header, packet.data + sizeof *header, packet.dataLength - sizeof *header);
     }
 }
 
@@ -887,10 +965,11 @@ void DirectPlaySession::ClientHandle(std::uint32_t kind, const ENetPacket& packe
         break;
     case WIRE_PLAYER_KNOWN:
     case WIRE_PLAYER_ADDED:
-        if (const auto added = ReadWire<WirePlayer>(packet.data, packet.dataLength); added && added->id != 0) {
+        if (const auto added = ReadWire<WirePlayer>(packet.data, packet.dataLength);
+            added && added->idNext <= kPlayerIdLimit &&
+            AddPlayer({added->id, added->dwMachine, added->szShortName, added->szLongName}) == DP_OK) {
             m_uNextId = std::max({m_uNextId, added->idNext, added->id + 1});
-            if (AddPlayer({added->id, added->dwMachine, added->szShortName, added->szLongName}) == DP_OK &&
-                kind == WIRE_PLAYER_ADDED)
+            if (kind == WIRE_PLAYER_ADDED)
                 QueuePlayerCreated(m_players.back());
         }
         break;
@@ -916,14 +995,15 @@ void DirectPlaySession::ClientHandle(std::uint32_t kind, const ENetPacket& packe
             TakeSessionDesc(desc->session);
         break;
     case WIRE_DATA:
-        if (packet.dataLength >= sizeof(WireData) && m_boOpen) {
-            WireData header;
-            std::memcpy(&header, packet.data, sizeof header);
-            const std::size_t size = packet.dataLength - sizeof header;
-            const PLAYER* sender = FindPlayer(header.idFrom);
-            if (sender != nullptr && !Local(*sender) && size <= kMaxMessageSize)
-                RouteData(m_uHostMachine, header, packet.data + sizeof header, size);
+        if (const std::optional<WireData> header = ReadWireData(packet.data, packet.dataLength); header && m_boOpen) {
+            const PLAYER* sender = FindPlayer(header->idFrom);
+            if (sender != nullptr && !Local(*sender))
+                RouteData(m_uHostMachine, *header, packet.data + sizeof *header, packet.dataLength - sizeof *header);
         }
+        break;
+    case WIRE_PROBE_ANSWER:
+        if (ReadWire<WireProbe>(packet.data, packet.dataLength) && m_boAskingHost)
+            SettleRejoins();
         break;
     default:
         break;
@@ -971,8 +1051,7 @@ void DirectPlaySession::HostJoin(ENetPeer* peer, const WireJoin& join)
     else if (!SessionAvailable(answer.session))
         answer.nResult = DPERR_NONEWPLAYERS;
     if (answer.nResult != DP_OK) {
-        SendRecord(peer, answer);
-        enet_peer_disconnect_later(peer, 0);
+        RefuseJoin(peer, answer.nResult);
         return;
     }
     for (const PLAYER& player : m_players)
@@ -989,18 +1068,30 @@ void DirectPlaySession::HostJoin(ENetPeer* peer, const WireJoin& join)
 void DirectPlaySession::HostRejoin(ENetPeer* peer, const WireJoin& join)
 {
     MACHINE* machine = FindMachine(join.dwMachine);
-    WireJoinAnswer answer{WIRE_JOIN_ANSWER, DP_OK, SessionNow(), join.dwMachine, m_uMachine};
-    if (!(join.guidInstance == m_session.guidInstance) || machine == nullptr || machine->pPeer != nullptr) {
-        answer.nResult = DPERR_NOSESSIONS;
-        SendRecord(peer, answer);
-        enet_peer_disconnect_later(peer, 0);
+    if (!RejoinBelieved(peer, join) || machine->pPeer != nullptr) {
+        RefuseJoin(peer, DPERR_NOSESSIONS);
         return;
     }
     machine->pPeer = peer;
-    SendRecord(peer, answer);
+    SendRecord(peer, WireJoinAnswer{WIRE_JOIN_ANSWER, DP_OK, SessionNow(), join.dwMachine, m_uMachine});
     for (const std::vector<BYTE>& bytes : machine->held)
         SendBytes(peer, bytes, true);
     machine->held.clear();
+}
+
+void DirectPlaySession::RefuseJoin(ENetPeer* peer, HRESULT result)
+{
+    SendRecord(peer, WireJoinAnswer{WIRE_JOIN_ANSWER, result, SessionNow(), 0, m_uMachine});
+    enet_peer_disconnect_later(peer, 0);
+}
+
+// A rejoin names this session and another machine of it that is not the host, and comes from
+// where the host said that machine takes connections.
+bool DirectPlaySession::RejoinBelieved(ENetPeer* peer, const WireJoin& join)
+{
+    const MACHINE* machine = FindMachine(join.dwMachine);
+    return join.guidInstance == m_session.guidInstance && machine != nullptr && machine->uNumber != m_uHostMachine &&
+           SameAddress(peer->address, machine->address);
 }
 
 void DirectPlaySession::HostCreatePlayer(const MACHINE& machine, const WirePlayer& request)
@@ -1063,6 +1154,15 @@ void DirectPlaySession::HostLost()
     FollowNewHost();
 }
 
+// This machine stops waiting for its host: the link to it is cut, and the host counts as gone.
+void DirectPlaySession::GiveUpHost()
+{
+    if (m_pHostPeer != nullptr)
+        enet_peer_reset(m_pHostPeer);
+    m_pHostPeer = nullptr;
+    HostLost();
+}
+
 // Nobody is left to reach: every remote player goes, then the session.
 void DirectPlaySession::LoseSession()
 {
@@ -1097,8 +1197,9 @@ void DirectPlaySession::FollowNewHost()
         HostLost();
 }
 
-// This machine hosts the session from here on, where its link stands: it answers queries and
-// waits a while for the others, and what it held for a host that never came is sent on.
+// This machine hosts the session from here on, where its link stands: it answers queries once it
+// has the search port, waits a while for the others, and what it held for a host that never came
+// is sent on.
 void DirectPlaySession::TakeOverSession()
 {
     m_boHost = true;
@@ -1110,8 +1211,6 @@ void DirectPlaySession::TakeOverSession()
     }
     m_boRejoining = !m_machines.empty();
     m_rejoinDeadline = Clock::now() + kRejoinWait;
-    if (m_querySocket == ENET_SOCKET_NULL)
-        m_querySocket = OpenDatagramSocket(::QueryPort(), false);
     std::deque<std::vector<BYTE>> held;
     held.swap(m_held);
     for (std::vector<BYTE>& bytes : held) {
@@ -1209,6 +1308,8 @@ void DirectPlaySession::SendToHost(std::vector<BYTE> bytes, bool reliable)
 
 HRESULT DirectPlaySession::AddPlayer(const PLAYER& player)
 {
+    if (player.id == 0 || player.id >= kPlayerIdLimit)
+        return DPERR_CANTCREATEPLAYER;
     if (FindPlayer(player.id) != nullptr || m_players.size() >= kMaxSessionPlayers)
         return DPERR_CANTADDPLAYER;
     if (m_boHost && ((m_session.dwFlags & DPSESSION_NEWPLAYERSDISABLED) ||

@@ -39,6 +39,15 @@ std::optional<std::uint32_t> WireKind(const void* bytes, std::size_t size)
     return kind;
 }
 
+std::optional<WireData> ReadWireData(const void* bytes, std::size_t size)
+{
+    if (size <= sizeof(WireData) || size - sizeof(WireData) > kMaxMessageSize)
+        return std::nullopt;
+    WireData header;
+    std::memcpy(&header, bytes, sizeof header);
+    return header;
+}
+
 void TerminateWireNames(WireSession& session)
 {
     Terminate(session.szName);

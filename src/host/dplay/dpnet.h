@@ -5,8 +5,10 @@
 // host of a migrating session leaves, the machine holding the lowest player id takes its place
 // where it stands (it answers queries and takes connections on its own link) and the others
 // reconnect to it, each naming its machine number; what they send meanwhile waits for the new
-// link. All records are little-endian and have one fixed size; a record whose size or kind is
-// wrong is dropped.
+// link. A rejoin is believed only from the address the host gave for that machine, and a machine
+// that hears one while its own host is linked first asks the host whether it is there. All
+// records are little-endian and have one fixed size; a record whose size or kind is wrong is
+// dropped.
 //
 // Environment:
 //   QV_DPLAY_PORT        UDP port a host takes for its session (default 2300; 0 any free port)
@@ -32,6 +34,10 @@ constexpr std::size_t kWireLongNameChars = 64;
 constexpr DWORD kMaxMessageSize = 20480;
 constexpr std::size_t kMaxQueuedMessages = 4096;
 constexpr DWORD kMaxSessionPlayers = 32;
+// Player ids run from 1 up to below this: the host gives them in order, one to each player
+// created, and no session lasts long enough to use them up. A machine refuses an id or a next id
+// past them, so that ids never wrap round to 0, the system's id.
+constexpr DPID kPlayerIdLimit = 0x01000000;
 
 enum : std::uint32_t {
     WIRE_QUERY = 1,
@@ -49,6 +55,8 @@ enum : std::uint32_t {
     WIRE_MACHINE_KNOWN,
     WIRE_MACHINE_REMOVED,
     WIRE_REJOIN,
+    WIRE_PROBE,
+    WIRE_PROBE_ANSWER,
 };
 
 // ENet channels: guaranteed messages and every control record, and plain messages.
@@ -143,6 +151,12 @@ struct WireData {
 };
 static_assert(sizeof(WireData) == 16);
 
+// A joined machine's question to its host, whether it is still there, and the host's answer.
+struct WireProbe {
+    std::uint32_t uKind;
+};
+static_assert(sizeof(WireProbe) == 4);
+
 // The record's kind, or nothing when the bytes are too short to hold one.
 std::optional<std::uint32_t> WireKind(const void* bytes, std::size_t size);
 
@@ -158,6 +172,11 @@ std::optional<Record> ReadWire(const void* bytes, std::size_t size)
     return record;
 }
 
+// A player's message: its header, when a body of 1 to kMaxMessageSize bytes follows it. Every
+// message the game sends holds at least its type, so an empty one is dropped as a faulty
+// machine's, and so is an overlong one.
+std::optional<WireData> ReadWireData(const void* bytes, std::size_t size);
+
 void TerminateWireNames(WireSession& session);
 void TerminateWireNames(WireAnswer& answer);
 void TerminateWireNames(WireJoinAnswer& answer);
@@ -167,6 +186,7 @@ inline void TerminateWireNames(WireQuery&) {}
 inline void TerminateWireNames(WireJoin&) {}
 inline void TerminateWireNames(WireData&) {}
 inline void TerminateWireNames(WireMachine&) {}
+inline void TerminateWireNames(WireProbe&) {}
 
 // Copies text into a fixed field, cut to fit and always terminated; null copies as empty.
 void CopyWireName(char* field, std::size_t capacity, const char* text);

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -87,6 +89,192 @@ BOOL CollectPlayer(DPID id, DWORD type, const DPNAME* name, DWORD flags, LPVOID 
     return TRUE;
 }
 
+ENetAddress Loopback(WORD port)
+{
+    ENetAddress address{0, port};
+    EXPECT_EQ(enet_address_set_host_ip(&address, "127.0.0.1"), 0);
+    return address;
+}
+
+// A machine made of bare wire records on 127.0.0.1, beside the DirectPlay objects: the test says
+// what it sends, to play a faulty or hostile machine, or a host for a DirectPlay object to join.
+// What arrives is kept until the test takes it.
+class RawLink {
+public:
+    RawLink()
+    {
+        const ENetAddress any{ENET_HOST_ANY, 0};
+        mHost = enet_host_create(&any, 4, kChannels, 0, 0);
+    }
+    ~RawLink() { enet_host_destroy(mHost); }
+    RawLink(const RawLink&) = delete;
+    RawLink& operator=(const RawLink&) = delete;
+
+    ENetAddress Address() const { return Loopback(mHost->address.port); }
+
+    // The link to the address once it is up; null when it does not come up in time.
+    ENetPeer* Connect(const ENetAddress& to)
+    {
+        ENetPeer* peer = enet_host_connect(mHost, &to, kChannels, 0);
+        mOwn.push_back(peer);
+        return peer != nullptr && ServiceUntil([&] { return Holds(mConnected, peer); }) ? peer : nullptr;
+    }
+
+    // The next link another machine opens to this one; null when none comes in time.
+    ENetPeer* Accept()
+    {
+        ENetPeer* accepted = nullptr;
+        ServiceUntil([&] {
+            const auto incoming = std::find_if(mConnected.begin(), mConnected.end(),
+                                               [&](ENetPeer* peer) { return !Holds(mOwn, peer); });
+            accepted = incoming == mConnected.end() ? nullptr : *incoming;
+            return accepted != nullptr;
+        });
+        mOwn.push_back(accepted);
+        return accepted;
+    }
+
+    void SendBytes(ENetPeer* peer, const void* bytes, std::size_t size)
+    {
+        enet_peer_send(peer, kReliableChannel, enet_packet_create(bytes, size, ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(mHost);
+    }
+    template <typename Record>
+    void Send(ENetPeer* peer, const Record& record)
+    {
+        SendBytes(peer, &record, sizeof record);
+    }
+
+    // The first record of that kind from the peer, waited for; records of other kinds stay.
+    template <typename Record>
+    std::optional<Record> Take(std::uint32_t kind, ENetPeer* from)
+    {
+        const auto match = [&](const Arrived& arrived) {
+            return arrived.first == from && WireKind(arrived.second.data(), arrived.second.size()) == kind;
+        };
+        if (!ServiceUntil([&] { return std::any_of(mArrived.begin(), mArrived.end(), match); }))
+            return std::nullopt;
+        const auto found = std::find_if(mArrived.begin(), mArrived.end(), match);
+        const std::optional<Record> record = ReadWire<Record>(found->second.data(), found->second.size());
+        mArrived.erase(found);
+        return record;
+    }
+
+    // Ends the link and waits until the other machine has seen it end.
+    void End(ENetPeer* peer)
+    {
+        enet_peer_disconnect(peer, 0);
+        EXPECT_TRUE(Ended(peer));
+    }
+    // Whether the link has ended, waited for.
+    bool Ended(ENetPeer* peer)
+    {
+        return ServiceUntil([&] { return Holds(mEnded, peer); });
+    }
+
+private:
+    using Arrived = std::pair<ENetPeer*, std::vector<BYTE>>;
+
+    static bool Holds(const std::vector<ENetPeer*>& peers, ENetPeer* peer)
+    {
+        return std::find(peers.begin(), peers.end(), peer) != peers.end();
+    }
+
+    template <typename Done>
+    bool ServiceUntil(Done done)
+    {
+        return WaitFor([&] {
+            ENetEvent event;
+            while (enet_host_service(mHost, &event, 0) > 0) {
+                if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                    mConnected.push_back(event.peer);
+                } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                    mEnded.push_back(event.peer);
+                } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                    mArrived.emplace_back(event.peer, std::vector<BYTE>(event.packet->data,
+                                                                        event.packet->data + event.packet->dataLength));
+                    enet_packet_destroy(event.packet);
+                }
+            }
+            return done();
+        });
+    }
+
+    ENetHost* mHost = nullptr;
+    std::vector<ENetPeer*> mConnected;
+    // The links this one opened or has accepted.
+    std::vector<ENetPeer*> mOwn;
+    std::vector<ENetPeer*> mEnded;
+    std::vector<Arrived> mArrived;
+};
+
+// The answer of the session host whose query port is given, asked as a finder asks.
+std::optional<WireAnswer> AskSession(WORD queryPort)
+{
+    const ENetSocket socket = OpenDatagramSocket(0, false);
+    const WireQuery query{kWireMagic, WIRE_QUERY, kGame};
+    EXPECT_TRUE(SendDatagram(socket, Loopback(queryPort), &query, sizeof query));
+    WireAnswer answer{};
+    ENetAddress from{};
+    const bool answered =
+        WaitFor([&] { return ReceiveDatagram(socket, from, &answer, sizeof answer) == static_cast<int>(sizeof answer); });
+    enet_socket_destroy(socket);
+    return answered ? std::optional(answer) : std::nullopt;
+}
+
+// A raw link that has joined a DirectPlay host's session as a machine of its own, with a player.
+struct RawMachine {
+    ENetPeer* pHost = nullptr;
+    GUID guidSession{};
+    DWORD uMachine = 0;
+    DPID idPlayer = 0;
+};
+
+RawMachine JoinAsRawMachine(RawLink& link, WORD queryPort)
+{
+    const std::optional<WireAnswer> session = AskSession(queryPort);
+    if (!session)
+        return {};
+    ENetPeer* host = link.Connect(Loopback(session->uSessionPort));
+    if (host == nullptr)
+        return {};
+    link.Send(host, WireJoin{WIRE_JOIN, session->session.guidInstance, kGame, 0});
+    const std::optional<WireJoinAnswer> joined = link.Take<WireJoinAnswer>(WIRE_JOIN_ANSWER, host);
+    WirePlayer request{};
+    request.uKind = WIRE_CREATE_PLAYER;
+    request.uRequest = 1;
+    link.Send(host, request);
+    const std::optional<WirePlayer> created = link.Take<WirePlayer>(WIRE_CREATE_ANSWER, host);
+    if (!joined || joined->nResult != DP_OK || !created || created->nResult != DP_OK)
+        return {};
+    return {host, session->session.guidInstance, joined->dwMachine, created->id};
+}
+
+WirePlayer PlayerKnown(DPID id, DWORD machine, DPID next)
+{
+    WirePlayer record{};
+    record.uKind = WIRE_PLAYER_KNOWN;
+    record.id = id;
+    record.dwMachine = machine;
+    record.idNext = next;
+    CopyWireName(record.szShortName, sizeof record.szShortName, "RAW");
+    CopyWireName(record.szLongName, sizeof record.szLongName, "RRaw");
+    return record;
+}
+
+template <typename Record>
+std::vector<BYTE> BytesOf(const Record& record)
+{
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(&record);
+    return std::vector<BYTE>(bytes, bytes + sizeof record);
+}
+
+// A DirectPlay object held by a test, released however the test ends.
+struct Releaser {
+    void operator()(IDirectPlay3A* object) const { object->Release(); }
+};
+using HeldDirectPlay = std::unique_ptr<IDirectPlay3A, Releaser>;
+
 class DirectPlayLoopback : public testing::Test {
 protected:
     void SetUp() override
@@ -115,9 +303,15 @@ protected:
         ASSERT_EQ(mHost->Open(&desc, DPOPEN_CREATE), DP_OK);
         mQueryPort = HostDirectPlayQueryPort(mHost);
         ASSERT_NE(mQueryPort, 0);
-        const std::string address = "127.0.0.1:" + std::to_string(mQueryPort);
-        setenv("QV_DPLAY_ADDRESS", address.c_str(), 1);
+        SearchAt(mQueryPort);
         mHostPlayer = NewPlayer(mHost, "HHost", "HST");
+    }
+
+    // Sends every session search to that query port of 127.0.0.1.
+    static void SearchAt(WORD queryPort)
+    {
+        const std::string address = "127.0.0.1:" + std::to_string(queryPort);
+        setenv("QV_DPLAY_ADDRESS", address.c_str(), 1);
     }
 
     // Every answer within a second: a loaded machine's host may take a while to answer.
@@ -418,6 +612,64 @@ protected:
         return std::string(reinterpret_cast<const char*>(message.bytes.data()));
     }
 
+    static constexpr GUID kRawSession = {0xABCD, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+
+    static WireSession RawSession()
+    {
+        WireSession session{};
+        session.guidInstance = kRawSession;
+        session.guidApplication = kGame;
+        session.dwFlags = DPSESSION_MIGRATEHOST | DPSESSION_KEEPALIVE;
+        session.dwMaxPlayers = 8;
+        session.dwCurrentPlayers = 1;
+        CopyWireName(session.szName, sizeof session.szName, "Raw rally");
+        return session;
+    }
+
+    // The object finds and joins a migrating session that the raw link hosts: the link answers
+    // the search, then the join with the records given and machine number 1 for the object. The
+    // link's end of the object's link, or null.
+    static ENetPeer* JoinRawHost(IDirectPlay3A* object, RawLink& host, const std::vector<std::vector<BYTE>>& records)
+    {
+        const ENetSocket query = OpenDatagramSocket(0, false);
+        SearchAt(BoundPort(query));
+        std::future<HRESULT> joining = std::async(std::launch::async, [object] { return JoinFrom(object); });
+        WireQuery asked{};
+        ENetAddress finder{};
+        WaitFor([&] { return ReceiveDatagram(query, finder, &asked, sizeof asked) == static_cast<int>(sizeof asked); });
+        const WireAnswer answer{kWireMagic, WIRE_ANSWER, RawSession(), host.Address().port, 0};
+        SendDatagram(query, finder, &answer, sizeof answer);
+        enet_socket_destroy(query);
+        ENetPeer* joiner = host.Accept();
+        if (joiner == nullptr || !host.Take<WireJoin>(WIRE_JOIN, joiner))
+            return nullptr;
+        for (const std::vector<BYTE>& record : records)
+            host.SendBytes(joiner, record.data(), record.size());
+        host.Send(joiner, WireJoinAnswer{WIRE_JOIN_ANSWER, DP_OK, RawSession(), 1, 0});
+        return joining.get() == DP_OK ? joiner : nullptr;
+    }
+
+    // The object that joined the raw link's session creates its player, which the link answers
+    // with the id given.
+    static HRESULT CreateAtRawHost(IDirectPlay3A* object, RawLink& host, ENetPeer* joiner, DPID id, DPID* player)
+    {
+        std::future<HRESULT> creating = std::async(std::launch::async, [object, player] { return CreateOne(object, player); });
+        std::optional<WirePlayer> answer = host.Take<WirePlayer>(WIRE_CREATE_PLAYER, joiner);
+        if (answer) {
+            answer->uKind = WIRE_CREATE_ANSWER;
+            answer->id = id;
+            answer->nResult = DP_OK;
+            host.Send(joiner, *answer);
+        }
+        return creating.get();
+    }
+
+    static HRESULT CreateOne(IDirectPlay3A* object, DPID* player)
+    {
+        DPNAME name{DPNAME_SIZE, 0, const_cast<LPSTR>("PLR"), const_cast<LPSTR>("PPlayer")};
+        return object->CreatePlayer(player, &name, nullptr, nullptr, 0, 0);
+    }
+
     IDirectPlay3A* mThird = nullptr;
     IDirectPlay3A* mFourth = nullptr;
 };
@@ -489,8 +741,7 @@ TEST_F(DirectPlayMigration, TheLowestPlayerLeftHostsTheSessionAndANewMachineJoin
     const WORD newQueryPort = HostDirectPlayQueryPort(mThird);
     ASSERT_NE(newQueryPort, 0);
     EXPECT_EQ(HostDirectPlayQueryPort(mClient), 0);
-    const std::string address = "127.0.0.1:" + std::to_string(newQueryPort);
-    setenv("QV_DPLAY_ADDRESS", address.c_str(), 1);
+    SearchAt(newQueryPort);
     ASSERT_EQ(JoinFrom(mFourth), DP_OK);
     const DPID fourth = NewPlayer(mFourth, "FFourth", "FOU");
     EXPECT_GT(fourth, mClientPlayer) << "a new player's id is not one given before";
@@ -662,6 +913,236 @@ TEST_F(DirectPlayLoopback, MalformedDatagramsAndPacketsAreDroppedWithoutHarm)
     const std::optional<Received> created = Next(mHost, mHostPlayer);
     ASSERT_TRUE(created);
     EXPECT_EQ(created->As<DPMSG_CREATEPLAYERORGROUP>().dpId, mClientPlayer);
+}
+
+// A message holds at least its type: an empty one is refused at the sender, and a machine's empty
+// record is neither taken nor passed on, while its next message still reaches every machine.
+TEST_F(DirectPlayLoopback, AnEmptyMessageIsNeitherSentNorPassedOn)
+{
+    HostSession();
+    JoinWithPlayer();
+    ASSERT_TRUE(Next(mHost, mHostPlayer));
+    BYTE byte = 1;
+    EXPECT_EQ(mHost->Send(mHostPlayer, DPID_ALLPLAYERS, DPSEND_GUARANTEED, &byte, 0), DPERR_INVALIDPARAMS);
+    EXPECT_EQ(mClient->Send(mClientPlayer, DPID_ALLPLAYERS, DPSEND_GUARANTEED, nullptr, 0), DPERR_INVALIDPARAMS);
+
+    RawLink link;
+    const RawMachine raw = JoinAsRawMachine(link, mQueryPort);
+    ASSERT_NE(raw.idPlayer, 0u);
+    ASSERT_TRUE(WaitFor([&] { return Players(mClient).ids.size() == 3; }));
+    const WireData header{WIRE_DATA, raw.idPlayer, DPID_ALLPLAYERS, DPSEND_GUARANTEED};
+    link.Send(raw.pHost, header);
+    std::vector<BYTE> next = BytesOf(header);
+    const std::vector<BYTE> body{7, 0, 0, 0};
+    next.insert(next.end(), body.begin(), body.end());
+    link.SendBytes(raw.pHost, next.data(), next.size());
+
+    for (auto [object, player] : {std::pair{mHost, mHostPlayer}, std::pair{mClient, mClientPlayer}}) {
+        std::optional<Received> message;
+        while ((message = Next(object, player)) && message->from == DPID_SYSMSG) {
+        }
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->from, raw.idPlayer);
+        EXPECT_EQ(message->bytes, body) << "the empty record came first";
+    }
+}
+
+// The joiner's own player's id counts among the ids given: hosting after the host has left, it
+// gives a new machine's player an id of its own.
+TEST_F(DirectPlayMigration, ANewHostGivesNoIdThatItsOwnPlayerHolds)
+{
+    HostSession();
+    JoinWithPlayer();
+    ASSERT_EQ(mHost->Close(), DP_OK);
+    const std::vector<Received> atClient = SystemMessages(mClient, mClientPlayer, 2);
+    ASSERT_EQ(atClient.size(), 2u);
+    ASSERT_EQ(atClient[1].Type(), DPSYS_HOST);
+
+    SearchAt(HostDirectPlayQueryPort(mClient));
+    ASSERT_EQ(JoinFrom(mFourth), DP_OK);
+    DPID fourth = 0;
+    ASSERT_EQ(CreateOne(mFourth, &fourth), DP_OK);
+    EXPECT_GT(fourth, mClientPlayer);
+}
+
+// A joined machine takes only the player ids a session reaches, from 1 up to below the limit, and
+// next ids up to the limit, from its host's records and from the answer to its own creation: no
+// id wraps round to 0, and when the machine hosts the session its ids follow on from them.
+TEST_F(DirectPlayMigration, AJoinerRefusesPlayerIdsNoSessionReaches)
+{
+    constexpr DPID kPastAll = ~DPID{0};
+    struct Case {
+        const char* what;
+        std::optional<WirePlayer> known;
+        DPID own;
+        HRESULT created;
+        std::vector<DPID> listed;
+        // A later machine's player, created through the joiner once it hosts the session.
+        HRESULT later;
+        DPID laterId;
+    };
+    const Case cases[] = {
+        {"a player id past them", PlayerKnown(kPastAll, 0, 2), 2, DP_OK, {1, 2}, DP_OK, 3},
+        {"a next id past them", PlayerKnown(5, 0, kPastAll), 2, DP_OK, {1, 2}, DP_OK, 3},
+        {"the last next id", PlayerKnown(5, 0, kPlayerIdLimit), 2, DP_OK, {1, 5, 2}, DPERR_CANTCREATEPLAYER, 0},
+        {"its own id 0", std::nullopt, 0, DPERR_CANTCREATEPLAYER, {1}, DP_OK, 0},
+        {"its own id past them", std::nullopt, kPlayerIdLimit, DPERR_CANTCREATEPLAYER, {1}, DP_OK, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const HeldDirectPlay joiner(NewDirectPlay());
+        const HeldDirectPlay later(NewDirectPlay());
+        RawLink host;
+        std::vector<std::vector<BYTE>> records{BytesOf(PlayerKnown(1, 0, 2))};
+        if (test.known)
+            records.push_back(BytesOf(*test.known));
+        ENetPeer* link = JoinRawHost(joiner.get(), host, records);
+        ASSERT_NE(link, nullptr);
+        DPID own = 0;
+        ASSERT_EQ(CreateAtRawHost(joiner.get(), host, link, test.own, &own), test.created);
+        EXPECT_EQ(Players(joiner.get()).ids, test.listed);
+        if (test.created != DP_OK)
+            continue;
+
+        host.End(link);
+        ASSERT_TRUE(WaitFor([&] { return HostDirectPlayQueryPort(joiner.get()) != 0; }));
+        SearchAt(HostDirectPlayQueryPort(joiner.get()));
+        ASSERT_EQ(JoinFrom(later.get()), DP_OK);
+        DPID id = 0;
+        EXPECT_EQ(CreateOne(later.get(), &id), test.later);
+        EXPECT_EQ(id, test.laterId);
+    }
+}
+
+// A stranger cannot split the session: a joined machine whose host is linked and answering keeps
+// it against rejoins that name a machine from elsewhere than the address the host gave for it,
+// the host's own machine, a machine the session never had or another session, and against one
+// from that very address, once the host has answered.
+TEST_F(DirectPlayMigration, AMachineKeepsItsAnsweringHostAgainstRejoins)
+{
+    HostSession();
+    JoinWithPlayer();
+    ASSERT_TRUE(Next(mHost, mHostPlayer));
+    RawLink stranger;
+    const RawMachine raw = JoinAsRawMachine(stranger, mQueryPort);
+    ASSERT_NE(raw.idPlayer, 0u);
+    const std::optional<WireMachine> client = stranger.Take<WireMachine>(WIRE_MACHINE_KNOWN, raw.pHost);
+    ASSERT_TRUE(client);
+    const ENetAddress clientAddress{client->uAddress, client->uPort};
+    ASSERT_EQ(SystemMessages(mClient, mClientPlayer, 1).size(), 1u);
+
+    struct Forged {
+        const char* what;
+        GUID session;
+        DWORD machine;
+    };
+    const Forged forged[] = {
+        {"the stranger's machine from another address", raw.guidSession, raw.uMachine},
+        {"the host's machine", raw.guidSession, 0},
+        {"a machine the session never had", raw.guidSession, 99},
+        {"another session", kOtherGame, raw.uMachine},
+    };
+    const auto refused = [&](RawLink& link, const GUID& session, DWORD machine) {
+        ENetPeer* peer = link.Connect(clientAddress);
+        if (peer == nullptr)
+            return false;
+        link.Send(peer, WireJoin{WIRE_REJOIN, session, kGame, machine});
+        const std::optional<WireJoinAnswer> answer = link.Take<WireJoinAnswer>(WIRE_JOIN_ANSWER, peer);
+        return answer && answer->nResult == DPERR_NOSESSIONS && link.Ended(peer);
+    };
+    for (const Forged& rejoin : forged) {
+        SCOPED_TRACE(rejoin.what);
+        RawLink elsewhere;
+        EXPECT_TRUE(refused(elsewhere, rejoin.session, rejoin.machine));
+    }
+    EXPECT_TRUE(refused(stranger, raw.guidSession, raw.uMachine)) << "from the stranger's own address";
+
+    EXPECT_TRUE(IsHost(mClient, mHostPlayer));
+    EXPECT_EQ(HostDirectPlayQueryPort(mClient), 0);
+    char still[] = "still the host";
+    ASSERT_EQ(mHost->Send(mHostPlayer, mClientPlayer, DPSEND_GUARANTEED, still, sizeof still), DP_OK);
+    const std::optional<Received> message = Next(mClient, mClientPlayer);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->from, mHostPlayer) << "the client heard of a new host first";
+    EXPECT_EQ(Text(*message), still);
+    EXPECT_EQ(Players(mClient).ids, (std::vector<DPID>{mHostPlayer, mClientPlayer, raw.idPlayer}));
+}
+
+// A rejoin from where the host said that machine is, while the host stays linked but answers no
+// more (its program killed, its link not yet timed out): the machine asks its host, and when no
+// answer comes in time it hosts the session and takes the rejoining machine in.
+TEST_F(DirectPlayMigration, ARejoinIsBelievedOnceTheLinkedHostNoLongerAnswers)
+{
+    RawLink host;
+    RawLink other;
+    const ENetAddress otherAddress = other.Address();
+    const WireMachine otherKnown{WIRE_MACHINE_KNOWN, 2, otherAddress.host, otherAddress.port, 0};
+    ENetPeer* joiner = JoinRawHost(mClient, host, {BytesOf(PlayerKnown(1, 0, 2)), BytesOf(otherKnown)});
+    ASSERT_NE(joiner, nullptr);
+    ASSERT_EQ(CreateAtRawHost(mClient, host, joiner, 2, &mClientPlayer), DP_OK);
+
+    ENetPeer* peer = other.Connect(Loopback(joiner->address.port));
+    ASSERT_NE(peer, nullptr);
+    other.Send(peer, WireJoin{WIRE_REJOIN, kRawSession, kGame, 2});
+    const std::optional<WireJoinAnswer> answer = other.Take<WireJoinAnswer>(WIRE_JOIN_ANSWER, peer);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->nResult, DP_OK);
+    EXPECT_EQ(answer->dwHostMachine, 1u);
+    EXPECT_TRUE(host.Take<WireProbe>(WIRE_PROBE, joiner)) << "the machine did not ask its host first";
+    const std::vector<Received> atClient = SystemMessages(mClient, mClientPlayer, 2);
+    ASSERT_EQ(atClient.size(), 2u);
+    EXPECT_EQ(atClient[0].As<DPMSG_DESTROYPLAYERORGROUP>().dpId, 1u);
+    EXPECT_EQ(atClient[1].Type(), DPSYS_HOST);
+}
+
+// A host that leaves gives up the session-search port before it ends its links, which takes a
+// while when a machine is slow to answer: the machine hosting next has the port when it says so,
+// and a search at the same address finds the session through it.
+TEST_F(DirectPlayMigration, TheMachineHostingNextAnswersSearchesAtTheLeavingHostsPort)
+{
+    HostSession();
+    JoinWithPlayer();
+    const std::string port = std::to_string(mQueryPort);
+    setenv("QV_DPLAY_QUERY_PORT", port.c_str(), 1);
+    RawLink slow;
+    const std::optional<WireAnswer> session = AskSession(mQueryPort);
+    ASSERT_TRUE(session);
+    ASSERT_NE(slow.Connect(Loopback(session->uSessionPort)), nullptr);
+
+    std::future<HRESULT> closing = std::async(std::launch::async, [this] { return mHost->Close(); });
+    const std::vector<Received> atClient = SystemMessages(mClient, mClientPlayer, 2);
+    ASSERT_EQ(atClient.size(), 2u);
+    ASSERT_EQ(atClient[1].Type(), DPSYS_HOST);
+    EXPECT_EQ(HostDirectPlayQueryPort(mClient), mQueryPort);
+    EXPECT_EQ(closing.get(), DP_OK);
+
+    ASSERT_EQ(JoinFrom(mFourth), DP_OK);
+    DPID fourth = 0;
+    ASSERT_EQ(CreateOne(mFourth, &fourth), DP_OK);
+    EXPECT_EQ(Players(mFourth).ids, (std::vector<DPID>{mClientPlayer, fourth}));
+}
+
+// The machine hosting next keeps trying for the session-search port while something else holds
+// it, as a leaving host may, and answers searches once it has it.
+TEST_F(DirectPlayMigration, TheNewHostKeepsTryingForTheSearchPortUntilItHasIt)
+{
+    HostSession();
+    JoinWithPlayer();
+    ENetSocket held = OpenDatagramSocket(0, false);
+    const WORD port = BoundPort(held);
+    setenv("QV_DPLAY_QUERY_PORT", std::to_string(port).c_str(), 1);
+    ASSERT_EQ(mHost->Close(), DP_OK);
+    const std::vector<Received> atClient = SystemMessages(mClient, mClientPlayer, 2);
+    ASSERT_EQ(atClient.size(), 2u);
+    ASSERT_EQ(atClient[1].Type(), DPSYS_HOST);
+    EXPECT_EQ(HostDirectPlayQueryPort(mClient), 0);
+
+    enet_socket_destroy(held);
+    EXPECT_TRUE(WaitFor([&] { return HostDirectPlayQueryPort(mClient) == port; }));
+    SearchAt(port);
+    ASSERT_EQ(JoinFrom(mFourth), DP_OK);
+    DPID fourth = 0;
+    EXPECT_EQ(CreateOne(mFourth, &fourth), DP_OK);
 }
 
 TEST(DirectPlay, OneProviderCreatesAndAnswersOnlyItsInterfaces)
