@@ -230,7 +230,7 @@ TEST_F(SchoolData, EveryLessonOfEveryLevelHasItsStageRunPansSpeechAndMovie)
     for (int level = 0; level < kSchoolLevels; ++level) {
         for (int task = 0; task < GetSchoolTaskCount(level); ++task) {
             SCOPED_TRACE("level " + std::to_string(level) + ", task " + std::to_string(task));
-            QvInitialiseHeap(1 << 21);
+            QvInitialiseHeap(1 << 23);
             InitReplays();
             QvInitQSound();
             const std::string base = StageBase(level, task);
