@@ -18,6 +18,7 @@
 #include "game/flow/stagefiles.h"
 #include "game/flow/stagecond.h"
 #include "game/flow/stagefolders.h"
+#include "game/fx/presnd.h"
 #include "game/fx/sun.h"
 #include "game/hud/catseyes.h"
 #include "engine/3d/c3d.h"
@@ -259,6 +260,42 @@ TEST_F(SchoolData, EveryLessonOfEveryLevelHasItsStageRunPansSpeechAndMovie)
                                              std::to_string(task + 1) + ".wav";
             EXPECT_GT(QvGetFileSize(introduction.c_str(), QV_PATH_FULL), 0u);
             QvCallAllDestructors();
+        }
+    }
+}
+
+// A pupil who chose another language hears the instructor in it: every language's school folder
+// holds all that a lesson loads (its introduction, the verdicts, the advice, the count-down from
+// the third task on), and beside every lesson's movie stands its introduction in the language.
+TEST_F(SchoolData, EveryLanguageHoldsTheInstructorsWordsForEveryLesson)
+{
+    constexpr const char* kMovieLanguages[] = {"ENGLISH\\", "FRENCH\\", "GERMAN\\", "SPANISH\\", "ITALIAN\\"};
+    for (int language = 0; language < static_cast<int>(std::size(kMovieLanguages)); ++language) {
+        data.Options.uLanguageSkill = static_cast<BYTE>(language);
+        for (int level = 0; level < kSchoolLevels; ++level) {
+            for (int task = 0; task < GetSchoolTaskCount(level); ++task) {
+                SCOPED_TRACE(std::string(kMovieLanguages[language]) + " level " + std::to_string(level) + ", task " +
+                             std::to_string(task));
+                QvInitialiseHeap(1 << 23);
+                InitReplays();
+                QvInitQSound();
+                StageBase(level, task);
+                gSchoolRun = {};
+                gSchoolRun.nLevel = static_cast<std::int8_t>(level);
+                gSchoolRun.nTask = static_cast<std::int8_t>(task);
+                gSchoolRun.boLooping = IsSchoolLoopingTask(level, task);
+                QvSetCDPath("d:\\game\\");
+                {
+                    ReportCapture reports;
+                    LoadSchoolPans();
+                    PreSnd_Load();
+                    EXPECT_EQ(reports.Count(), 0) << reports.Text();
+                }
+                const std::string introduction = std::string(kSchoolFolder) + kMovieFolders[level] +
+                                                 kMovieLanguages[language] + std::to_string(task + 1) + ".wav";
+                EXPECT_GT(QvGetFileSize(introduction.c_str(), QV_PATH_FULL), 0u);
+                QvCallAllDestructors();
+            }
         }
     }
 }
