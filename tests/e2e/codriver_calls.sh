@@ -7,14 +7,9 @@
 # count-down (five to one, then go) and then the words of the two calls in their order, the second
 # call joined to the first by "into" (it has a corner, and is queued while the first is spoken),
 # each word the English speech folder's sample.
-set -euo pipefail
-game=$1
-mkdata=$2
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/scratch.bash"
 source "$here/lib/demo_home.bash"
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-cd "$home"
 
 demo_home "$home/demo"
 stage=demo/d/game/AU/1/AU1

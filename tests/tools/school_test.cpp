@@ -144,6 +144,16 @@ protected:
         return std::string("d:\\game\\") + base;
     }
 
+    // The school's run of a lesson, as its set-up leaves it, on the demo's disc.
+    static void SetLesson(int level, int task)
+    {
+        gSchoolRun = {};
+        gSchoolRun.nLevel = static_cast<std::int8_t>(level);
+        gSchoolRun.nTask = static_cast<std::int8_t>(task);
+        gSchoolRun.boLooping = IsSchoolLoopingTask(level, task);
+        QvSetCDPath("d:\\game\\");
+    }
+
     // A championship stage's path, as the stage loader builds it outside the school.
     std::string ChampionshipBase(int rally, int stage)
     {
@@ -241,11 +251,7 @@ TEST_F(SchoolData, EveryLessonOfEveryLevelHasItsStageRunPansSpeechAndMovie)
             EXPECT_GT(GetNumSchoolLines(), 0) << "a lesson is measured at its school lines";
             EXPECT_EQ(LoadRallySchoolReference((base + ".rsf").c_str()), 1);
 
-            gSchoolRun = {};
-            gSchoolRun.nLevel = static_cast<std::int8_t>(level);
-            gSchoolRun.nTask = static_cast<std::int8_t>(task);
-            gSchoolRun.boLooping = IsSchoolLoopingTask(level, task);
-            QvSetCDPath("d:\\game\\");
+            SetLesson(level, task);
             {
                 ReportCapture reports;
                 LoadSchoolPans();
@@ -280,11 +286,7 @@ TEST_F(SchoolData, EveryLanguageHoldsTheInstructorsWordsForEveryLesson)
                 InitReplays();
                 QvInitQSound();
                 StageBase(level, task);
-                gSchoolRun = {};
-                gSchoolRun.nLevel = static_cast<std::int8_t>(level);
-                gSchoolRun.nTask = static_cast<std::int8_t>(task);
-                gSchoolRun.boLooping = IsSchoolLoopingTask(level, task);
-                QvSetCDPath("d:\\game\\");
+                SetLesson(level, task);
                 {
                     ReportCapture reports;
                     LoadSchoolPans();
