@@ -1,6 +1,8 @@
 // The demo's spoken samples: in every language folder the co-driver's words, the count-down, the
-// end-of-stage remarks and the school's instructor are speech, not tones, each language its own
-// words, and the helium voice the English one pitched up.
+// end-of-stage remarks, the school's instructor and the lessons' movies are speech, not tones,
+// each language its own words, and the helium voice the English one pitched up.
+#include "game/flow/school.h"
+#include "game/flow/schoolmenu.h"
 #include "game/fx/codriver.h"
 #include "game/fx/presnd.h"
 #include "game/hud/endspeech.h"
@@ -24,6 +26,7 @@
 namespace {
 
 constexpr int kRate = 11025;
+constexpr const char* kLevelFolders[kSchoolLevels] = {"easy", "medium", "hard"};
 // Sound quieter than this (a hundredth of full scale) is silence.
 constexpr int kSilence = 328;
 // The span over which a sample's loudness and zero crossings are measured: a fiftieth of a second.
@@ -235,6 +238,13 @@ protected:
         return ReadSample(home.path() + "/d/game/rallschl/sounds/" + language + "/" + file);
     }
 
+    // What a lesson's movie says, beside the movie (task from 0).
+    Frames Lesson(const std::string& language, int level, int task) const
+    {
+        return ReadSample(home.path() + "/d/game/rallschl/avi/" + kLevelFolders[level] + "/" + language + "/" +
+                          std::to_string(task + 1) + ".wav");
+    }
+
     TempHome home;
 };
 
@@ -257,6 +267,11 @@ TEST_F(SpokenSamples, EverySampleOfEveryLanguageFolderIsSpeech)
         }
         for (const std::string& file : SchoolFiles())
             ExpectSpeech(School(language, file), std::string("school ") + language + "/" + file);
+        for (int level = 0; level < kSchoolLevels; ++level) {
+            for (int task = 0; task < GetSchoolTaskCount(level); ++task)
+                ExpectSpeech(Lesson(language, level, task), std::string("lesson ") + language + " " +
+                                                                kLevelFolders[level] + " " + std::to_string(task + 1));
+        }
     }
 }
 
@@ -294,7 +309,9 @@ TEST_F(SpokenSamples, TheHeliumVoiceSaysTheEnglishWordsHigher)
             const Frames helium = Stage("helium", folder, file);
             ASSERT_FALSE(english.empty());
             ASSERT_FALSE(helium.empty());
-            EXPECT_GE(Pitch(helium), 1.3 * Pitch(english));
+            const double englishPitch = Pitch(english);
+            EXPECT_GT(englishPitch, 0.0) << "no voice heard";
+            EXPECT_GE(Pitch(helium), 1.3 * englishPitch);
             EXPECT_LT(helium.size(), english.size()) << "the helium voice is the English one played faster";
         }
     }

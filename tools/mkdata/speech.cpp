@@ -42,7 +42,7 @@ struct Step {
     int per;
 };
 constexpr Step kSteps[] = {{2, 1}, {16, 5}};
-// The low-pass kernel reaches this many of its cut-off's periods either side.
+// The low-pass kernel reaches this many output frames either side of the frame it makes.
 constexpr double kKernelReach = 8.0;
 
 std::mutex gSynthesizer;
