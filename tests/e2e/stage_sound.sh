@@ -4,17 +4,18 @@
 # accelerates. The first run has the settings as a first run saves them; the second the same
 # settings with the effects volume at 0. Both runs do exactly the same, so the second dump holds
 # only the speech and the first less the second only the effects. Heard:
-# - the count-down's six tones, each on its step (about 0.84 s apart at 25 ticks a second),
-#   falling in pitch from five to one, then the higher start tone;
+# - the count-down's six words, each on its step (about 0.84 s apart at 25 ticks a second): five to
+#   one, then go, each the English speech folder's sample;
 # - the co-driver's call (the demo stage has one line, "caution") only once the car has driven
-#   on to its line after the key went down;
+#   on to its line after the key went down, and it is the word the line carries;
 # - no sound at all but the speech with the effects at 0, while the first run's engine is loud;
 # - the engine's pitch rising from its idle as the car accelerates in first gear (the strongest
 #   tone below the whine).
 set -euo pipefail
 game=$1
 mkdata=$2
-source "$(dirname "$0")/lib/demo_home.bash"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/demo_home.bash"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cd "$home"
@@ -32,13 +33,8 @@ run "$home/demo" "$home/first.txt" "$home/first.wav"
 settings=demo/c/qvrally/save/zeVurud.cfg
 [ -f "$settings" ] || { echo "the first run saved no settings"; exit 1; }
 cp -r demo quiet
-python3 - quiet/c/qvrally/save/zeVurud.cfg <<'PY'
-import sys
-path = sys.argv[1]
-image = bytearray(open(path, "rb").read())
-image[13] &= 0x80  # the effects level, in the option bytes of the game record
-open(path, "wb").write(image)
-PY
+PYTHONPATH=$here python3 -c "import sys; from speech import quiet_effects; quiet_effects(sys.argv[1])" \
+    quiet/c/qvrally/save/zeVurud.cfg
 
 accelerate=11000
 printf '%d key 38 down\n17000 quit\n' "$accelerate" >script.txt
@@ -49,18 +45,12 @@ if grep -a "Can't find" demo/c/error.txt | grep -ai 'sounds'; then
     exit 1
 fi
 
-python3 - all.wav speech.wav "$accelerate" <<'PY'
-import array, math, struct, sys
+PYTHONPATH=$here python3 - all.wav speech.wav "$accelerate" demo/d/game/sounds/speech/english <<'PY'
+import math, sys
+from speech import heard_samples, load_dump, load_samples
 
-def load(path):
-    data = open(path, "rb").read()
-    rate, = struct.unpack_from("<I", data, 24)
-    samples = array.array("h")
-    samples.frombytes(data[44:])
-    return rate, samples[0::2]  # left; the speech is not panned
-
-rate, everything = load(sys.argv[1])
-_, speech = load(sys.argv[2])
+rate, everything = load_dump(sys.argv[1])
+_, speech = load_dump(sys.argv[2])
 accelerate = int(sys.argv[3]) / 1000
 if len(everything) != len(speech):
     sys.exit("the two runs lasted differently")
@@ -74,10 +64,6 @@ def span(signal, start, end):
 
 def rms(signal):
     return (sum(x * x for x in signal) / max(1, len(signal))) ** 0.5
-
-def hertz(signal):
-    crossings = sum(1 for a, b in zip(signal, signal[1:]) if (a < 0) != (b < 0))
-    return crossings * rate / len(signal) / 2
 
 # A sound starts where the speech leaves a tenth of a second of silence.
 onsets, quiet = [], rate
@@ -95,18 +81,21 @@ countdown, call = onsets[:6], onsets[6]
 steps = [b - a for a, b in zip(countdown, countdown[1:])]
 if any(not 0.78 <= s <= 0.92 for s in steps):
     sys.exit(f"the count-down's sounds are not on its steps: {steps}")
-tones = [hertz(span(speech, t + 0.05, t + 0.3)) for t in countdown]
-for heard, wanted in zip(tones, [900, 780, 660, 540, 420, 1200]):
-    if abs(heard - wanted) > wanted * 0.08:
-        sys.exit(f"the count-down says {tones}, not five to one and go")
+folder = sys.argv[4]
+numbers, numbers_rate = load_samples(f"{folder}/countdwn", ["5.wav", "4.wav", "3.wav", "2.wav", "1.wav", "go!.wav"])
+said = heard_samples(speech, rate, numbers, numbers_rate, handover, countdown[-1] + 0.7)
+if said != ["5.wav", "4.wav", "3.wav", "2.wav", "1.wav", "go!.wav"]:
+    sys.exit(f"the count-down says {said}, not five to one and go")
 go = countdown[-1]
 if go > accelerate - 1.0:
     sys.exit(f"the start at {go:.2f}s leaves no wait before the car drives off")
 
 if not accelerate + 0.5 < call < accelerate + 8.0:
     sys.exit(f"the co-driver's call came at {call:.2f}s, the car drove off at {accelerate:.2f}s")
-if abs(hertz(span(speech, call + 0.05, call + 0.25)) - 200) > 20:
-    sys.exit("the call is not the word the line carries")
+words, words_rate = load_samples(f"{folder}/codriver", ["CAUTION.WAV", "CARE.WAV", "LONG.WAV"])
+said = heard_samples(speech, rate, words, words_rate, call, call + 2.0)
+if said != ["CAUTION.WAV"]:
+    sys.exit(f"the call says {said}, not the caution the line carries")
 
 between = span(speech, go + 0.5, call - 0.01)
 if any(between):

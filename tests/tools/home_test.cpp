@@ -9,6 +9,7 @@
 #include "engine/sys/regsettings.h"
 #include "game/car/gamebits.h"
 #include "game/car/physicsrate.h"
+#include "mkdata/resultsounds.h"
 #include "support/demo_home.h"
 #include "support/temp_home.h"
 
@@ -86,8 +87,9 @@ std::map<std::string, std::string> FilesUnder(const std::filesystem::path& folde
 
 // A test program without a demo home written before it writes its own, after whatever its other
 // tests left behind: the game's data holding other settings, a split screen, the podium stage or
-// the school, the random streams part way, another physics rate. Its home is still the one mkdata
-// writes, file for file and byte for byte.
+// the school, the random streams part way, another physics rate, the speech synthesizer having
+// spoken other words first. Its home is still the one mkdata writes, file for file and byte for
+// byte.
 TEST(DemoHomeWriter, AHomeWrittenAfterOtherTestsIsTheOneMkdataWrites)
 {
     QvInitialiseHeap(1 << 12);
@@ -110,6 +112,7 @@ TEST(DemoHomeWriter, AHomeWrittenAfterOtherTestsIsTheOneMkdataWrites)
         QvSrand(54321);
     }
     SetPhysicsRate(50 << 16);
+    const bool spokeFirst = mkdata::WriteResultSounds((std::filesystem::path(top.path()) / "before").string());
     const bool written = WriteDemoHomeHere(here.string());
     gpGame_Data = kept;
     gnNumViewports = 1;
@@ -117,6 +120,7 @@ TEST(DemoHomeWriter, AHomeWrittenAfterOtherTestsIsTheOneMkdataWrites)
     gboInRallySchool = FALSE;
     SetPhysicsRate(25 << 16);
     QvCallAllDestructors();
+    ASSERT_TRUE(spokeFirst);
     ASSERT_TRUE(written);
 
     const std::map<std::string, std::string> expected = FilesUnder(fromMkdata);

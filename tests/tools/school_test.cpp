@@ -18,6 +18,7 @@
 #include "game/flow/stagefiles.h"
 #include "game/flow/stagecond.h"
 #include "game/flow/stagefolders.h"
+#include "game/fx/presnd.h"
 #include "game/fx/sun.h"
 #include "game/hud/catseyes.h"
 #include "engine/3d/c3d.h"
@@ -143,6 +144,16 @@ protected:
         return std::string("d:\\game\\") + base;
     }
 
+    // The school's run of a lesson, as its set-up leaves it, on the demo's disc.
+    static void SetLesson(int level, int task)
+    {
+        gSchoolRun = {};
+        gSchoolRun.nLevel = static_cast<std::int8_t>(level);
+        gSchoolRun.nTask = static_cast<std::int8_t>(task);
+        gSchoolRun.boLooping = IsSchoolLoopingTask(level, task);
+        QvSetCDPath("d:\\game\\");
+    }
+
     // A championship stage's path, as the stage loader builds it outside the school.
     std::string ChampionshipBase(int rally, int stage)
     {
@@ -230,7 +241,7 @@ TEST_F(SchoolData, EveryLessonOfEveryLevelHasItsStageRunPansSpeechAndMovie)
     for (int level = 0; level < kSchoolLevels; ++level) {
         for (int task = 0; task < GetSchoolTaskCount(level); ++task) {
             SCOPED_TRACE("level " + std::to_string(level) + ", task " + std::to_string(task));
-            QvInitialiseHeap(1 << 21);
+            QvInitialiseHeap(1 << 23);
             InitReplays();
             QvInitQSound();
             const std::string base = StageBase(level, task);
@@ -240,11 +251,7 @@ TEST_F(SchoolData, EveryLessonOfEveryLevelHasItsStageRunPansSpeechAndMovie)
             EXPECT_GT(GetNumSchoolLines(), 0) << "a lesson is measured at its school lines";
             EXPECT_EQ(LoadRallySchoolReference((base + ".rsf").c_str()), 1);
 
-            gSchoolRun = {};
-            gSchoolRun.nLevel = static_cast<std::int8_t>(level);
-            gSchoolRun.nTask = static_cast<std::int8_t>(task);
-            gSchoolRun.boLooping = IsSchoolLoopingTask(level, task);
-            QvSetCDPath("d:\\game\\");
+            SetLesson(level, task);
             {
                 ReportCapture reports;
                 LoadSchoolPans();
@@ -259,6 +266,38 @@ TEST_F(SchoolData, EveryLessonOfEveryLevelHasItsStageRunPansSpeechAndMovie)
                                              std::to_string(task + 1) + ".wav";
             EXPECT_GT(QvGetFileSize(introduction.c_str(), QV_PATH_FULL), 0u);
             QvCallAllDestructors();
+        }
+    }
+}
+
+// A pupil who chose another language hears the instructor in it: every language's school folder
+// holds all that a lesson loads (its introduction, the verdicts, the advice, the count-down from
+// the third task on), and beside every lesson's movie stands its introduction in the language.
+TEST_F(SchoolData, EveryLanguageHoldsTheInstructorsWordsForEveryLesson)
+{
+    constexpr const char* kMovieLanguages[] = {"ENGLISH\\", "FRENCH\\", "GERMAN\\", "SPANISH\\", "ITALIAN\\"};
+    for (int language = 0; language < static_cast<int>(std::size(kMovieLanguages)); ++language) {
+        data.Options.uLanguageSkill = static_cast<BYTE>(language);
+        for (int level = 0; level < kSchoolLevels; ++level) {
+            for (int task = 0; task < GetSchoolTaskCount(level); ++task) {
+                SCOPED_TRACE(std::string(kMovieLanguages[language]) + " level " + std::to_string(level) + ", task " +
+                             std::to_string(task));
+                QvInitialiseHeap(1 << 23);
+                InitReplays();
+                QvInitQSound();
+                StageBase(level, task);
+                SetLesson(level, task);
+                {
+                    ReportCapture reports;
+                    LoadSchoolPans();
+                    PreSnd_Load();
+                    EXPECT_EQ(reports.Count(), 0) << reports.Text();
+                }
+                const std::string introduction = std::string(kSchoolFolder) + kMovieFolders[level] +
+                                                 kMovieLanguages[language] + std::to_string(task + 1) + ".wav";
+                EXPECT_GT(QvGetFileSize(introduction.c_str(), QV_PATH_FULL), 0u);
+                QvCallAllDestructors();
+            }
         }
     }
 }

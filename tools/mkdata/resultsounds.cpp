@@ -1,17 +1,19 @@
 #include "mkdata/resultsounds.h"
 
+#include "game/hud/endspeech.h"
+#include "mkdata/language.h"
 #include "mkdata/qvpr.h"
+#include "mkdata/spokenlines.h"
 #include "mkdata/wav.h"
 
 #include <filesystem>
+#include <string>
 
 namespace mkdata {
 
 namespace {
 
 constexpr int kMenuRate = 22050;
-constexpr int kSpeechRate = 11025;
-constexpr double kRemarkSeconds = 0.4;
 constexpr double kLoudness = 0.5;
 
 struct MenuSound {
@@ -27,21 +29,17 @@ constexpr MenuSound kMenuSounds[] = {
 };
 constexpr double kMenuSoundSeconds = 0.12;
 
-constexpr const char* kSpeechFolders[] = {"english", "french", "german", "spanish", "italian", "helium"};
-
 bool WriteTone(const std::filesystem::path& path, int rate, double from, double to, double seconds)
 {
     return WriteFileInFolders(path, MakeWav(rate, MakeTone(rate, from, to, seconds, kLoudness)));
 }
 
-// Each remark is its own short glide, so that a test hears which one played; the helium voice is
-// an octave up.
-bool WriteRemarks(const std::filesystem::path& folder, double pitch)
+// The sixteen remarks of a speech folder in the language, at the pitch given.
+bool WriteRemarks(const std::filesystem::path& folder, int language, Pitch pitch)
 {
-    for (int remark = 0; remark < kEndStageRemarkFiles; ++remark) {
-        const double from = pitch * (1.0 + remark / 16.0);
-        const std::filesystem::path path = folder / (std::to_string(remark + 1) + ".WAV");
-        if (!WriteTone(path, kSpeechRate, from, from * 0.75, kRemarkSeconds))
+    for (int remark = 0; remark < kEndStageRemarks; ++remark) {
+        const std::filesystem::path file = folder / (std::to_string(remark + 1) + ".WAV");
+        if (!WriteSpokenSample(file, SpeechSet::Remarks, remark, language, pitch))
             return false;
     }
     return true;
@@ -56,12 +54,11 @@ bool WriteResultSounds(const std::string& dataFolder)
         if (!WriteTone(sounds / "menu" / sound.name, kMenuRate, sound.fromHertz, sound.toHertz, kMenuSoundSeconds))
             return false;
     }
-    for (const char* language : kSpeechFolders) {
-        const bool helium = std::string(language) == "helium";
-        if (!WriteRemarks(sounds / "speech" / language / "endstage", helium ? 440.0 : 220.0))
+    for (int language = 0; language < kLanguageCount; ++language) {
+        if (!WriteRemarks(sounds / "speech" / kLanguageNames[language] / "endstage", language, Pitch::Plain))
             return false;
     }
-    return true;
+    return WriteRemarks(sounds / "speech" / "helium" / "endstage", 0, Pitch::Helium);
 }
 
 }  // namespace mkdata

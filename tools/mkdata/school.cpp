@@ -8,6 +8,7 @@
 #include "mkdata/qvpr.h"
 #include "mkdata/recordedrun.h"
 #include "mkdata/schoolcourse.h"
+#include "mkdata/spokenlines.h"
 #include "mkdata/wav.h"
 
 #include "engine/3d/ff.h"
@@ -20,6 +21,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -190,22 +192,33 @@ std::vector<std::uint8_t> ControlsImage()
     return canvas.Bmp();
 }
 
-// What the task movie says: the lesson's name as the school's menus give it, then what to do.
+// What a lesson's movie asks of the pupil.
+LessonBrief LessonBriefOf(int level, int task)
+{
+    if (IsFirstEasyTask(level, task))
+        return kBriefStopBetweenCones;
+    if (IsSchoolLoopingTask(level, task))
+        return kBriefLoops;
+    return level == kSchoolHard && task >= kFirstSetUpTask ? kBriefRoadAndSetUp : kBriefRoad;
+}
+
+// What the task movie shows: the lesson's name as the school's menus give it, then what to do.
 std::vector<std::string> TaskWords(int level, int task)
 {
     std::vector<std::string> words = {GameTexts()[static_cast<std::size_t>(GetSchoolTaskTextId(level, task))], ""};
-    if (IsFirstEasyTask(level, task))
+    const LessonBrief brief = LessonBriefOf(level, task);
+    if (brief == kBriefStopBetweenCones)
         words.insert(words.end(), {"DRIVE OVER THE LINES", "AND STOP BETWEEN THE CONES"});
-    else if (IsSchoolLoopingTask(level, task))
+    else if (brief == kBriefLoops)
         words.insert(words.end(), {"DRIVE FOUR LOOPS ROUND", "THE CONES THEN OUT", "THROUGH THE FINISH GATE"});
     else
         words.insert(words.end(), {"FOLLOW THE ROAD OVER", "EVERY LINE FAST AND CLEAN"});
-    if (level == kSchoolHard && task >= kFirstSetUpTask)
+    if (brief == kBriefRoadAndSetUp)
         words.emplace_back("AND SET UP THE CAR TO SUIT");
     return words;
 }
 
-std::vector<std::uint8_t> Speech(double hertz, double seconds)
+std::vector<std::uint8_t> MenuTone(double hertz, double seconds)
 {
     return MakeGameSample(kRate, MakeTone(kRate, hertz, hertz * 1.25, seconds, 0.5));
 }
@@ -254,12 +267,7 @@ bool WriteScreens(const Path& school)
     }
     int tone = 0;
     for (const char* name : {"WHEEL", "UPDOWN", "TOGGLE", "SELECT", "BACK"})
-        ok = ok && Put(school / "sounds" / "menu" / (std::string(name) + ".wav"), Speech(400 + 60 * tone++, 0.1));
-    for (int level = 0; level < kSchoolLevels; ++level) {
-        for (int task = 1; ok && task <= GetSchoolTaskCount(level); ++task)
-            ok = Put(school / "avi" / kLevelFolders[level] / "english" / (std::to_string(task) + ".wav"),
-                     Speech(300 + 40 * level, 0.6));
-    }
+        ok = ok && Put(school / "sounds" / "menu" / (std::string(name) + ".wav"), MenuTone(400 + 60 * tone++, 0.1));
     std::vector<std::string> texts = GameTexts();
     const std::string text = MakeLanguageText(texts);
     return ok && Put(school / "language" / "english.txt", {text.begin(), text.end()});
@@ -290,39 +298,23 @@ bool WriteMovies(const Path& school)
     return ok;
 }
 
-// The instructor's words are tones, lower for remarks, higher for the verdicts.
-bool WriteSpeech(const Path& sounds)
+// The instructor's words in every language: under the school's sound folder of the language, and
+// what each lesson's movie asks of the pupil beside the movie, by level and task.
+bool WriteSpeech(const Path& school)
 {
+    const std::span<const SchoolLine> lines = SchoolLines();
     bool ok = true;
-    const int intros[3] = {3, 3, 4};
-    for (int folder = 0; folder < 3; ++folder) {
-        for (int k = 0; ok && k < intros[folder]; ++k)
-            ok = Put(sounds / ("intro" + std::to_string(folder)) / (std::to_string(k) + ".wav"), Speech(250, 0.5));
+    for (int language = 0; ok && language < kLanguageCount; ++language) {
+        const Path sounds = school / "sounds" / kLanguageNames[language];
+        for (std::size_t line = 0; ok && line < lines.size(); ++line)
+            ok = WriteSpokenSample(sounds / lines[line].file, SpeechSet::School, static_cast<int>(line), language);
+        for (int level = 0; level < kSchoolLevels; ++level) {
+            for (int task = 0; ok && task < GetSchoolTaskCount(level); ++task)
+                ok = WriteSpokenSample(school / "avi" / kLevelFolders[level] / kLanguageNames[language] /
+                                           (std::to_string(task + 1) + ".wav"),
+                                       SpeechSet::Briefs, LessonBriefOf(level, task), language);
+        }
     }
-    for (const char* name : {"go", "one", "two", "three"})
-        ok = ok && Put(sounds / "intro2" / (std::string(name) + ".wav"), Speech(500, 0.2));
-    for (int k = 0; ok && k < 8; ++k)
-        ok = Put(sounds / "exit" / (std::to_string(k) + ".wav"), Speech(350 + 20 * k, 0.5));
-    struct Group {
-        const char* folder;
-        int files;
-    };
-    constexpr Group kGroups[] = {
-        {"speed/toofast", 7},    {"speed/correct", 7},    {"speed/tooslow", 7},     {"dirctn/wrong", 5},
-        {"dirctn/correct", 5},   {"sliding/toomuch", 3},  {"sliding/correct", 3},   {"sliding/toolttle", 3},
-        {"position/wrong", 1},   {"position/correct", 1}, {"brake/toomuch", 1},     {"brake/correct", 1},
-        {"brake/toolttle", 1},   {"hndbrake/toomuch", 1}, {"hndbrake/correct", 1},  {"hndbrake/toolttle", 1},
-        {"apcrash", 3},          {"sniper", 5},           {"failing", 11},          {"objects", 6},
-        {"nearend", 4},          {"cones/tooclose", 1},   {"cones/toowide", 3},
-    };
-    for (const Group& group : kGroups) {
-        for (int k = 0; ok && k < group.files; ++k)
-            ok = Put(sounds / "advice" / group.folder / (std::to_string(k) + ".wav"), Speech(200, 0.3));
-    }
-    for (int k = 0; ok && k < 10; ++k)
-        ok = Put(sounds / "advice" / "damage" / ("damage" + std::to_string(k) + ".wav"), Speech(180, 0.3));
-    for (int k = 0; ok && k < 2; ++k)
-        ok = Put(sounds / "easy" / "task1" / "intask" / (std::to_string(k) + ".wav"), Speech(220, 0.3));
     return ok;
 }
 
@@ -358,7 +350,7 @@ bool WritePans(const Path& school)
 bool WriteRallySchool(const std::string& dataFolder)
 {
     const Path school = Path(dataFolder) / "rallschl";
-    const bool ok = WriteScreens(school) && WriteMovies(school) && WriteSpeech(school / "sounds" / "english") &&
+    const bool ok = WriteScreens(school) && WriteMovies(school) && WriteSpeech(school) &&
                     WriteLessons(school) && WritePans(school) &&
                     Put(school / "images" / "keys" / "controls.bmp", ControlsImage());
     if (!ok)

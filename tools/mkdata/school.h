@@ -1,6 +1,6 @@
 // The rally school's data: every level's lesson stages with their reference runs, the
-// instructor's pans and speech (tones of our own), the school's screens (pictures, fonts,
-// palettes, menu sounds, the introductions) and its movies.
+// instructor's pans and his speech in every language, the school's screens (pictures, fonts,
+// palettes, menu sounds) and its movies with what each lesson's movie says.
 #pragma once
 
 #include <string>

@@ -8,6 +8,7 @@
 #include "game/fx/surfacenoise.h"
 #include "game/fx/weathsnd.h"
 #include "mkdata/qvpr.h"
+#include "mkdata/spokenlines.h"
 #include "mkdata/wav.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
+#include <span>
 #include <string>
 
 namespace mkdata {
@@ -304,17 +306,26 @@ Samples PrangSample(int index)
     return Tone(0.6, 250.0 + 20.0 * (index - 36), 200.0, 0.5);
 }
 
-bool WriteSpeech(const std::string& dataFolder, const std::string& folder, double pitch)
+// A speech folder's sub-folders of spoken samples, by name in sample order.
+struct SpokenFolder {
+    SpeechSet set;
+    const char* folder;
+    std::span<const char* const> names;
+};
+constexpr SpokenFolder kSpokenFolders[] = {
+    {SpeechSet::CoDriver, "codriver\\", kCoDriverSampleNames},
+    {SpeechSet::Countdown, "countdwn\\", kCountdownSampleNames},
+};
+
+// A speech folder's co-driver words and count-down in the language, at the pitch given.
+bool WriteSpeech(const std::string& dataFolder, const std::string& folder, int language, Pitch pitch)
 {
-    for (int word = 0; word < kCoDriverSamples; ++word) {
-        const double hertz = CoDriverWordHertz(word) * pitch;
-        if (!Write(dataFolder, folder + "codriver\\" + kCoDriverSampleNames[word], Tone(0.3, hertz, hertz * 1.1, 0.6)))
-            return false;
-    }
-    for (int number = 0; number < kCountdownSamples; ++number) {
-        const double hertz = CountdownHertz(number) * pitch;
-        if (!Write(dataFolder, folder + "countdwn\\" + kCountdownSampleNames[number], Tone(0.4, hertz, hertz, 0.6)))
-            return false;
+    for (const SpokenFolder& spoken : kSpokenFolders) {
+        for (std::size_t line = 0; line < spoken.names.size(); ++line) {
+            const std::string path = folder + spoken.folder + spoken.names[line];
+            if (!WriteSpokenSample(UnderData(dataFolder, path), spoken.set, static_cast<int>(line), language, pitch))
+                return false;
+        }
     }
     return true;
 }
@@ -338,16 +349,6 @@ Samples SurfaceSample(int soundClass, SURFACE_SAMPLE_KIND kind, int index)
 
 }  // namespace
 
-double CountdownHertz(int number)
-{
-    return number == 0 ? 1200.0 : 300.0 + 120.0 * number;
-}
-
-double CoDriverWordHertz(int word)
-{
-    return 200.0 + 2.0 * word;
-}
-
 bool WriteEngineSounds(const std::string& dataFolder)
 {
     for (int family = 0; family < kEngineFamilies; ++family) {
@@ -369,11 +370,11 @@ bool WriteCollisionSounds(const std::string& dataFolder)
 
 bool WriteSpeechSounds(const std::string& dataFolder)
 {
-    for (const char* folder : kSpeechFolders) {
-        if (!WriteSpeech(dataFolder, folder, 1.0))
+    for (int language = 0; language < kLanguageCount; ++language) {
+        if (!WriteSpeech(dataFolder, kSpeechFolders[language], language, Pitch::Plain))
             return false;
     }
-    return WriteSpeech(dataFolder, kHeliumSpeechFolder, 1.6);
+    return WriteSpeech(dataFolder, kHeliumSpeechFolder, 0, Pitch::Helium);
 }
 
 bool WriteSurfaceSounds(const std::string& dataFolder)

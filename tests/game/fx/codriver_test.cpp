@@ -44,18 +44,16 @@ protected:
         CoDriver_LoadSamples();
     }
 
-    // The words said, one per silence of the channel, until the queue is empty.
+    // The words said, one per silence of the channel, tick by tick until the queue is empty.
     std::vector<int> Speak()
     {
         std::vector<int> words;
-        for (int tick = 0; tick < 200 && (gnCallRead != gnCallWrite || QvIsQChannelPlaying(mChannel)); ++tick) {
+        for (int tick = 0; tick < 2000 && (gnCallRead != gnCallWrite || QvIsQChannelPlaying(mChannel)); ++tick) {
+            const bool silent = !QvIsQChannelPlaying(mChannel);
             CoDriver_Update();
-            if (QvIsQChannelPlaying(mChannel)) {
+            if (silent && QvIsQChannelPlaying(mChannel))
                 words.push_back(QvGetQChannelSample(mChannel) - mFirstSample);
-                HostAdvanceVirtualClock(400);
-            } else {
-                HostAdvanceVirtualClock(40);
-            }
+            HostAdvanceVirtualClock(40);
         }
         return words;
     }
