@@ -137,4 +137,32 @@ TEST(DemoHomeWriter, AHomeWrittenAfterOtherTestsIsTheOneMkdataWrites)
         EXPECT_TRUE(expected.contains(name)) << name << " is written here only";
 }
 
+// A test takes its home from the one its run shares only while that home is whole, marked as
+// the run marks it once written: a half-made one is not taken. A home taken stays whole when the
+// run removes the shared one.
+TEST(DemoHomeWriter, TheSharedHomeIsTakenOnlyWhileItIsWhole)
+{
+    TempHome top;
+    const std::filesystem::path shared = std::filesystem::path(top.path()) / "shared";
+    std::filesystem::create_directories(shared / "d/game");
+    std::ofstream(shared / "registry.ini") << "shared";
+    std::ofstream(shared / "d/game/shared.txt") << "on the shared disc";
+    const std::filesystem::path taken = std::filesystem::path(top.path()) / "taken";
+    std::filesystem::create_directories(taken);
+
+    EXPECT_FALSE(TakeSharedDemoHome(shared.string(), taken.string())) << "half made";
+    EXPECT_FALSE(std::filesystem::exists(taken / "d/game/shared.txt")) << "half made";
+
+    std::ofstream(shared.string() + ".written") << "1 2\n";
+    ASSERT_TRUE(TakeSharedDemoHome(shared.string(), taken.string()));
+    std::filesystem::remove_all(shared);
+    std::ifstream linked(taken / "d/game/shared.txt");
+    std::string text;
+    std::getline(linked, text);
+    EXPECT_EQ(text, "on the shared disc");
+    std::ifstream registry(taken / "registry.ini");
+    std::getline(registry, text);
+    EXPECT_EQ(text, "shared");
+}
+
 }  // namespace
