@@ -25,11 +25,13 @@
 
 namespace {
 
+// The tests that only read the home take the one the test run shares, which the data writer wrote
+// (a home written in the program is the same: DemoHomeWriter below); writing one costs minutes
+// under the sanitizers.
 class DemoHome : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(mkdata::WriteDemoHome(home.path()));
         QvInitialiseTempHeap(1 << 12);
         QvInitialiseHeap(1 << 12);
     }
@@ -40,6 +42,7 @@ protected:
 
 TEST_F(DemoHome, RegistryNamesFoldersThatExist)
 {
+    ASSERT_TRUE(WriteTestDemoHome(home.path()));
     EXPECT_STREQ(QvReadRegistryString("CDPath"), mkdata::kDemoCDPath);
     EXPECT_STREQ(QvReadRegistryString("HDPath"), mkdata::kDemoHardDrivePath);
     EXPECT_STREQ(QvReadRegistryString("WAVPath"), mkdata::kDemoCDPath);
@@ -52,6 +55,7 @@ TEST_F(DemoHome, RegistryNamesFoldersThatExist)
 
 TEST_F(DemoHome, SavesAndLoadsGoThroughTheRegistryPaths)
 {
+    ASSERT_TRUE(WriteTestDemoHome(home.path()));
     QvSetHardDrivePath(QvReadRegistryString("HDPath"));
     constexpr char kSettings[] = "settings";
     ASSERT_NE(QvSaveFile("SAVE\\zeVurud.cfg", QV_PATH_HARD_DRIVE, kSettings, sizeof kSettings), 0);
@@ -66,6 +70,7 @@ TEST_F(DemoHome, SavesAndLoadsGoThroughTheRegistryPaths)
 
 TEST_F(DemoHome, WritingAgainKeepsTheHome)
 {
+    ASSERT_TRUE(mkdata::WriteDemoHome(home.path()));
     ASSERT_TRUE(mkdata::WriteDemoHome(home.path()));
     EXPECT_EQ(QvIsGameCDPresent(), 1);
 }
