@@ -1,6 +1,7 @@
 #include "frontend/layers.h"
 
 #include "common/gamedata.h"
+#include "engine/3d/c3dservices.h"
 #include "engine/3d/light.h"
 #include "engine/sys/cdprompt.h"
 #include "engine/sys/file.h"
@@ -26,6 +27,12 @@ int LitCars()
     return gnNumMechCars;
 }
 
+// The car loading chooses the detail before it loads the cars; until a stage's first, it is full.
+int MediumDetailCars()
+{
+    return gboMediumDetailCar;
+}
+
 void SetSoundVolumes(int speech, int effects, int music)
 {
     SetSpeechVolume(speech);
@@ -41,5 +48,6 @@ void ConnectLayers()
     QvSetInsertCdPromptHook(ShowInsertCdPrompt);
     QvSetStageDrawingHook(DrawingStage);
     QvSetLitCarsHook(LitCars);
+    QvSetC3dMediumDetailCarQuery(MediumDetailCars);
     SetSoundVolumesHook(SetSoundVolumes);
 }

@@ -26,11 +26,13 @@
 
 namespace {
 
+// The tests that only read the home take the one the test run shares, which the data writer wrote
+// (a home written in the program is the same: DemoHomeWriter below); writing one costs minutes
+// under the sanitizers.
 class DemoHome : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(mkdata::WriteDemoHome(home.path()));
         QvInitialiseTempHeap(1 << 12);
         QvInitialiseHeap(1 << 12);
     }
@@ -41,6 +43,7 @@ protected:
 
 TEST_F(DemoHome, RegistryNamesFoldersThatExist)
 {
+    ASSERT_TRUE(WriteTestDemoHome(home.path()));
     EXPECT_STREQ(QvReadRegistryString("CDPath"), mkdata::kDemoCDPath);
     EXPECT_STREQ(QvReadRegistryString("HDPath"), mkdata::kDemoHardDrivePath);
     EXPECT_STREQ(QvReadRegistryString("WAVPath"), mkdata::kDemoCDPath);
@@ -53,6 +56,7 @@ TEST_F(DemoHome, RegistryNamesFoldersThatExist)
 
 TEST_F(DemoHome, SavesAndLoadsGoThroughTheRegistryPaths)
 {
+    ASSERT_TRUE(WriteTestDemoHome(home.path()));
     QvSetHardDrivePath(QvReadRegistryString("HDPath"));
     constexpr char kSettings[] = "settings";
     ASSERT_NE(QvSaveFile("SAVE\\zeVurud.cfg", QV_PATH_HARD_DRIVE, kSettings, sizeof kSettings), 0);
@@ -67,6 +71,7 @@ TEST_F(DemoHome, SavesAndLoadsGoThroughTheRegistryPaths)
 
 TEST_F(DemoHome, WritingAgainKeepsTheHome)
 {
+    ASSERT_TRUE(mkdata::WriteDemoHome(home.path()));
     ASSERT_TRUE(mkdata::WriteDemoHome(home.path()));
     EXPECT_EQ(QvIsGameCDPresent(), 1);
 }
@@ -139,6 +144,34 @@ TEST(DemoHomeWriter, AHomeWrittenAfterOtherTestsIsTheOneMkdataWrites)
     }
     for (const auto& [name, bytes] : actual)
         EXPECT_TRUE(expected.contains(name)) << name << " is written here only";
+}
+
+// A test takes its home from the one its run shares only while that home is whole, marked as
+// the run marks it once written: a half-made one is not taken. A home taken stays whole when the
+// run removes the shared one.
+TEST(DemoHomeWriter, TheSharedHomeIsTakenOnlyWhileItIsWhole)
+{
+    TempHome top;
+    const std::filesystem::path shared = std::filesystem::path(top.path()) / "shared";
+    std::filesystem::create_directories(shared / "d/game");
+    std::ofstream(shared / "registry.ini") << "shared";
+    std::ofstream(shared / "d/game/shared.txt") << "on the shared disc";
+    const std::filesystem::path taken = std::filesystem::path(top.path()) / "taken";
+    std::filesystem::create_directories(taken);
+
+    EXPECT_FALSE(TakeSharedDemoHome(shared.string(), taken.string())) << "half made";
+    EXPECT_FALSE(std::filesystem::exists(taken / "d/game/shared.txt")) << "half made";
+
+    std::ofstream(shared.string() + ".written") << "1 2\n";
+    ASSERT_TRUE(TakeSharedDemoHome(shared.string(), taken.string()));
+    std::filesystem::remove_all(shared);
+    std::ifstream linked(taken / "d/game/shared.txt");
+    std::string text;
+    std::getline(linked, text);
+    EXPECT_EQ(text, "on the shared disc");
+    std::ifstream registry(taken / "registry.ini");
+    std::getline(registry, text);
+    EXPECT_EQ(text, "shared");
 }
 
 }  // namespace

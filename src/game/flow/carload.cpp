@@ -4,7 +4,6 @@
 #include "common/engine_services.h"
 #include "common/gamedata.h"
 #include "engine/3d/c3d.h"
-#include "engine/3d/c3dservices.h"
 #include "engine/3d/light.h"
 #include "engine/3d/mats.h"
 #include "engine/3d/model.h"
@@ -129,11 +128,6 @@ void CreateCarLights()
         if (owner >= 0 && owner < kMaxCars && gaCarSlots[owner].pModel != nullptr)
             QvCreateSlotLight(gaCarSlots[owner].pModel, kCarLightRadius, car);
     }
-}
-
-int MediumDetailCarAnswer()
-{
-    return gboMediumDetailCar;
 }
 
 void LogMediumDetailReasons()
@@ -398,7 +392,6 @@ int LoadCars(int mask)
     QvLog(QvFormatString("uCarResolution : %d", resolution));
     if (gboMediumDetailCar)
         LogMediumDetailReasons();
-    QvSetC3dMediumDetailCarQuery(MediumDetailCarAnswer);
     const CAR_COUNTS counts = ChooseCarCounts();
     if (gboInRallySchool)
         gnNumViewports = 1;

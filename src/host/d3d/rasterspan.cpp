@@ -1453,10 +1453,11 @@ struct Block {
 
     // The texel modulated by the vertex colour, fogged where fogged and blended over the target
     // by its alpha where blended: CombineTexture, ApplyFog and BlendColours in pairs.
-    [[gnu::always_inline]] static PairedChannels PairedShade(PairedChannels c, const PairedChannels& colour,
+    [[gnu::always_inline]] static PairedChannels PairedShade(const PairedChannels& texel, const PairedChannels& colour,
                                                              bool fogged, const Words& f, const Channels& fogShares,
                                                              const Words* target)
     {
+        PairedChannels c = texel;
         c.rg = Div255(c.rg * colour.rg);
         c.b = Div255(c.b * colour.b);
         if (fogged) {

@@ -1,17 +1,26 @@
 # Sourced by a whole-program test that has set `mkdata`. `demo_home FOLDER [full]` puts the demo
 # home into FOLDER: the stages short (the test tracks), or with `full` at their own lengths. The
 # test run writes each home once (QV_E2E_HOME, QV_E2E_FULL_HOME) and every test takes a copy
-# whose disc folder links the shared files, which the game only reads; a script run on its own
-# writes the home with mkdata.
+# whose disc folder links the shared files, which the game only reads, while the shared home is
+# whole (tests/support/shared_home.sh); a script run on its own writes the home with mkdata.
 demo_home() {
-    local folder=$1 kind=${2:-short} shared entry
+    local folder=$1 kind=${2:-short} shared mark entry copied=1
     if [ "$kind" = full ]; then shared=${QV_E2E_FULL_HOME:-}; else shared=${QV_E2E_HOME:-}; fi
-    if [ -n "$shared" ] && [ -d "$shared/d" ]; then
+    mark=$([ -n "$shared" ] && cat "$shared.written" 2>/dev/null || true)
+    if [ -n "$mark" ]; then
         mkdir -p "$folder"
         for entry in "$shared"/*; do
-            if [ "$entry" = "$shared/d" ]; then cp -rs "$entry" "$folder/d"; else cp -r "$entry" "$folder/"; fi
+            if [ "$entry" = "$shared/d" ]; then
+                cp -rs "$entry" "$folder/d" 2>/dev/null || copied=0
+            else
+                cp -r "$entry" "$folder/" 2>/dev/null || copied=0
+            fi
         done
-    elif [ "$kind" = full ]; then
+        [ "$copied" = 1 ] && [ "$(cat "$shared.written" 2>/dev/null)" = "$mark" ] && return
+        # What was linked goes, so that mkdata does not write through the links.
+        rm -rf "$folder/d"
+    fi
+    if [ "$kind" = full ]; then
         "$mkdata" "$folder" >/dev/null
     else
         "$mkdata" --short-stages "$folder" >/dev/null

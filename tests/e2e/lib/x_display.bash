@@ -21,7 +21,9 @@ start_x_display() {
     mkdir -p screen
     Xvfb -displayfd 3 -screen 0 800x600x24 -fbdir "$PWD/screen" -nolisten tcp 3>display.txt 2>/dev/null &
     pids+=($!)
-    for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+    # On a small machine busy with other tests the display can take far longer than its usual
+    # moment to start.
+    for _ in $(seq 600); do [ -s display.txt ] && break; sleep 0.1; done
     [ -s display.txt ] || { echo "Xvfb did not start"; exit 1; }
     export DISPLAY=:$(cat display.txt)
 }

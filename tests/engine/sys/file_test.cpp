@@ -4,6 +4,7 @@
 #include "engine/sys/destruct.h"
 #include "engine/sys/heap.h"
 #include "engine/sys/main.h"
+#include "support/disc_wait.h"
 #include "support/heap_bytes.h"
 #include "support/report_capture.h"
 #include "host/backend/headless.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,7 @@ TEST_F(FileLayer, EscapeAtTheDiscPromptGivesUpEveryCDLoad)
 {
     if (!HostClockIsVirtual())
         GTEST_SKIP() << "Escape comes from the headless script";
+    GameDiscPrompt prompt;
     home.Write(kRegistryFileName, "CDPath = d:\\\n");
     home.Write("d/game/data.txt", "on the disc");
     QvSetCDPath("d:\\game");
@@ -196,6 +199,7 @@ TEST_F(FileLayer, EscapeAtTheDiscPromptGivesUpEveryCDLoad)
 
 TEST_F(FileLayer, AQuitMessageAtTheDiscPromptGivesUpTheWaitAndStaysQueued)
 {
+    GameDiscPrompt prompt;
     home.Write(kRegistryFileName, "CDPath = d:\\\n");
     QvSetCDPath("d:\\game");
     PostQuitMessage(3);
@@ -219,7 +223,7 @@ TEST_F(FileLayer, EveryWaitForTheDiscShowsItsPrompt)
     QvSetCDPath("d:\\game");
     static TempHome* disc = nullptr;
     disc = &home;
-    QvSetInsertCdPromptHook([] {
+    GameDiscPrompt prompt([] {
         ShowInsertCdPrompt();
         disc->Write("d/game/objects/cars/kestra.c3d", "car");
     });
@@ -228,8 +232,25 @@ TEST_F(FileLayer, EveryWaitForTheDiscShowsItsPrompt)
         std::filesystem::remove(home.Make("d/game/objects/cars/kestra.c3d"));
         EXPECT_EQ(Loaded("data.txt", QV_PATH_CD), BytesOf("on the disc")) << wait;
     }
-    QvSetInsertCdPromptHook(ShowInsertCdPrompt);
     EXPECT_EQ(output.Occurrences("PLEASE INSERT QUORVEL RALLY CD-ROM INTO DRIVE OR PRESS ESCAPE TO EXIT"), 2);
+}
+
+// A test whose home lacks the disc fails at once, naming the home, where the game would wait for
+// a key; the wait is not given up for what the test does next.
+TEST_F(FileLayer, ATestThatMeetsTheDiscWaitFailsAtOnce)
+{
+    home.Write(kRegistryFileName, "CDPath = d:\\\n");
+    home.Write("d/game/data.txt", "on the disc");
+    QvSetCDPath("d:\\game");
+    try {
+        QvMallocLoadFile("data.txt", QV_PATH_CD);
+        ADD_FAILURE() << "the load went on without the disc";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_NE(std::string(failure.what()).find(home.path()), std::string::npos) << failure.what();
+    }
+    EXPECT_EQ(gfQuitProgram.load(), 0);
+    home.Write("d/game/objects/cars/kestra.c3d", "car");
+    EXPECT_EQ(Loaded("data.txt", QV_PATH_CD), BytesOf("on the disc"));
 }
 
 TEST_F(FileLayer, SaveWritesTheWholeFileAndReplacesTheOld)

@@ -7,6 +7,7 @@
 #include "host/backend/headless.h"
 #include "host/win32/process.h"
 #include "host/winmm/timer.h"
+#include "support/disc_wait.h"
 #include "support/temp_home.h"
 
 #include <unistd.h>
@@ -147,6 +148,7 @@ void DeactivateFromTheTimer(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
 // sleeps a second of the clock or more.
 TEST(WholeRun, FocusLossAndQuitWhileWaitingForTheDisc)
 {
+    GameDiscPrompt prompt;
     TempHome home;
     ASSERT_EQ(::chdir(home.path().c_str()), 0);
     gfQuitProgram = 0;

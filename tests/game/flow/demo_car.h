@@ -57,7 +57,6 @@ protected:
 
     void TearDown() override
     {
-        QvSetC3dMediumDetailCarQuery(nullptr);
         gpCarStartSet = nullptr;
         gpGame_Data = m_saved;
         gboMediumDetailCar = 0;
