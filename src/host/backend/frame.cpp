@@ -32,16 +32,22 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t value)
     Put16(out, value >> 16);
 }
 
+bool Acceptable(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
+                const PALETTEENTRY* palette)
+{
+    if (!pixels || width < 1 || height < 1 || width > kHostMaxFrameSide || height > kHostMaxFrameSide)
+        return false;
+    if ((bitsPerPixel != 8 && bitsPerPixel != 16) || (bitsPerPixel == 8 && !palette))
+        return false;
+    return pitchBytes >= width * (bitsPerPixel / 8);
+}
+
 }  // namespace
 
 bool HostConvertFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
                       const PALETTEENTRY* palette, HostFrame* out)
 {
-    if (!pixels || !out || width < 1 || height < 1 || width > kHostMaxFrameSide || height > kHostMaxFrameSide)
-        return false;
-    if ((bitsPerPixel != 8 && bitsPerPixel != 16) || (bitsPerPixel == 8 && !palette))
-        return false;
-    if (pitchBytes < width * (bitsPerPixel / 8))
+    if (!out || !Acceptable(pixels, pitchBytes, width, height, bitsPerPixel, palette))
         return false;
     out->width = width;
     out->height = height;
@@ -62,6 +68,30 @@ bool HostConvertFrame(const void* pixels, int pitchBytes, int width, int height,
         }
     }
     return true;
+}
+
+bool HostCopySurfaceFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
+                          const PALETTEENTRY* palette, HostSurfaceFrame* out)
+{
+    if (!out || !Acceptable(pixels, pitchBytes, width, height, bitsPerPixel, palette))
+        return false;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * (bitsPerPixel / 8);
+    out->width = width;
+    out->height = height;
+    out->bitsPerPixel = bitsPerPixel;
+    out->rows.resize(rowBytes * height);
+    const auto* rows = static_cast<const std::uint8_t*>(pixels);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&out->rows[rowBytes * y], rows + static_cast<std::size_t>(y) * pitchBytes, rowBytes);
+    if (bitsPerPixel == 8)
+        std::copy_n(palette, out->palette.size(), out->palette.begin());
+    return true;
+}
+
+bool HostConvertSurfaceFrame(const HostSurfaceFrame& surface, HostFrame* out)
+{
+    return HostConvertFrame(surface.rows.data(), surface.width * (surface.bitsPerPixel / 8), surface.width,
+                            surface.height, surface.bitsPerPixel, surface.palette.data(), out);
 }
 
 HostViewRect HostLetterbox(int windowWidth, int windowHeight, int frameWidth, int frameHeight, bool integerScale)

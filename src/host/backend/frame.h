@@ -4,6 +4,7 @@
 
 #include "host/win32/windef.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,10 +17,24 @@ struct HostFrame {
 
 constexpr int kHostMaxFrameSide = 4096;
 
+// A frame as the game's surface held it: its rows, one after another, and for an 8-bit frame its
+// palette; a copy that the frame's picture can be made from later.
+struct HostSurfaceFrame {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+    std::vector<std::uint8_t> rows;
+    std::array<PALETTEENTRY, 256> palette{};
+};
+
 // Refuses (false) a missing buffer, a size outside 1..4096, a pitch shorter than a row, a depth
 // other than 8 or 16, and an 8-bit frame without a palette.
 bool HostConvertFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
                       const PALETTEENTRY* palette, HostFrame* out);
+// Keeps the frame's rows and palette as they stand, refusing what HostConvertFrame refuses.
+bool HostCopySurfaceFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
+                          const PALETTEENTRY* palette, HostSurfaceFrame* out);
+bool HostConvertSurfaceFrame(const HostSurfaceFrame& surface, HostFrame* out);
 
 struct HostViewRect {
     int x, y, width, height;

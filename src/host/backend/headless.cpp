@@ -1,5 +1,7 @@
 #include "host/backend/headless.h"
 
+#include "host/backend/present.h"
+
 #include "host/win32/clock.h"
 #include "host/win32/keyboard.h"
 #include "host/win32/output.h"
@@ -27,7 +29,9 @@ std::int64_t gWaitedMilliseconds = 0;
 std::string gWaitFile;
 std::int64_t gWaitStart = 0;
 std::int64_t gWaitChecked = 0;
+// The frame shown last: the game's own (present.h keeps it), or another kept here.
 HostFrame gLastFrame;
+bool gboGameFrameShown = false;
 HostViewRect gWindowSize{};
 
 void LoadScriptFromEnvironment()
@@ -63,9 +67,9 @@ void Run(const ScriptCommand& command)
         HostPostKey(command.virtualKey, command.action == ScriptAction::KeyDown);
         break;
     case ScriptAction::Dump:
-        if (gLastFrame.pixels.empty())
+        if (HeadlessLastFrame().pixels.empty())
             HostWarn("QV_SCRIPT dump " + command.file + ": no frame has been presented yet");
-        else if (!HostWriteBmp(command.file, gLastFrame))
+        else if (!HostWriteBmp(command.file, HeadlessLastFrame()))
             HostWarn("QV_SCRIPT dump " + command.file + ": cannot write the file");
         break;
     case ScriptAction::Quit:
@@ -179,6 +183,7 @@ bool HeadlessOpenWindow()
 void HeadlessCloseWindow()
 {
     gLastFrame = {};
+    gboGameFrameShown = false;
 }
 
 void HeadlessSizeWindow(int width, int height)
@@ -209,9 +214,15 @@ void HeadlessIdle()
 void HeadlessKeepFrame(HostFrame frame)
 {
     gLastFrame = std::move(frame);
+    gboGameFrameShown = false;
+}
+
+void HeadlessShowGameFrame()
+{
+    gboGameFrameShown = true;
 }
 
 const HostFrame& HeadlessLastFrame()
 {
-    return gLastFrame;
+    return gboGameFrameShown ? HostGameFramePicture() : gLastFrame;
 }

@@ -44,5 +44,7 @@ void HeadlessPump();
 // The program found nothing to do: the virtual clock moves on by one millisecond.
 void HeadlessIdle();
 void HeadlessKeepFrame(HostFrame frame);
+// The game's last frame (HostGameFramePicture) is the one shown now.
+void HeadlessShowGameFrame();
 // The frame presented last; empty (0 x 0) before the first.
 const HostFrame& HeadlessLastFrame();

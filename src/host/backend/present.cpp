@@ -11,15 +11,15 @@
 namespace {
 
 std::atomic<DWORD> gFramesPresented{0};
-HostFrame gGameFrame;
+// The game's last frame. Headless, most frames are never looked at: the surface's rows are kept
+// as presented, and made a picture only when a dump, a test or a movie over them asks for one.
+HostSurfaceFrame gGameSurface;
+HostFrame gGamePicture;
+bool gboGamePictureMade = false;
 
-void Show(HostFrame frame)
+void Refuse()
 {
-    if (HostIsHeadless())
-        HeadlessKeepFrame(std::move(frame));
-    else
-        SdlShowFrame(frame);
-    ++gFramesPresented;
+    OutputDebugString("HostPresentFrame: frame refused (bad size, depth or palette)\n");
 }
 
 }  // namespace
@@ -27,18 +27,33 @@ void Show(HostFrame frame)
 void HostPresentFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
                       const PALETTEENTRY* palette)
 {
-    HostFrame frame;
-    if (!HostConvertFrame(pixels, pitchBytes, width, height, bitsPerPixel, palette, &frame)) {
-        OutputDebugString("HostPresentFrame: frame refused (bad size, depth or palette)\n");
-        return;
+    if (HostIsHeadless()) {
+        if (!HostCopySurfaceFrame(pixels, pitchBytes, width, height, bitsPerPixel, palette, &gGameSurface))
+            return Refuse();
+        gboGamePictureMade = false;
+        HeadlessShowGameFrame();
+    } else {
+        if (!HostConvertFrame(pixels, pitchBytes, width, height, bitsPerPixel, palette, &gGamePicture))
+            return Refuse();
+        gboGamePictureMade = true;
+        SdlShowFrame(gGamePicture);
     }
-    gGameFrame = frame;
-    Show(std::move(frame));
+    ++gFramesPresented;
+}
+
+const HostFrame& HostGameFramePicture()
+{
+    if (!gboGamePictureMade) {
+        if (!HostConvertSurfaceFrame(gGameSurface, &gGamePicture))
+            gGamePicture = {};
+        gboGamePictureMade = true;
+    }
+    return gGamePicture;
 }
 
 void HostPresentMovieFrame(const HostFrame& picture, int x, int y, int width, int height)
 {
-    HostFrame frame = gGameFrame;
+    HostFrame frame = HostGameFramePicture();
     if (frame.width == 0) {
         frame.width = x + width;
         frame.height = y + height;
@@ -62,12 +77,18 @@ void HostPresentMovieFrame(const HostFrame& picture, int x, int y, int width, in
                 picture.pixels[static_cast<std::size_t>(sy) * picture.width + sx];
         }
     }
-    Show(std::move(frame));
+    if (HostIsHeadless())
+        HeadlessKeepFrame(std::move(frame));
+    else
+        SdlShowFrame(frame);
+    ++gFramesPresented;
 }
 
 void HostForgetGameFrame()
 {
-    gGameFrame = {};
+    gGameSurface = {};
+    gGamePicture = {};
+    gboGamePictureMade = true;
 }
 
 DWORD HostFramesPresented()

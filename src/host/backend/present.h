@@ -10,6 +10,8 @@
 // entries) or 16 (RGB 5-6-5, palette ignored).
 void HostPresentFrame(const void* pixels, int pitchBytes, int width, int height, int bitsPerPixel,
                       const PALETTEENTRY* palette);
+// The picture of the game's last frame; empty (0 x 0) when none has been presented.
+const HostFrame& HostGameFramePicture();
 // How many frames have been presented so far.
 DWORD HostFramesPresented();
 // A movie's picture shown over the last frame the game presented, scaled into the rectangle

@@ -1,6 +1,7 @@
 #include "host/backend/headless.h"
 
 #include "host/backend/backend.h"
+#include "host/backend/present.h"
 
 #include "host/win32/keyboard.h"
 #include "host/win32/window.h"
@@ -142,6 +143,35 @@ TEST_F(HeadlessScript, DumpWritesTheFramePresentedLast)
     PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE);
     EXPECT_EQ(std::filesystem::file_size(path), 54u + 3 * 12);
     std::remove(path.c_str());
+}
+
+// The last frame is the game's surface as it stood when presented, though its picture is made
+// only when asked for: the game draws on into the surface, and may change its palette, at once.
+TEST(HeadlessFrames, TheLastFrameIsTheSurfaceAsPresented)
+{
+    std::array<PALETTEENTRY, 256> palette{};
+    palette[1] = {0x12, 0x34, 0x56, 0};
+    palette[2] = {0xFF, 0x00, 0x80, 0};
+    BYTE pixels[] = {1, 2, 9, 2, 1, 9};  // two rows of 2 with a pitch of 3
+    HostPresentFrame(pixels, 3, 2, 2, 8, palette.data());
+    pixels[0] = 2;
+    palette[1] = {};
+    EXPECT_EQ(HeadlessLastFrame().pixels, (std::vector<std::uint32_t>{0x123456, 0xFF0080, 0xFF0080, 0x123456}));
+
+    HostFrame movie{1, 1, {0x00FF00}};
+    HeadlessKeepFrame(std::move(movie));
+    EXPECT_EQ(HeadlessLastFrame().pixels, (std::vector<std::uint32_t>{0x00FF00}));
+    EXPECT_EQ(HostGameFramePicture().width, 2);
+
+    const std::uint16_t wide[3] = {0xF800, 0x07E0, 0x001F};
+    HostPresentFrame(wide, 6, 3, 1, 16, nullptr);
+    HostPresentFrame(nullptr, 6, 3, 1, 16, nullptr);
+    EXPECT_EQ(HeadlessLastFrame().pixels, (std::vector<std::uint32_t>{0xFF0000, 0x00FF00, 0x0000FF}));
+
+    HostForgetGameFrame();
+    HeadlessCloseWindow();
+    EXPECT_EQ(HeadlessLastFrame().width, 0);
+    EXPECT_TRUE(HostGameFramePicture().pixels.empty());
 }
 
 // A wait holds the later commands until its file appears; they then run as long after that as
