@@ -1,3 +1,4 @@
+#include "common/engine_services.h"
 #include "common/gamedata.h"
 #include "engine/sys/debug.h"
 #include "engine/sys/input.h"
@@ -45,7 +46,8 @@ protected:
         QvReadAllControllers();
         ClearAllCarRecords();
         PlayerControls_Reset();
-        // As a stage starts: no player has finished it, and no pause is open.
+        // As a stage starts, outside the school: no player has finished it, and no pause is open.
+        gboInRallySchool = FALSE;
         ResetStageEndFlags();
         ResetPauseState();
         for (int p = 0; p < 2; ++p) {
