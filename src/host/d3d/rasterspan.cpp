@@ -71,13 +71,20 @@ constexpr int kBlendAlpha = int(BlendMode::SrcAlphaInvSrcAlpha);
 // The stage's textures are clamped (the renderer's default addressing).
 using StageTexturedPath = Path<16, kTexRgb565, kLinear, 1, kZTestWrite, 1, kBlendOff, 0, D3DTBLEND_MODULATE, 1>;
 using StageKeyedPath = Path<16, kTexRgb565, kLinear, 1, kZTestWrite, 1, kBlendOff, 1, D3DTBLEND_MODULATE, 1>;
-// The stage's 8-bit textures: the track and scenery (keyed or not) and, without the depth
-// buffer, the horizon.
+// The stage's 8-bit textures: the track and scenery (keyed or not).
 template <int Bpp>
 using StagePalettedPath = Path<Bpp, kTexPalette8, kLinear, 1, kZTestWrite, 1, kBlendOff, kAny, D3DTBLEND_MODULATE, 1>;
-using HorizonPath = Path<16, kTexPalette8, kLinear, 1, kZOff, 1, kBlendOff, 0, D3DTBLEND_MODULATE, 1>;
+// Without the depth buffer: the horizon, and the whole stage where the card has none.
+template <int Tex>
+using HorizonPath = Path<16, Tex, kLinear, 1, kZOff, 1, kBlendOff, 0, D3DTBLEND_MODULATE, 1>;
 // The effects' particles and the 3D bitmaps: unfiltered, keyed and blended.
 using SpritePath = Path<16, kTexPalette8, kNearest, 1, kZTestWrite, 1, kBlendAlpha, 1, D3DTBLEND_MODULATE, 1>;
+// What is drawn over the stage (the dials, the board, the words): unfiltered and keyed, without
+// depth or fog, blended.
+template <int Tex>
+using OverlayPath = Path<16, Tex, kNearest, 1, kZOff, 0, kAny, 1, D3DTBLEND_MODULATE, 1>;
+// The unfiltered keyed textures of the stage's models, blended or not.
+using UnfilteredKeyedPath = Path<16, kTexRgb565, kNearest, 1, kZTestWrite, 1, kAny, 1, D3DTBLEND_MODULATE, 1>;
 template <int Bpp>
 using AlphaTexturedPath = Path<Bpp, kTexArgb4444, kLinear, 1, kZTestOnly, 1, kBlendAlpha, 0, D3DTBLEND_MODULATE, 1>;
 // Untextured triangles and lines (the rain), blended or not.
@@ -1808,9 +1815,11 @@ SpanFunction ChooseSpanFunction(const DrawSetup& d, const SpanChoice& choice)
         build = SpanBuild(int(build) - 1);
     }
     if (choice.specialised) {
-        SpanFunction f = FirstMatch<StageTexturedPath, StageKeyedPath, StagePalettedPath<16>, StagePalettedPath<8>,
-                                    HorizonPath, SpritePath, AlphaTexturedPath<16>, AlphaTexturedPath<8>,
-                                    FlatColourPath, RampCopyPath, RampAlphaTexturedPath>(d, build);
+        SpanFunction f =
+            FirstMatch<StageTexturedPath, StageKeyedPath, StagePalettedPath<16>, StagePalettedPath<8>,
+                       HorizonPath<kTexPalette8>, HorizonPath<kTexRgb565>, SpritePath, OverlayPath<kTexRgb565>,
+                       OverlayPath<kTexPalette8>, UnfilteredKeyedPath, AlphaTexturedPath<16>, AlphaTexturedPath<8>,
+                       FlatColourPath, RampCopyPath, RampAlphaTexturedPath>(d, build);
         if (f != nullptr) {
             return f;
         }

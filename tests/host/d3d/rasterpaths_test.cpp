@@ -115,6 +115,32 @@ void SpriteState(RasterState& s)
     s.colorKeyEnable = TRUE;
 }
 
+// Unfiltered, keyed and clamped, as the models' small textures and what is drawn over the stage.
+void UnfilteredKeyedState(RasterState& s)
+{
+    KeyedState(s);
+    s.textureMag = s.textureMin = D3DFILTER_NEAREST;
+}
+
+void UnfilteredKeyedBlendedState(RasterState& s)
+{
+    SpriteState(s);
+}
+
+void OverlayState(RasterState& s)
+{
+    SpriteState(s);
+    s.zEnable = FALSE;
+    s.fogEnable = FALSE;
+}
+
+void AddedOverlayState(RasterState& s)
+{
+    OverlayState(s);
+    s.srcBlend = D3DBLEND_ONE;
+    s.destBlend = D3DBLEND_ONE;
+}
+
 void BlendedColourState(RasterState& s)
 {
     s.alphaBlendEnable = TRUE;
@@ -228,6 +254,13 @@ TEST(RasterPaths, SpecialisedSpansMatchTheGeneralPath)
         {"stage paletted 8-bit", 8, TexelFormat::Palette8, true, ClampedStageState},
         {"horizon", 16, TexelFormat::Palette8, true, HorizonState},
         {"sprite", 16, TexelFormat::Palette8, true, SpriteState},
+        {"horizon 5-6-5", 16, TexelFormat::Rgb565, true, HorizonState},
+        {"unfiltered keyed", 16, TexelFormat::Rgb565, true, UnfilteredKeyedState},
+        {"unfiltered keyed blended", 16, TexelFormat::Rgb565, true, UnfilteredKeyedBlendedState},
+        {"overlay", 16, TexelFormat::Rgb565, true, OverlayState},
+        {"overlay added", 16, TexelFormat::Rgb565, true, AddedOverlayState},
+        {"overlay paletted", 16, TexelFormat::Palette8, true, OverlayState},
+        {"overlay paletted added", 16, TexelFormat::Palette8, true, AddedOverlayState},
         {"alpha textured clamped", 16, TexelFormat::Argb4444, true, ClampedAlphaState},
         {"alpha textured clamped, even", 16, TexelFormat::Argb4444, true, ClampedAlphaState, true},
         {"alpha textured 8-bit", 8, TexelFormat::Argb4444, true, ClampedAlphaState},
