@@ -60,6 +60,32 @@ bool IsKeyed(DWORD value, const DDCOLORKEY& key)
     return value >= key.dwColorSpaceLowValue && value <= key.dwColorSpaceHighValue;
 }
 
+// One row of a scaled or keyed copy: the pixel at each source offset, unless keyed, in turn. The
+// pixel's size is fixed when compiled, so that each pixel is a load and a store: the game blits
+// its keyed pictures over every frame.
+template <DWORD Bytes>
+void CopyRow(BYTE* to, const BYTE* sourceRow, const std::vector<std::size_t>& sourceOffsets, const DDCOLORKEY* key)
+{
+    for (const std::size_t offset : sourceOffsets) {
+        const BYTE* pixel = sourceRow + offset;
+        if (key == nullptr || !IsKeyed(ReadPixel(pixel, Bytes), *key)) {
+            std::memcpy(to, pixel, Bytes);
+        }
+        to += Bytes;
+    }
+}
+
+void CopyRow(DWORD bytes, BYTE* to, const BYTE* sourceRow, const std::vector<std::size_t>& sourceOffsets,
+             const DDCOLORKEY* key)
+{
+    switch (bytes) {
+    case 1: CopyRow<1>(to, sourceRow, sourceOffsets, key); break;
+    case 2: CopyRow<2>(to, sourceRow, sourceOffsets, key); break;
+    case 3: CopyRow<3>(to, sourceRow, sourceOffsets, key); break;
+    default: CopyRow<4>(to, sourceRow, sourceOffsets, key); break;
+    }
+}
+
 } // namespace
 
 IDirectDrawSurface::IDirectDrawSurface(DWORD caps, DWORD width, DWORD height, const DDPIXELFORMAT& format)
@@ -426,14 +452,7 @@ HRESULT IDirectDrawSurface::Copy(IDirectDrawSurface* source, const RECT& sourceR
                         static_cast<std::size_t>(clipped.right - clipped.left) * bytes);
             continue;
         }
-        BYTE* to = destRow + static_cast<std::size_t>(clipped.left) * bytes;
-        for (const std::size_t offset : sourceOffsets) {
-            const BYTE* pixel = sourceRow + offset;
-            if (key == nullptr || !IsKeyed(ReadPixel(pixel, bytes), *key)) {
-                std::memcpy(to, pixel, bytes);
-            }
-            to += bytes;
-        }
+        CopyRow(bytes, destRow + static_cast<std::size_t>(clipped.left) * bytes, sourceRow, sourceOffsets, key);
     }
     return DD_OK;
 }
