@@ -69,10 +69,12 @@ TEST_F(DemoHome, SavesAndLoadsGoThroughTheRegistryPaths)
     EXPECT_EQ(QvGetLastFileSize(), 0u);
 }
 
+// The short stages' home: whether a home is written over an old one does not depend on the length
+// of its stages, and it is written in half the time.
 TEST_F(DemoHome, WritingAgainKeepsTheHome)
 {
-    ASSERT_TRUE(mkdata::WriteDemoHome(home.path()));
-    ASSERT_TRUE(mkdata::WriteDemoHome(home.path()));
+    ASSERT_TRUE(mkdata::WriteDemoHome(home.path(), mkdata::StageLengths::Short));
+    ASSERT_TRUE(mkdata::WriteDemoHome(home.path(), mkdata::StageLengths::Short));
     EXPECT_EQ(QvIsGameCDPresent(), 1);
 }
 
