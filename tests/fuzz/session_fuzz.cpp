@@ -30,14 +30,13 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr GUID kGame = {0x5E55, 0x10F, 0x22, {'S', 'E', 'S', 'S', 'I', 'O', 'N', 0}};
-// A stranger's link comes up, and a host answers a join, well within these on 127.0.0.1; a step
-// waits only until something arrives.
+// A stranger's link comes up, and a machine answers a record, well within these on 127.0.0.1;
+// only a record that has an answer is waited for, and only until something arrives.
 constexpr milliseconds kConnectWait{200};
-constexpr milliseconds kStepWait{2};
+constexpr milliseconds kAnswerWait{5};
 constexpr milliseconds kLeaveWait{50};
-// The joined machine hears its host's message, and the host sees the strangers gone, long before.
+// The joined machine hears its host's message long before.
 constexpr milliseconds kHearWait{1000};
-constexpr milliseconds kSettleWait{200};
 constexpr std::size_t kReceiveBuffer = kMaxMessageSize + sizeof(DPMSG_SETSESSIONDESC) + kWireSessionNameChars;
 
 void Require(bool holds, const char* what)
@@ -46,6 +45,12 @@ void Require(bool holds, const char* what)
         return;
     std::fprintf(stderr, "session_fuzz: %s\n", what);
     std::abort();
+}
+
+bool Answered(const std::vector<BYTE>& record)
+{
+    const std::optional<std::uint32_t> kind = WireKind(record.data(), record.size());
+    return kind == WIRE_JOIN || kind == WIRE_REJOIN || kind == WIRE_CREATE_PLAYER || kind == WIRE_PROBE;
 }
 
 ENetAddress Loopback(WORD port)
@@ -111,7 +116,7 @@ public:
     Stranger& operator=(const Stranger&) = delete;
 
     // Sends the packet to the host or the joined machine, linking first, and takes what the
-    // session says back, waiting a moment for its first packet.
+    // session has said back, waiting a moment for the answer to a record that has one.
     void Send(const ENetAddress& to, bool toJoiner, std::vector<BYTE> bytes, std::uint8_t step, const GUID& session)
     {
         ENetPeer*& peer = toJoiner ? mToJoiner : mToHost;
@@ -123,9 +128,10 @@ public:
             enet_packet_destroy(packet);
         enet_host_flush(mLink);
         const std::size_t before = mHeard;
-        Service(kStepWait, [&] { return mHeard != before; });
+        if (Answered(bytes))
+            Service(kAnswerWait, [&] { return mHeard != before; });
         ENetEvent event;
-        while (enet_host_service(mLink, &event, 1) > 0)
+        while (enet_host_service(mLink, &event, 0) > 0)
             Take(event);
     }
 
@@ -393,9 +399,6 @@ void Play(const Session& session, const std::uint8_t* data, std::size_t size)
 // the joined machine follows that host and hears it.
 void CheckWhole(Session& session)
 {
-    const Clock::time_point settled = Clock::now() + kSettleWait;
-    while (Clock::now() < settled && !(Holds(session.host, session.hostPlayer) && Holds(session.host, session.joinerPlayer)))
-        std::this_thread::sleep_for(milliseconds(1));
     Require(Hosts(session.host), "the host no longer hosts the session");
     Require(!Hosts(session.joiner) && HostDirectPlayQueryPort(session.joiner) == 0, "the joined machine hosts");
     Require(Holds(session.host, session.hostPlayer) && Holds(session.host, session.joinerPlayer),
