@@ -410,7 +410,8 @@ void Sessions()
     Seed("session_fuzz", "empty-data", Script({joined, player, {kStepOwnIds, DataBytes("")}}));
     Seed("session_fuzz", "rejoin-known",
          Script({joined, player, {kStepToJoiner | kStepSession | kStepOwnIds, rejoin}, {kStepOwnIds, DataBytes("X")}}));
-    Seed("session_fuzz", "rejoin-stranger", Script({{kStepToJoiner | kStepSession, rejoin}, {second | kStepSession, rejoin}}));
+    Seed("session_fuzz", "rejoin-stranger",
+         Script({{kStepToJoiner | kStepSession, rejoin}, {second | kStepSession, rejoin}}));
     Seed("session_fuzz", "probe", Script({joined, {0, probe}, {kStepToJoiner, probe}, {kStepToJoiner, probeAnswer}}));
     Seed("session_fuzz", "machine", Script({joined, {0, machine}, {0, machineGone}, {kStepToJoiner, machine}}));
     Seed("session_fuzz", "session-desc", Script({joined, {0, desc}, {kStepToJoiner, desc}}));

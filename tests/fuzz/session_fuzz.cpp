@@ -33,6 +33,8 @@ constexpr GUID kGame = {0x5E55, 0x10F, 0x22, {'S', 'E', 'S', 'S', 'I', 'O', 'N',
 // A stranger's link comes up, and a machine answers a record, well within these on 127.0.0.1;
 // only a record that has an answer is waited for, and only until something arrives.
 constexpr milliseconds kConnectWait{200};
+// The joining machine's search ends at the host's answer.
+constexpr DWORD kSearchWait = 5000;
 constexpr milliseconds kAnswerWait{5};
 constexpr milliseconds kLeaveWait{50};
 // The joined machine hears its host's message long before.
@@ -203,10 +205,12 @@ private:
     {
         const std::optional<std::uint32_t> kind = WireKind(packet.data, packet.dataLength);
         if (kind == WIRE_JOIN_ANSWER) {
-            if (const auto answer = ReadWire<WireJoinAnswer>(packet.data, packet.dataLength); answer && answer->nResult == DP_OK)
+            const auto answer = ReadWire<WireJoinAnswer>(packet.data, packet.dataLength);
+            if (answer && answer->nResult == DP_OK)
                 mMachine = answer->dwMachine;
         } else if (kind == WIRE_CREATE_ANSWER) {
-            if (const auto answer = ReadWire<WirePlayer>(packet.data, packet.dataLength); answer && answer->nResult == DP_OK)
+            const auto answer = ReadWire<WirePlayer>(packet.data, packet.dataLength);
+            if (answer && answer->nResult == DP_OK)
                 mPlayer = answer->id;
         } else if (kind == WIRE_MACHINE_KNOWN) {
             if (const auto known = ReadWire<WireMachine>(packet.data, packet.dataLength))
@@ -265,7 +269,7 @@ void KeepOnLoopback(WORD queryPort)
     setenv("QV_DPLAY_ADDRESS", ("127.0.0.1:" + std::to_string(queryPort)).c_str(), 1);
 }
 
-void Join(Session& session, WORD queryPort)
+void Join(Session& session)
 {
     DPSESSIONDESC2 desc{};
     desc.dwSize = DPSESSIONDESC2_SIZE;
@@ -275,7 +279,8 @@ void Join(Session& session, WORD queryPort)
             static_cast<DPSESSIONDESC2*>(context)->guidInstance = found->guidInstance;
         return FALSE;
     };
-    Require(session.joiner->EnumSessions(&desc, 5000, first, &desc, DPENUMSESSIONS_AVAILABLE) == DP_OK, "no search");
+    Require(session.joiner->EnumSessions(&desc, kSearchWait, first, &desc, DPENUMSESSIONS_AVAILABLE) == DP_OK,
+            "the machine could not search");
     session.instance = desc.guidInstance;
     Require(session.joiner->Open(&desc, DPOPEN_JOIN) == DP_OK, "the machine could not join");
     session.joinerPlayer = CreatePlayer(session.joiner, "JOINER");
@@ -311,7 +316,7 @@ Session& Hosted()
         const WORD queryPort = HostDirectPlayQueryPort(made.host);
         KeepOnLoopback(queryPort);
         made.hostAddress = Loopback(SessionPortOf(queryPort));
-        Join(made, queryPort);
+        Join(made);
         made.joinerAddress = JoinerAddress(made);
         return made;
     }();
