@@ -5,6 +5,7 @@
 #include "engine/sys/input.h"
 #include "engine/sys/play.h"
 #include "fuzz/course.h"
+#include "fuzz/session.h"
 #include "game/flow/netmsg.h"
 #include "game/flow/replay.h"
 #include "host/dplay/dpnet.h"
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -360,6 +362,93 @@ void NetworkRecords()
     Seed("racemsg_fuzz", "start", BytesOf(NetStateMsg{NET_MSG_START, {}}));
 }
 
+// The session fuzz target's scripts: each step who sends where, then the record (see session.h).
+using Step = std::pair<std::uint8_t, Bytes>;
+
+Bytes Script(std::initializer_list<Step> steps)
+{
+    Bytes script;
+    for (const Step& step : steps) {
+        script.push_back(step.first);
+        script.push_back(static_cast<std::uint8_t>(step.second.size()));
+        script.insert(script.end(), step.second.begin(), step.second.end());
+    }
+    return script;
+}
+
+Bytes PlayerBytes(std::uint32_t kind, DPID id = 0, DPID next = 0)
+{
+    return BytesOf(WirePlayer{kind, id, 1, DP_OK, 2, 1, next, "STR", "STRANGER"});
+}
+
+Bytes DataBytes(const std::string& body)
+{
+    Bytes data = BytesOf(WireData{WIRE_DATA, 0, DPID_ALLPLAYERS, DPSEND_GUARANTEED});
+    data.insert(data.end(), body.begin(), body.end());
+    return data;
+}
+
+// A stranger joins and creates its player, sends messages, rejoins, asks and tells of machines,
+// players and the session, and sends records of every kind to the host and the joined machine.
+void Sessions()
+{
+    using fuzz::kStepOwnIds;
+    using fuzz::kStepSession;
+    using fuzz::kStepToJoiner;
+    const std::uint8_t second = 1;
+    const Bytes join = BytesOf(WireJoin{WIRE_JOIN, {}, {}, 0});
+    const Bytes rejoin = BytesOf(WireJoin{WIRE_REJOIN, {}, {}, 0});
+    const Bytes create = PlayerBytes(WIRE_CREATE_PLAYER);
+    const Bytes probe = BytesOf(WireProbe{WIRE_PROBE});
+    const Bytes probeAnswer = BytesOf(WireProbe{WIRE_PROBE_ANSWER});
+    const Bytes machine = BytesOf(WireMachine{WIRE_MACHINE_KNOWN, 2, 0x0100007F, 2301, 0});
+    const Bytes machineGone = BytesOf(WireMachine{WIRE_MACHINE_REMOVED, 1, 0x0100007F, 2301, 0});
+    const Bytes desc = BytesOf(WireSessionDesc{WIRE_SESSION_DESC, {{}, {}, DPSESSION_MIGRATEHOST, 8, 3, "TAKEN"}});
+    const Step joined{kStepSession, join};
+    const Step player{0, create};
+    Seed("session_fuzz", "join-player-data", Script({joined, player, {kStepOwnIds, DataBytes("HELLO")}}));
+    Seed("session_fuzz", "empty-data", Script({joined, player, {kStepOwnIds, DataBytes("")}}));
+    Seed("session_fuzz", "rejoin-known",
+         Script({joined, player, {kStepToJoiner | kStepSession | kStepOwnIds, rejoin}, {kStepOwnIds, DataBytes("X")}}));
+    Seed("session_fuzz", "rejoin-stranger",
+         Script({{kStepToJoiner | kStepSession, rejoin}, {second | kStepSession, rejoin}}));
+    Seed("session_fuzz", "probe", Script({joined, {0, probe}, {kStepToJoiner, probe}, {kStepToJoiner, probeAnswer}}));
+    Seed("session_fuzz", "machine", Script({joined, {0, machine}, {0, machineGone}, {kStepToJoiner, machine}}));
+    Seed("session_fuzz", "session-desc", Script({joined, {0, desc}, {kStepToJoiner, desc}}));
+    Seed("session_fuzz", "destroy", Script({joined, player, {kStepOwnIds, PlayerBytes(WIRE_DESTROY_PLAYER)}, player}));
+    Seed("session_fuzz", "two-strangers",
+         Script({joined, player, {second | kStepSession, join}, {second, create}, {kStepOwnIds, DataBytes("ONE")},
+                 {second | kStepOwnIds, DataBytes("TWO")}}));
+    Seed("session_fuzz", "wrapping-ids",
+         Script({joined, {0, PlayerBytes(WIRE_PLAYER_ADDED, 0xFFFFFFFF, 0xFFFFFFFF)},
+                 {kStepToJoiner, PlayerBytes(WIRE_PLAYER_KNOWN, 0xFFFFFFFF, 0)}}));
+    const Bytes kinds[] = {BytesOf(WireQuery{kWireMagic, WIRE_QUERY, {}}),
+                           BytesOf(WireAnswer{kWireMagic, WIRE_ANSWER, {}, 2300, 0}),
+                           join,
+                           BytesOf(WireJoinAnswer{WIRE_JOIN_ANSWER, DP_OK, {}, 5, 0}),
+                           create,
+                           PlayerBytes(WIRE_CREATE_ANSWER, 9),
+                           PlayerBytes(WIRE_PLAYER_ADDED, 9, 10),
+                           PlayerBytes(WIRE_PLAYER_KNOWN, 9, 10),
+                           PlayerBytes(WIRE_DESTROY_PLAYER, 1),
+                           PlayerBytes(WIRE_PLAYER_REMOVED, 2),
+                           desc,
+                           DataBytes("BODY"),
+                           machine,
+                           machineGone,
+                           rejoin,
+                           probe,
+                           probeAnswer};
+    for (const std::uint8_t where : {std::uint8_t{0}, kStepToJoiner}) {
+        Bytes script = Script({joined});
+        for (const Bytes& record : kinds) {
+            const Bytes step = Script({{static_cast<std::uint8_t>(where | kStepSession | kStepOwnIds), record}});
+            script.insert(script.end(), step.begin(), step.end());
+        }
+        Seed("session_fuzz", where == 0 ? "every-kind-at-host" : "every-kind-at-joiner", script);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -379,6 +468,7 @@ int main(int argc, char** argv)
     Records();
     SavedGames();
     NetworkRecords();
+    Sessions();
     Course();
     Movies();
     return gWritten ? 0 : 1;
