@@ -69,9 +69,13 @@ void ResetAndAnnounce()
 }
 
 // A player known before a reset is taken back into the slot that kept its id; a record already
-// held by an active slot is not stored twice.
-void StoreRecord(const PLAYER_INFO& record)
+// held by an active slot is not stored twice. A record in another's name is not taken: its
+// made-up player would be raced from the start, no machine sending its stage end, and its slot
+// would outlive the sender.
+void StoreRecord(DWORD from, const PLAYER_INFO& record)
 {
+    if (!NetMsg_OwnRecord(from, record))
+        return;
     PLAYER_INFO* slots = Slots();
     PLAYER_INFO* target = nullptr;
     for (int i = 0; i < kNetPlayers; ++i) {
@@ -143,7 +147,7 @@ void Receive()
             continue;
         const NET_MESSAGE& message = incoming.Message;
         if (message.uType == NET_MSG_PLAYER_INFO) {
-            StoreRecord(message.PlayerInfo.Player);
+            StoreRecord(incoming.uFrom, message.PlayerInfo.Player);
             if (!gboNetHost && ActiveSlots() + 1 == gnStoredPlayers)
                 NetMsg_SendState(NET_MSG_LOBBY_READY, QV_SEND_GUARANTEED, NET_TO_ALL);
         } else if (message.uType == NET_MSG_LOBBY_READY && gboNetHost) {

@@ -25,7 +25,7 @@ constexpr int kJoinCarBase = 1;
 constexpr std::int32_t kHalf = QV_FIXED_ONE / 2;
 
 // Every session of the game carries this application id.
-GUID gApplicationGuid = {0x5A1E7C3D, 0x92B4, 0x4F06, {0x8D, 0x21, 0x3C, 0x7E, 0x9B, 0x40, 0xA6, 0xF2}};
+GUID gApplicationGuid = {0x8806DAB5, 0x7C5D, 0x4891, {0x92, 0xFC, 0x77, 0xA0, 0x5A, 0xCC, 0xB5, 0x13}};
 BYTE guSlideWipe = QV_NO_WIPE;
 // Read and written by the front end's tick alone.
 QV_MENU* gpAskedMove = nullptr;

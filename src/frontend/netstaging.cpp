@@ -294,11 +294,12 @@ void JoinerWaiting(QV_MENU* menu, const NET_MESSAGE& message)
 }
 
 // What a joining machine takes only from the session's host: its set-up and its lead into the
-// lobby (the host has started), its answers to the query and its stage choice.
+// lobby (the host has started), its answer from the staging menu and its stage choice. That the
+// race runs is answered by every machine racing in it, host or not.
 bool HostsMessage(std::uint32_t type)
 {
-    return type == NET_MSG_GAME_SETUP || type == NET_MSG_HOST_GOES || type == NET_MSG_HOST_RACING ||
-           type == NET_MSG_HOST_STAGING || type == NET_MSG_STAGE_CHOICE;
+    return type == NET_MSG_GAME_SETUP || type == NET_MSG_HOST_GOES || type == NET_MSG_HOST_STAGING ||
+           type == NET_MSG_STAGE_CHOICE;
 }
 
 void JoinerReceives(QV_MENU* menu)
@@ -541,13 +542,13 @@ void NetStagingMenu_Draw(QV_MENU* menu)
     const auto* place = static_cast<const MENU_CANVAS_POSITION*>(menu->pUserData);
     if (place != nullptr)
         DrawMenuTitle(menu, place->x, place->y - QV_FIXED_ONE / 2 + kTitleDrop, QvGetText(kTextTitle), kCentredTop);
-    if (!staging.boActive || staging.boLeaving)
-        return;
     const bool shown = Host() || (answered && !gboNetHostInGame);
-    if (shown) {
+    if (!staging.boActive || !shown)
+        return;
+    // The chat box slides out with the menu; the player list is gone as soon as the menu is left.
+    if (!staging.boLeaving)
         DrawPlayers(menu, staging, answered, closed);
-        DrawNetChat(menu);
-    }
+    DrawNetChat(menu);
 }
 
 void NetStagingMenu_Exit(QV_MENU* menu, BYTE leftByBack)

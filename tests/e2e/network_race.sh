@@ -7,8 +7,9 @@
 # drive for a while and stop; then the program of the player in the host's first network slot
 # (whichever joiner the lobby stored first) is killed. The host's board still ranks the other
 # joiner behind the emptied slot; the two left drive on to the finish, show the network results
-# of the two of them and end on their end-of-stage network menus. On the way the connection menu,
-# the session list and the staging menu show their current items on the network menus' strips.
+# of the two of them and end on their end-of-stage network menus, whose chat windows open empty.
+# On the way the connection menu, the session list and the staging menu show their current items
+# on the network menus' strips.
 # Ports are chosen free and nothing is sent beyond the loopback address.
 #
 # Each program runs its virtual clock as fast as it can while the network's answers take real
@@ -191,13 +192,13 @@ for name in (host, stayer):
     if bottom != line:
         sys.exit(f"{name}'s stage name at the top right ends on row {bottom}, not {line}")
 
-# The end-of-stage network menus: the chat window kept JOIN's line; the host offers to go on or
-# quit, the guest only to quit.
+# The end-of-stage network menus: the chat window opens empty, without JOIN's line of the staging
+# menu; the host offers to go on or quit, the guest only to quit.
 for name, buttons in ((host, "CONTINUEQUIT"), (stayer, "QUIT")):
     shown = clearest(name, "menu", lambda path: read_text(path, 0.0, 0.94, 1.0, 0.995, bright), buttons.__eq__)
     if shown != buttons:
         sys.exit(f"{name}'s network menu shows {shown!r}")
-    said = clearest(name, "menu", lambda path: read_text(path, 0.03, 0.55, 0.5, 0.6, bright), "JOIN:HI123".__eq__)
-    if said != "JOIN:HI123":
-        sys.exit(f"{name}'s network menu does not show the chat: {said!r}")
+    said = clearest(name, "menu", lambda path: read_text(path, 0.03, 0.55, 0.5, 0.6, bright), "".__eq__)
+    if said:
+        sys.exit(f"{name}'s network menu opens on an earlier chat line: {said!r}")
 PY

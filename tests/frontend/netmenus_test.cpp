@@ -34,7 +34,7 @@ namespace {
 
 using frontend_fixture::FrontendTest;
 
-GUID gGame = {0x5A1E7C3D, 0x92B4, 0x4F06, {0x8D, 0x21, 0x3C, 0x7E, 0x9B, 0x40, 0xA6, 0xF2}};
+GUID gGame = {0x8806DAB5, 0x7C5D, 0x4891, {0x92, 0xFC, 0x77, 0xA0, 0x5A, 0xCC, 0xB5, 0x13}};
 
 class NetMenus : public FrontendTest {
 protected:
@@ -104,6 +104,16 @@ protected:
             return !message.empty();
         });
         return message;
+    }
+
+    // A joining machine's staging menu in the one session found, set up as a time trial.
+    void JoinToStagingMenu()
+    {
+        OpenConnectionMenu(NETWORK_JOIN, GAME_MODE_TIME_TRIAL);
+        Press(VK_RETURN);
+        ASSERT_TRUE(Reach(&NetSessionMenu));
+        Press(VK_RETURN);
+        ASSERT_TRUE(TicksUntil([] { return gpCurrentMenu == &NetStagingMenu; }));
     }
 
     // The host's staging menu with the peer joined as the second player.
@@ -290,11 +300,7 @@ TEST_F(NetMenus, AJoiningMachineWhoseHostLeavesTheStagingMenuGoesBackToTheConnec
 {
     mPeer = std::make_unique<NetPeer>();
     ASSERT_TRUE(mPeer->Host(gGame, "T00000100HOST#", "\x6EHOST", "HST"));
-    OpenConnectionMenu(NETWORK_JOIN, GAME_MODE_TIME_TRIAL);
-    Press(VK_RETURN);
-    ASSERT_TRUE(Reach(&NetSessionMenu));
-    Press(VK_RETURN);
-    ASSERT_TRUE(TicksUntil([] { return gpCurrentMenu == &NetStagingMenu; }));
+    ASSERT_NO_FATAL_FAILURE(JoinToStagingMenu());
     const NetStateMsg staging{NET_MSG_HOST_STAGING, {}};
     ASSERT_TRUE(mPeer->Send(&staging, sizeof staging));
     ASSERT_TRUE(TicksUntil([] { return gboNetHostAnswered != FALSE; }));
@@ -436,20 +442,16 @@ bool NothingWaiting()
 }
 
 // A stranger in the host's session sends what only the host sends, and a joining machine follows
-// its host alone: in the staging menu before the host has answered (an answer, the host racing,
-// the host gone ahead), after it (a stage choice, the host gone ahead), and in the lobby (a
-// set-up, which would start the race and make the stranger the host the race listens to).
+// its host alone: in the staging menu before the host has answered (an answer, the host gone
+// ahead), after it (a stage choice, the host gone ahead), and in the lobby (a set-up, which would
+// start the race and make the stranger the host the race listens to).
 TEST_F(NetMenus, AJoiningMachineFollowsItsHostAloneThroughTheStagingMenuAndTheLobby)
 {
     mPeer = std::make_unique<NetPeer>();
     ASSERT_TRUE(mPeer->Host(gGame, "T00000100HOST#", "\x6EHOST", "HST"));
     NetPeer stranger;
     ASSERT_TRUE(stranger.Join(gGame, HostDirectPlayQueryPort(mPeer->Object()), "\x03STRANGER", "STR"));
-    OpenConnectionMenu(NETWORK_JOIN, GAME_MODE_TIME_TRIAL);
-    Press(VK_RETURN);
-    ASSERT_TRUE(Reach(&NetSessionMenu));
-    Press(VK_RETURN);
-    ASSERT_TRUE(TicksUntil([] { return gpCurrentMenu == &NetStagingMenu; }));
+    ASSERT_NO_FATAL_FAILURE(JoinToStagingMenu());
     const auto taken = [](NetPeer& from, const auto& message) {
         ASSERT_TRUE(from.Send(&message, sizeof message));
         ASSERT_TRUE(WaitForLinkMessage());
@@ -458,8 +460,7 @@ TEST_F(NetMenus, AJoiningMachineFollowsItsHostAloneThroughTheStagingMenuAndTheLo
     const auto state = [](NET_MESSAGE_TYPE type) { return NetStateMsg{type, {}}; };
     const auto stillStaging = [] { return gpCurrentMenu == &NetStagingMenu && gnNetLinkState == 1; };
 
-    for (const NET_MESSAGE_TYPE type :
-         {NET_MSG_HOST_STAGING, NET_MSG_HOST_RACING, NET_MSG_HOST_GOES, NET_MSG_GAME_SETUP}) {
+    for (const NET_MESSAGE_TYPE type : {NET_MSG_HOST_STAGING, NET_MSG_HOST_GOES, NET_MSG_GAME_SETUP}) {
         SCOPED_TRACE(type);
         if (type == NET_MSG_GAME_SETUP)
             ASSERT_NO_FATAL_FAILURE(taken(stranger, NetGameSetupMsg{NET_MSG_GAME_SETUP, {}}));
@@ -497,6 +498,56 @@ TEST_F(NetMenus, AJoiningMachineFollowsItsHostAloneThroughTheStagingMenuAndTheLo
     EXPECT_EQ(gnNetHostPlayerId, mPeer->Id());
 }
 
+// A joining machine asks in the staging menu whether a race runs, and every machine racing in it
+// answers, the host or not: whichever answer comes first sends it to wait in the lobby.
+TEST_F(NetMenus, AJoiningMachineTakesTheRacingAnswerOfAnyMachineInTheRace)
+{
+    mPeer = std::make_unique<NetPeer>();
+    ASSERT_TRUE(mPeer->Host(gGame, "T00000100HOST#", "\x6EHOST", "HST"));
+    NetPeer racer;
+    ASSERT_TRUE(racer.Join(gGame, HostDirectPlayQueryPort(mPeer->Object()), "\x03RACER", "RCR"));
+    ASSERT_NO_FATAL_FAILURE(JoinToStagingMenu());
+    const NetStateMsg racing{NET_MSG_HOST_RACING, {}};
+    ASSERT_TRUE(racer.Send(&racing, sizeof racing));
+    ASSERT_TRUE(TicksUntil([] { return gpCurrentMenu == &NetLobbyMenu; }));
+    EXPECT_TRUE(gboNetHostAnswered);
+    EXPECT_TRUE(gboNetHostInGame);
+    EXPECT_EQ(gnNetLinkState, 1) << "still in the session";
+}
+
+// A player record in another's name is not taken in the host's lobby: its made-up player would be
+// raced from the start though no machine drives it. The sender's own record is, and the race
+// starts with the players there are.
+TEST_F(NetMenus, TheLobbyTakesAPlayerRecordOnlyFromThePlayerItNames)
+{
+    HostWithPeerInStaging();
+    NetStagingMenu.nCurrentItem = kNetGoItem;
+    Press(VK_RETURN);
+    ASSERT_TRUE(TicksUntil([] { return gpCurrentMenu == &NetLobbyMenu; }));
+    NetPlayerInfoMsg record{NET_MSG_PLAYER_INFO, {}};
+    std::strcpy(record.Player.szName, "GHOST");
+    record.Player.uActive = 1;
+    for (DWORD named : {mPeer->Id() + 100, mPeer->Id() + 200, LocalNetPlayer().uPlayerId}) {
+        record.Player.uPlayerId = named;
+        ASSERT_TRUE(mPeer->Send(&record, sizeof record));
+    }
+    const NetStateMsg ready{NET_MSG_LOBBY_READY, {}};
+    ASSERT_TRUE(mPeer->Send(&ready, sizeof ready));
+    ASSERT_TRUE(WaitForLinkMessage());
+    ASSERT_TRUE(TicksUntil(NothingWaiting));
+    EXPECT_EQ(gboNetworkGame, 0) << "the peer's own record has not come";
+    for (const PLAYER_INFO& slot : pGameInfo->NetPlayers.aPlayers)
+        EXPECT_EQ(slot.uActive, 0u) << slot.szName;
+
+    std::strcpy(record.Player.szName, "PEER");
+    record.Player.uPlayerId = mPeer->Id();
+    ASSERT_TRUE(mPeer->Send(&record, sizeof record));
+    ASSERT_TRUE(TicksUntil([] { return gboNetworkGame != 0; }));
+    EXPECT_EQ(pGameInfo->NetPlayers.aPlayers[0].uPlayerId, mPeer->Id());
+    EXPECT_STREQ(pGameInfo->NetPlayers.aPlayers[0].szName, "PEER");
+    EXPECT_EQ(NetPlay_CountPlayers(0), 1) << "the race holds the peer alone";
+}
+
 // What a highlight adds to the screen: the bounds of the pixels that differ between the item
 // drawn current and drawn plain. Both draws print the same text, whose font follows the cursor.
 struct BOX {
@@ -518,6 +569,39 @@ std::vector<BYTE> Screen()
         std::memcpy(&pixels[y * desc.dwWidth], static_cast<const BYTE*>(desc.lpSurface) + y * desc.lPitch, desc.dwWidth);
     EXPECT_EQ(d2d->BackSurface.lpSurface->Unlock(nullptr), DD_OK);
     return pixels;
+}
+
+// The pixels of a band of rows that differ between two screens.
+int DifferingPixels(const std::vector<BYTE>& a, const std::vector<BYTE>& b, int top, int bottom)
+{
+    const std::size_t width = d2d->Width;
+    int differing = 0;
+    for (std::size_t at = top * width; at < bottom * width; ++at)
+        differing += a[at] != b[at] ? 1 : 0;
+    return differing;
+}
+
+// While the host's staging menu is left for the lobby, its chat box, the newest line and the
+// hint, is still drawn over the network background; the player list is not.
+TEST_F(NetMenus, TheStagingMenuLeftKeepsItsChatBoxAndDropsItsPlayerList)
+{
+    HostWithPeerInStaging();
+    AddNetChatLine("PEER: SEE YOU THERE", 1);
+    NetStagingMenu.nCurrentItem = kNetGoItem;
+    HostSetKeyState(VK_RETURN, true);
+    Tick();
+    HostSetKeyState(VK_RETURN, false);
+    ASSERT_FALSE(mPeer->ReceiveType(NET_MSG_HOST_GOES).empty()) << "the host has gone ahead";
+    ASSERT_EQ(gpCurrentMenu, &NetStagingMenu) << "still leaving";
+    QvClearSurface(&d2d->BackSurface);
+    DrawNetworkBackground();
+    const std::vector<BYTE> background = Screen();
+    QvClearSurface(&d2d->BackSurface);
+    NetStagingMenu_Draw(&NetStagingMenu);
+    const std::vector<BYTE> drawn = Screen();
+    EXPECT_GT(DifferingPixels(background, drawn, 375, 387), 0) << "the newest line";
+    EXPECT_GT(DifferingPixels(background, drawn, 391, 405), 0) << "the hint";
+    EXPECT_EQ(DifferingPixels(background, drawn, 127, 177), 0) << "the players' rows";
 }
 
 using ItemDraw = void (*)(QV_MENU*, QV_MENU_ITEM*, BYTE);

@@ -389,9 +389,12 @@ Bytes DataBytes(const std::string& body)
 }
 
 // A stranger joins and creates its player, sends messages, rejoins, asks and tells of machines,
-// players and the session, and sends records of every kind to the host and the joined machine.
+// players and the session, and sends records of every kind to the host and the joined machine;
+// or it hosts a session of its own and answers a machine's join, truthfully or not, and tells it
+// of players of every id.
 void Sessions()
 {
+    using fuzz::kStepHosting;
     using fuzz::kStepOwnIds;
     using fuzz::kStepSession;
     using fuzz::kStepToJoiner;
@@ -447,6 +450,38 @@ void Sessions()
         }
         Seed("session_fuzz", where == 0 ? "every-kind-at-host" : "every-kind-at-joiner", script);
     }
+
+    const auto answer = [](HRESULT result, DWORD machine, DWORD host) {
+        return BytesOf(WireJoinAnswer{WIRE_JOIN_ANSWER, result, {{}, {}, DPSESSION_MIGRATEHOST, 8, 2, "STRANGE"},
+                                      machine, host});
+    };
+    const auto hostPlayer = [](std::uint32_t kind, DPID id, DWORD machine) {
+        return BytesOf(WirePlayer{kind, id, 0, DP_OK, 2, machine, id + 1, "HST", "HOST"});
+    };
+    const Step answered{kStepHosting, answer(DP_OK, 1, 0)};
+    Seed("session_fuzz", "hosting-join",
+         Script({{kStepHosting, hostPlayer(WIRE_PLAYER_KNOWN, 1, 0)}, {kStepHosting, machine}, answered,
+                 {kStepHosting, hostPlayer(WIRE_PLAYER_ADDED, 4, 2)}, {kStepHosting, DataBytes("HELLO")}}));
+    Seed("session_fuzz", "hosting-player-on-the-joiner",
+         Script({{kStepHosting, hostPlayer(WIRE_PLAYER_KNOWN, 1, 0)}, {kStepHosting, hostPlayer(WIRE_PLAYER_KNOWN, 2, 1)},
+                 answered}));
+    Seed("session_fuzz", "hosting-joiner-named-host",
+         Script({{kStepHosting, hostPlayer(WIRE_PLAYER_KNOWN, 1, 0)}, {kStepHosting, answer(DP_OK, 1, 1)}}));
+    Seed("session_fuzz", "hosting-refused", Script({{kStepHosting, answer(DPERR_NONEWPLAYERS, 0, 0)}}));
+    Bytes everyId = Script({answered});
+    for (const DPID id : {DPID{0}, DPID{1}, DPID{2}, kPlayerIdLimit - 1, kPlayerIdLimit, ~DPID{0}}) {
+        for (const std::uint32_t kind : {WIRE_PLAYER_ADDED, WIRE_PLAYER_REMOVED}) {
+            const Bytes step = Script({{static_cast<std::uint8_t>(kStepHosting | kStepOwnIds), hostPlayer(kind, id, 0)}});
+            everyId.insert(everyId.end(), step.begin(), step.end());
+        }
+    }
+    Seed("session_fuzz", "hosting-players-of-every-id", everyId);
+    Bytes everyKind = Script({answered});
+    for (const Bytes& record : kinds) {
+        const Bytes step = Script({{kStepHosting, record}});
+        everyKind.insert(everyKind.end(), step.begin(), step.end());
+    }
+    Seed("session_fuzz", "hosting-every-kind", everyKind);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // joined machine: joins, player records, messages, rejoins, probes, records of every kind. Both
 // machines take every message waiting, as the game does; then the strangers leave, and the
 // session must be whole: the host still hosts it, the joined machine still follows that host and
-// hears it, both players are still there, and no message claims to come from either of them.
+// hears it, both players are still there, and no message claims to come from either of them. A
+// stranger may also host a session of its own that another machine of the game's finds and joins:
+// whatever that host answers and tells of, the machine makes no player of its own of it and never
+// takes itself for the host.
 #include "fuzz/session.h"
 #include "fuzz/support.h"
 
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +105,38 @@ WORD SessionPortOf(WORD queryPort)
     enet_socket_destroy(socket);
     Require(port != 0, "the host did not answer its query");
     return port;
+}
+
+void KeepOnLoopback(WORD queryPort)
+{
+    setenv("QV_DPLAY_PORT", "0", 1);
+    setenv("QV_DPLAY_QUERY_PORT", "0", 1);
+    setenv("QV_DPLAY_ADDRESS", ("127.0.0.1:" + std::to_string(queryPort)).c_str(), 1);
+}
+
+// Joins the first session that answers the machine's search.
+HRESULT JoinFirstFound(IDirectPlay3A* object, GUID* instance)
+{
+    DPSESSIONDESC2 desc{};
+    desc.dwSize = DPSESSIONDESC2_SIZE;
+    desc.guidApplication = kGame;
+    const auto first = [](const DPSESSIONDESC2* found, DWORD*, DWORD flags, LPVOID context) -> BOOL {
+        if (!(flags & DPESC_TIMEDOUT))
+            static_cast<DPSESSIONDESC2*>(context)->guidInstance = found->guidInstance;
+        return FALSE;
+    };
+    Require(object->EnumSessions(&desc, kSearchWait, first, &desc, DPENUMSESSIONS_AVAILABLE) == DP_OK,
+            "the machine could not search");
+    *instance = desc.guidInstance;
+    return object->Open(&desc, DPOPEN_JOIN);
+}
+
+// Writes the value into the record at the offset, when the record reaches that far.
+template <typename Value>
+void Put(std::vector<BYTE>& bytes, std::size_t offset, const Value& value)
+{
+    if (bytes.size() >= offset + sizeof value)
+        std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
 
 // A machine of bare wire records with links to the host and to the joined machine, keeping the
@@ -218,13 +254,6 @@ private:
         }
     }
 
-    template <typename Value>
-    static void Put(std::vector<BYTE>& bytes, std::size_t offset, const Value& value)
-    {
-        if (bytes.size() >= offset + sizeof value)
-            std::memcpy(bytes.data() + offset, &value, sizeof value);
-    }
-
     void WriteKnown(std::vector<BYTE>& bytes, std::uint8_t step, const GUID& session) const
     {
         const std::optional<std::uint32_t> kind = WireKind(bytes.data(), bytes.size());
@@ -262,27 +291,9 @@ struct Session {
     std::uint32_t heartbeat;
 };
 
-void KeepOnLoopback(WORD queryPort)
-{
-    setenv("QV_DPLAY_PORT", "0", 1);
-    setenv("QV_DPLAY_QUERY_PORT", "0", 1);
-    setenv("QV_DPLAY_ADDRESS", ("127.0.0.1:" + std::to_string(queryPort)).c_str(), 1);
-}
-
 void Join(Session& session)
 {
-    DPSESSIONDESC2 desc{};
-    desc.dwSize = DPSESSIONDESC2_SIZE;
-    desc.guidApplication = kGame;
-    const auto first = [](const DPSESSIONDESC2* found, DWORD*, DWORD flags, LPVOID context) -> BOOL {
-        if (!(flags & DPESC_TIMEDOUT))
-            static_cast<DPSESSIONDESC2*>(context)->guidInstance = found->guidInstance;
-        return FALSE;
-    };
-    Require(session.joiner->EnumSessions(&desc, kSearchWait, first, &desc, DPENUMSESSIONS_AVAILABLE) == DP_OK,
-            "the machine could not search");
-    session.instance = desc.guidInstance;
-    Require(session.joiner->Open(&desc, DPOPEN_JOIN) == DP_OK, "the machine could not join");
+    Require(JoinFirstFound(session.joiner, &session.instance) == DP_OK, "the machine could not join");
     session.joinerPlayer = CreatePlayer(session.joiner, "JOINER");
 }
 
@@ -344,6 +355,134 @@ bool Hosts(IDirectPlay3A* object)
     return (caps.dwFlags & DPCAPS_ISHOST) != 0;
 }
 
+// A stranger hosting a session of its own on 127.0.0.1, and a machine of the game's that finds it
+// and asks to join: what the script's hosting steps send is what that host tells the machine, the
+// answer to its join and the session's players and machines among them. Whatever it is told, the
+// machine makes no player of its own of it and never takes itself for the host.
+class StrangeHost {
+public:
+    StrangeHost()
+        : mLink(enet_host_create(&kLoopbackAny, 1, kChannels, 0, 0)),
+          mQuery(OpenDatagramSocket(0, false)),
+          mNewcomer(NewDirectPlay())
+    {
+        Require(mLink != nullptr && mQuery != ENET_SOCKET_NULL, "no strange host");
+        KeepOnLoopback(BoundPort(mQuery));
+        mJoining = std::async(std::launch::async, [this] {
+                       GUID instance{};
+                       return JoinFirstFound(mNewcomer, &instance);
+                   }).share();
+        Service(kHearWait, [&] { return mAsked; });
+    }
+    ~StrangeHost()
+    {
+        if (mJoining.wait_for(milliseconds(0)) != std::future_status::ready && mPeer != nullptr)
+            enet_peer_disconnect(mPeer, 0);
+        std::future<void> ending = std::async(std::launch::async, [this] {
+            if (mJoining.get() == DP_OK)
+                mNewcomer->Close();
+        });
+        Service(kEndWait, [&] { return ending.wait_for(milliseconds(0)) == std::future_status::ready; });
+        Require(ending.wait_for(milliseconds(0)) == std::future_status::ready, "the machine did not leave");
+        mNewcomer->Release();
+        enet_socket_destroy(mQuery);
+        enet_host_destroy(mLink);
+    }
+    StrangeHost(const StrangeHost&) = delete;
+    StrangeHost& operator=(const StrangeHost&) = delete;
+
+    // Sends the record to the machine once it has asked to join. Every machine the host tells of
+    // is on 127.0.0.1, for the machine may link to it.
+    void Send(std::vector<BYTE> bytes, std::uint8_t step)
+    {
+        if (!mAsked || mPeer == nullptr)
+            return;
+        const std::optional<std::uint32_t> kind = WireKind(bytes.data(), bytes.size());
+        if (kind == WIRE_JOIN_ANSWER && bytes.size() >= offsetof(WireJoinAnswer, dwMachine) + sizeof(DWORD))
+            std::memcpy(&mGiven, bytes.data() + offsetof(WireJoinAnswer, dwMachine), sizeof mGiven);
+        if (kind == WIRE_MACHINE_KNOWN || kind == WIRE_MACHINE_REMOVED)
+            Put(bytes, offsetof(WireMachine, uAddress), kLoopbackAny.host);
+        else if (kind && (step & fuzz::kStepOwnIds))
+            Put(bytes, offsetof(WirePlayer, dwMachine), mGiven);
+        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (enet_peer_send(mPeer, kReliableChannel, packet) != 0)
+            enet_packet_destroy(packet);
+        enet_host_flush(mLink);
+        Service(milliseconds(0), [] { return true; });
+    }
+
+    // Once the machine has taken everything sent, if it has joined: none of the players it lists
+    // is its own, and it does not host.
+    void Check()
+    {
+        Service(kHearWait, [&] { return mPeer == nullptr || Delivered(); });
+        if (mJoining.wait_for(milliseconds(0)) != std::future_status::ready || mJoining.get() != DP_OK)
+            return;
+        bool local = false;
+        const auto own = [](DPID, DWORD, const DPNAME*, DWORD flags, LPVOID context) -> BOOL {
+            *static_cast<bool*>(context) |= (flags & DPENUMPLAYERS_LOCAL) != 0;
+            return TRUE;
+        };
+        Require(mNewcomer->EnumPlayers(nullptr, own, &local, 0) == DP_OK, "the players could not be listed");
+        Require(!local, "a host's record made a player of the joining machine's");
+        Require(!Hosts(mNewcomer) && HostDirectPlayQueryPort(mNewcomer) == 0, "the joining machine hosts");
+    }
+
+private:
+    static constexpr ENetAddress kLoopbackAny{0x0100007F, 0};
+    static constexpr milliseconds kEndWait{8000};
+
+    bool Delivered() const
+    {
+        return mPeer->reliableDataInTransit == 0 && enet_list_empty(&mPeer->outgoingCommands) &&
+               enet_list_empty(&mPeer->sentReliableCommands);
+    }
+
+    // Services the link and answers the machine's search until done or the time is up.
+    template <typename Done>
+    void Service(milliseconds time, Done done)
+    {
+        const Clock::time_point deadline = Clock::now() + time;
+        do {
+            AnswerSearch();
+            ENetEvent event;
+            while (enet_host_service(mLink, &event, 1) > 0) {
+                if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                    mPeer = event.peer;
+                } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                    mPeer = nullptr;
+                } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                    mAsked |= WireKind(event.packet->data, event.packet->dataLength) == WIRE_JOIN;
+                    enet_packet_destroy(event.packet);
+                }
+            }
+        } while (!done() && Clock::now() < deadline);
+    }
+
+    void AnswerSearch()
+    {
+        WireQuery query;
+        ENetAddress from{};
+        if (ReceiveDatagram(mQuery, from, &query, sizeof query) != static_cast<int>(sizeof query))
+            return;
+        WireSession session{};
+        session.guidApplication = kGame;
+        session.dwFlags = DPSESSION_MIGRATEHOST | DPSESSION_KEEPALIVE;
+        session.dwMaxPlayers = 8;
+        const WireAnswer answer{kWireMagic, WIRE_ANSWER, session, mLink->address.port, 0};
+        SendDatagram(mQuery, from, &answer, sizeof answer);
+    }
+
+    ENetHost* mLink;
+    ENetSocket mQuery;
+    IDirectPlay3A* mNewcomer;
+    std::shared_future<HRESULT> mJoining;
+    ENetPeer* mPeer = nullptr;
+    bool mAsked = false;
+    // The machine number the host's last join answer gave the machine.
+    DWORD mGiven = 0;
+};
+
 // Takes every message waiting, as the game does, each checked: no system message says the session
 // or one of its two players is gone, or that this machine hosts it now, and no message claims to
 // come from either player but the host's heartbeat. True when that heartbeat came.
@@ -383,11 +522,19 @@ bool TakeAll(const Session& session, IDirectPlay3A* object)
 void Play(const Session& session, const std::uint8_t* data, std::size_t size)
 {
     std::array<std::unique_ptr<Stranger>, fuzz::kSessionStrangers> strangers;
+    std::unique_ptr<StrangeHost> strangeHost;
     std::size_t at = 0;
     for (std::size_t step = 0; step < fuzz::kSessionSteps && at + 2 <= size; ++step) {
         const std::uint8_t how = data[at];
         const std::size_t length = std::min<std::size_t>(data[at + 1], size - at - 2);
         at += 2;
+        if (how & fuzz::kStepHosting) {
+            if (!strangeHost)
+                strangeHost = std::make_unique<StrangeHost>();
+            strangeHost->Send(std::vector<BYTE>(data + at, data + at + length), how);
+            at += length;
+            continue;
+        }
         std::unique_ptr<Stranger>& stranger = strangers[(how & fuzz::kStepStrangerMask) % fuzz::kSessionStrangers];
         if (!stranger)
             stranger = std::make_unique<Stranger>();
@@ -398,6 +545,8 @@ void Play(const Session& session, const std::uint8_t* data, std::size_t size)
         TakeAll(session, session.host);
         TakeAll(session, session.joiner);
     }
+    if (strangeHost)
+        strangeHost->Check();
 }
 
 // Once the strangers have gone the session is as it was: the host hosts it with both players, and

@@ -183,6 +183,14 @@ BOOL NetMsg_FromSessionHost(DWORD from, std::uint32_t type)
     return FALSE;
 }
 
+BOOL NetMsg_OwnRecord(DWORD from, const PLAYER_INFO& record)
+{
+    if (record.uPlayerId == from)
+        return TRUE;
+    NetRefusals_OthersRecord(from, record.uPlayerId);
+    return FALSE;
+}
+
 BOOL NetMsg_SendState(NET_MESSAGE_TYPE type, DWORD flags, DWORD to)
 {
     const NetStateMsg message{type, {}};

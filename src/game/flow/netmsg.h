@@ -235,5 +235,9 @@ NET_RECEIVED NetMsg_Receive(NET_INCOMING* incoming);
 // otherwise its refusal is noted against the sender and FALSE returned.
 BOOL NetMsg_FromSessionHost(DWORD from, std::uint32_t type);
 
+// A player record is taken only from the player it names: a machine speaks for its own player
+// alone. Otherwise its refusal is noted against the sender and FALSE returned.
+BOOL NetMsg_OwnRecord(DWORD from, const PLAYER_INFO& record);
+
 // Sends a message that is only its type.
 BOOL NetMsg_SendState(NET_MESSAGE_TYPE type, DWORD flags, DWORD to);

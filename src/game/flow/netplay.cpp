@@ -108,8 +108,12 @@ bool AllReady()
 
 // A player record from a machine that joined during the race waits in a free slot until the
 // next stage starts; one already held is not stored twice, and with no slot free it is dropped.
+// A record in another's name is not taken: its made-up player would race from the next stage on,
+// no machine sending its stage end, and its slot would outlive the sender.
 void AddJoiningPlayer(DWORD from, const PLAYER_INFO& record)
 {
+    if (!NetMsg_OwnRecord(from, record))
+        return;
     if (NetPlay_SlotOf(record.uPlayerId) < 0) {
         int free = 0;
         while (free < kNetPlayers && (Active(free) || Slot(free).uJoining != 0))
@@ -158,9 +162,13 @@ void TakeSplitTime(const NetSplitTimeMsg& message)
         gauBestSplit[split] = message.uTime;
 }
 
+// A player's stage ends once: a second stage end would add its time to the total again, and the
+// machines that heard a different one would rank the rally differently.
 void TakeStageEnd(int slot, const NetStageEndMsg& message)
 {
     NET_REMOTE_CAR& car = gaNetRemoteCar[slot];
+    if (car.boStatsReceived)
+        return;
     car.boStatsReceived = TRUE;
     car.uStageTime = message.uStageTime;
     car.uTotalTime += message.uStageTime;

@@ -10,6 +10,7 @@ enum NET_REFUSAL : int {
     NET_REFUSED_MALFORMED,
     NET_REFUSED_NOT_HOST,
     NET_REFUSED_NO_SLOT,
+    NET_REFUSED_OTHERS_RECORD,
     kNetRefusals,
 };
 
@@ -59,13 +60,15 @@ void LogCounts(SENDER& sender, bool further)
     const unsigned long long* count = sender.auCount;
     if (further)
         QvLog(QvFormatString("Network players beyond these: %llu messages dropped as malformed, %llu refused as not "
-                             "the host's, %llu refused for want of a slot",
-                             count[NET_REFUSED_MALFORMED], count[NET_REFUSED_NOT_HOST], count[NET_REFUSED_NO_SLOT]));
+                             "the host's, %llu refused for want of a slot, %llu records in another's name refused",
+                             count[NET_REFUSED_MALFORMED], count[NET_REFUSED_NOT_HOST], count[NET_REFUSED_NO_SLOT],
+                             count[NET_REFUSED_OTHERS_RECORD]));
     else
         QvLog(QvFormatString("Network player %u: %llu messages dropped as malformed, %llu refused as not the host's, "
-                             "%llu refused for want of a slot",
+                             "%llu refused for want of a slot, %llu records in another's name refused",
                              static_cast<unsigned>(sender.uPlayer), count[NET_REFUSED_MALFORMED],
-                             count[NET_REFUSED_NOT_HOST], count[NET_REFUSED_NO_SLOT]));
+                             count[NET_REFUSED_NOT_HOST], count[NET_REFUSED_NO_SLOT],
+                             count[NET_REFUSED_OTHERS_RECORD]));
     sender.boLogged = true;
 }
 
@@ -93,6 +96,14 @@ void NetRefusals_NoSlot(DWORD player, std::uint32_t type)
         QvLog(QvFormatString("Network message of type %u from player %u, who has no slot; its later ones are only "
                              "counted",
                              type, static_cast<unsigned>(player)));
+}
+
+void NetRefusals_OthersRecord(DWORD player, DWORD named)
+{
+    if (Count(player, NET_REFUSED_OTHERS_RECORD))
+        QvLog(QvFormatString("Network player record refused: player %u sent one in the name of player %u; its later "
+                             "ones are only counted",
+                             static_cast<unsigned>(player), static_cast<unsigned>(named)));
 }
 
 void NetRefusals_PlayerLeft(DWORD player)

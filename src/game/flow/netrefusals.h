@@ -17,6 +17,9 @@ void NetRefusals_Malformed(DWORD player, const char* why, std::uint32_t type, DW
 void NetRefusals_NotHost(DWORD player, std::uint32_t type);
 // A racing player's message from a player who holds no network slot.
 void NetRefusals_NoSlot(DWORD player, std::uint32_t type);
+// A player record from a player that names another player: a made-up player would hold a slot
+// no machine answers for.
+void NetRefusals_OthersRecord(DWORD player, DWORD named);
 // The player has left the session: its counts are logged.
 void NetRefusals_PlayerLeft(DWORD player);
 // Every player's counts not yet logged are logged, and all are forgotten.

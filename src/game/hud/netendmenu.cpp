@@ -306,6 +306,7 @@ void NetEndMenu_Init()
     gboHost = gboNetHost;
     gboFirstKey = true;
     gnNetMenuPanel = 1;
+    ClearNetChat();
     guNetMenuCurrent = NETMENU_CHAT;
     for (int id = 0; id < kNetMenuRecords; ++id)
         gaNetMenuRecords[id] = NetMenuRecord{static_cast<std::uint8_t>(id), 0, nullptr, nullptr, nullptr, nullptr};

@@ -29,8 +29,8 @@ extern std::uint8_t guNetMenuCurrent;
 // 1 while the chat window and the choices show.
 extern std::int32_t gnNetMenuPanel;
 
-// Set up with the end-of-stage pages: the chat line current and the records linked as the
-// machine's part (host or guest) and the stage allow.
+// Set up with the end-of-stage pages: the chat window empty with the chat line current, and the
+// records linked as the machine's part (host or guest) and the stage allow.
 void NetEndMenu_Init();
 // One tick on its page kind, which it returns.
 std::int32_t NetEndMenu_Update(std::int32_t kind);

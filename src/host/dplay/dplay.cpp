@@ -1,12 +1,16 @@
 #include "host/dplay/dplay.h"
 
 #include "host/dplay/dpnet.h"
+#include "host/win32/output.h"
+
+#include <enet/time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -26,6 +30,9 @@ constexpr DWORD kProviderMajorVersion = 6;
 constexpr DWORD kProviderMinorVersion = 0;
 // How long an enumeration listens for answers when the caller leaves it to the provider.
 constexpr DWORD kDefaultEnumTimeout = 1000;
+// How often an enumeration asks again while it listens: a search or its answer lost on the way
+// would otherwise leave the list empty however long the caller waits.
+constexpr auto kQueryResend = std::chrono::milliseconds(250);
 // How long a join or a player creation waits for the host before it fails.
 constexpr auto kAnswerTimeout = std::chrono::seconds(5);
 // How long a closing machine waits for the others to acknowledge what it sent last.
@@ -35,9 +42,11 @@ constexpr auto kCloseTimeout = std::chrono::seconds(1);
 constexpr auto kRejoinTimeout = std::chrono::seconds(3);
 constexpr auto kRejoinWait = std::chrono::seconds(5);
 // How long a joined machine that hears a rejoin waits for its own host to answer before it
-// believes the host gone: well within the time the rejoining machine waits for its answer.
+// refuses the rejoin of a host it still hears: well within the time the rejoining machine waits
+// for its answer. Meanwhile it asks again this often, for a plain probe may be lost.
 constexpr auto kHostAnswerTimeout = std::chrono::seconds(1);
 static_assert(kHostAnswerTimeout < kRejoinTimeout);
+constexpr auto kProbeInterval = std::chrono::milliseconds(100);
 // How often a host tries again for the session-search port while another program holds it.
 constexpr auto kQueryPortRetry = std::chrono::milliseconds(200);
 constexpr DWORD kLatency = 50;
@@ -61,7 +70,14 @@ struct MACHINE {
     ENetAddress address;
     ENetPeer* pPeer;
     std::deque<std::vector<BYTE>> held;
+    // When a joined machine last had a message from one of its players.
+    Clock::time_point heard;
 };
+
+// How a waiting message may go when the machine it counts against has its share full: a plain
+// one first, a guaranteed one only when that machine holds nothing plain, and never a message
+// the game must have to know who is in the session.
+enum class KEEP { PLAIN, GUARANTEED, ALWAYS };
 
 struct MESSAGE {
     DPID idFrom;
@@ -69,6 +85,17 @@ struct MESSAGE {
     std::vector<BYTE> bytes;
     // A DPSYS_SETSESSIONDESC carries its session name after the record.
     bool boSessionName;
+    // The machine whose share of the queue the message takes: its sender's, or the machine of
+    // the player a system message tells of.
+    DWORD uMachine;
+    KEEP keep;
+};
+
+// What one machine has waiting for Receive.
+struct SHARE {
+    std::size_t uMessages;
+    std::size_t uPlain;
+    std::size_t uBytes;
 };
 
 struct FOUND_SESSION {
@@ -80,6 +107,7 @@ struct FOUND_SESSION {
 struct REJOIN {
     ENetPeer* pPeer;
     WireJoin join;
+    Clock::time_point heard;
 };
 
 bool SameAddress(const ENetAddress& one, const ENetAddress& other)
@@ -140,6 +168,14 @@ void SendRecord(ENetPeer* peer, const Record& record)
     SendBytes(peer, RecordBytes(record), true);
 }
 
+void SendProbe(ENetPeer* peer, std::uint32_t kind)
+{
+    const WireProbe probe{kind};
+    ENetPacket* packet = enet_packet_create(&probe, sizeof probe, 0);
+    if (packet != nullptr && enet_peer_send(peer, kProbeChannel, packet) != 0)
+        enet_packet_destroy(packet);
+}
+
 // Guaranteed messages wait for a link that is not there yet; plain ones are dropped.
 void Hold(std::deque<std::vector<BYTE>>& held, std::vector<BYTE> bytes, bool reliable)
 {
@@ -190,6 +226,8 @@ private:
     bool RejoinBelieved(ENetPeer* peer, const WireJoin& join);
     void HearRejoin(ENetPeer* peer, const ENetPacket& packet);
     void SettleRejoins();
+    void AwaitHostAnswer();
+    bool PlayingSince(DWORD number, Clock::time_point since);
     void TryQueryPort();
     void HostCreatePlayer(const MACHINE& machine, const WirePlayer& request);
     void HostDestroyPlayer(DWORD source, DPID id);
@@ -202,6 +240,7 @@ private:
     void ForgetMachine(DWORD number);
     DWORD NewHostMachine() const;
     void TakeJoinAnswer(const WireJoinAnswer& answer);
+    bool HostLies(const WireJoinAnswer& answer) const;
     void TakeSessionDesc(const WireSession& session);
     void RouteData(DWORD source, const WireData& header, const BYTE* body, std::size_t size);
     void ForwardData(DWORD source, const std::vector<BYTE>& packet);
@@ -213,20 +252,24 @@ private:
     template <typename Which>
     void DropPlayers(Which which)
     {
-        std::vector<DPID> gone;
+        std::vector<PLAYER> gone;
         for (const PLAYER& player : m_players) {
             if (which(player))
-                gone.push_back(player.id);
+                gone.push_back(player);
         }
-        for (DPID id : gone) {
-            RemovePlayer(id);
-            QueuePlayerDestroyed(id);
+        for (const PLAYER& player : gone) {
+            RemovePlayer(player.id);
+            QueuePlayerDestroyed(player);
         }
     }
-    void QueueData(DPID from, DPID to, const BYTE* body, std::size_t size);
-    void QueueSystem(const void* record, std::size_t size, bool sessionName = false);
+    void QueueData(const WireData& header, DPID to, const BYTE* body, std::size_t size);
+    void QueueSystem(const void* record, std::size_t size, DWORD machine, KEEP keep, bool sessionName = false);
+    void Queue(MESSAGE message);
+    void Unqueue(std::deque<MESSAGE>::iterator message);
+    bool DropOldestPlain(DWORD machine);
+    bool DropWaitingCreation(DPID id);
     void QueuePlayerCreated(const PLAYER& player);
-    void QueuePlayerDestroyed(DPID id);
+    void QueuePlayerDestroyed(const PLAYER& player);
     void BroadcastRecord(const std::vector<BYTE>& record, DWORD except);
     void BroadcastSession();
     PLAYER* FindPlayer(DPID id);
@@ -267,9 +310,11 @@ private:
     std::vector<REJOIN> m_rejoins;
     bool m_boAskingHost = false;
     Clock::time_point m_hostAnswerDeadline;
+    Clock::time_point m_nextProbe;
     // When a host that lacks its session-search port tries for it next.
     Clock::time_point m_queryRetry;
     std::deque<MESSAGE> m_queue;
+    std::map<DWORD, SHARE> m_shares;
     std::vector<FOUND_SESSION> m_found;
     // The host's answers that a waiting call takes.
     bool m_boConnected = false;
@@ -339,11 +384,16 @@ HRESULT DirectPlaySession::EnumSessions(DPSESSIONDESC2* desc, DWORD timeout, LPD
     while (more) {
         if (timeout == 0)
             timeout = kDefaultEnumTimeout;
-        SendDatagram(socket, *to, &query, sizeof query);
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout);
+        Clock::time_point ask = Clock::now();
         for (Clock::time_point now = Clock::now(); more && now < deadline; now = Clock::now()) {
+            if (now >= ask) {
+                SendDatagram(socket, *to, &query, sizeof query);
+                ask = now + kQueryResend;
+            }
             enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::min(deadline, ask) - now).count();
             if (enet_socket_wait(socket, &wait, static_cast<enet_uint32>(left) + 1) != 0 ||
                 !(wait & ENET_SOCKET_WAIT_RECEIVE))
                 continue;
@@ -460,12 +510,17 @@ HRESULT DirectPlaySession::Join(const DPSESSIONDESC2& desc)
         enet_host_flush(m_pHost);
         if (m_changed.wait_until(lock, deadline, [&] { return m_joinAnswer || m_pHostPeer == nullptr; }))
             result = m_joinAnswer ? m_joinAnswer->nResult : DPERR_NOCONNECTION;
+        if (result == DP_OK && HostLies(*m_joinAnswer)) {
+            OutputDebugString("DirectPlay: join refused: the host gave this machine's number to itself or to one of "
+                              "its players\n");
+            result = DPERR_INVALIDOBJECT;
+        }
     }
     if (result == DP_OK && m_pHostPeer != nullptr) {
         m_session = m_joinAnswer->session;
         m_uMachine = m_joinAnswer->dwMachine;
         m_uHostMachine = m_joinAnswer->dwHostMachine;
-        m_machines.push_back({m_uHostMachine, hostAddress, nullptr, {}});
+        m_machines.push_back({m_uHostMachine, hostAddress, nullptr, {}, {}});
         m_boHostLinked = true;
         m_boOpen = true;
         return DP_OK;
@@ -517,6 +572,7 @@ void DirectPlaySession::ResetSession()
     m_uHostMachine = 0;
     m_uNextMachine = 1;
     m_queue.clear();
+    m_shares.clear();
     m_joinAnswer.reset();
     m_createAnswer.reset();
     m_uNextId = 1;
@@ -658,7 +714,7 @@ HRESULT DirectPlaySession::Receive(DPID* from, DPID* to, DWORD flags, void* data
     if (message->idFrom != DPID_SYSMSG || !(flags & DPRECEIVE_TOPLAYER))
         *to = message->idTo;
     if (!(flags & DPRECEIVE_PEEK))
-        m_queue.erase(message);
+        Unqueue(message);
     return DP_OK;
 }
 
@@ -796,10 +852,8 @@ void DirectPlaySession::Service()
         }
         m_changed.notify_all();
     }
-    if (m_boAskingHost && Clock::now() >= m_hostAnswerDeadline) {
-        GiveUpHost();
-        SettleRejoins();
-    }
+    if (m_boAskingHost)
+        AwaitHostAnswer();
     TryQueryPort();
     if (m_querySocket != ENET_SOCKET_NULL)
         AnswerQueries();
@@ -881,7 +935,8 @@ void DirectPlaySession::HandlePacket(ENetPeer* peer, const ENetPacket& packet)
 
 // A machine of the session that rejoins here may have seen the host go before this one did; or a
 // stranger says so. The rejoin is believed only from the address the host gave for that machine,
-// and only once this machine's own host has not answered in time; until then it waits.
+// only once this machine's own host counts as gone, and not for a machine whose players this one
+// has heard through the host since; until then it waits.
 void DirectPlaySession::HearRejoin(ENetPeer* peer, const ENetPacket& packet)
 {
     const bool waiting =
@@ -893,23 +948,52 @@ void DirectPlaySession::HearRejoin(ENetPeer* peer, const ENetPacket& packet)
         RefuseJoin(peer, DPERR_NOSESSIONS);
         return;
     }
-    m_rejoins.push_back({peer, *rejoin});
+    m_rejoins.push_back({peer, *rejoin, Clock::now()});
     if (m_boAskingHost)
         return;
     m_boAskingHost = true;
     m_hostAnswerDeadline = Clock::now() + kHostAnswerTimeout;
-    SendRecord(m_pHostPeer, WireProbe{WIRE_PROBE});
+    m_nextProbe = Clock::now();
+    AwaitHostAnswer();
+}
+
+// A host the link still has, and has heard from within the link's own time-out, is never given
+// up: past the wait for its answer the rejoins are refused once it is heard, however late its
+// answer comes behind a flood or a lossy link. Only a host silent for the whole time-out is gone.
+void DirectPlaySession::AwaitHostAnswer()
+{
+    const Clock::time_point now = Clock::now();
+    const auto silence = std::chrono::milliseconds(ENET_TIME_DIFFERENCE(enet_time_get(), m_pHostPeer->lastReceiveTime));
+    if (silence >= std::chrono::milliseconds(m_pHostPeer->timeoutMinimum)) {
+        GiveUpHost();
+        SettleRejoins();
+    } else if (now >= m_hostAnswerDeadline && silence < kHostAnswerTimeout) {
+        SettleRejoins();
+    } else if (now >= m_nextProbe) {
+        SendProbe(m_pHostPeer, WIRE_PROBE);
+        m_nextProbe = now + kProbeInterval;
+    }
+}
+
+// A machine whose players' messages came through the host after it said it had lost the host is
+// connected and playing. One that says so honestly may have been heard just before: this machine
+// may learn of the host's leaving a moment after the others.
+bool DirectPlaySession::PlayingSince(DWORD number, Clock::time_point since)
+{
+    const MACHINE* machine = FindMachine(number);
+    return machine != nullptr && machine->heard > since;
 }
 
 // The rejoins heard while the host was asked: taken in when this machine hosts the session now,
-// refused when its host answered or another machine hosts next.
+// refused when its host answered, another machine hosts next or the rejoiner was heard playing
+// through the host after it rejoined.
 void DirectPlaySession::SettleRejoins()
 {
     m_boAskingHost = false;
     std::vector<REJOIN> rejoins;
     rejoins.swap(m_rejoins);
     for (const REJOIN& rejoin : rejoins) {
-        if (m_boHost)
+        if (m_boHost && !PlayingSince(rejoin.join.dwMachine, rejoin.heard))
             HostRejoin(rejoin.pPeer, rejoin.join);
         else
             RefuseJoin(rejoin.pPeer, DPERR_NOSESSIONS);
@@ -941,7 +1025,7 @@ void DirectPlaySession::HostHandle(ENetPeer* peer, std::uint32_t kind, const ENe
             HostDestroyPlayer(machine->uNumber, request->id);
     } else if (kind == WIRE_PROBE) {
         if (ReadWire<WireProbe>(packet.data, packet.dataLength))
-            SendRecord(peer, WireProbe{WIRE_PROBE_ANSWER});
+            SendProbe(peer, WIRE_PROBE_ANSWER);
     } else if (kind == WIRE_DATA) {
         const std::optional<WireData> header = ReadWireData(packet.data, packet.dataLength);
         const PLAYER* sender = header ? FindPlayer(header->idFrom) : nullptr;
@@ -966,7 +1050,7 @@ void DirectPlaySession::ClientHandle(std::uint32_t kind, const ENetPacket& packe
     case WIRE_PLAYER_KNOWN:
     case WIRE_PLAYER_ADDED:
         if (const auto added = ReadWire<WirePlayer>(packet.data, packet.dataLength);
-            added && added->idNext <= kPlayerIdLimit &&
+            added && added->idNext <= kPlayerIdLimit && !(m_boOpen && added->dwMachine == m_uMachine) &&
             AddPlayer({added->id, added->dwMachine, added->szShortName, added->szLongName}) == DP_OK) {
             m_uNextId = std::max({m_uNextId, added->idNext, added->id + 1});
             if (kind == WIRE_PLAYER_ADDED)
@@ -976,14 +1060,14 @@ void DirectPlaySession::ClientHandle(std::uint32_t kind, const ENetPacket& packe
     case WIRE_PLAYER_REMOVED:
         if (const auto removed = ReadWire<WirePlayer>(packet.data, packet.dataLength);
             removed && FindPlayer(removed->id) != nullptr && !Local(*FindPlayer(removed->id))) {
+            QueuePlayerDestroyed(*FindPlayer(removed->id));
             RemovePlayer(removed->id);
-            QueuePlayerDestroyed(removed->id);
         }
         break;
     case WIRE_MACHINE_KNOWN:
         if (const auto known = ReadWire<WireMachine>(packet.data, packet.dataLength);
             known && known->dwMachine != m_uMachine && FindMachine(known->dwMachine) == nullptr)
-            m_machines.push_back({known->dwMachine, ENetAddress{known->uAddress, known->uPort}, nullptr, {}});
+            m_machines.push_back({known->dwMachine, ENetAddress{known->uAddress, known->uPort}, nullptr, {}, {}});
         break;
     case WIRE_MACHINE_REMOVED:
         if (const auto removed = ReadWire<WireMachine>(packet.data, packet.dataLength);
@@ -997,8 +1081,11 @@ void DirectPlaySession::ClientHandle(std::uint32_t kind, const ENetPacket& packe
     case WIRE_DATA:
         if (const std::optional<WireData> header = ReadWireData(packet.data, packet.dataLength); header && m_boOpen) {
             const PLAYER* sender = FindPlayer(header->idFrom);
-            if (sender != nullptr && !Local(*sender))
+            if (sender != nullptr && !Local(*sender)) {
+                if (MACHINE* machine = FindMachine(sender->uMachine))
+                    machine->heard = Clock::now();
                 RouteData(m_uHostMachine, *header, packet.data + sizeof *header, packet.dataLength - sizeof *header);
+            }
         }
         break;
     case WIRE_PROBE_ANSWER:
@@ -1008,6 +1095,16 @@ void DirectPlaySession::ClientHandle(std::uint32_t kind, const ENetPacket& packe
     default:
         break;
     }
+}
+
+// A host that names the joining machine as itself would have it refuse the host's messages for
+// ever, and one that gives one of its players the joining machine's number would have it take
+// that player for its own, with a copy of every message.
+bool DirectPlaySession::HostLies(const WireJoinAnswer& answer) const
+{
+    return answer.dwMachine == answer.dwHostMachine ||
+           std::any_of(m_players.begin(), m_players.end(),
+                       [&](const PLAYER& player) { return player.uMachine == answer.dwMachine; });
 }
 
 // The answer to a join wakes the waiting Open; the answer to a rejoin links this machine to the
@@ -1039,7 +1136,7 @@ void DirectPlaySession::TakeSessionDesc(const WireSession& session)
     std::vector<BYTE> bytes(sizeof record + std::strlen(m_session.szName) + 1);
     std::memcpy(bytes.data(), &record, sizeof record);
     std::memcpy(bytes.data() + sizeof record, m_session.szName, bytes.size() - sizeof record);
-    QueueSystem(bytes.data(), bytes.size(), true);
+    QueueSystem(bytes.data(), bytes.size(), m_uHostMachine, KEEP::GUARANTEED, true);
 }
 
 void DirectPlaySession::HostJoin(ENetPeer* peer, const WireJoin& join)
@@ -1058,7 +1155,7 @@ void DirectPlaySession::HostJoin(ENetPeer* peer, const WireJoin& join)
         SendRecord(peer, PlayerRecord(WIRE_PLAYER_KNOWN, player));
     for (const MACHINE& machine : m_machines)
         SendRecord(peer, MachineRecord(WIRE_MACHINE_KNOWN, machine));
-    const MACHINE joined{m_uNextMachine++, peer->address, peer, {}};
+    const MACHINE joined{m_uNextMachine++, peer->address, peer, {}, {}};
     BroadcastRecord(RecordBytes(MachineRecord(WIRE_MACHINE_KNOWN, joined)), m_uMachine);
     m_machines.push_back(joined);
     SendRecord(peer, answer);
@@ -1113,8 +1210,8 @@ void DirectPlaySession::HostCreatePlayer(const MACHINE& machine, const WirePlaye
 
 void DirectPlaySession::HostDestroyPlayer(DWORD source, DPID id)
 {
+    QueuePlayerDestroyed(*FindPlayer(id));
     RemovePlayer(id);
-    QueuePlayerDestroyed(id);
     WirePlayer removed{};
     removed.uKind = WIRE_PLAYER_REMOVED;
     removed.id = id;
@@ -1175,7 +1272,7 @@ void DirectPlaySession::LoseSession()
     m_machines.clear();
     DropPlayers([this](const PLAYER& player) { return !Local(player); });
     const DPMSG_GENERIC lost{DPSYS_SESSIONLOST};
-    QueueSystem(&lost, sizeof lost);
+    QueueSystem(&lost, sizeof lost, m_uMachine, KEEP::ALWAYS);
     m_boLost = true;
     m_changed.notify_all();
 }
@@ -1224,7 +1321,7 @@ void DirectPlaySession::TakeOverSession()
         }
     }
     const DPMSG_GENERIC host{DPSYS_HOST};
-    QueueSystem(&host, sizeof host);
+    QueueSystem(&host, sizeof host, m_uMachine, KEEP::ALWAYS);
 }
 
 void DirectPlaySession::ForgetMachine(DWORD number)
@@ -1258,7 +1355,7 @@ void DirectPlaySession::RouteData(DWORD source, const WireData& header, const BY
     for (const PLAYER& player : m_players) {
         if (Local(player) && player.id != header.idFrom &&
             (header.idTo == DPID_ALLPLAYERS || header.idTo == player.id))
-            QueueData(header.idFrom, player.id, body, size);
+            QueueData(header, player.id, body, size);
     }
     std::vector<BYTE> packet(sizeof header + size);
     std::memcpy(packet.data(), &header, sizeof header);
@@ -1324,19 +1421,83 @@ void DirectPlaySession::RemovePlayer(DPID id)
     std::erase_if(m_players, [id](const PLAYER& player) { return player.id == id; });
 }
 
-void DirectPlaySession::QueueData(DPID from, DPID to, const BYTE* body, std::size_t size)
+// The sender is a player of the session: its machine's share takes the message.
+void DirectPlaySession::QueueData(const WireData& header, DPID to, const BYTE* body, std::size_t size)
 {
-    if (m_queue.size() >= kMaxQueuedMessages)
-        return;
-    m_queue.push_back({from, to, std::vector<BYTE>(body, body + size), false});
+    const KEEP keep = (header.dwFlags & DPSEND_GUARANTEED) ? KEEP::GUARANTEED : KEEP::PLAIN;
+    Queue({header.idFrom, to, std::vector<BYTE>(body, body + size), false, FindPlayer(header.idFrom)->uMachine, keep});
 }
 
-void DirectPlaySession::QueueSystem(const void* record, std::size_t size, bool sessionName)
+void DirectPlaySession::QueueSystem(const void* record, std::size_t size, DWORD machine, KEEP keep, bool sessionName)
 {
-    if (m_queue.size() >= kMaxQueuedMessages)
-        return;
     const BYTE* bytes = static_cast<const BYTE*>(record);
-    m_queue.push_back({DPID_SYSMSG, DPID_ALLPLAYERS, std::vector<BYTE>(bytes, bytes + size), sessionName});
+    Queue({DPID_SYSMSG, DPID_ALLPLAYERS, std::vector<BYTE>(bytes, bytes + size), sessionName, machine, keep});
+}
+
+// A machine that floods fills only its own share of the queue. With the share full, its plain
+// messages go first, then what it sends next; what the game must have is always kept, and a
+// player that came and went while its machine flooded is not told of at all.
+void DirectPlaySession::Queue(MESSAGE message)
+{
+    const auto full = [&] {
+        const SHARE& share = m_shares[message.uMachine];
+        return share.uMessages >= kMaxQueuedMessages || share.uBytes + message.bytes.size() > kMaxQueuedBytes;
+    };
+    if (full() && message.keep == KEEP::PLAIN)
+        return;
+    while (full() && DropOldestPlain(message.uMachine)) {
+    }
+    if (full() && message.keep == KEEP::GUARANTEED)
+        return;
+    if (full() && message.idFrom == DPID_SYSMSG && message.bytes.size() >= sizeof(DPMSG_DESTROYPLAYERORGROUP)) {
+        DPMSG_DESTROYPLAYERORGROUP destroyed;
+        std::memcpy(&destroyed, message.bytes.data(), sizeof destroyed);
+        if (destroyed.dwType == DPSYS_DESTROYPLAYERORGROUP && DropWaitingCreation(destroyed.dpId))
+            return;
+    }
+    SHARE& share = m_shares[message.uMachine];
+    ++share.uMessages;
+    share.uPlain += message.keep == KEEP::PLAIN;
+    share.uBytes += message.bytes.size();
+    m_queue.push_back(std::move(message));
+}
+
+void DirectPlaySession::Unqueue(std::deque<MESSAGE>::iterator message)
+{
+    const auto share = m_shares.find(message->uMachine);
+    --share->second.uMessages;
+    share->second.uPlain -= message->keep == KEEP::PLAIN;
+    share->second.uBytes -= message->bytes.size();
+    if (share->second.uMessages == 0)
+        m_shares.erase(share);
+    m_queue.erase(message);
+}
+
+bool DirectPlaySession::DropOldestPlain(DWORD machine)
+{
+    const auto share = m_shares.find(machine);
+    if (share == m_shares.end() || share->second.uPlain == 0)
+        return false;
+    Unqueue(std::find_if(m_queue.begin(), m_queue.end(), [machine](const MESSAGE& message) {
+        return message.uMachine == machine && message.keep == KEEP::PLAIN;
+    }));
+    return true;
+}
+
+// Drops the waiting news of the player's creation, if any.
+bool DirectPlaySession::DropWaitingCreation(DPID id)
+{
+    const auto created = std::find_if(m_queue.begin(), m_queue.end(), [id](const MESSAGE& message) {
+        DPMSG_CREATEPLAYERORGROUP record{};
+        if (message.idFrom != DPID_SYSMSG || message.bytes.size() < sizeof record)
+            return false;
+        std::memcpy(&record, message.bytes.data(), sizeof record);
+        return record.dwType == DPSYS_CREATEPLAYERORGROUP && record.dpId == id;
+    });
+    if (created == m_queue.end())
+        return false;
+    Unqueue(created);
+    return true;
 }
 
 void DirectPlaySession::QueuePlayerCreated(const PLAYER& player)
@@ -1347,17 +1508,17 @@ void DirectPlaySession::QueuePlayerCreated(const PLAYER& player)
     record.dpId = player.id;
     record.dwCurrentPlayers = static_cast<DWORD>(m_players.size());
     record.dpnName.dwSize = DPNAME_SIZE;
-    QueueSystem(&record, sizeof record);
+    QueueSystem(&record, sizeof record, player.uMachine, KEEP::ALWAYS);
 }
 
-void DirectPlaySession::QueuePlayerDestroyed(DPID id)
+void DirectPlaySession::QueuePlayerDestroyed(const PLAYER& player)
 {
     DPMSG_DESTROYPLAYERORGROUP record{};
     record.dwType = DPSYS_DESTROYPLAYERORGROUP;
     record.dwPlayerType = DPPLAYERTYPE_PLAYER;
-    record.dpId = id;
+    record.dpId = player.id;
     record.dpnName.dwSize = DPNAME_SIZE;
-    QueueSystem(&record, sizeof record);
+    QueueSystem(&record, sizeof record, player.uMachine, KEEP::ALWAYS);
 }
 
 void DirectPlaySession::BroadcastRecord(const std::vector<BYTE>& record, DWORD except)

@@ -5,8 +5,10 @@
 // host of a migrating session leaves, the machine holding the lowest player id takes its place
 // where it stands (it answers queries and takes connections on its own link) and the others
 // reconnect to it, each naming its machine number; what they send meanwhile waits for the new
-// link. A rejoin is believed only from the address the host gave for that machine, and a machine
-// that hears one while its own host is linked first asks the host whether it is there. All
+// link. A rejoin is believed only from the address the host gave for that machine, never for a
+// machine still heard playing, and a machine that hears one while its own host is linked asks the
+// host whether it is there, giving it up only when its link has not heard from it for the link's
+// own time-out. All
 // records are little-endian and have one fixed size; a record whose size or kind is wrong is
 // dropped.
 //
@@ -30,9 +32,12 @@ constexpr std::uint32_t kWireMagic = 0x50445651;  // "QVDP"
 constexpr std::size_t kWireSessionNameChars = 64;
 constexpr std::size_t kWireShortNameChars = 32;
 constexpr std::size_t kWireLongNameChars = 64;
-// The largest message body a player can send, and the most messages waiting for Receive.
+// The largest message body a player can send; the most messages one machine may have waiting,
+// for Receive or held for a link that is not there yet, and the most bytes it may have waiting
+// for Receive.
 constexpr DWORD kMaxMessageSize = 20480;
 constexpr std::size_t kMaxQueuedMessages = 4096;
+constexpr std::size_t kMaxQueuedBytes = 2 * 1024 * 1024;
 constexpr DWORD kMaxSessionPlayers = 32;
 // Player ids run from 1 up to below this: the host gives them in order, one to each player
 // created, and no session lasts long enough to use them up. A machine refuses an id or a next id
@@ -59,10 +64,13 @@ enum : std::uint32_t {
     WIRE_PROBE_ANSWER,
 };
 
-// ENet channels: guaranteed messages and every control record, and plain messages.
+// ENet channels: guaranteed messages and every control record; plain messages; and a joined
+// machine's probes of its host and their answers, sent plain so that they wait neither behind
+// the guaranteed messages nor for them to be acknowledged.
 constexpr enet_uint8 kReliableChannel = 0;
 constexpr enet_uint8 kPlainChannel = 1;
-constexpr std::size_t kChannels = 2;
+constexpr enet_uint8 kProbeChannel = 2;
+constexpr std::size_t kChannels = 3;
 
 struct WireSession {
     GUID guidInstance;

@@ -1,22 +1,28 @@
 // A stranger to a network race, for the whole-program tests: it joins the session that answers on
-// the given query port of 127.0.0.1 as a player that never announces itself to the race, sends
-// every message only the host sends (the quit from the end-of-stage menu last), a few car states
-// and a flood of malformed messages, and leaves. It prints its player id.
+// the given query port of 127.0.0.1 as a player that never announces itself to the race, and
+// prints its player id. Then either it sends every message only the host sends (the quit from the
+// end-of-stage menu last), a few car states and a flood of malformed messages, and leaves; or it
+// floods the race until the stop file appears (for at most the seconds given): player records in
+// the names of the session's players and of made-up ones, car states and malformed messages,
+// guaranteed and not, far faster than the race sends its own.
 //
 //   net_stranger <query port> <malformed messages>
+//   net_stranger <query port> flood <stop file> <most seconds>
 #include "game/flow/netmsg.h"
 #include "support/net_peer.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 namespace {
 
 // Every session of the game carries this application id.
-const GUID kGame = {0x5A1E7C3D, 0x92B4, 0x4F06, {0x8D, 0x21, 0x3C, 0x7E, 0x9B, 0x40, 0xA6, 0xF2}};
+const GUID kGame = {0x8806DAB5, 0x7C5D, 0x4891, {0x92, 0xFC, 0x77, 0xA0, 0x5A, 0xCC, 0xB5, 0x13}};
 // The flood goes in bursts, so that the machines it reaches take it tick by tick rather than
 // their links' queues dropping it; what was sent last is delivered before the stranger leaves.
 constexpr int kBurst = 100;
@@ -62,16 +68,56 @@ bool SendMalformed(NetPeer& stranger, int count)
     return true;
 }
 
+// The session's ids are small and given in turn: these cover every player of a race and ids no
+// player has yet.
+constexpr DWORD kNamedIds = 24;
+// A round of the flood: a record in another's name, then plain car states and malformed
+// guaranteed messages, a burst of each, with a short gap.
+constexpr int kFloodBurst = 50;
+constexpr auto kFloodGap = std::chrono::milliseconds(10);
+
+// A player record in the name of the id given, which is not the stranger's.
+bool SendRecordInNameOf(NetPeer& stranger, DWORD named)
+{
+    NetPlayerInfoMsg record{NET_MSG_PLAYER_INFO, {}};
+    std::strcpy(record.Player.szName, "GHOST");
+    record.Player.uPlayerId = named;
+    record.Player.uActive = 1;
+    return Send(stranger, record);
+}
+
+bool Flood(NetPeer& stranger, const char* stopFile, int mostSeconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(mostSeconds);
+    const CarStateMessage state{NET_MSG_CAR_STATE, {}};
+    std::vector<BYTE> unknown(sizeof(NetStateMsg), 0);
+    unknown[0] = 99;
+    DWORD named = 0;
+    while (!std::filesystem::exists(stopFile) && std::chrono::steady_clock::now() < end) {
+        named = named % kNamedIds + 1;
+        if (named != stranger.Id() && !SendRecordInNameOf(stranger, named))
+            return false;
+        for (int n = 0; n < kFloodBurst; ++n) {
+            if (!stranger.Send(&state, sizeof state, 0) ||
+                !stranger.Send(unknown.data(), static_cast<DWORD>(unknown.size())))
+                return false;
+        }
+        std::this_thread::sleep_for(kFloodGap);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: net_stranger <query port> <malformed messages>\n");
+    const bool flood = argc == 5 && std::strcmp(argv[2], "flood") == 0;
+    if (argc != 3 && !flood) {
+        std::fprintf(stderr, "usage: net_stranger <query port> <malformed messages>\n"
+                             "       net_stranger <query port> flood <stop file> <most seconds>\n");
         return 2;
     }
     const WORD port = static_cast<WORD>(std::atoi(argv[1]));
-    const int malformed = std::atoi(argv[2]);
     NetPeer stranger;
     if (!stranger.Join(kGame, port, "\x01STRANGER", "STRANGER")) {
         std::fprintf(stderr, "net_stranger: no session to join on port %u\n", static_cast<unsigned>(port));
@@ -80,8 +126,10 @@ int main(int argc, char** argv)
     std::printf("player %u\n", static_cast<unsigned>(stranger.Id()));
     std::fflush(stdout);
     const CarStateMessage state{NET_MSG_CAR_STATE, {}};
-    if (!SendHostsMessages(stranger) || !Send(stranger, state) || !Send(stranger, state) ||
-        !SendMalformed(stranger, malformed)) {
+    const bool sent = flood ? Flood(stranger, argv[3], std::atoi(argv[4]))
+                            : SendHostsMessages(stranger) && Send(stranger, state) && Send(stranger, state) &&
+                                  SendMalformed(stranger, std::atoi(argv[2]));
+    if (!sent) {
         std::fprintf(stderr, "net_stranger: a send failed\n");
         return 1;
     }

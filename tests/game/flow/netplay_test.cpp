@@ -178,13 +178,40 @@ TEST_F(NetRace, OtherPlayersSplitsLowerTheBestOnlyWhileOpenAndStageEndsAddUp)
     EXPECT_EQ(NetPlay_AllSentStats(), 1);
 }
 
+// A player's stage ends once a stage: a second stage end, honest or not, neither changes its time
+// nor adds to its total; the next stage takes one again.
+TEST_F(NetRace, APlayersStageEndIsTakenOnceAStage)
+{
+    gpGame_Data->uRallyStage = 1 << 4;
+    NetPlay_InitStage();
+    gaNetRemoteCar[0].uTotalTime = 1000;
+    for (const DWORD time : {3000u, 2000u}) {
+        PeerSends(NetStageEndMsg{NET_MSG_STAGE_END, time, {}});
+        NetPlay_Update();
+    }
+    EXPECT_EQ(Remote().uStageTime, 3000u);
+    EXPECT_EQ(Remote().uTotalTime, 4000u);
+
+    gpGame_Data->uRallyStage = 2 << 4;
+    NetPlay_InitStage();
+    EXPECT_FALSE(Remote().boStatsReceived);
+    PeerSends(NetStageEndMsg{NET_MSG_STAGE_END, 2500, {}});
+    NetPlay_Update();
+    EXPECT_EQ(Remote().uStageTime, 2500u);
+    EXPECT_EQ(Remote().uTotalTime, 6500u);
+}
+
 TEST_F(NetRace, APlayerWhoJoinsDuringTheRaceWaitsForTheNextStageAndIsSentThisRecordUntilItAnswers)
 {
+    NetPeer late;
+    ASSERT_TRUE(late.Join(netrace_fixture::gGame, HostDirectPlayQueryPort(lpDirectPlay3A), "\x66Late", "LTE"));
+    ASSERT_TRUE(WaitForLinkMessage());
+    NetPlay_Update();
     PLAYER_INFO record{};
     std::strcpy(record.szName, "LATE");
-    record.uPlayerId = mPeer->Id() + 1;
+    record.uPlayerId = late.Id();
     record.uActive = 1;
-    PeerSends(NetPlayerInfoMsg{NET_MSG_PLAYER_INFO, record});
+    SendsFrom(late, NetPlayerInfoMsg{NET_MSG_PLAYER_INFO, record});
     NetPlay_Update();
     const PLAYER_INFO& slot = gpGame_Data->NetPlayers.aPlayers[1];
     EXPECT_STREQ(slot.szName, "LATE");
@@ -192,12 +219,12 @@ TEST_F(NetRace, APlayerWhoJoinsDuringTheRaceWaitsForTheNextStageAndIsSentThisRec
     EXPECT_EQ(slot.uJoining, 1u);
     EXPECT_EQ(NetPlay_CountPlayers(0), 1);
     EXPECT_EQ(NetPlay_CountPlayers(1), 2);
-    const std::vector<BYTE> mine = mPeer->ReceiveType(NET_MSG_PLAYER_INFO);
+    const std::vector<BYTE> mine = late.ReceiveType(NET_MSG_PLAYER_INFO);
     ASSERT_EQ(mine.size(), sizeof(NetPlayerInfoMsg));
     EXPECT_EQ(std::memcmp(mine.data() + 4, "ME", 2), 0) << "this machine's own record";
     NetPlay_Update();
-    EXPECT_FALSE(mPeer->ReceiveType(NET_MSG_PLAYER_INFO).empty()) << "again every tick";
-    PeerSends(NetStateMsg{NET_MSG_LOBBY_READY, {}});
+    EXPECT_FALSE(late.ReceiveType(NET_MSG_PLAYER_INFO).empty()) << "again every tick";
+    SendsFrom(late, NetStateMsg{NET_MSG_LOBBY_READY, {}});
     NetPlay_Update();
     gNetCalls.clear();
     NetPlay_Update();
@@ -208,10 +235,53 @@ TEST_F(NetRace, APlayerWhoJoinsDuringTheRaceWaitsForTheNextStageAndIsSentThisRec
 
     for (PLAYER_INFO& other : gpGame_Data->NetPlayers.aPlayers)
         other.uActive = 1;
-    record.uPlayerId = 4242;
-    PeerSends(NetPlayerInfoMsg{NET_MSG_PLAYER_INFO, record});
+    NetPeer full;
+    ASSERT_TRUE(full.Join(netrace_fixture::gGame, HostDirectPlayQueryPort(lpDirectPlay3A), "\x66" "Full", "FUL"));
+    ASSERT_TRUE(WaitForLinkMessage());
     NetPlay_Update();
-    EXPECT_EQ(NetPlay_SlotOf(4242), -1) << "with no slot free the record is dropped";
+    record.uPlayerId = full.Id();
+    SendsFrom(full, NetPlayerInfoMsg{NET_MSG_PLAYER_INFO, record});
+    NetPlay_Update();
+    EXPECT_EQ(NetPlay_SlotOf(full.Id()), -1) << "with no slot free the record is dropped";
+}
+
+// A machine speaks for its own player alone: records in other players' names, made-up or of
+// machines in the race, take no slot, so no player appears at the next stage whose stage end
+// never comes, and the session stays open to real joiners.
+TEST_F(NetRace, APlayerRecordInAnothersNameTakesNoSlot)
+{
+    NetPeer stranger;
+    ASSERT_TRUE(stranger.Join(netrace_fixture::gGame, HostDirectPlayQueryPort(lpDirectPlay3A), "\x66Str", "STR"));
+    ASSERT_TRUE(WaitForLinkMessage());
+    NetPlay_Update();
+    struct Case {
+        const char* name;
+        NetPeer* sender;
+        DWORD named;
+    };
+    const Case cases[] = {
+        {"a made-up player, from a racer", mPeer.get(), mPeer->Id() + 100},
+        {"a made-up player, from a stranger", &stranger, stranger.Id() + 100},
+        {"the racer, from a stranger", &stranger, mPeer->Id()},
+        {"this machine, from a stranger", &stranger, gpGame_Data->aPlayers[0].uPlayerId},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLAYER_INFO record{};
+        std::strcpy(record.szName, "GHOST");
+        record.uPlayerId = c.named;
+        for (int n = 0; n < kNetPlayers; ++n) {
+            SendsFrom(*c.sender, NetPlayerInfoMsg{NET_MSG_PLAYER_INFO, record});
+            NetPlay_Update();
+            record.uPlayerId += 1000;
+        }
+        EXPECT_EQ(NetPlay_CountPlayers(1), 1) << "only the racer holds a slot";
+        EXPECT_EQ(gpGame_Data->NetPlayers.aPlayers[0].uPlayerId, mPeer->Id());
+        EXPECT_TRUE(gNetCalls.empty()) << "no one is sent this machine's record";
+    }
+    NetPlay_ActivateJoined();
+    EXPECT_EQ(NetPlay_CountPlayers(0), 1);
+    EXPECT_TRUE(gboSessionJoinable);
 }
 
 // Two machines that join during the same race wait in their lobbies for every racing machine's
@@ -744,7 +814,7 @@ TEST_F(NetGuestLogging, RefusedMessagesAreLoggedOnceASenderWithTheirCounts)
     const std::string theStranger = "player " + std::to_string(strangerId);
     const std::string counts = "Network " + theStranger + ": " + std::to_string(kMalformed) +
                                " messages dropped as malformed, 6 refused as not the host's, 4 refused for want of a "
-                               "slot";
+                               "slot, 0 records in another's name refused";
     EXPECT_EQ(ReportCapture::Count(log, theStranger + ";"), 1) << "the first malformed message";
     EXPECT_EQ(ReportCapture::Count(log, "refused: " + theStranger + " is not the host"), 1);
     EXPECT_EQ(ReportCapture::Count(log, theStranger + ", who has no slot"), 1);

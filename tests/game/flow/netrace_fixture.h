@@ -24,7 +24,7 @@ namespace netrace_fixture {
 using flow_fixture::gboRealNetPlay;
 using flow_fixture::gNetCalls;
 
-inline GUID gGame = {0x5A1E7C3D, 0x92B4, 0x4F06, {0x8D, 0x21, 0x3C, 0x7E, 0x9B, 0x40, 0xA6, 0xF2}};
+inline GUID gGame = {0x8806DAB5, 0x7C5D, 0x4891, {0x92, 0xFC, 0x77, 0xA0, 0x5A, 0xCC, 0xB5, 0x13}};
 constexpr std::int32_t kOne = QV_FIXED_ONE;
 
 inline NET_CAR_STATE StateAt(std::int32_t x, std::int32_t motion, std::int16_t yaw = 0)

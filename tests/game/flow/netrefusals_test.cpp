@@ -48,24 +48,28 @@ TEST_F(NetRefusals, EachKindIsLoggedOnceASenderAndItsCountsWhenItLeaves)
         NetRefusals_NotHost(7, 14);
     }
     NetRefusals_NoSlot(7, 9);
+    NetRefusals_OthersRecord(7, 12);
+    NetRefusals_OthersRecord(7, 13);
     NetRefusals_NotHost(8, 22);
     const std::string seen = Log();
-    EXPECT_EQ(ReportCapture::Count(seen, "\n"), 4) << seen;
+    EXPECT_EQ(ReportCapture::Count(seen, "\n"), 5) << seen;
     EXPECT_EQ(ReportCapture::Count(seen, "Network message dropped, short: type 22, 4 bytes, from player 7;"), 1);
     EXPECT_EQ(ReportCapture::Count(seen, "Network message of type 14 refused: player 7 is not the host;"), 1);
     EXPECT_EQ(ReportCapture::Count(seen, "Network message of type 9 from player 7, who has no slot;"), 1);
     EXPECT_EQ(ReportCapture::Count(seen, "Network message of type 22 refused: player 8 is not the host;"), 1);
+    EXPECT_EQ(ReportCapture::Count(seen, "Network player record refused: player 7 sent one in the name of player 12;"),
+              1);
 
     NetRefusals_PlayerLeft(7);
     NetRefusals_PlayerLeft(7);
     NetRefusals_PlayerLeft(9);
     EXPECT_EQ(Log(),
               "Network player 7: 500 messages dropped as malformed, 500 refused as not the host's, 1 refused for want "
-              "of a slot\r\n");
+              "of a slot, 2 records in another's name refused\r\n");
     NetRefusals_Report();
     EXPECT_EQ(Log(),
               "Network player 8: 0 messages dropped as malformed, 1 refused as not the host's, 0 refused for want of a "
-              "slot\r\n")
+              "slot, 0 records in another's name refused\r\n")
         << "the player still in the session, and only it";
     NetRefusals_NotHost(8, 22);
     EXPECT_EQ(ReportCapture::Count(Log(), "refused: player 8"), 1) << "counted afresh after the report";

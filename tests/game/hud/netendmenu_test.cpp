@@ -6,6 +6,7 @@
 #include "../flow/netrace_fixture.h"
 
 #include "game/flow/gamestates.h"
+#include "game/flow/netchat.h"
 #include "game/flow/netmsg.h"
 #include "game/flow/stagestart.h"
 #include "game/flow/welcome.h"
@@ -288,6 +289,24 @@ TEST_F(NetEndMenu, OnTheChatLineTheKeysTypeAndReturnSendsTheLine)
     const std::vector<BYTE> sent = mPeer->ReceiveType(NET_MSG_CHAT);
     ASSERT_EQ(sent.size(), sizeof(NetChatMsg));
     EXPECT_STREQ(reinterpret_cast<const char*>(sent.data() + 4), "ME: HI");
+}
+
+// Each stage's pages open on an empty chat window: not on the lobby's lines, the race's or an
+// earlier stage's, nor on a line half typed at the last pages.
+TEST_F(NetEndMenu, EachStagesPagesOpenOnAnEmptyChatWindow)
+{
+    for (const BOOL host : {TRUE, FALSE}) {
+        SCOPED_TRACE(host ? "host" : "guest");
+        AddNetChatLine("HOST: SAID IN THE LOBBY", 1);
+        AddNetChatLine("ME: SAID ON THE LAST PAGES", 0);
+        std::strcpy(gszNetChatInput, "HALF TYP");
+        Start(host, GAME_MODE_TIME_TRIAL, 0x10);
+        for (const NET_CHAT_LINE& line : gaNetChatLines) {
+            EXPECT_STREQ(line.szText, "");
+            EXPECT_EQ(line.uHighlight, 0);
+        }
+        EXPECT_STREQ(gszNetChatInput, "");
+    }
 }
 
 }  // namespace

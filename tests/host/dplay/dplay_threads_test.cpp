@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +97,9 @@ ENetAddress Loopback(WORD port)
     return address;
 }
 
+// How long a raw link waits for what it expects: what a loaded machine needs on 127.0.0.1.
+constexpr std::chrono::seconds kServiceWait{5};
+
 // A machine made of bare wire records on 127.0.0.1, beside the DirectPlay objects: the test says
 // what it sends, to play a faulty or hostile machine, or a host for a DirectPlay object to join.
 // What arrives is kept until the test takes it.
@@ -147,17 +151,37 @@ public:
 
     // The first record of that kind from the peer, waited for; records of other kinds stay.
     template <typename Record>
-    std::optional<Record> Take(std::uint32_t kind, ENetPeer* from)
+    std::optional<Record> Take(std::uint32_t kind, ENetPeer* from, std::chrono::seconds wait = kServiceWait)
     {
         const auto match = [&](const Arrived& arrived) {
             return arrived.first == from && WireKind(arrived.second.data(), arrived.second.size()) == kind;
         };
-        if (!ServiceUntil([&] { return std::any_of(mArrived.begin(), mArrived.end(), match); }))
+        if (!ServiceUntil([&] { return std::any_of(mArrived.begin(), mArrived.end(), match); }, wait))
             return std::nullopt;
         const auto found = std::find_if(mArrived.begin(), mArrived.end(), match);
         const std::optional<Record> record = ReadWire<Record>(found->second.data(), found->second.size());
         mArrived.erase(found);
         return record;
+    }
+
+    // Sends the record on the link every few milliseconds, answering the other machine's link,
+    // until told to stop or a few seconds have passed.
+    template <typename Stop>
+    void Flood(ENetPeer* peer, const std::vector<BYTE>& record, Stop stop)
+    {
+        ServiceUntil([&] {
+            SendBytes(peer, record.data(), record.size());
+            return stop();
+        });
+    }
+
+    // Whether the other machine has acknowledged everything sent on the link, waited for.
+    bool Delivered(ENetPeer* peer)
+    {
+        return ServiceUntil([&] {
+            return peer->reliableDataInTransit == 0 && enet_list_empty(&peer->outgoingCommands) &&
+                   enet_list_empty(&peer->sentReliableCommands);
+        });
     }
 
     // Ends the link and waits until the other machine has seen it end.
@@ -172,18 +196,12 @@ public:
         return ServiceUntil([&] { return Holds(mEnded, peer); });
     }
 
-private:
-    using Arrived = std::pair<ENetPeer*, std::vector<BYTE>>;
-
-    static bool Holds(const std::vector<ENetPeer*>& peers, ENetPeer* peer)
-    {
-        return std::find(peers.begin(), peers.end(), peer) != peers.end();
-    }
-
+    // Services the link, keeping what arrives, until done; false when the wait is up first.
     template <typename Done>
-    bool ServiceUntil(Done done)
+    bool ServiceUntil(Done done, std::chrono::seconds wait = kServiceWait)
     {
-        return WaitFor([&] {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
             ENetEvent event;
             while (enet_host_service(mHost, &event, 0) > 0) {
                 if (event.type == ENET_EVENT_TYPE_CONNECT) {
@@ -196,8 +214,19 @@ private:
                     enet_packet_destroy(event.packet);
                 }
             }
-            return done();
-        });
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+        }
+    }
+
+private:
+    using Arrived = std::pair<ENetPeer*, std::vector<BYTE>>;
+
+    static bool Holds(const std::vector<ENetPeer*>& peers, ENetPeer* peer)
+    {
+        return std::find(peers.begin(), peers.end(), peer) != peers.end();
     }
 
     ENetHost* mHost = nullptr;
@@ -267,6 +296,15 @@ std::vector<BYTE> BytesOf(const Record& record)
 {
     const BYTE* bytes = reinterpret_cast<const BYTE*>(&record);
     return std::vector<BYTE>(bytes, bytes + sizeof record);
+}
+
+// A player's message to everyone, its body one 32-bit word.
+std::vector<BYTE> DataRecord(DPID from, DWORD flags, DWORD word)
+{
+    std::vector<BYTE> record = BytesOf(WireData{WIRE_DATA, from, DPID_ALLPLAYERS, flags});
+    const std::vector<BYTE> body = BytesOf(word);
+    record.insert(record.end(), body.begin(), body.end());
+    return record;
 }
 
 // A DirectPlay object held by a test, released however the test ends.
@@ -377,6 +415,23 @@ protected:
         mClientPlayer = NewPlayer(mClient, "CClient", "CLI");
     }
 
+    // Joins the first session found: the search ends with it, and waits for it as long as a
+    // loaded machine needs.
+    static HRESULT JoinFrom(IDirectPlay3A* object)
+    {
+        DPSESSIONDESC2 desc{};
+        desc.dwSize = DPSESSIONDESC2_SIZE;
+        desc.guidApplication = kGame;
+        const auto first = [](const DPSESSIONDESC2* session, DWORD*, DWORD flags, LPVOID context) -> BOOL {
+            if (!(flags & DPESC_TIMEDOUT))
+                static_cast<DPSESSIONDESC2*>(context)->guidInstance = session->guidInstance;
+            return FALSE;
+        };
+        EXPECT_EQ(object->EnumSessions(&desc, 5000, first, &desc, DPENUMSESSIONS_AVAILABLE), DP_OK);
+        if (desc.guidInstance == GUID{})
+            return DPERR_NOSESSIONS;
+        return object->Open(&desc, DPOPEN_JOIN);
+    }
     IDirectPlay3A* mHost = nullptr;
     IDirectPlay3A* mClient = nullptr;
     WORD mQueryPort = 0;
@@ -567,24 +622,6 @@ protected:
         DirectPlayLoopback::TearDown();
     }
 
-    // Joins the first session found: the search ends with it, and waits for it as long as a
-    // loaded machine needs.
-    static HRESULT JoinFrom(IDirectPlay3A* object)
-    {
-        DPSESSIONDESC2 desc{};
-        desc.dwSize = DPSESSIONDESC2_SIZE;
-        desc.guidApplication = kGame;
-        const auto first = [](const DPSESSIONDESC2* session, DWORD*, DWORD flags, LPVOID context) -> BOOL {
-            if (!(flags & DPESC_TIMEDOUT))
-                static_cast<DPSESSIONDESC2*>(context)->guidInstance = session->guidInstance;
-            return FALSE;
-        };
-        EXPECT_EQ(object->EnumSessions(&desc, 5000, first, &desc, DPENUMSESSIONS_AVAILABLE), DP_OK);
-        if (desc.guidInstance == GUID{})
-            return DPERR_NOSESSIONS;
-        return object->Open(&desc, DPOPEN_JOIN);
-    }
-
     // The system messages waiting for the player, in order, until none comes for a while.
     static std::vector<Received> SystemMessages(IDirectPlay3A* object, DPID player, std::size_t count)
     {
@@ -627,9 +664,11 @@ protected:
     }
 
     // The object finds and joins a migrating session that the raw link hosts: the link answers
-    // the search, then the join with the records given and machine number 1 for the object. The
-    // link's end of the object's link, or null.
-    static ENetPeer* JoinRawHost(IDirectPlay3A* object, RawLink& host, const std::vector<std::vector<BYTE>>& records)
+    // the search, then the join with the records given, machine number 1 for the object and the
+    // host's number given. The link's end of the object's link, or null; the join's result is
+    // written when asked for.
+    static ENetPeer* JoinRawHost(IDirectPlay3A* object, RawLink& host, const std::vector<std::vector<BYTE>>& records,
+                                 DWORD hostMachine = 0, HRESULT* joined = nullptr)
     {
         const ENetSocket query = OpenDatagramSocket(0, false);
         SearchAt(BoundPort(query));
@@ -645,8 +684,13 @@ protected:
             return nullptr;
         for (const std::vector<BYTE>& record : records)
             host.SendBytes(joiner, record.data(), record.size());
-        host.Send(joiner, WireJoinAnswer{WIRE_JOIN_ANSWER, DP_OK, RawSession(), 1, 0});
-        return joining.get() == DP_OK ? joiner : nullptr;
+        host.Send(joiner, WireJoinAnswer{WIRE_JOIN_ANSWER, DP_OK, RawSession(), 1, hostMachine});
+        // A refused join ends the link, which the raw host acknowledges.
+        host.ServiceUntil([&] { return joining.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        const HRESULT result = joining.get();
+        if (joined != nullptr)
+            *joined = result;
+        return result == DP_OK ? joiner : nullptr;
     }
 
     // The object that joined the raw link's session creates its player, which the link answers
@@ -807,6 +851,29 @@ TEST_F(DirectPlayMigration, AMachineWhoseNextHostLeftTooHostsAlone)
     EXPECT_NE(HostDirectPlayQueryPort(mThird), 0);
 }
 
+// A search lost on the way, or its answer, is asked again while the search listens: the host
+// found here answers only the second time it is asked, as a lossy network might have it.
+TEST_F(DirectPlayMigration, ASearchAsksAgainUntilAHostAnswers)
+{
+    RawLink host;
+    const ENetSocket query = OpenDatagramSocket(0, false);
+    SearchAt(BoundPort(query));
+    std::future<FoundSessions> finding = std::async(std::launch::async, [this] { return Find(); });
+    WireQuery asked{};
+    ENetAddress finder{};
+    const auto nextQuery = [&] {
+        return WaitFor(
+            [&] { return ReceiveDatagram(query, finder, &asked, sizeof asked) == static_cast<int>(sizeof asked); });
+    };
+    ASSERT_TRUE(nextQuery()) << "no search came";
+    ASSERT_TRUE(nextQuery()) << "the search was never asked again";
+    const WireAnswer answer{kWireMagic, WIRE_ANSWER, RawSession(), host.Address().port, 0};
+    SendDatagram(query, finder, &answer, sizeof answer);
+    const FoundSessions found = finding.get();
+    enet_socket_destroy(query);
+    ASSERT_EQ(found.names, std::vector<std::string>{"Raw rally"});
+}
+
 TEST_F(DirectPlayLoopback, ReceiveKeepsAMessageTooBigForTheBufferAndSendRefusesStrangers)
 {
     HostSession();
@@ -947,6 +1014,96 @@ TEST_F(DirectPlayLoopback, AnEmptyMessageIsNeitherSentNorPassedOn)
     }
 }
 
+// A machine that floods the session while the games take nothing fills only its own share of
+// each machine's queue: what another machine sends after the flood, and its leaving, still
+// arrive; of the flooder's own messages the plain ones go first, its leaving is kept, and a player
+// of its that came and went while the game took nothing is not told of at all.
+TEST_F(DirectPlayLoopback, AFloodingMachineFillsOnlyItsOwnShareOfTheQueue)
+{
+    constexpr std::size_t kFlood = kMaxQueuedMessages + 100;
+    constexpr DWORD kFlooded = 0x0F00D;
+    constexpr DWORD kOwnGuaranteed = 0x60A1;
+    struct Case {
+        const char* what;
+        DWORD floodFlags;
+        std::size_t guaranteedAfter;
+        // Whether the host's game took the news of the flooder's player before the flood.
+        bool creationTaken;
+    };
+    const Case cases[] = {
+        {"plain messages", 0, 0, true},
+        {"guaranteed messages", DPSEND_GUARANTEED, 0, true},
+        {"plain messages, then guaranteed ones", 0, 50, true},
+        {"guaranteed messages from a player the game was not told of", DPSEND_GUARANTEED, 0, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        HostSession();
+        ASSERT_EQ(JoinFrom(mClient), DP_OK);
+        mClientPlayer = NewPlayer(mClient, "CClient", "CLI");
+        ASSERT_TRUE(Next(mHost, mHostPlayer));
+        RawLink link;
+        const RawMachine raw = JoinAsRawMachine(link, mQueryPort);
+        ASSERT_NE(raw.idPlayer, 0u);
+        if (test.creationTaken) {
+            const std::optional<Received> rawCreated = Next(mHost, mHostPlayer);
+            ASSERT_TRUE(rawCreated);
+            ASSERT_EQ(rawCreated->As<DPMSG_CREATEPLAYERORGROUP>().dpId, raw.idPlayer);
+        }
+        for (std::size_t n = 0; n < kFlood; ++n) {
+            const std::vector<BYTE> record = DataRecord(raw.idPlayer, test.floodFlags, kFlooded);
+            link.SendBytes(raw.pHost, record.data(), record.size());
+        }
+        for (std::size_t n = 0; n < test.guaranteedAfter; ++n) {
+            const std::vector<BYTE> record = DataRecord(raw.idPlayer, DPSEND_GUARANTEED, kOwnGuaranteed);
+            link.SendBytes(raw.pHost, record.data(), record.size());
+        }
+        ASSERT_TRUE(link.Delivered(raw.pHost));
+
+        // The host's guaranteed message reaches the joined machine, to which it passed the flood on.
+        DWORD start = 3;
+        ASSERT_EQ(mHost->Send(mHostPlayer, mClientPlayer, DPSEND_GUARANTEED, &start, sizeof start), DP_OK);
+        EXPECT_TRUE(WaitFor([&] {
+            DPID from = mHostPlayer;
+            DPID to = mClientPlayer;
+            DWORD size = 0;
+            return mClient->Receive(&from, &to, DPRECEIVE_FROMPLAYER | DPRECEIVE_PEEK, nullptr, &size) ==
+                   DPERR_BUFFERTOOSMALL;
+        })) << "the host's message was dropped at the joined machine";
+
+        link.End(raw.pHost);
+        ASSERT_TRUE(WaitFor([&] { return Players(mHost).ids.size() == 2; }));
+        DWORD guaranteed = 1;
+        ASSERT_EQ(mClient->Send(mClientPlayer, mHostPlayer, DPSEND_GUARANTEED, &guaranteed, sizeof guaranteed), DP_OK);
+        ASSERT_EQ(mClient->Close(), DP_OK);
+
+        std::vector<DWORD> fromClient;
+        std::size_t fromRaw = 0;
+        std::size_t ownGuaranteed = 0;
+        std::vector<DPID> told;
+        bool clientLeft = false;
+        for (std::optional<Received> message; !clientLeft && (message = Next(mHost, mHostPlayer));) {
+            if (message->from == mClientPlayer)
+                fromClient.push_back(message->Type());
+            fromRaw += message->from == raw.idPlayer;
+            ownGuaranteed += message->from == raw.idPlayer && message->Type() == kOwnGuaranteed;
+            if (message->from == DPID_SYSMSG && message->As<DPMSG_DESTROYPLAYERORGROUP>().dpId == raw.idPlayer)
+                told.push_back(message->Type());
+            clientLeft = message->from == DPID_SYSMSG && message->Type() == DPSYS_DESTROYPLAYERORGROUP &&
+                         message->As<DPMSG_DESTROYPLAYERORGROUP>().dpId == mClientPlayer;
+        }
+        EXPECT_TRUE(clientLeft) << "the other machine's leaving was dropped";
+        // A flooder's player the game knows of is said gone; one it never heard of it never hears of.
+        const std::vector<DWORD> toldOfRaw =
+            test.creationTaken ? std::vector<DWORD>{DPSYS_DESTROYPLAYERORGROUP} : std::vector<DWORD>{};
+        EXPECT_EQ(told, toldOfRaw);
+        EXPECT_EQ(fromClient, std::vector<DWORD>{guaranteed});
+        EXPECT_LE(fromRaw, kMaxQueuedMessages);
+        EXPECT_EQ(ownGuaranteed, test.guaranteedAfter);
+        ASSERT_EQ(mHost->Close(), DP_OK);
+    }
+}
+
 // The joiner's own player's id counts among the ids given: hosting after the host has left, it
 // gives a new machine's player an id of its own.
 TEST_F(DirectPlayMigration, ANewHostGivesNoIdThatItsOwnPlayerHolds)
@@ -1014,6 +1171,48 @@ TEST_F(DirectPlayMigration, AJoinerRefusesPlayerIdsNoSessionReaches)
     }
 }
 
+// A lying host: one that names the joining machine as itself, or gives one of its players the
+// joining machine's number, is refused at the join with a result of its own; and a player record
+// that names the joined machine's number later is dropped, with no player of this machine made
+// of it.
+TEST_F(DirectPlayMigration, AJoinerRefusesAHostThatGivesAwayItsMachineNumber)
+{
+    struct Case {
+        const char* what;
+        std::vector<WirePlayer> known;
+        DWORD hostMachine;
+    };
+    const Case cases[] = {
+        {"a player of the host's on the joiner's machine", {PlayerKnown(1, 0, 3), PlayerKnown(2, 1, 3)}, 0},
+        {"the joiner named as the host", {PlayerKnown(1, 0, 2)}, 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const HeldDirectPlay joiner(NewDirectPlay());
+        RawLink host;
+        std::vector<std::vector<BYTE>> records;
+        for (const WirePlayer& known : test.known)
+            records.push_back(BytesOf(known));
+        HRESULT joined = DP_OK;
+        EXPECT_EQ(JoinRawHost(joiner.get(), host, records, test.hostMachine, &joined), nullptr);
+        EXPECT_EQ(joined, DPERR_INVALIDOBJECT);
+    }
+
+    RawLink host;
+    ENetPeer* link = JoinRawHost(mClient, host, {BytesOf(PlayerKnown(1, 0, 2))});
+    ASSERT_NE(link, nullptr);
+    ASSERT_EQ(CreateAtRawHost(mClient, host, link, 2, &mClientPlayer), DP_OK);
+    for (const DWORD machine : {1u, 3u}) {
+        WirePlayer added = PlayerKnown(machine + 2, machine, machine + 3);
+        added.uKind = WIRE_PLAYER_ADDED;
+        host.Send(link, added);
+    }
+    const std::vector<Received> created = SystemMessages(mClient, mClientPlayer, 1);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].As<DPMSG_CREATEPLAYERORGROUP>().dpId, 5u) << "the record naming this machine was taken";
+    EXPECT_EQ(Players(mClient).ids, (std::vector<DPID>{1, mClientPlayer, 5}));
+}
+
 // A stranger cannot split the session: a joined machine whose host is linked and answering keeps
 // it against rejoins that name a machine from elsewhere than the address the host gave for it,
 // the host's own machine, a machine the session never had or another session, and against one
@@ -1068,10 +1267,11 @@ TEST_F(DirectPlayMigration, AMachineKeepsItsAnsweringHostAgainstRejoins)
     EXPECT_EQ(Players(mClient).ids, (std::vector<DPID>{mHostPlayer, mClientPlayer, raw.idPlayer}));
 }
 
-// A rejoin from where the host said that machine is, while the host stays linked but answers no
-// more (its program killed, its link not yet timed out): the machine asks its host, and when no
-// answer comes in time it hosts the session and takes the rejoining machine in.
-TEST_F(DirectPlayMigration, ARejoinIsBelievedOnceTheLinkedHostNoLongerAnswers)
+// A rejoin from where the host said that machine is, while the host stays linked but is heard no
+// more (its program killed, its link not yet timed out): the machine asks its host, and once its
+// link has heard nothing from the host for the link's own time-out it hosts the session and takes
+// the rejoining machine in.
+TEST_F(DirectPlayMigration, ARejoinIsBelievedOnceTheLinkedHostIsHeardNoMore)
 {
     RawLink host;
     RawLink other;
@@ -1084,7 +1284,8 @@ TEST_F(DirectPlayMigration, ARejoinIsBelievedOnceTheLinkedHostNoLongerAnswers)
     ENetPeer* peer = other.Connect(Loopback(joiner->address.port));
     ASSERT_NE(peer, nullptr);
     other.Send(peer, WireJoin{WIRE_REJOIN, kRawSession, kGame, 2});
-    const std::optional<WireJoinAnswer> answer = other.Take<WireJoinAnswer>(WIRE_JOIN_ANSWER, peer);
+    const std::optional<WireJoinAnswer> answer =
+        other.Take<WireJoinAnswer>(WIRE_JOIN_ANSWER, peer, std::chrono::seconds(ENET_PEER_TIMEOUT_MINIMUM / 1000) + kServiceWait);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->nResult, DP_OK);
     EXPECT_EQ(answer->dwHostMachine, 1u);
@@ -1093,6 +1294,101 @@ TEST_F(DirectPlayMigration, ARejoinIsBelievedOnceTheLinkedHostNoLongerAnswers)
     ASSERT_EQ(atClient.size(), 2u);
     EXPECT_EQ(atClient[0].As<DPMSG_DESTROYPLAYERORGROUP>().dpId, 1u);
     EXPECT_EQ(atClient[1].Type(), DPSYS_HOST);
+}
+
+// The host leaves and another machine of the session, which saw it go first, rejoins the machine
+// hosting next while that machine still links the host, just after that machine last heard the
+// other's player through the host: the rejoin waits for the host, and is taken in once it has gone.
+TEST_F(DirectPlayMigration, ARejoinFromAMachineHeardJustBeforeIsTakenInOnceTheHostHasGone)
+{
+    constexpr DPID kHostPlayer = 1;
+    constexpr DPID kOtherPlayer = 5;
+    RawLink host;
+    RawLink other;
+    const ENetAddress otherAddress = other.Address();
+    const WireMachine otherKnown{WIRE_MACHINE_KNOWN, 2, otherAddress.host, otherAddress.port, 0};
+    ENetPeer* joiner = JoinRawHost(mClient, host,
+                                   {BytesOf(PlayerKnown(kHostPlayer, 0, 6)), BytesOf(PlayerKnown(kOtherPlayer, 2, 6)),
+                                    BytesOf(otherKnown)});
+    ASSERT_NE(joiner, nullptr);
+    ASSERT_EQ(CreateAtRawHost(mClient, host, joiner, 2, &mClientPlayer), DP_OK);
+    const std::vector<BYTE> last = DataRecord(kOtherPlayer, DPSEND_GUARANTEED, 7);
+    host.SendBytes(joiner, last.data(), last.size());
+    const std::optional<Received> heard = Next(mClient, mClientPlayer);
+    ASSERT_TRUE(heard && heard->from == kOtherPlayer) << "the other machine's player was not heard through the host";
+
+    ENetPeer* peer = other.Connect(Loopback(joiner->address.port));
+    ASSERT_NE(peer, nullptr);
+    other.Send(peer, WireJoin{WIRE_REJOIN, kRawSession, kGame, 2});
+    EXPECT_TRUE(host.Take<WireProbe>(WIRE_PROBE, joiner)) << "the machine did not ask its host";
+    host.End(joiner);
+    const std::optional<WireJoinAnswer> answer = other.Take<WireJoinAnswer>(WIRE_JOIN_ANSWER, peer);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->nResult, DP_OK);
+    EXPECT_EQ(answer->dwHostMachine, 1u);
+    EXPECT_TRUE(IsHost(mClient, mClientPlayer));
+}
+
+// A machine of the session rejoins from its own address while the host still links this machine
+// and is heard, but its answer to this machine's question comes late, as it does behind a flood
+// on a lossy link: the host is kept and the rejoin refused, whether the flood is the host's own or
+// the rejoining machine's messages, which show that machine still playing through the host.
+TEST_F(DirectPlayMigration, AMachineKeepsAHostItStillHearsWhoseAnswerComesLate)
+{
+    constexpr DPID kHostPlayer = 1;
+    constexpr DPID kOtherPlayer = 5;
+    const DPID flooders[] = {kHostPlayer, kOtherPlayer};
+    for (const DPID flooder : flooders) {
+        SCOPED_TRACE(flooder == kHostPlayer ? "the host's messages" : "the rejoining machine's messages");
+        const HeldDirectPlay joined(NewDirectPlay());
+        RawLink host;
+        RawLink other;
+        const ENetAddress otherAddress = other.Address();
+        const WireMachine otherKnown{WIRE_MACHINE_KNOWN, 2, otherAddress.host, otherAddress.port, 0};
+        ENetPeer* joiner = JoinRawHost(joined.get(), host,
+                                       {BytesOf(PlayerKnown(kHostPlayer, 0, 6)), BytesOf(PlayerKnown(kOtherPlayer, 2, 6)),
+                                        BytesOf(otherKnown)});
+        ASSERT_NE(joiner, nullptr);
+        DPID own = 0;
+        ASSERT_EQ(CreateAtRawHost(joined.get(), host, joiner, 2, &own), DP_OK);
+
+        std::atomic<bool> answered = false;
+        std::future<void> flooding = std::async(std::launch::async, [&] {
+            host.Flood(joiner, DataRecord(flooder, 0, 7), [&] { return answered.load(); });
+        });
+        const bool flooded = WaitFor([&] {
+            DPID from = flooder;
+            DPID to = own;
+            DWORD size = 0;
+            return joined->Receive(&from, &to, DPRECEIVE_FROMPLAYER | DPRECEIVE_PEEK, nullptr, &size) ==
+                   DPERR_BUFFERTOOSMALL;
+        });
+        ENetPeer* peer = other.Connect(Loopback(joiner->address.port));
+        std::optional<WireJoinAnswer> answer;
+        if (peer != nullptr) {
+            other.Send(peer, WireJoin{WIRE_REJOIN, kRawSession, kGame, 2});
+            answer = other.Take<WireJoinAnswer>(WIRE_JOIN_ANSWER, peer);
+        }
+        answered = true;
+        flooding.get();
+        ASSERT_TRUE(flooded);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->nResult, DPERR_NOSESSIONS);
+        host.Send(joiner, WireProbe{WIRE_PROBE_ANSWER});
+
+        EXPECT_TRUE(IsHost(joined.get(), kHostPlayer));
+        EXPECT_EQ(HostDirectPlayQueryPort(joined.get()), 0);
+        const std::vector<DPID> players{kHostPlayer, kOtherPlayer, own};
+        EXPECT_EQ(Players(joined.get()).ids, players);
+        const std::vector<BYTE> still = DataRecord(kHostPlayer, DPSEND_GUARANTEED, 8);
+        host.SendBytes(joiner, still.data(), still.size());
+        bool heard = false;
+        for (std::optional<Received> message; !heard && (message = Next(joined.get(), own));) {
+            EXPECT_NE(message->from, DPID_SYSMSG) << "the machine took the session over";
+            heard = message->from == kHostPlayer && message->Type() == 8;
+        }
+        EXPECT_TRUE(heard) << "the machine no longer hears its host";
+    }
 }
 
 // A host that leaves gives up the session-search port before it ends its links, which takes a
