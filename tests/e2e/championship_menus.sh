@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A championship chosen through the menus: from the main menu to the championship's set-up, the
-# fourth car of the list, then the name, and past the service screen by its continue item. The
+# fourth car of the list, then the name, and past the service screen by its continue item; the
+# Return that started the game, still held as that screen opens, is no press of its own. The
 # game must load the first stage of the first country with that car, the name must be the
 # player's in the game's data and the settings, and the stage must count down and start. The
 # set-up's info box, drawn near the right of the screen, must end on the screen: its right rim
@@ -23,13 +24,18 @@ t=2600
     key 38; key 38; key 39; key 39; key 39
     echo "$t dump car.bmp"
     key 40; key 40; key 13 1000
-    type_keys "CHAMP"; key 13 0
-    continue_service 2700
+    type_keys "CHAMP"
+    # The Return that starts the game is held on into the service screen until its menus take
+    # input: it is no press of theirs, so the screen is still left by its continue item.
+    echo "$t key 13 down"
+    echo "$((t + 3200)) key 13 up"
+    continue_service 3300
     watch_start
 } >script.txt
 run_game "$game"
 
 grep -aq 'Init ChampionshipNameEntryMenu_Initialise 1' "$log" || fail "the championship's name entry did not open"
+grep -aq 'CLOSING SETUP/REPAIR' "$log" || fail "the service screen was not left by its continue item"
 grep -aq 'ONE PLAYER GAME STARTED' "$log" || fail "no game started"
 grep -aq 'Using d:\\game\\NZ\\1\\NZ1 for path in game' "$log" || fail "the championship's first stage was not loaded"
 grep -aq 'Initialising car type 9' "$log" || fail "the chosen car is not the one driven"

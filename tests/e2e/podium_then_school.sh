@@ -26,8 +26,8 @@ demo_home "$home/demo"
     press 67500 39; press 67900 39; press 68300 39; press 68700 13
     press 70100 13
     press 70500 13
-    echo "79000 dump lesson.bmp"
-    echo "80000 quit"
+    echo "81700 dump lesson.bmp"
+    echo "82700 quit"
 } >script.txt
 run_game "$game" 0
 

@@ -24,15 +24,15 @@ key() { echo "$1 key $2 down"; echo "$(($1 + 50)) key $2 up"; }
     key 5600 13                                            # its first task
     echo "5900 dump zoom.bmp"
     echo "6700 dump task.bmp"
-    echo "14000 dump lesson.bmp"
-    echo "14000 key 38 down"; echo "19000 key 38 up"
-    echo "19000 key 40 down"; echo "20800 key 40 up"
-    echo "34000 dump marks.bmp"
-    key 34500 13                                           # the marks: back to the easy menu
-    echo "36500 dump easy.bmp"
-    key 37000 27; key 38000 27                             # out of the level menu, out of the school
-    key 44000 39; key 44400 39; key 44800 39; key 45200 13 # the main menu's quit item
-    echo "60000 quit"
+    echo "16700 dump lesson.bmp"
+    echo "16700 key 38 down"; echo "21700 key 38 up"
+    echo "21700 key 40 down"; echo "23500 key 40 up"
+    echo "36700 dump marks.bmp"
+    key 37200 13                                           # the marks: back to the easy menu
+    echo "39200 dump easy.bmp"
+    key 39700 27; key 40700 27                             # out of the level menu, out of the school
+    key 46700 39; key 47100 39; key 47500 39; key 47900 13 # the main menu's quit item
+    echo "62700 quit"
 } >first.txt
 
 run() {

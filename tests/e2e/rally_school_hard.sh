@@ -17,18 +17,18 @@ demo_home "$home/demo"
     press 2600 39; press 3000 39; press 3400 39; press 3800 13 # the main menu's rally-school item
     press 5200 13                                              # the hard level, current from the settings
     press 5600 13                                              # its fourth task
-    press 8500 13                                              # the service screen's stage preview
-    echo "10000 dump preview.bmp"
-    press 10300 13                                             # back to the service screen's items
-    press 10600 39; press 10900 13                             # its continue item
+    press 11900 13                                             # the service screen's stage preview
+    echo "13400 dump preview.bmp"
+    press 13700 13                                             # back to the service screen's items
+    press 14000 39; press 14300 13                             # its continue item
     # The lesson's drive, a tick 40 ms: 100 ticks on the accelerator, 20 braking, 8 coasting and 16
     # accelerating into the left bend, then on up the road.
-    echo "14300 key 38 down"; echo "18300 key 38 up"
-    echo "18300 key 40 down"; echo "19100 key 40 up"
-    echo "19100 key 37 down"; echo "20060 key 37 up"
-    echo "19420 key 38 down"; echo "22260 key 38 up"
-    echo "27100 dump marks.bmp"
-    echo "27300 quit"
+    echo "17700 key 38 down"; echo "21700 key 38 up"
+    echo "21700 key 40 down"; echo "22500 key 40 up"
+    echo "22500 key 37 down"; echo "23460 key 37 up"
+    echo "22820 key 38 down"; echo "25660 key 38 up"
+    echo "30500 dump marks.bmp"
+    echo "30700 quit"
 } >script.txt
 run_game "$game"
 

@@ -33,21 +33,21 @@ drive_loops() {
     press 2600 39; press 3000 39; press 3400 39; press 3800 13 # the main menu's rally-school item
     press 5200 13                                              # the easy level
     press 5600 13                                              # its second task, a looping one
-    hold 14000 38 15000; hold 15000 40 17000                   # off and stopped short of the loop
-    echo "66000 dump failed.bmp"
-    press 66500 13                                             # the marks: back to the easy menu
-    echo "67800 dump menu.bmp"
-    press 68000 13                                             # the same task again
-    for ((ms = 70000; ms < 74000; ms += 200)); do echo "$ms dump start$ms.bmp"; done
-    drive_loops 76400
+    hold 17500 38 18500; hold 18500 40 20500                   # off and stopped short of the loop
+    echo "69500 dump failed.bmp"
+    press 70000 13                                             # the marks: back to the easy menu
+    echo "71300 dump menu.bmp"
+    press 71500 13                                             # the same task again
+    for ((ms = 77000; ms < 81000; ms += 200)); do echo "$ms dump start$ms.bmp"; done
+    drive_loops 83400
     # The last three seconds before the reference driver's finish, on which the pupil heads for it.
-    finish=$((76400 + reference * 10))
+    finish=$((83400 + reference * 10))
     for ((ms = finish - 3000; ms < finish; ms += 250)); do echo "$ms dump finish$ms.bmp"; done
-    echo "100000 dump passed.bmp"
-    press 100500 13                                            # the marks: back to the easy menu
-    press 103000 27; press 104000 27                           # out of the level menu, out of the school
-    press 110000 39; press 110400 39; press 110800 39; press 111200 13 # the main menu's quit item
-    echo "116000 quit"
+    echo "107000 dump passed.bmp"
+    press 107500 13                                            # the marks: back to the easy menu
+    press 110000 27; press 111000 27                           # out of the level menu, out of the school
+    press 117000 39; press 117400 39; press 117800 39; press 118200 13 # the main menu's quit item
+    echo "123000 quit"
 } >script.txt
 # Two lessons of two minutes on the virtual clock: more time than the other runs are given.
 QV_HOME=$PWD/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$PWD/script.txt timeout 290 "$game" >/dev/null 2>stderr.txt || {
@@ -88,7 +88,7 @@ if (progress >> 2) & 7 != 2:
 # The green start sign grows in the middle of the view for a moment once the car may move: after
 # the introduction, while the car stands at its start, and before the scripted drive sets off.
 sign_green = lambda r, g, b: g > r + 25 and g > b + 10 and g > 90
-starts = range(70000, 74000, 200)
+starts = range(77000, 81000, 200)
 signs = [ms for ms in starts if share(f"start{ms}.bmp", (0.3, 0.15, 0.7, 0.75), sign_green) > 0.15]
 if not signs:
     sys.exit("no start sign showed when the car could move")

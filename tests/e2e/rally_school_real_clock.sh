@@ -64,3 +64,5 @@ crossings=$(grep -a 'Line Index:' "$log" | sed 's/.*current line //' | tr -d '\r
 [ "$(grep -ac 'RS               loop: ' "$log")" -eq 4 ] || { echo "four loops were not counted"; exit 1; }
 progress=$(od -An -tu1 -j $((1492 + 1729)) -N1 demo/c/qvrally/save/zeVurud.cfg | xargs)
 [ $(((progress >> 2) & 7)) -eq 2 ] || { echo "the lesson did not pass (progress $progress)"; grep -a 'total mark' "$log"; exit 1; }
+# The school's movies play their sound on the program's one audio device, beside the menus' own.
+! grep -q '^no sound: ' err.txt || { echo "the school had no sound:"; grep '^no sound: ' err.txt; exit 1; }

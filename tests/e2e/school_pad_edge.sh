@@ -17,11 +17,11 @@ demo_home "$home/demo"
     press 2600 39; press 3000 39; press 3400 39; press 3800 13 # the main menu's rally-school item
     press 5200 13                                              # the easy level
     press 5600 13                                              # its second task, a looping one
-    echo "14000 key 38 down"
-    echo "15500 dump gate.bmp"
-    echo "22000 key 38 up"
-    for ms in 30000 33000; do echo "$ms dump stopped$ms.bmp"; done
-    echo "33500 quit"
+    echo "17500 key 38 down"
+    echo "19000 dump gate.bmp"
+    echo "25500 key 38 up"
+    for ms in 33500 36500; do echo "$ms dump stopped$ms.bmp"; done
+    echo "37000 quit"
 } >script.txt
 QV_HOME=$PWD/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$PWD/script.txt timeout 240 "$game" >/dev/null 2>stderr.txt || {
     echo "Game exited with $?"; tail -c 2000 stderr.txt; exit 1
@@ -46,16 +46,16 @@ sky = lambda r, g, b: b > r + 30 and b > g
 if count(region("gate.bmp", 0, 0, 1, 0.5), banner_red) < 1000:
     sys.exit("the finish gate does not stand ahead of the car driven straight on")
 car = (0.25, 0.5, 0.75, 1.0)
-stopped = [region(f"stopped{ms}.bmp", *car) for ms in (30000, 33000)]
+stopped = [region(f"stopped{ms}.bmp", *car) for ms in (33500, 36500)]
 if count(stopped[0], car_yellow) < 2000:
     sys.exit("the car is not in view at the pad's edge")
 if stopped[0] != stopped[1]:
     sys.exit("the car did not stop at the pad's edge")
 for side, box in {"left": (0.0, 0.45, 0.35, 0.75), "right": (0.65, 0.45, 1.0, 0.75)}.items():
-    if count(region("stopped33000.bmp", *box), tape) < 200:
+    if count(region("stopped36500.bmp", *box), tape) < 200:
         sys.exit(f"no barrier stands {side} of the car stopped at the pad's edge")
 # Below the horizon, above the car and on both sides of it, the ground reaches the horizon's land.
 for box in ((0, 0.5, 1, 0.62), (0, 0.62, 0.3, 1), (0.7, 0.62, 1, 1)):
-    if count(region("stopped33000.bmp", *box), sky) > 0:
+    if count(region("stopped36500.bmp", *box), sky) > 0:
         sys.exit(f"below the horizon the view shows the sky where the ground should reach ({box})")
 PY

@@ -14,11 +14,11 @@ t=2600
 {
     key 39; key 39; key 39; key 13 1200   # the main menu's rally-school item
     key 13 400; key 13                    # the easy level, its first task
-    echo "14000 dump lesson.bmp"
-    echo "14000 key 38 down"; echo "22000 key 38 up"
-    echo "19000 dump driven.bmp"
-    echo "32000 dump menus.bmp"
-    echo "33000 quit"
+    echo "16700 dump lesson.bmp"
+    echo "16700 key 38 down"; echo "24700 key 38 up"
+    echo "21700 dump driven.bmp"
+    echo "34700 dump menus.bmp"
+    echo "35700 quit"
 } >script.txt
 run_game "$game"
 

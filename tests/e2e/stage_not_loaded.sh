@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A stage that cannot be loaded leaves the game, not the program: once with its start positions
-# file missing and once with an empty track file, the stage named on the command line gives one
-# line on stderr that names the file and how to make it, the load's clean-up runs with the stage's
+# A stage that cannot be loaded leaves the game, not the program: with its start positions file
+# missing, with an empty track file, and with its track, its car's model or its wall lines cut
+# short (a damaged file is refused as a missing one is), the stage named on the command line
+# gives one line on stderr that names the file and how to make it, the load's clean-up runs with the stage's
 # display, and the menus come back with the message on the screen ("THE STAGE COULD NOT BE
 # LOADED" over what is missing, and the way back); Return puts it away and the main menu takes its
 # place. The program runs on until it is ended, as it normally ends, and the settings and save
@@ -25,13 +26,20 @@ cp demo/c/qvrally/save/zeVurud.cfg demo/c/qvrally/save/SAVESLOT1.qvs
 } >script.txt
 stage='d:\\game\\AU\\1\\AU1'
 made='could not be loaded; scripts/run writes the demo data'
+cut='cannot be read whole; scripts/run writes the demo data'
 # Each case: a name, how the stage is damaged, the line expected (a grep pattern) and the line the
 # screen shows under the heading, as the frames read it (no spaces).
 damage_no_start() { rm "$1/d/game/AU/1/AU1.csp"; }
 damage_empty_track() { : >"$1/d/game/AU/1/AU1.c3d"; }
+damage_cut_track() { truncate -s 100 "$1/d/game/AU/1/AU1.c3d"; }
+damage_cut_car() { truncate -s 100 "$1/d/game/objects/cars/KESDAY.c3d"; }
+damage_cut_wall_lines() { truncate -s 100 "$1/d/game/AU/1/AU1.dat"; }
 cases=(
   "no_start|the stage's start positions $stage\\.csp (.*/d/game/AU/1/AU1\\.csp) $made|ITSSTARTPOSITIONSAU1.CSPAREMISSING"
   "empty_track|the stage's track $stage\\.c3d (.*/d/game/AU/1/AU1\\.c3d) $made|ITSTRACKAU1.C3DISMISSINGOREMPTY"
+  "cut_track|the stage's file $stage\\.c3d (.*/d/game/AU/1/AU1\\.c3d) $cut|ITSFILEAU1.C3DISDAMAGED"
+  "cut_car|the stage's file d:\\\\game\\\\OBJECTS\\\\CARS\\\\KESDAY\\.C3D (.*/d/game/objects/cars/KESDAY\\.c3d) $cut|ITSFILEKESDAY.C3DISDAMAGED"
+  "cut_wall_lines|the stage's file $stage\\.dat (.*/d/game/AU/1/AU1\\.dat) $cut|ITSFILEAU1.DATISDAMAGED"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r name expected screen <<<"$entry"

@@ -3,6 +3,7 @@
 #include "engine/sys/language.h"
 #include "frontend/menusound.h"
 #include "frontend_fixture.h"
+#include "mkdata/language.h"
 #include "mkdata/saveslot.h"
 #include "support/report_capture.h"
 
@@ -110,7 +111,9 @@ TEST_F(LoadGameTest, ADamagedSlotIsListedInTheChosenLanguage)
         SetFrontendLanguage(language);
         const std::string line = LoadGameSlotLine(0);
         EXPECT_EQ(line, QvGetText(kDamagedText)) << language;
-        EXPECT_EQ(line, "DAMAGED SLOT") << "the demo's languages repeat the English texts";
+        // The front end's fifth language takes the English file again.
+        const int file = language == 4 ? 0 : language;
+        EXPECT_EQ(line, mkdata::FrontendTexts(file)[kDamagedText]) << "the demo's words in the language";
     }
     SetFrontendLanguage(0);
     Close();

@@ -59,6 +59,26 @@ TEST(SettingsWriter, TestSettingsChangeTheDefaultsTheyName)
         EXPECT_FALSE(MakeTestSettings({bad}, &info)) << bad;
 }
 
+TEST(SettingsWriter, BonusBitsAreSetByByteAndBit)
+{
+    static GAME_INFO info;
+    ASSERT_TRUE(MakeTestSettings({"bonus=38.1", "bonus=38.7", "bonus=35.0"}, &info));
+    EXPECT_EQ(info.auBonus[38 - 35], 0x82);
+    EXPECT_EQ(info.auBonus[0], 1);
+    for (const char* bad : {"bonus=41.0", "bonus=34.0", "bonus=38.8", "bonus=38", "bonus=38.1.2"})
+        EXPECT_FALSE(MakeTestSettings({bad}, &info)) << bad;
+}
+
+// The second player is named as on a fresh home's first run, in the game record and in its
+// in-game copy, from the front end's English word.
+TEST(SettingsWriter, TestSettingsNameTheSecondPlayerAsAFreshHomeDoes)
+{
+    static GAME_INFO info;
+    ASSERT_TRUE(MakeTestSettings({}, &info));
+    EXPECT_STREQ(info.aPlayers[1].szName, "PLAYER 2");
+    EXPECT_STREQ(info.GameData.aPlayers[1].szName, "PLAYER 2");
+}
+
 // A saved championship for the whole-program runs: the place after the stage just driven, the
 // skill, the player's car, points for driver rows in the rallies before, and a repair left to
 // make with its damage carried; a bad option is refused.

@@ -6,6 +6,7 @@
 #include "game/fx/codriver.h"
 #include "game/fx/presnd.h"
 #include "game/hud/endspeech.h"
+#include "host/winmm/avimovie.h"
 #include "mkdata/language.h"
 #include "mkdata/spokenlines.h"
 #include "support/demo_home.h"
@@ -297,6 +298,28 @@ TEST_F(SpokenSamples, EachLanguageSpeaksItsOwnWords)
         for (const char* language : mkdata::kLanguageNames)
             spoken.push_back(School(language, file));
         differ(spoken, "school " + file);
+    }
+}
+
+// A lesson's brief plays beside its movie and stops when the movie ends: the movie lasts as long as
+// its brief takes to say in every language.
+TEST_F(SpokenSamples, EachLessonsMovieLastsAsLongAsItsBriefInEveryLanguage)
+{
+    for (int level = 0; level < kSchoolLevels; ++level) {
+        for (int task = 0; task < GetSchoolTaskCount(level); ++task) {
+            const std::string name = std::string(kLevelFolders[level]) + "/" + std::to_string(task + 1) + ".avi";
+            SCOPED_TRACE(name);
+            std::ifstream in(home.path() + "/d/game/rallschl/avi/" + name, std::ios::binary);
+            const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const HostMoviePtr movie = HostOpenMovie(bytes.data(), bytes.size());
+            ASSERT_NE(movie, nullptr);
+            const double movieSeconds = static_cast<double>(HostMovieLengthMs(*movie)) / 1000;
+            for (const char* language : mkdata::kLanguageNames) {
+                const Frames brief = Lesson(language, level, task);
+                ASSERT_FALSE(brief.empty()) << language;
+                EXPECT_GE(movieSeconds, Seconds(brief.size())) << "the " << language << " brief is cut";
+            }
+        }
     }
 }
 

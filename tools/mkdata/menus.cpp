@@ -3,6 +3,7 @@
 #include "mkdata/bmp.h"
 #include "mkdata/c3d.h"
 #include "mkdata/fon.h"
+#include "mkdata/language.h"
 #include "mkdata/pal.h"
 #include "mkdata/paint.h"
 #include "mkdata/qvpr.h"
@@ -10,12 +11,14 @@
 #include "mkdata/wav.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace mkdata {
@@ -237,18 +240,24 @@ Image MakeSelect()
     return select;
 }
 
-constexpr const char* kMainLabels[] = {"CHAMPIONSHIP", "RALLY", "TIME TRIAL", "RALLY SCHOOL",
-                                       "OPTIONS",      "LOAD GAME", "QUIT"};
-// The label strips, as the main menu cuts them out of the pictures: top row and height.
-constexpr int kLabelStrips[][2] = {{0, 45}, {46, 31}, {78, 35}, {114, 42}, {157, 32}, {190, 28}, {219, 37}};
+// The main menu's items by their front end texts, in the wheel's order.
+constexpr int kMainLabelTexts[] = {0, 1, 120, 3, 4, 5, 6};
+// The label strips, as the main menu cuts them out of the pictures: top row and height. Spanish
+// and Italian cut the second and third items' strips at other rows.
+using LabelStrips = std::array<std::array<int, 2>, 7>;
+constexpr LabelStrips kLabelStrips = {{{0, 45}, {46, 31}, {78, 35}, {114, 42}, {157, 32}, {190, 28}, {219, 37}}};
+constexpr LabelStrips kLongLabelStrips = {{{0, 45}, {46, 26}, {72, 41}, {114, 42}, {157, 32}, {190, 28}, {219, 37}}};
+constexpr int kSpanish = 3;
 constexpr int kLabelScale = 3;
 
-Image MakeLabels(BYTE ink)
+Image MakeLabels(BYTE ink, int language)
 {
+    const std::vector<std::string> texts = FrontendTexts(language);
+    const LabelStrips& strips = language >= kSpanish ? kLongLabelStrips : kLabelStrips;
     Image labels(256, 256);
     for (int item = 0; item < 7; ++item) {
-        const int top = kLabelStrips[item][0] + (kLabelStrips[item][1] - kDemoGlyphRows * kLabelScale) / 2;
-        labels.Text(128, top, kMainLabels[item], kLabelScale, ink, true);
+        const int top = strips[item][0] + (strips[item][1] - kDemoGlyphRows * kLabelScale) / 2;
+        labels.Text(128, top, texts[kMainLabelTexts[item]], kLabelScale, ink, true);
     }
     return labels;
 }
@@ -662,10 +671,17 @@ void WriteMainMenuPictures(Writer& out)
 {
     out.Picture("images/backdrop/main.bmp", MakeCanvas());
     out.Picture("images/select/select.bmp", MakeSelect());
-    out.Picture("IMAGES/MAINOPTS/ENGLISH/main_sel.bmp", MakeLabels(kMenuLabelInk));
-    out.Picture("IMAGES/MAINOPTS/ENGLISH/main_shd.bmp", MakeLabels(kMenuBlack));
+    // The wheel has no words: every language's folder holds the same frames.
+    std::vector<std::vector<std::uint8_t>> wheel;
     for (int item = 0; item < 7; ++item)
-        out.Picture("IMAGES/MAINOPTS/ENGLISH/ANIM/ENGLISH" + std::to_string(item) + ".bmp", MakeWheelFrame(item));
+        wheel.push_back(MakeWheelFrame(item).Bmp());
+    for (int language = 0; language < kLanguageCount; ++language) {
+        const std::string folder = std::string("IMAGES/MAINOPTS/") + kLanguageFolders[language] + "/";
+        out.Picture(folder + "main_sel.bmp", MakeLabels(kMenuLabelInk, language));
+        out.Picture(folder + "main_shd.bmp", MakeLabels(kMenuBlack, language));
+        for (int item = 0; item < 7; ++item)
+            out.Bytes(folder + "ANIM/" + kLanguageFolders[language] + std::to_string(item) + ".bmp", wheel[item]);
+    }
     constexpr const char* kIcons[] = {"GLOBE_CH.BMP", "GLOBE_TI.BMP", "CONE.BMP", "SPANNER.BMP", "DISK.BMP", "quit.BMP"};
     constexpr const char* kGoldIcons[] = {"G_GLOBE.BMP", "G_GLOBE.BMP", "G_CONE.BMP", "G_SPAN.BMP", "G_DISK.BMP",
                                           "G_quit.BMP"};

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -41,6 +42,9 @@ constexpr std::uint8_t kBack = 1, kPanel = 2, kLogo = 3, kPass = 4, kFail = 5, k
 // The task movies fill the still's frame for them, one movie pixel a screen pixel.
 constexpr int kTaskMovieWidth = 320;
 constexpr int kTaskMovieHeight = 208;
+// Pictures a second of the task movies: their bar crosses them slowly, and a lesson's brief takes
+// seconds to say.
+constexpr int kLessonMovieRate = 10;
 // The hard level's last two lessons mark the car's set-up.
 constexpr int kFirstSetUpTask = 3;
 
@@ -268,9 +272,21 @@ bool WriteScreens(const Path& school)
     int tone = 0;
     for (const char* name : {"WHEEL", "UPDOWN", "TOGGLE", "SELECT", "BACK"})
         ok = ok && Put(school / "sounds" / "menu" / (std::string(name) + ".wav"), MenuTone(400 + 60 * tone++, 0.1));
-    std::vector<std::string> texts = GameTexts();
-    const std::string text = MakeLanguageText(texts);
-    return ok && Put(school / "language" / "english.txt", {text.begin(), text.end()});
+    return ok && WriteLanguageFiles(school, GameTexts);
+}
+
+// The brief plays beside the lesson's movie and is cut when the movie ends: the movie lasts as long
+// as the brief takes to say in the language that says it slowest. 0 when a brief can't be spoken.
+int LessonMovieFrames(LessonBrief brief)
+{
+    double longest = 0;
+    for (int language = 0; language < kLanguageCount; ++language) {
+        const double seconds = SpokenSeconds(SpeechSet::Briefs, brief, language);
+        if (seconds <= 0)
+            return 0;
+        longest = std::max(longest, seconds);
+    }
+    return static_cast<int>(std::ceil(longest * kLessonMovieRate));
 }
 
 bool WriteMovies(const Path& school)
@@ -287,11 +303,15 @@ bool WriteMovies(const Path& school)
             AviSpec lesson;
             lesson.width = kTaskMovieWidth;
             lesson.height = kTaskMovieHeight;
-            lesson.frames = 15;
+            lesson.framesPerSecond = kLessonMovieRate;
+            lesson.frames = LessonMovieFrames(LessonBriefOf(level, task - 1));
+            // The brief is the movie's sound: a tone of its own would talk over the instructor.
+            lesson.sound = false;
             lesson.caption = TaskWords(level, task - 1);
             lesson.ground[0] = static_cast<std::uint8_t>(15 + 45 * task);
             lesson.ground[1] = static_cast<std::uint8_t>(90 + 40 * level);
-            ok = WriteAviFile((school / "avi" / kLevelFolders[level] / (std::to_string(task) + ".avi")).string(),
+            ok = lesson.frames > 0 &&
+                 WriteAviFile((school / "avi" / kLevelFolders[level] / (std::to_string(task) + ".avi")).string(),
                               lesson);
         }
     }

@@ -290,7 +290,7 @@ bool WriteSetupRepairScreen(const std::string& home, const std::string& dataFold
                                       std::string(font.name) == kClockFont
                                           ? MakeDemoClockFont(kFontScaleY, font.ink, palette[font.ink])
                                           : MakeDemoFont(kFontScaleX, kFontScaleY, font.ink, palette[font.ink]));
-    ok = ok && WriteLanguageFiles(folder, GameTexts()) && WritePictures(folder) && WriteSounds(folder);
+    ok = ok && WriteLanguageFiles(folder, GameTexts) && WritePictures(folder) && WriteSounds(folder);
     if (!ok)
         std::fprintf(stderr, "mkdata: the set-up and repair screen's files were not written whole\n");
     return ok;

@@ -1,7 +1,9 @@
 #include "mkdata/settings.h"
 
 #include "common/gamedata.h"
+#include "engine/sys/language.h"
 #include "game/flow/sstest.h"
+#include "mkdata/language.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 namespace {
@@ -45,6 +48,28 @@ bool ReadRecord(const std::string& text, STAGE_RECORD* record)
     std::snprintf(record->szName, sizeof record->szName, "RECORD");
     record->uPacked |= STAGE_PLAYER_ENTRY;
     return true;
+}
+
+// The front end's word before a default player's number.
+constexpr int kPlayerText = 95;
+
+// A first run names a player the computer gives no name to by the front end's word and the
+// player's number, in the game record and in its in-game copy. The front end has its texts by
+// then; mkdata loads no table, so the engine answered with its refusal: such a name is made again
+// from mkdata's own English texts.
+void NameDefaultPlayers(GAME_INFO* info)
+{
+    const std::string refused = QvGetText(kPlayerText);
+    const std::string word = mkdata::FrontendTexts()[kPlayerText];
+    for (int p = 0; p < 2; ++p) {
+        const std::string number = " " + std::to_string(p + 1);
+        char unnamed[kPlayerNameSize];
+        CopyBoundedName(unnamed, kPlayerNameSize, (refused + number).c_str());
+        for (PLAYER_INFO* player : {&info->aPlayers[p], &info->GameData.aPlayers[p]}) {
+            if (std::strncmp(player->szName, unnamed, kPlayerNameSize) == 0)
+                CopyBoundedName(player->szName, kPlayerNameSize, (word + number).c_str());
+        }
+    }
 }
 
 // Numbers separated by a character, each within its range.
@@ -115,12 +140,14 @@ bool MakeTestSettings(const std::vector<std::string>& options, GAME_INFO* info)
     SetDefaultPlayerKeys(0);
     SetDefaultPlayerKeys(1);
     InitialiseGameInfo(info);
+    NameDefaultPlayers(info);
     info->uMode = static_cast<BYTE>((info->uMode & ~MODE_GAME_MASK) | GAME_MODE_TIME_TRIAL);
     for (const std::string& option : options) {
         const std::size_t equals = option.find('=');
         const std::string name = option.substr(0, equals);
         const std::string value = equals == std::string::npos ? "" : option.substr(equals + 1);
         long number = 0;
+        long bit[2] = {};
         bool ok = false;
         if (name == "mode" && (ok = ReadMode(value, &number)))
             info->uMode = static_cast<BYTE>((info->uMode & ~MODE_GAME_MASK) | number);
@@ -141,6 +168,8 @@ bool MakeTestSettings(const std::vector<std::string>& options, GAME_INFO* info)
         else if (name == "night" && (ok = ReadNumber(value, 0, 1, &number)))
             info->auBonus[BONUS_NIGHT.byte - kFirstBonusByte] = static_cast<BYTE>(
                 (info->auBonus[BONUS_NIGHT.byte - kFirstBonusByte] & ~(1 << BONUS_NIGHT.bit)) | number << BONUS_NIGHT.bit);
+        else if (name == "bonus" && (ok = ReadNumbers(value, '.', {{kFirstBonusByte, kFirstBonusByte + kBonusBytes - 1}, {0, 7}}, bit)))
+            info->auBonus[bit[0] - kFirstBonusByte] |= static_cast<BYTE>(1 << bit[1]);
         else if (name == "open" && (ok = ReadNumber(value, 1, 8, &number)))
             info->uProgress = static_cast<BYTE>(number | number << 4);
         else if (name == "players" && (ok = ReadNumber(value, 0, 5, &number)))

@@ -120,7 +120,7 @@ constexpr SpokenWords kRemarkWords[kEndStageRemarks] = {
 // advice in the order the lesson loads it. Where one file serves two remarks its words fit both:
 // the direction remarks also say the pupil is going the wrong way, the eighth damage remark also
 // answers reversing, the position remark also a car off the track, the last near-end remark also
-// the laps done.
+// the laps done and the first easy lesson two seconds in, its car maybe still on its start.
 constexpr SchoolLine kSchoolLines[] = {
     {"intro0/0.wav",
      {"Right, let's begin.", "Bon, on commence.", "Gut, los geht's.", "Bien, empezamos.", "Bene, cominciamo."}},
@@ -402,8 +402,9 @@ constexpr SchoolLine kSchoolLines[] = {
      {"Now bring it to a stop between the cones.", "Maintenant arrête-toi entre les cônes.",
       "Jetzt halt zwischen den Pylonen an.", "Ahora para entre los conos.", "Ora fermati tra i coni."}},
     {"advice/nearend/3.wav",
-     {"That's it, now head for the finish.", "C'est bon, maintenant va vers l'arrivée.",
-      "Das war's, jetzt ab ins Ziel.", "Ya está, ahora ve hacia la meta.", "Ecco, ora vai verso l'arrivo."}},
+     {"Think ahead now, to where you have to finish.", "Pense dès maintenant à l'endroit où tu dois finir.",
+      "Denk jetzt schon daran, wo du ankommen musst.", "Piensa ya en dónde tienes que terminar.",
+      "Pensa già a dove devi finire."}},
     {"advice/cones/tooclose/0.wav",
      {"Too close to the cones.", "Trop près des cônes.", "Zu nah an den Pylonen.", "Demasiado cerca de los conos.",
       "Troppo vicino ai coni."}},
@@ -520,6 +521,12 @@ bool WriteSpokenSample(const std::filesystem::path& path, SpeechSet set, int lin
 {
     const std::vector<std::int16_t>* spoken = SpokenLine(set, line, language);
     return spoken != nullptr && WriteFileInFolders(path, MakeGameSample(kSpeechSampleRate, GameSpeech(*spoken, pitch)));
+}
+
+double SpokenSeconds(SpeechSet set, int line, int language)
+{
+    const std::vector<std::int16_t>* spoken = SpokenLine(set, line, language);
+    return spoken != nullptr ? static_cast<double>(GameSpeech(*spoken, Pitch::Plain).size()) / kSpeechSampleRate : 0;
 }
 
 const std::vector<std::int16_t>* SpokenLine(SpeechSet set, int line, int language)

@@ -38,6 +38,8 @@ enum LessonBrief { kBriefStopBetweenCones, kBriefLoops, kBriefRoad, kBriefRoadAn
 // The set's line in a language, spoken at the synthesizer's rate; null when the synthesizer can't
 // speak, with a message on the error stream.
 const std::vector<std::int16_t>* SpokenLine(SpeechSet set, int line, int language);
+// How long the line lasts as a game sample, in seconds; 0 when it can't be spoken.
+double SpokenSeconds(SpeechSet set, int line, int language);
 // Writes the line as a game sample (wav.h) of 11025 frames a second, making its folders; false
 // with a message on the error stream when it can't be spoken or written.
 bool WriteSpokenSample(const std::filesystem::path& path, SpeechSet set, int line, int language,

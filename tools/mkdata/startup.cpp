@@ -22,7 +22,6 @@ constexpr int kRampLength = 256 - kRampStart;
 constexpr const char* kHardDiskIni = "c/qvrally/ini/";
 constexpr const char* kFrontendFolder = "d/new_fe/";
 constexpr const char* kGameFolder = "d/game/";
-constexpr const char* kPictureLanguages[] = {"ENGLISH", "FRENCH", "GERMAN", "SPANISH", "ITALIAN"};
 
 struct FontFile {
     const char* name;
@@ -110,7 +109,7 @@ bool WriteFrontendScreen(const std::string& home)
                    WriteFileInFolders(root / kHardDiskIni / "Loaded.bmp", MakeLoadingPicture(640, 480)) &&
                    WriteFileInFolders(root / kHardDiskIni / "cdfont.fon",
                                       MakeDemoFont(2, kLoadingInk, loading[kLoadingInk]));
-    for (const char* language : kPictureLanguages) {
+    for (const char* language : kLanguageFolders) {
         written = written && WriteFileInFolders(root / kHardDiskIni / language / "legal.bmp", picture);
     }
     const std::array<PALETTEENTRY, 256> palette = FrontendPalette();
@@ -118,8 +117,8 @@ bool WriteFrontendScreen(const std::string& home)
         written = written && WriteFileInFolders(root / kFrontendFolder / "FONTS" / (std::string(font.name) + ".FON"),
                                        MakeDemoFont(font.scaleX, font.scaleY, font.ink, palette[font.ink]));
     }
-    return written && WriteLanguageFiles(root / kFrontendFolder, FrontendTexts()) &&
-           WriteLanguageFiles(root / kGameFolder, GameTexts());
+    return written && WriteLanguageFiles(root / kFrontendFolder, FrontendTexts) &&
+           WriteLanguageFiles(root / kGameFolder, GameTexts);
 }
 
 }  // namespace mkdata

@@ -32,6 +32,7 @@ constexpr int kBmpImageFlags = QV_IMAGE_BMP | QV_IMAGE_KEEP_SOURCE;
 
 const QV_C3D_SERVICES* gpServices;
 int gboDefaultColours;
+int gboFileRefused;
 
 // The file image; records are read only where the layout has checked that they fit.
 struct Image {
@@ -774,6 +775,7 @@ void QvSetC3dDefaultColours(int on)
 QV_ACTOR* QvProcessC3dObject(const std::uint8_t* image, std::uint32_t size, int loadType, QV_ACTOR* parent,
                              int transparent, int loadFlags)
 {
+    gboFileRefused = 0;
     if (loadType < QV_C3D_TRACK_DAY || loadType > QV_C3D_FACING) {
         QvTryBoolFailed(QvFormatString("QvProcessC3dObject(): Unknown load type %d", loadType), __LINE__, kSource);
         return nullptr;
@@ -785,7 +787,8 @@ QV_ACTOR* QvProcessC3dObject(const std::uint8_t* image, std::uint32_t size, int 
 
     Layout layout{};
     const Image file{image, size};
-    if (!HeaderIsSound(image, size, &layout.header) || !ReadLayout(file, layout))
+    gboFileRefused = !HeaderIsSound(image, size, &layout.header) || !ReadLayout(file, layout);
+    if (gboFileRefused)
         return nullptr;
 
     if (converted)
@@ -803,6 +806,11 @@ QV_ACTOR* QvProcessC3dObject(const std::uint8_t* image, std::uint32_t size, int 
         s.SetImageConversionFlag(0);
     s.PumpMessages();
     return load.actorBase < MAXACTORS ? gpActors[load.actorBase] : nullptr;
+}
+
+int QvC3dFileRefused()
+{
+    return gboFileRefused;
 }
 
 QV_TEXTURE* QvFindTexture(const char* name12)

@@ -245,6 +245,9 @@ void QvSetC3dDefaultColours(int on);
 // whose records do not fit in it is refused.
 QV_ACTOR* QvProcessC3dObject(const std::uint8_t* image, std::uint32_t size, int loadType, QV_ACTOR* parent,
                              int transparent, int loadFlags);
+// Whether the last QvProcessC3dObject refused its file whole (no file, a bad header or version,
+// records that do not fit in it) and built nothing of it.
+int QvC3dFileRefused();
 QV_TEXTURE* QvFindTexture(const char* name12);
 QV_MODEL* QvFindModelByShapeName(const char* name12);
 // Reports every scene count that is not 0, then every occupied actor, light, model and camera

@@ -44,6 +44,13 @@ bool gCDPathSet = false;
 DWORD gLastFileSize = 0;
 bool gCDAborted = false;
 void (*gShowInsertCdPrompt)() = nullptr;
+std::string gCutShortFile;
+
+void NoteCutShort(const std::string& fullPath)
+{
+    if (gCutShortFile.empty())
+        gCutShortFile = fullPath;
+}
 
 bool GoesToTempHeap(std::string_view fullPath)
 {
@@ -107,6 +114,7 @@ void* ReadQvprBody(gzFile file, const std::string& fullPath, const BYTE* header)
     const DWORD size = header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<DWORD>(header[7]) << 24);
     if (size == kBadSize || size > INT_MAX) {
         QvTryBoolFailed("QvMallocLoadFile() : Error getting file size", __LINE__, kSource);
+        NoteCutShort(fullPath);
         return nullptr;
     }
     void* block = AllocateFor(fullPath, size);
@@ -118,6 +126,7 @@ void* ReadQvprBody(gzFile file, const std::string& fullPath, const BYTE* header)
         QvTryBoolFailed(QvFormatString("QvMallocLoadFile() : Only read %d bytes of %d", read < 0 ? 0 : read,
                                        static_cast<int>(size)),
                         __LINE__, kSource);
+        NoteCutShort(fullPath);
         return nullptr;
     }
     return block;
@@ -159,6 +168,7 @@ void* ReadPlainFile(const std::string& fullPath)
         QvTryBoolFailed(QvFormatString("QvMallocLoadFile() : Only read %d bytes of %d", static_cast<int>(read),
                                        static_cast<int>(size)),
                         __LINE__, kSource);
+        NoteCutShort(fullPath);
         return nullptr;
     }
     return block;
@@ -245,6 +255,16 @@ void* QvMallocLoadFile(const char* name, int pathKind)
     }
     gzclose(file);
     return ReadPlainFile(fullPath);
+}
+
+const char* QvCutShortFile()
+{
+    return gCutShortFile.empty() ? nullptr : gCutShortFile.c_str();
+}
+
+void QvForgetCutShortFile()
+{
+    gCutShortFile.clear();
 }
 
 DWORD QvGetLastFileSize()
@@ -355,6 +375,7 @@ void QvResetFileLayer()
     gHardDrivePathSet = false;
     gCDPathSet = false;
     gCDAborted = false;
+    gCutShortFile.clear();
 }
 
 void QvSetInsertCdPromptHook(void (*showPrompt)())

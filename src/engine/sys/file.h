@@ -15,6 +15,10 @@ constexpr int QV_PATH_CD = 2;
 void* QvMallocLoadFile(const char* name, int pathKind);
 // The byte size of the data that the last load allocated.
 DWORD QvGetLastFileSize();
+// The full name of the first file loaded since QvForgetCutShortFile that was there but could not
+// be read whole (a read that ended early, compressed data cut short); null when there was none.
+const char* QvCutShortFile();
+void QvForgetCutShortFile();
 // Writes the buffer as the whole file (path kind 0 or 1); non-zero on success. The old file is
 // replaced only once the new one is written whole.
 int QvSaveFile(const char* name, int pathKind, const void* buffer, DWORD count);

@@ -27,6 +27,13 @@ QV_SURFACE gSurfaceRecords[MAX_2D_SURFACES];
 bool gReportedOutOfVideoMemory = false;
 bool (*gDrawingStage)() = nullptr;
 
+// The developer's lines on surfaces reach the debugger output, one a line.
+void DebugLine(const char* text)
+{
+    QvDebugOutput(text);
+    QvDebugOutput("\n");
+}
+
 bool DeviceHas3DHardware()
 {
     return d3d->boHardware != 0;
@@ -202,18 +209,17 @@ void CheckSourceRect(const QV_RECT& rect, const QV_RECT& surface)
 void LogBlitFailure(bool fast, const RECT& source, const RECT& dest)
 {
     if (fast) {
-        QvLogDebugOnly(QvFormatString("*** qvBlit() [FAST] failure!\nSrc (x,y) = %d, %d  width = %d, height = %d\n"
-                                      "Dest (x,y) = %d, %d",
-                                      source.left, source.top, source.right - source.left,
-                                      source.bottom - source.top, dest.left, dest.top));
+        DebugLine(QvFormatString("*** qvBlit() [FAST] failure!\nSrc (x,y) = %d, %d  width = %d, height = %d\n"
+                                 "Dest (x,y) = %d, %d",
+                                 source.left, source.top, source.right - source.left,
+                                 source.bottom - source.top, dest.left, dest.top));
     } else {
-        QvLogDebugOnly(QvFormatString("*** qvBlit() [STRETCH] failure!\nSrc (x,y) = %d, %d  width = %d, height = "
-                                      "%d\nDest (x,y) = %d, %d  width = %d, height = %d",
-                                      source.left, source.top, source.right - source.left,
-                                      source.bottom - source.top, dest.left, dest.top, dest.right - dest.left,
-                                      dest.bottom - dest.top));
+        DebugLine(QvFormatString("*** qvBlit() [STRETCH] failure!\nSrc (x,y) = %d, %d  width = %d, height = "
+                                 "%d\nDest (x,y) = %d, %d  width = %d, height = %d",
+                                 source.left, source.top, source.right - source.left,
+                                 source.bottom - source.top, dest.left, dest.top, dest.right - dest.left,
+                                 dest.bottom - dest.top));
     }
-    QvLogDebugOnly("\n");
 }
 
 HRESULT CreateWithCaps(int width, int height, DWORD caps, const DDPIXELFORMAT* format, IDirectDrawSurface** surface)
@@ -250,7 +256,7 @@ IDirectDrawSurface* CreateDirectDrawSurface(int width, int height, DWORD flags, 
         gReportedOutOfVideoMemory = true;
         QvLog("Ran out of VRAM - Some textures will be missing");
     }
-    QvLogDebugOnly("QvCreateNewSurface() : Failed to allocate videomemory, trying system RAM");
+    DebugLine("QvCreateNewSurface() : Failed to allocate videomemory, trying system RAM");
     if ((caps & DDSCAPS_VIDEOMEMORY) == 0) {
         QvTryBoolFailed("Only VRAM gets a second chance", __LINE__, kSource);
     }
@@ -259,7 +265,7 @@ IDirectDrawSurface* CreateDirectDrawSurface(int width, int height, DWORD flags, 
     if (result == DD_OK) {
         return surface;
     }
-    QvLogDebugOnly("QvCreateNewSurface() : 2nd attempt failed!");
+    DebugLine("QvCreateNewSurface() : 2nd attempt failed!");
     if ((flags & QVCS_DUMP_LIST) != 0) {
         QvDumpSurfaceList();
     }
@@ -407,7 +413,7 @@ BOOL DestroyAllCreated2DSurfaces()
             }
         }
     }
-    QvLogDebugOnly("DestroyAllCreated2DSurfaces() Done");
+    DebugLine("DestroyAllCreated2DSurfaces() Done");
     return TRUE;
 }
 
@@ -425,7 +431,7 @@ void QvDumpSurfaceList()
     if (d2d == nullptr) {
         return;
     }
-    QvLogDebugOnly("========= Surface list : Debug dump =========");
+    DebugLine("========= Surface list : Debug dump =========");
     int videoBytes = 0;
     int systemBytes = 0;
     for (int i = 0; i < MAX_2D_SURFACES; ++i) {
@@ -451,20 +457,20 @@ void QvDumpSurfaceList()
         } else {
             QvTryBoolFailed("Eras! Bonkers surface format (could be 4-bit?)", __LINE__, kSource);
         }
-        QvLogDebugOnly(QvFormatString("*** Surface #%d :- ", i));
+        DebugLine(QvFormatString("*** Surface #%d :- ", i));
         const bool system = (desc.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY) != 0;
-        QvLogDebugOnly(QvFormatString(system ? "SYSTEMMEMORY Surface : %dx%dx%d = %d bytes"
+        DebugLine(QvFormatString(system ? "SYSTEMMEMORY Surface : %dx%dx%d = %d bytes"
                                              : "VIDEOMEMORY Surface : %dx%dx%d = %d bytes",
                                       static_cast<int>(desc.dwWidth), static_cast<int>(desc.dwHeight), depth, bytes));
         (system ? systemBytes : videoBytes) += bytes;
         for (const auto& cap : kCapNames) {
             if ((desc.ddsCaps.dwCaps & cap.cap) != 0) {
-                QvLogDebugOnly(cap.name);
+                DebugLine(cap.name);
             }
         }
     }
-    QvLogDebugOnly(QvFormatString("Total VRAM used by surfaces : %d bytes", videoBytes));
-    QvLogDebugOnly(QvFormatString("Total System RAM used by surfaces : %d bytes", systemBytes));
+    DebugLine(QvFormatString("Total VRAM used by surfaces : %d bytes", videoBytes));
+    DebugLine(QvFormatString("Total System RAM used by surfaces : %d bytes", systemBytes));
 }
 
 BOOL QvBlitPC(QV_SURFACE* source, QV_RECT* sourceRect, QV_SURFACE* dest, QV_RECT* destRect, DWORD keyLow,

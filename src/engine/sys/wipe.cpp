@@ -113,12 +113,8 @@ void QvStartWipe(BYTE* handle, int type, int steps, int delay, int start, int en
         QvTryBoolFailed(QvFormatString("Invalid wipe steps = %d", steps), __LINE__, kSource);
         return;
     }
+    // With every slot in use the wipe takes slot 0, whose owner then reads its wipe as finished.
     const int slot = QvFindFreeWipeSlot();
-    // Taking a running wipe's slot would cut its owner's wipe short.
-    if (gWipes[slot].type != WIPE_FREE) {
-        QvTryBoolFailed("All wipe slots are in use", __LINE__, kSource);
-        return;
-    }
     const WipeCurve& curve = kCurves[type];
     const std::int64_t difference = curve.fromStart ? std::int64_t{end} - start : std::int64_t{start} - end;
     const std::int64_t rate = Rate(difference, curve.eased ? Triangle(steps) : steps);

@@ -24,6 +24,7 @@
 #include "game/flow/netplay.h"
 #include "game/flow/sstest.h"
 #include "game/flow/stagefolders.h"
+#include "game/flow/stagestart.h"
 #include "game/flow/trackcams.h"
 #include "game/fx/muddyup.h"
 #include "host/win32/output.h"
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -47,7 +49,6 @@ constexpr int kNightTextureFlags = 2;
 constexpr int kDayTextureFlags = 8;
 constexpr int kWheelIds[kCarWheels] = {1, 2, 3, 4};
 constexpr std::uint32_t kHalfHeightPartId = 6;
-constexpr std::uint8_t kNeverDrawn = 0;
 constexpr QV_VECTOR kParkPosition = {0, -100 * kOne, 0};
 constexpr int kArrangementSplit = 1;
 constexpr int kArrangementAlternate = 2;
@@ -96,7 +97,7 @@ void ParkUndrivenCars()
     if (gboInRallySchool)
         return;
     if (GameKind() == GAME_MODE_CHAMPIONSHIP && IsSuperSpecialStage()) {
-        SetCarSlotDrawMask(2, kNeverDrawn);
+        SetCarSlotDrawMask(2, kCarSlotNeverDrawn);
     } else if (boThisIsPodiumStage) {
         for (int car = 0; car < 3; ++car)
             ParkCarSlot(car);
@@ -154,6 +155,19 @@ bool ReflectionWanted(bool night)
     return !night && !gboMediumDetailCar && !TurnsOnSuperSpecial();
 }
 
+// A car file of the data path that the model loader refused damns the stage with its car. The
+// name is given as the player would type it, without the separators the joins doubled.
+void RefuseDamagedCarFile(const char* path)
+{
+    const char* data = QvGetCDPath();
+    std::string full;
+    for (const char c : std::string(data != nullptr ? data : "") + path) {
+        if (c != '\\' || full.empty() || full.back() != '\\')
+            full += c;
+    }
+    RefuseDamagedStageFile(full.c_str());
+}
+
 // The reflection map replaces the textures of the shell's current detail.
 void ApplyReflectionMap(QV_ACTOR* shell, const char* folder)
 {
@@ -188,6 +202,8 @@ void LoadReflection(int car, QV_ACTOR* body, const char* folder, const char* pre
     QV_ACTOR* shell = QvProcessC3dObject(image, QvGetLastFileSize(), kReflectionLoadType, body->pChild, 1,
                                          kDayTextureFlags);
     QvHeapFree(image);
+    if (QvC3dFileRefused())
+        RefuseDamagedCarFile(path);
     if (shell == nullptr)
         return;
     ApplyReflectionMap(shell, folder);
@@ -345,6 +361,8 @@ int LoadSingleCar(int car)
     QV_ACTOR* model = QvProcessC3dObject(image, QvGetLastFileSize(), loadType, body, 1,
                                          night ? kNightTextureFlags : kDayTextureFlags);
     QvHeapFree(const_cast<std::uint8_t*>(image));
+    if (QvC3dFileRefused())
+        RefuseDamagedCarFile(path);
     if (model == nullptr)
         return 0;
     if (loadType == kSharedCourseLoadType)

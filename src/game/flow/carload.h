@@ -24,6 +24,7 @@ struct CAR_COUNTS {
 
 constexpr int kCarPathSize = 64;
 constexpr std::uint8_t kCarSlotInEveryViewport = 255;
+constexpr std::uint8_t kCarSlotNeverDrawn = 0;
 
 extern CAR_SLOT gaCarSlots[kMaxCars];
 extern int nNumCarsToLoad;

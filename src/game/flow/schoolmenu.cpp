@@ -156,6 +156,14 @@ int Task()
     return task < GetSchoolTaskCount(Level()) ? task : 0;
 }
 
+// The level menu's cursor: the task, or the menu's "back" one past the last task once the level
+// is done.
+int MenuTask()
+{
+    const int task = gpGame_Data->uSchoolState >> kTaskShift;
+    return task <= GetSchoolTaskCount(Level()) ? task : 0;
+}
+
 void SetLesson(int level, int task)
 {
     gpGame_Data->uSchoolState =
@@ -437,7 +445,7 @@ void UpdateSchoolMenus()
         QvSetMenuItemEnabled(&SchoolMenu, level, level <= HighestLevel());
         QV_MENU* menu = &SchoolLevelMenus[level];
         if (level == Level())
-            QvSetMenuCurrentItem(menu, Task());
+            QvSetMenuCurrentItem(menu, MenuTask());
         for (int task = 0; task < GetSchoolTaskCount(level); ++task)
             QvSetMenuItemEnabled(menu, task,
                                  level < HighestLevel() || (level == HighestLevel() && task <= HighestTask()));
@@ -769,13 +777,12 @@ void AdvanceSchoolProgress(bool passed)
     int task = (Task() + 1) & 7;
     if (task >= GetSchoolTaskCount(level)) {
         gFront.nLevelCompleted = level;
+        // After the hard level the task stays one past its last, on the hard menu's "back".
         if (level < kSchoolHard) {
             task = 0;
             ++level;
             if (level > HighestLevel())
                 SetProgress(level, 0);
-        } else {
-            task = 0;
         }
     } else if (level == HighestLevel() && task > HighestTask()) {
         SetProgress(HighestLevel(), HighestTask() + 1);

@@ -68,7 +68,7 @@ void LogBoth(const char* text)
 }
 
 // The model is built from the image at once; the image is scratch memory. False when the file
-// is missing.
+// is missing or the model loader refused it, which damns the stage.
 bool BuildModelFile(const char* path, int loadType, int transparent, QV_ACTOR** first)
 {
     const auto* image = static_cast<const std::uint8_t*>(QvMallocLoadFile(path, QV_PATH_FULL));
@@ -76,9 +76,24 @@ bool BuildModelFile(const char* path, int loadType, int transparent, QV_ACTOR** 
         return false;
     QV_ACTOR* actor =
         QvProcessC3dObject(image, QvGetLastFileSize(), loadType, gpWorldActor, transparent, kTrackTextureFlags);
+    if (QvC3dFileRefused()) {
+        RefuseDamagedStageFile(path);
+        return false;
+    }
     if (first != nullptr)
         *first = actor;
     return true;
+}
+
+// A file of fixed-size records that ends inside one was cut short.
+bool HoldsWholeRecords(const char* path, std::size_t recordSize)
+{
+    if (QvGetLastFileSize() % recordSize == 0)
+        return true;
+    QvTryBoolFailed(QvFormatString("%s ends inside a record of %d bytes", path, static_cast<int>(recordSize)),
+                    __LINE__, kSource);
+    RefuseDamagedStageFile(path);
+    return false;
 }
 
 void LoadObjectModels(char* path, int loadType)
@@ -133,8 +148,10 @@ void LoadTrackAndHeightData(char* path)
     const void* heights = QvMallocLoadFile(path, QV_PATH_FULL);
     if (heights == nullptr)
         return;
-    if (!HeightData_Init(heights, QvGetLastFileSize()))
+    if (!HeightData_Init(heights, QvGetLastFileSize())) {
+        RefuseDamagedStageFile(path);
         return;
+    }
     QvLog("\nLOADED TRACK AND HEIGHT DATA\n");
     OutputDebugString("\nLoaded Track and height data\n");
     ReplaceLastThree(path, "srf");
@@ -153,7 +170,8 @@ void LoadWallLines(char* path)
     gpStageWallLines = static_cast<std::uint8_t*>(QvMallocLoadFile(path, QV_PATH_FULL));
     gnNumStageWallLines = gpStageWallLines != nullptr ? QvGetLastFileSize() / kWallLineSize : 0;
     auto* table = reinterpret_cast<WALL_LINE*>(gpStageWallLines);
-    if (table != nullptr && !WallLinesAreSound(table, gnNumStageWallLines)) {
+    if (table != nullptr &&
+        (!HoldsWholeRecords(path, kWallLineSize) || !WallLinesAreSound(table, gnNumStageWallLines))) {
         QvHeapFree(gpStageWallLines);
         gpStageWallLines = nullptr;
         gnNumStageWallLines = 0;
@@ -182,11 +200,16 @@ void LoadShtFile(char* path)
     LoadObjectModels(path, kShtLoadType);
 }
 
-// A file shorter than the four values holds no settings and counts as missing.
+// Without the file the horizon lies below the track; a file shorter than the four values was cut
+// short.
 void LoadHorizonSettings(char* path)
 {
     const auto* settings = static_cast<const HORIZON_SETTINGS*>(QvMallocLoadFile(path, QV_PATH_FULL));
-    if (settings == nullptr || QvGetLastFileSize() < sizeof(HORIZON_SETTINGS)) {
+    if (settings != nullptr && QvGetLastFileSize() < sizeof(HORIZON_SETTINGS)) {
+        RefuseDamagedStageFile(path);
+        return;
+    }
+    if (settings == nullptr) {
         QvTryBoolFailed("horizon/clip distance e.t.c. data invalid", __LINE__, kSource);
         gHorizonSettings.nHorizonHeight = HeldDifference(HeightData_LowestPoint(), kHorizonBelowTrack);
     } else {
@@ -270,7 +293,7 @@ BOOL IsPlainBackgroundStage()
 void LoadAnimationFile(char* path)
 {
     const auto* records = static_cast<const char*>(QvMallocLoadFile(path, QV_PATH_FULL));
-    if (records == nullptr)
+    if (records == nullptr || !HoldsWholeRecords(path, kAnimationRecordSize))
         return;
     const std::uint32_t count = QvGetLastFileSize() / kAnimationRecordSize;
     for (std::uint32_t i = 0; i < count; ++i) {

@@ -102,6 +102,8 @@ constexpr int kStageNotLoadedSize = 160;
 PALETTEENTRY gaLoadPalette[kPaletteEntries] = {};
 // Written by the stage's display function and read by the menus' set-up, both on the main thread.
 char gszStageNotLoaded[kStageNotLoadedSize] = {};
+// The first file of the stage or its cars that was there but could not be read whole.
+std::string gDamagedStageFile;
 
 constexpr std::array<const char*, 13> kCarPalettes = {
     "\\palettes\\cars\\kes64.pal", "\\palettes\\cars\\lum64.pal", "\\palettes\\cars\\bre64.pal",
@@ -272,9 +274,32 @@ void RunLessonAsStage()
     InitPlayerStageState(0);
 }
 
+// The damaged file named by a loader, or one the file layer could not read whole.
+bool FindDamagedStageFile()
+{
+    if (const char* cut = QvCutShortFile(); cut != nullptr && gDamagedStageFile.empty())
+        gDamagedStageFile = cut;
+    return !gDamagedStageFile.empty();
+}
+
+// A file that is there but cannot be read whole is refused with its stage, as a missing track
+// is: a stage built of what such a file held is no stage to drive.
+void AbandonDamagedStage()
+{
+    const char* file = gDamagedStageFile.c_str();
+    AbandonStage(QvFormatString("Stage file cannot be read whole: %s", file),
+                 QvFormatString("the stage's file %s (%s) cannot be read whole; scripts/run writes the demo data",
+                                file, HostMapPath(file).c_str()),
+                 "ITS FILE " + StageFileName(file) + " IS DAMAGED");
+}
+
 // Every car stands on the stage's start positions: without them no car can be set up.
 void AbandonCars(int extensionPosition)
 {
+    if (FindDamagedStageFile()) {
+        AbandonDamagedStage();
+        return;
+    }
     if (gpCarStartSet == nullptr && SetStageExtension(gszStageBasePath, extensionPosition, ".csp")) {
         AbandonStage("The stage's cars could not be loaded: it has no start positions",
                      StageFileLine("start positions", gszStageBasePath),
@@ -402,39 +427,73 @@ void CreateViewportReplays()
         gpreplViewport[v] = ReplayCreate(1, frames);
 }
 
+void RefuseDamagedStageFile(const char* path)
+{
+    if (gDamagedStageFile.empty() && path != nullptr)
+        gDamagedStageFile = path;
+}
+
+const char* DamagedStageFile()
+{
+    return gDamagedStageFile.empty() ? nullptr : gDamagedStageFile.c_str();
+}
+
+void ForgetDamagedStageFile()
+{
+    gDamagedStageFile.clear();
+    QvForgetCutShortFile();
+}
+
 void LoadStageData(char* basePath, int extensionPosition)
 {
+    // Each loader's files are looked at once it returns: the first damaged one abandons the stage,
+    // and the loading ends there.
     auto load = [&](const char* extension, void (*loader)(char*)) {
         if (SetStageExtension(basePath, extensionPosition, extension))
             loader(basePath);
+        if (!FindDamagedStageFile())
+            return true;
+        AbandonDamagedStage();
+        return false;
     };
     QvAddDestructor(StageData_Destructor, "Stage Data Destructor");
+    ForgetDamagedStageFile();
     if (SetStageExtension(basePath, extensionPosition, ".c3d") && QvGetFileSize(basePath, QV_PATH_FULL) == 0) {
         AbandonStage(QvFormatString("Stage track could not be loaded: %s", basePath), StageFileLine("track", basePath),
                      "ITS TRACK " + StageFileName(basePath) + " IS MISSING OR EMPTY");
         return;
     }
-    load(".c3d", gStageLoaders.pLoadTrackAndHeightData);
+    if (!load(".c3d", gStageLoaders.pLoadTrackAndHeightData))
+        return;
     QvSetAllTrackBlocksVisible(0);
     Step();
-    load(".dat", gStageLoaders.pLoadWallLines);
+    if (!load(".dat", gStageLoaders.pLoadWallLines))
+        return;
     guObjectActorsFirst = guNumActors;
-    load(".obj", gStageLoaders.pLoadObjectFile);
+    if (!load(".obj", gStageLoaders.pLoadObjectFile))
+        return;
     guObjectActorsEnd = guNumActors;
     Step();
     QvLog(QvFormatString("Object actors range: %d to %d", static_cast<int>(guObjectActorsFirst),
                          static_cast<int>(guObjectActorsEnd)));
-    load(".moj", gStageLoaders.pMovingScenery_Load);
+    if (!load(".moj", gStageLoaders.pMovingScenery_Load))
+        return;
     Step();
-    load(".sht", gStageLoaders.pLoadShtFile);
-    load(".ars", gStageLoaders.pLoadHorizonSettings);
+    if (!load(".sht", gStageLoaders.pLoadShtFile))
+        return;
+    if (!load(".ars", gStageLoaders.pLoadHorizonSettings))
+        return;
     Step();
-    load(".hzn", gStageLoaders.pLoadHorizon);
+    if (!load(".hzn", gStageLoaders.pLoadHorizon))
+        return;
     Step();
-    load(".tsc", gStageLoaders.pLoadTrackCameras);
-    load(".csp", gStageLoaders.pLoadCarStartPositions);
+    if (!load(".tsc", gStageLoaders.pLoadTrackCameras))
+        return;
+    if (!load(".csp", gStageLoaders.pLoadCarStartPositions))
+        return;
     Step();
-    load(".cat", gStageLoaders.pLoadCatsEyes);
+    if (!load(".cat", gStageLoaders.pLoadCatsEyes))
+        return;
     if (!gboInRallySchool && IsBonusBit(37, 3) && !IsSuperSpecialStage())
         gStageLoaders.pReverseWallLines();
     gStageLoaders.pLinkTrackCameras();
@@ -443,7 +502,8 @@ void LoadStageData(char* basePath, int extensionPosition)
         EnableSplitTimes(basePath);
     ResetSplitTimes();
     Step();
-    load(".anm", gStageLoaders.pLoadAnimationFile);
+    if (!load(".anm", gStageLoaders.pLoadAnimationFile))
+        return;
     if (gboInRallySchool && SetStageExtension(basePath, extensionPosition, ".rsf")) {
         if (InitRallySchool(basePath)) {
             gboInRallySchool = TRUE;
@@ -534,7 +594,10 @@ void DispInitStage()
     QvLog("Fonts Loaded\n");
     LoadStageReplays(extensionPosition);
 
-    if (!gStageLoaders.pLoadCars(1)) {
+    // Only the cars' own files count from here: the replays and the ghost have their own rules.
+    QvForgetCutShortFile();
+    const int carsLoaded = gStageLoaders.pLoadCars(1);
+    if (!carsLoaded || FindDamagedStageFile()) {
         AbandonCars(extensionPosition);
         return;
     }

@@ -20,6 +20,12 @@ extern BOOL gboStageLoadFailed;
 // '^'; empty when there is nothing to show.
 const char* StageNotLoadedMessage();
 void ForgetStageNotLoadedMessage();
+// A loader of the stage's files or its cars names a file that is there but cannot be read whole
+// (the full path): once the loader returns the stage is abandoned as one whose track is missing.
+void RefuseDamagedStageFile(const char* path);
+// The file named so since the stage's loading began, or null.
+const char* DamagedStageFile();
+void ForgetDamagedStageFile();
 // Set when a lesson's reference run was refused: the lesson's stage runs as an ordinary stage,
 // and its end leads back to the school's menus.
 extern BOOL gboSchoolLessonRefused;

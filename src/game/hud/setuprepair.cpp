@@ -237,12 +237,24 @@ void ChangeToMenu(QV_MENU* menu)
     QvActivateMenu(menu, gboMenuLeftByBack);
 }
 
-void RunMenus()
+DWORD ReadServiceKeys()
 {
     const QV_CONTROLLER* controller = QvGetController(ServicedPlayer().Controls.uControllerNumber);
     const bool pad = controller != nullptr && controller->nType != CONTROLLER_KEYBOARD;
-    const DWORD flags = ReadMenuKeys(pad ? controller->uNewButtons : 0);
-    if (QV_MENU* next = QvProcessMenuInput(gSetupRepair.pCurrentMenu, static_cast<int>(flags)))
+    return ReadMenuKeys(pad ? controller->uNewButtons : 0);
+}
+
+// A key still down from the screen before, or pressed while the menus faded in, is no press of
+// theirs: the Return that led on from the results would otherwise open VIEW STAGES.
+void StartTakingInput()
+{
+    gSetupRepair.nPhase = PHASE_MENUS;
+    ReadServiceKeys();
+}
+
+void RunMenus()
+{
+    if (QV_MENU* next = QvProcessMenuInput(gSetupRepair.pCurrentMenu, static_cast<int>(ReadServiceKeys())))
         ChangeToMenu(next);
 }
 
@@ -372,7 +384,7 @@ int SetupRepairUpdate()
     switch (gSetupRepair.nPhase) {
     case PHASE_FADING_IN:
         if (IsFadeFinished())
-            gSetupRepair.nPhase = PHASE_MENUS;
+            StartTakingInput();
         break;
     case PHASE_MENUS:
         RunMenus();

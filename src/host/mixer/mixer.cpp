@@ -69,8 +69,8 @@ void RenderToDump(QMIXSESSION& session, std::uint64_t frames)
     }
 }
 
-// Headless, the channels play on the virtual clock: before each look at them they are moved on
-// by the frames that fell due since the last.
+// Without a device (headless, or a machine without sound) the channels play on the program's
+// clock: before each look at them they are moved on by the frames that fell due since the last.
 void CatchUp(QMIXSESSION& session)
 {
     if (session.uDevice != 0)
@@ -181,11 +181,10 @@ HQMIXER QSWaveMixInitEx(const QMIXCONFIG* config)
     auto session =
         std::make_unique<QMIXSESSION>(static_cast<int>(config->dwSamplingRate), static_cast<int>(config->dwChannels));
     session->nStartNanoseconds = HostClockNanoseconds();
-    if (!HostIsHeadless()) {
+    // Without a device the session plays on the program's clock all the same, as it does
+    // headless, so that its channels end when they should and the audio dump is written.
+    if (!HostIsHeadless())
         session->uDevice = SdlOpenAudio(session->nRate, Fill, session.get());
-        if (session->uDevice == 0)
-            return nullptr;
-    }
     return session.release();
 }
 

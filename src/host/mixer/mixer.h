@@ -3,9 +3,10 @@
 // (0..32767), a frequency in Hz, a place around the listener (its azimuth pans the sound) and a
 // wave playing once, a number of times or for ever.
 //
-// Under the SDL backend the session owns an audio device and mixes on its thread. Under the
-// headless backend there is no device: the channels move on with the virtual clock whenever the
-// session is used, so whether a channel is still playing is the same on every run.
+// Under the SDL backend the session is one source of the program's audio device and mixes on
+// its thread. Under the headless backend, or when SDL has no device to give, there is none: the
+// channels move on with the program's clock (virtual when headless, so whether a channel is
+// still playing is the same on every run) whenever the session is used.
 //
 // A session handle is valid from QSWaveMixInitEx until QSWaveMixCloseSession, a wave handle until
 // it is freed or its session closes. Calls on one session may come from any thread.

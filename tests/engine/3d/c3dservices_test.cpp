@@ -210,6 +210,7 @@ TEST_F(ProgramLoaderTest, AnimatedTextureRowStepsThroughTheDeviceHandlesOfItsFra
     ASSERT_EQ(QvStartTextureAnimation("FLAG", QV_ANIM_LOOP), 1);
     QvUpdateAnimatedTextures();
     QvUpdateAnimatedTextures();
+    QvShowAnimatedTextureFrames();
     EXPECT_EQ(flag->hTexture, row.FrameHandle[1]);
 }
 

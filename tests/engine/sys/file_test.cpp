@@ -110,12 +110,15 @@ TEST_F(FileLayer, GzipWithoutTheHeaderComesBackStillCompressed)
     EXPECT_EQ(Loaded("c:\\packed.bin", QV_PATH_FULL), onDisc);
 }
 
+// A file that is there but cannot be read whole is also named as cut short, for the loaders that
+// tell it from a missing one.
 TEST_F(FileLayer, RefusesBrokenFilesWithAReport)
 {
     struct Case {
         const char* what;
         const char* name;
         const char* report;
+        bool cutShort;
     };
     const Bytes qvpr = mkdata::MakeQvpr(Pattern(20000));
     ASSERT_TRUE(mkdata::WriteGzip(home.Make("c/cut.hpc"), qvpr));
@@ -126,17 +129,28 @@ TEST_F(FileLayer, RefusesBrokenFilesWithAReport)
     const std::string tooLong = "c:\\" + std::string(MAX_PATH - 3, 'x');
 
     const Case cases[] = {
-        {"gzip body cut short", "c:\\cut.hpc", "QvMallocLoadFile() : Only read"},
-        {"stored body cut short", "c:\\short.hpc", "QvMallocLoadFile() : Only read 100 bytes of 20000"},
-        {"size that can't be", "c:\\bad.hpc", "QvMallocLoadFile() : Error getting file size"},
-        {"missing file", "c:\\none.hpc", "*** Error opening file 'c:\\none.hpc' for input."},
-        {"full path of 260 characters", tooLong.c_str(), "QvMallocLoadFile() : Filename too long"},
+        {"gzip body cut short", "c:\\cut.hpc", "QvMallocLoadFile() : Only read", true},
+        {"stored body cut short", "c:\\short.hpc", "QvMallocLoadFile() : Only read 100 bytes of 20000", true},
+        {"size that can't be", "c:\\bad.hpc", "QvMallocLoadFile() : Error getting file size", true},
+        {"missing file", "c:\\none.hpc", "*** Error opening file 'c:\\none.hpc' for input.", false},
+        {"full path of 260 characters", tooLong.c_str(), "QvMallocLoadFile() : Filename too long", false},
     };
     for (const Case& c : cases) {
+        QvForgetCutShortFile();
         ReportCapture reports;
         EXPECT_EQ(QvMallocLoadFile(c.name, QV_PATH_FULL), nullptr) << c.what;
         EXPECT_TRUE(reports.Has(c.report)) << c.what << "\n" << reports.Text();
+        EXPECT_EQ(QvCutShortFile() != nullptr ? std::string(QvCutShortFile()) : "", c.cutShort ? c.name : "")
+            << c.what;
     }
+    // The first stays named until it is forgotten.
+    QvForgetCutShortFile();
+    QvMallocLoadFile("c:\\short.hpc", QV_PATH_FULL);
+    QvMallocLoadFile("c:\\cut.hpc", QV_PATH_FULL);
+    ASSERT_NE(QvCutShortFile(), nullptr);
+    EXPECT_STREQ(QvCutShortFile(), "c:\\short.hpc");
+    QvForgetCutShortFile();
+    EXPECT_EQ(QvCutShortFile(), nullptr);
 }
 
 TEST_F(FileLayer, NamesMatchFoldersAndFilesWhateverTheirCase)

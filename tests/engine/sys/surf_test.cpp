@@ -376,3 +376,54 @@ TEST(SurfTim, WritesAnEightBitTimWithItsTrueBlockLength)
     EXPECT_EQ(bytes[header + 10], 2);
     EXPECT_EQ(bytes.back(), 8);
 }
+
+// What a developer is told of the surfaces reaches the debugger output even though the log
+// writes nothing of it: the list of surfaces, a failed blit, a surface's second attempt, and the
+// clean-up's end.
+TEST_F(SurfTest, SurfaceLinesForTheDeveloperReachTheDebuggerOutput)
+{
+    QV_SURFACE* source = QvCreateNewSurface(4, 4, 0, 0);
+    QV_SURFACE* dest = QvCreateNewSurface(8, 8, 0, 0);
+    QV_RECT outside = {2, 0, 4, 4};
+    QV_RECT same = {0, 0, 4, 4};
+    QV_RECT larger = {0, 0, 8, 8};
+    struct Case {
+        const char* name;
+        void (*run)(QV_SURFACE*, QV_SURFACE*, QV_RECT*, QV_RECT*, QV_RECT*);
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"the list",
+         [](QV_SURFACE*, QV_SURFACE*, QV_RECT*, QV_RECT*, QV_RECT*) { QvDumpSurfaceList(); },
+         {"========= Surface list : Debug dump =========\n", "*** Surface #0 :- \n",
+          "SYSTEMMEMORY Surface : 4x4x8 = 16 bytes\n", "DDSCAPS_TEXTURE\n", "*** Surface #1 :- \n",
+          "SYSTEMMEMORY Surface : 8x8x8 = 64 bytes\n", "Total VRAM used by surfaces : 0 bytes\n",
+          "Total System RAM used by surfaces : 80 bytes\n"}},
+        {"a failed fast blit",
+         [](QV_SURFACE* s, QV_SURFACE* d, QV_RECT* from, QV_RECT* to, QV_RECT*) { QvBlitPC(s, from, d, to, 0, 0, FALSE, 0); },
+         {"*** qvBlit() [FAST] failure!\nSrc (x,y) = 2, 0  width = 4, height = 4\nDest (x,y) = 0, 0\n"}},
+        {"a failed stretched blit",
+         [](QV_SURFACE* s, QV_SURFACE* d, QV_RECT* from, QV_RECT*, QV_RECT* to) { QvBlitPC(s, from, d, to, 0, 0, FALSE, 0); },
+         {"*** qvBlit() [STRETCH] failure!\nSrc (x,y) = 2, 0  width = 4, height = 4\nDest (x,y) = 0, 0  width = 8, "
+          "height = 8\n"}},
+        {"a surface that fails twice",
+         [](QV_SURFACE*, QV_SURFACE*, QV_RECT*, QV_RECT*, QV_RECT*) { QvCreateNewSurface(5000, 4, 0, QVCS_DUMP_LIST); },
+         {"QvCreateNewSurface() : Failed to allocate videomemory, trying system RAM\n",
+          "QvCreateNewSurface() : 2nd attempt failed!\n", "========= Surface list : Debug dump =========\n"}},
+        {"the clean-up",
+         [](QV_SURFACE*, QV_SURFACE*, QV_RECT*, QV_RECT*, QV_RECT*) { DestroyAllCreated2DSurfaces(); },
+         {"DestroyAllCreated2DSurfaces() Done\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        c.run(source, dest, &outside, &same, &larger);
+        const std::string out = testing::internal::GetCapturedStderr();
+        std::size_t at = 0;
+        for (const std::string& line : c.lines) {
+            const std::size_t found = out.find(line, at);
+            EXPECT_NE(found, std::string::npos) << line << " in\n" << out;
+            at = found == std::string::npos ? at : found + line.size();
+        }
+    }
+}

@@ -214,25 +214,28 @@ TEST_F(Wipes, ResetFreesEverySlot)
     EXPECT_EQ(handle, 0);
 }
 
-TEST_F(Wipes, AFullTableRefusesANewWipeInsteadOfTakingARunningOne)
+TEST_F(Wipes, AFullTableGivesANewWipeSlotZeroAndItsOldOwnerReadsItFinished)
 {
     std::array<BYTE, QV_NUM_WIPES> handles{};
     for (BYTE& handle : handles)
         QvStartWipe(&handle, 0, 4, 0, 0, 100, 0);
     EXPECT_EQ(QvFindFreeWipeSlot(), 0) << "all in use";
 
-    BYTE late = 0;
+    BYTE late = QV_NO_WIPE;
     {
         ReportCapture reports;
-        QvStartWipe(&late, 0, 4, 0, 0, 100, 0);
-        EXPECT_EQ(reports.Count(), 1);
-        EXPECT_TRUE(reports.Has("All wipe slots are in use"));
+        QvStartWipe(&late, 0, 2, 0, 50, 10, 0);
+        EXPECT_EQ(reports.Count(), 0);
     }
-    EXPECT_EQ(late, QV_NO_WIPE);
-    EXPECT_FALSE(QvIsWipeFinished(&late));
-    for (const BYTE& handle : handles)
-        EXPECT_TRUE(QvIsWipeFinished(&handle)) << int{handle};
-    EXPECT_EQ(Run(handles[0], 2), (std::vector<int>{0, 25}));
+    EXPECT_EQ(late, 0);
+    EXPECT_TRUE(QvIsWipeFinished(&late));
+    EXPECT_FALSE(QvIsWipeFinished(&handles[0])) << "the wipe in slot 0 was taken from its owner";
+    for (std::size_t i = 1; i < handles.size(); ++i)
+        EXPECT_TRUE(QvIsWipeFinished(&handles[i])) << i;
+    // The old owner's stop leaves the new wipe alone.
+    QvStopWipe(&handles[0]);
+    EXPECT_TRUE(QvIsWipeFinished(&late));
+    EXPECT_EQ(Run(late, 2), (std::vector<int>{50, 10}));
 }
 
 TEST_F(Wipes, AHandleNamingNoSlotIsReportedAndReadsFinished)

@@ -5,6 +5,10 @@
 #include "engine/sys/display2d.h"
 #include "engine/sys/file.h"
 #include "engine/sys/heap.h"
+#include "engine/3d/device_fixture.h"
+#include "engine/sys/text.h"
+#include "mkdata/language.h"
+#include "mkdata/resultpages.h"
 #include "mkdata/saveslot.h"
 #include "support/numbered_texts.h"
 #include "support/report_capture.h"
@@ -12,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -273,6 +281,71 @@ TEST_F(SaveSlotsTest, TheDateOfAnEmptySlotSaysSo)
     ASSERT_EQ(SaveSlots_Save(5), 1);
     EXPECT_TRUE(std::regex_match(SaveSlots_GetDate(5), std::regex("[A-Z]{3} [A-Z]{3} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n")))
         << SaveSlots_GetDate(5);
+}
+
+}  // namespace
+
+namespace {
+
+// At 640x480 the save list's line of every saved game fits the screen in the data's result font
+// and English words, whatever the name, car, skill and country: the wide form where it fits, else
+// the narrow one.
+TEST_F(DeviceTest, EverySaveSlotsLineFitsA640ScreenInTheDatasFontAndWords)
+{
+    OpenDisplay(8, true, false, 6);
+    QvInitialiseFonts(1);
+    TempHome home;
+    ASSERT_TRUE(mkdata::WriteResultPages(home.path() + "/d/game"));
+    std::ifstream in(home.path() + "/d/game/fonts/640x480/result.fon", std::ios::binary);
+    const std::vector<std::uint8_t> fon((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QV_FONT font{};
+    ASSERT_TRUE(QvFontFileToFont(&font, fon.data(), static_cast<DWORD>(fon.size()), 0));
+
+    GAME_DATA data{};
+    QV_2D_DEVICE* const display = d2d;
+    QV_2D_DEVICE screen{};
+    screen.Width = 640;
+    int narrowed = 0;
+    // In every language's words: their texts may be longer than the English ones.
+    for (int language = 0; language < mkdata::kLanguageCount; ++language) {
+        SCOPED_TRACE(mkdata::kLanguageNames[language]);
+        std::string texts = mkdata::MakeLanguageText(mkdata::GameTexts(language));
+        char* blocks[] = {texts.data()};
+        const DWORD sizes[] = {static_cast<DWORD>(texts.size())};
+        QvInitialiseLanguageText(1, static_cast<int>(mkdata::GameTexts(language).size()), blocks, sizes);
+        for (const char* name : {"WWWWWWWWWWW", "MMMMMMMMMMM"}) {
+            for (int car = 0; car < 14; ++car) {
+                for (int skill = 0; skill < 3; ++skill) {
+                    for (int country = 0; country < 8; ++country) {
+                        std::strcpy(data.aPlayers[0].szName, name);
+                        data.aPlayers[0].uCarType = static_cast<BYTE>(car);
+                        data.uRallyStage = static_cast<BYTE>(6 << 4 | country);
+                        data.StageSet.uStageCount = 6;
+                        SaveSlotRecord record{};
+                        SaveSlots_MakeRecord(&record, data, skill, 0xAA123456);
+                        char line[kSaveSlotDescriptionSize];
+                        d2d = &screen;
+                        SaveSlots_Describe(line, &record);
+                        d2d = display;
+                        if (QvStringLength(line, &font) >= 640) {
+                            ++narrowed;
+                            screen.Width = 320;
+                            d2d = &screen;
+                            SaveSlots_Describe(line, &record);
+                            d2d = display;
+                            screen.Width = 640;
+                        }
+                        EXPECT_LT(QvStringLength(line, &font), 640) << line;
+                        // The English words with these names never leave a line this short.
+                        if (language == 0) {
+                            EXPECT_GT(QvStringLength(line, &font), 480) << line;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(narrowed, 0) << "the narrow form is never needed";
 }
 
 }  // namespace

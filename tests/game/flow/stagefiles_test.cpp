@@ -2,6 +2,7 @@
 #include "game/flow/stagefiles.h"
 
 #include "engine/3d/3dinit.h"
+#include "engine/3d/c3d.h"
 #include "engine/3d/device_fixture.h"
 #include "engine/3d/rendr.h"
 #include "engine/sys/displaycaps.h"
@@ -12,6 +13,7 @@
 #include "game/flow/gamedisp.h"
 #include "game/flow/schoollines.h"
 #include "game/flow/stagestart.h"
+#include "game/flow/trackcams.h"
 #include "mkdata/hpc.h"
 #include "mkdata/stage.h"
 #include "stagefixture.h"
@@ -19,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -45,16 +50,19 @@ TEST_F(StageFiles, HorizonSettingsTakeAWholeRecordOrKeepTheDistances)
     }
     std::vector<std::uint8_t> shortFile = mkdata::MakeHorizonSettingsFile({1, 2, 3, 4});
     shortFile.resize(15);
-    for (const char* name : {"short.ars", "missing.ars"}) {
+    LoadHorizonSettings(Write("short.ars", shortFile));
+    ASSERT_NE(DamagedStageFile(), nullptr) << "a file cut short damns the stage";
+    EXPECT_STREQ(DamagedStageFile(), "c:\\s\\short.ars");
+    EXPECT_EQ(gHorizonSettings.nHorizonHeight, -7 * kOne) << "and sets nothing";
+    ForgetDamagedStageFile();
+    {
         ReportCapture reports;
-        if (std::string(name) == "short.ars")
-            LoadHorizonSettings(Write(name, shortFile));
-        else
-            LoadHorizonSettings(Missing("missing.ars"));
-        EXPECT_TRUE(reports.Has("horizon/clip distance e.t.c. data invalid")) << name;
-        EXPECT_EQ(gHorizonSettings.nObjectClipDistance, 120 * kOne) << name;
-        EXPECT_EQ(gHorizonSettings.nTrackClipDistance, 180 * kOne) << name;
-        EXPECT_EQ(gHorizonSettings.nHorizonHeight, HeightData_LowestPoint() - 5 * kOne) << name;
+        LoadHorizonSettings(Missing("missing.ars"));
+        EXPECT_TRUE(reports.Has("horizon/clip distance e.t.c. data invalid"));
+        EXPECT_EQ(DamagedStageFile(), nullptr);
+        EXPECT_EQ(gHorizonSettings.nObjectClipDistance, 120 * kOne);
+        EXPECT_EQ(gHorizonSettings.nTrackClipDistance, 180 * kOne);
+        EXPECT_EQ(gHorizonSettings.nHorizonHeight, HeightData_LowestPoint() - 5 * kOne);
     }
 }
 
@@ -78,25 +86,73 @@ TEST_F(StageFiles, AMissingRecordPutsTheHorizonBelowEvenTheLowestGround)
     EXPECT_EQ(gHorizonSettings.nHorizonHeight, kFloor);
 }
 
-TEST_F(StageFiles, WallLineCountIgnoresARemainder)
+// Whole lines are taken; a file that ends inside a line was cut short and damns the stage.
+TEST_F(StageFiles, WallLinesAreTakenWholeAndAFileEndingInsideOneIsDamaged)
 {
     struct Case {
         std::size_t bytes;
         std::uint32_t lines;
+        bool damaged;
     };
     const mkdata::WallLineSpec lines[] = {{{0, 0, 0}, {0, kOne, 10 * kOne}}, {{kOne, 0, 0}, {kOne, kOne, 10 * kOne}},
                                           {{2 * kOne, 0, 0}, {2 * kOne, kOne, 10 * kOne}}};
-    for (const Case& c : {Case{100, 2}, Case{47, 0}, Case{48, 1}}) {
+    for (const Case& c : {Case{96, 2, false}, Case{48, 1, false}, Case{100, 0, true}, Case{47, 0, true}}) {
         std::vector<std::uint8_t> bytes = mkdata::MakeWallLineFile(lines);
         bytes.resize(c.bytes);
+        ForgetDamagedStageFile();
         LoadWallLines(Write("st0.dat", bytes));
         EXPECT_EQ(gnNumStageWallLines, c.lines) << c.bytes;
+        EXPECT_EQ(DamagedStageFile() != nullptr, c.damaged) << c.bytes;
+        if (c.damaged) {
+            EXPECT_EQ(gpStageLines, nullptr) << c.bytes << ": a line of the file before stays behind";
+            EXPECT_EQ(guNumStageLines, 0u) << c.bytes;
+        }
     }
+    ForgetDamagedStageFile();
     LoadWallLines(Missing("none.dat"));
     EXPECT_EQ(gnNumStageWallLines, 0u);
     EXPECT_EQ(gpStageWallLines, nullptr);
     EXPECT_EQ(gpStageLines, nullptr) << "no line of the last stage's file stays behind";
     EXPECT_EQ(guNumStageLines, 0u);
+}
+
+// A model whose records lie past its end: the header of a track cut after 100 bytes.
+std::vector<std::uint8_t> CutModel()
+{
+    std::vector<std::uint8_t> bytes(100, 0);
+    const C3D_HEADER header = {{'Q', 'V', '3', 'D'}, QV_C3D_VERSION, 0, 1, 1, 0, 0, 400, 200, 32};
+    std::memcpy(bytes.data(), &header, sizeof header);
+    return bytes;
+}
+
+// Each loader that finds its file there but cut short names it, and the stage is refused with it;
+// a missing file is the loader's own to live without.
+TEST_F(StageFiles, AFileCutShortIsNamedDamagedByItsLoader)
+{
+    struct Case {
+        const char* name;
+        void (*loader)(char*);
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"st0.c3d", LoadTrackAndHeightData, CutModel()},
+        {"st0.obj", LoadObjectFile, CutModel()},
+        {"st0.hzn", LoadHorizon, CutModel()},
+        {"st0.anm", LoadAnimationFile, std::vector<std::uint8_t>(kAnimationRecordSize + 1, 'a')},
+        {"st0.tsc", LoadTrackCameras, std::vector<std::uint8_t>(sizeof(TRACK_CAMERA) + 3, 0)},
+        {"st0.csp", LoadCarStartPositions, std::vector<std::uint8_t>(sizeof(CAR_START_SET) - 1, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetDamagedStageFile();
+        c.loader(Missing(c.name));
+        EXPECT_EQ(DamagedStageFile(), nullptr) << "missing";
+        ReportCapture reports;
+        c.loader(Write(c.name, c.bytes));
+        ASSERT_NE(DamagedStageFile(), nullptr);
+        EXPECT_EQ(std::string(DamagedStageFile()), std::string("c:\\s\\") + c.name);
+    }
+    ForgetDamagedStageFile();
 }
 
 TEST_F(StageFiles, LoadedWallLinesBecomeTheStagesLinesWithStackedCopiesAsOne)

@@ -8,6 +8,7 @@
 #include "engine/sys/heap.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
+#include "game/flow/stagestart.h"
 #include "game/flow/trackcams.h"
 #include "game/testscreen.h"
 #include "mkdata/qvpr.h"
@@ -31,6 +32,7 @@ protected:
         std::memset(gaCarDynamics, 0, sizeof gaCarDynamics);
         gboInRallySchool = 0;
         gnNumViewports = 1;
+        ForgetDamagedStageFile();
     }
     void TearDown() override
     {

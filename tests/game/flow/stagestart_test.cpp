@@ -1,6 +1,7 @@
 #include "game/flow/stagestart.h"
 
 #include "engine/sys/cmd_line.h"
+#include "engine/sys/file.h"
 #include "frontend/frontend.h"
 #include "game/flow/gamedisp.h"
 #include "game/flow/gamestates.h"
@@ -9,9 +10,12 @@
 #include "game/flow/trackcams.h"
 
 #include "flow_fixture.h"
+#include "host/win32/path.h"
+#include "mkdata/qvpr.h"
 #include "support/report_capture.h"
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -102,7 +106,17 @@ struct FAILURE_CASE {
     const char* report;
     const char* line;
     const char* screen;
+    // Puts the stage's loaders in the case's place once the stage's state is reset.
+    void (*damage)() = nullptr;
 };
+
+// A compressed file whose data ends before the size its header gives.
+void WriteCutShortFile(const char* name)
+{
+    const std::vector<std::uint8_t> data(200, 7);
+    const std::vector<std::uint8_t> whole = mkdata::MakeQvpr(data);
+    ASSERT_TRUE(mkdata::WriteBytes(HostMapPath(name), std::span(whole).first(50)));
+}
 
 class StageLoadFailure : public FlowTest, public testing::WithParamInterface<FAILURE_CASE> {};
 
@@ -118,6 +132,8 @@ TEST_P(StageLoadFailure, GoesBackToTheFrontEnd)
     InitStage();
     gStageLoaders.pLoadCarStartPositions = c.startPositions ? +[](char*) { gpCarStartSet = &kStarts; }
                                                             : +[](char*) { gpCarStartSet = nullptr; };
+    if (c.damage != nullptr)
+        c.damage();
     DispInitStage();
     EXPECT_TRUE(report.Has(c.report)) << report.Text();
     EXPECT_TRUE(report.Has(c.line)) << report.Text();
@@ -141,7 +157,32 @@ INSTANTIATE_TEST_SUITE_P(Causes, StageLoadFailure,
                                                       "ITS START POSITIONS NZ1.CSP ARE MISSING"},
                                          FAILURE_CASE{"CarsFail", false, true, true, "cars could not be loaded",
                                                       "Game: the cars of stage d:\\game\\NZ\\1\\NZ1 could not be loaded",
-                                                      "ITS CARS COULD NOT BE LOADED"}),
+                                                      "ITS CARS COULD NOT BE LOADED"},
+                                         FAILURE_CASE{"DamagedFile", false, false, true,
+                                                      "Stage file cannot be read whole: d:\\game\\NZ\\1\\NZ1.anm",
+                                                      "Game: the stage's file d:\\game\\NZ\\1\\NZ1.anm (",
+                                                      "ITS FILE NZ1.ANM IS DAMAGED",
+                                                      [] { gStageLoaders.pLoadAnimationFile = +[](char* path) { RefuseDamagedStageFile(path); }; }},
+                                         FAILURE_CASE{"FileCutShort", false, false, true,
+                                                      "Stage file cannot be read whole: d:\\game\\NZ\\1\\NZ1.moj",
+                                                      "Game: the stage's file d:\\game\\NZ\\1\\NZ1.moj (",
+                                                      "ITS FILE NZ1.MOJ IS DAMAGED",
+                                                      [] {
+                                                          WriteCutShortFile("d:\\game\\NZ\\1\\NZ1.moj");
+                                                          gStageLoaders.pMovingScenery_Load = +[](char* path) {
+                                                              QvMallocLoadFile(path, QV_PATH_FULL);
+                                                          };
+                                                      }},
+                                         FAILURE_CASE{"DamagedCar", false, false, true,
+                                                      "Stage file cannot be read whole: d:\\game\\objects\\cars\\kestra.c3d",
+                                                      "Game: the stage's file d:\\game\\objects\\cars\\kestra.c3d (",
+                                                      "ITS FILE KESTRA.C3D IS DAMAGED",
+                                                      [] {
+                                                          gStageLoaders.pLoadCars = +[](int) {
+                                                              RefuseDamagedStageFile("d:\\game\\objects\\cars\\kestra.c3d");
+                                                              return 1;
+                                                          };
+                                                      }}),
                          [](const testing::TestParamInfo<FAILURE_CASE>& info) { return info.param.name; });
 
 // A stage named on the command line that could not be loaded is not tried again: the next stage

@@ -11,6 +11,7 @@
 #include "game/car/carrecords.h"
 #include "game/car/carrieddamage.h"
 #include "game/car/damage.h"
+#include "game/flow/gameservices.h"
 #include "game/flow/stagefolders.h"
 #include "game/hud/endstage.h"
 #include "game/hud/setuprepairdraw.h"
@@ -469,6 +470,46 @@ TEST_F(ServiceTest, TheMenusAreCrossedWithTheKeysAndRepairIsReachedOnlyWithDamag
     EXPECT_EQ(SetupRepairDisplay(), 0);
 }
 
+// A key that went down before the menus take input, held over from the screen before or pressed
+// while the screen fades in, is no press of theirs; let go and pressed again, it is.
+TEST_F(ServiceTest, AKeyDownBeforeTheMenusTakeInputIsNoPressOfTheirs)
+{
+    struct Case {
+        const char* what;
+        int key;
+        bool downBeforeTheScreen;
+        const QV_MENU* menuOnAPress;
+        int continueItemOnAPress;
+    };
+    const Case kCases[] = {
+        {"Return held from the results", VK_RETURN, true, &ViewStagesMenu, 0},
+        {"Right held from the results", VK_RIGHT, true, &ContinueMenu, 1},
+        {"Return pressed as the screen fades in", VK_RETURN, false, &ViewStagesMenu, 0},
+    };
+    Place(0, 2, 9);
+    for (const Case& c : kCases) {
+        // The screen before saw every key let go.
+        ReadMenuKeys(0);
+        HostSetKeyState(c.key, c.downBeforeTheScreen);
+        EnterSetupRepair();
+        SetupRepairUpdate();
+        HostSetKeyState(c.key, true);
+        Enter();
+        SetupRepairUpdate();
+        SetupRepairUpdate();
+        EXPECT_EQ(gSetupRepair.pCurrentMenu, &ContinueMenu) << c.what;
+        EXPECT_EQ(ContinueMenu.nCurrentItem, 0) << c.what;
+        HostSetKeyState(c.key, false);
+        SetupRepairUpdate();
+        Press(c.key);
+        EXPECT_EQ(gSetupRepair.pCurrentMenu, c.menuOnAPress) << c.what << ", pressed again";
+        EXPECT_EQ(ContinueMenu.nCurrentItem, c.continueItemOnAPress) << c.what << ", pressed again";
+        CloseSetupRepair();
+        SetupRepairUpdate();
+        SetupRepairDisplay();
+    }
+}
+
 // Two players share the screen in turn, each with the full budget.
 TEST_F(ServiceTest, TwoPlayersAreServicedInTurnEachWithTheFullBudget)
 {
@@ -490,6 +531,30 @@ TEST_F(ServiceTest, TwoPlayersAreServicedInTurnEachWithTheFullBudget)
     ToggleRepair(kEngine);
     EXPECT_EQ(RepairCondition(Player(1).aRepair[kEngine]), 100);
     EXPECT_EQ(RepairCondition(Player(0).aRepair[kEngine]), 100) << "the first player's repair stays";
+}
+
+// Each service opens on "view stages", the second player's after the first left by continue, and
+// the next screen's after the last left.
+TEST_F(ServiceTest, EveryServiceOpensOnViewStages)
+{
+    Place(0, 2, 9);
+    gpGame_Data->uMode = static_cast<BYTE>(GAME_MODE_CHAMPIONSHIP | 2 << MODE_ARRANGEMENT_SHIFT);
+    for (const char* screen : {"the first screen", "the next screen"}) {
+        EnterSetupRepair();
+        for (int player = 0; player < 2; ++player) {
+            Enter();
+            EXPECT_EQ(gSetupRepair.uServicedPlayer, player) << screen;
+            EXPECT_EQ(gSetupRepair.pCurrentMenu, &ContinueMenu) << screen << ", player " << player;
+            EXPECT_EQ(ContinueMenu.nCurrentItem, 0) << screen << ", player " << player;
+            Press(VK_RIGHT);
+            Press(VK_RETURN);
+            ASSERT_EQ(gSetupRepair.nPhase, PHASE_FADING_OUT) << screen << ", player " << player;
+        }
+        for (int tick = 0; tick < 20 && gSetupRepair.boEntered; ++tick)
+            SetupRepairUpdate();
+        ASSERT_FALSE(gSetupRepair.boEntered) << screen;
+        SetupRepairDisplay();
+    }
 }
 
 TEST(ServiceDrawing, TheDialLightsTwoMinutesASegment)
