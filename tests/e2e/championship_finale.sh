@@ -74,7 +74,7 @@ grep -aq 'Program finished normally' "$log" || fail "the program did not finish 
 
 PYTHONPATH=$here python3 - demo/c/qvrally/save/zeVurud.cfg <<'PY'
 import hashlib, sys
-from frames import count, hundredths, main_menu, read_text, region, white
+from frames import count, hundredths, load, main_menu, read_text, region, white
 
 def near(colour, tolerance=8):
     return lambda r, g, b: all(abs(a - c) <= tolerance for a, c in zip((r, g, b), colour))
@@ -132,6 +132,52 @@ if count(region("podium.bmp", 0.25, 0.13, 0.75, 0.2), yellow) < 300:
 for box in ((0.05, 0.77, 0.35, 0.84), (0.65, 0.82, 0.95, 0.89)):
     if count(region("podium.bmp", *box), white) < 150:
         sys.exit(f"no name on the podium at {box}")
+
+# The podium cars as the finale's camera sees them: pixels of body paint and of tyres joined
+# into blobs, blobs side by side taken as one car. A car is paint with its tyres; tyres with no
+# paint are a car's wheels standing without its body.
+def podium_cars(name):
+    paint = lambda r, g, b: r > 150 and b < 70 and r - g > 60
+    tyre = lambda r, g, b: max(r, g, b) < 30
+    width, height, pixel = load(name)
+    box = {(x, y): pixel(x, y) for y in range(int(0.4 * height), int(0.65 * height))
+           for x in range(int(0.2 * width), int(0.85 * width))}
+    todo = {xy for xy, p in box.items() if paint(*p) or tyre(*p)}
+    blobs = []
+    while todo:
+        stack, members = [todo.pop()], []
+        while stack:
+            x, y = stack.pop()
+            members.append(box[x, y] + (x,))
+            for step in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+                if step in todo:
+                    todo.remove(step)
+                    stack.append(step)
+        if len(members) >= 8:
+            blobs.append(members)
+    blobs.sort(key=lambda members: min(m[3] for m in members))
+    cars = []
+    for members in blobs:
+        if cars and min(m[3] for m in members) <= max(m[3] for m in cars[-1]) + 4:
+            cars[-1] += members
+        else:
+            cars.append(members)
+    painted = lambda members: [m for m in members if paint(*m[:3])]
+    wheels = [c for c in cars if len(painted(c)) < 5 and sum(tyre(*m[:3]) for m in c) >= 25]
+    whole = [c for c in cars if len(painted(c)) >= 20 and sum(tyre(*m[:3]) for m in c) >= 15]
+    green = lambda members: sorted(m[1] for m in painted(members))[len(painted(members)) // 2]
+    return [green(c) for c in whole], len(wheels)
+
+# The third's run shows its car alone, with its own wheels; the podium shows the three cars
+# apart, each whole, the third's car on the right under its name.
+third_cars, third_wheels = podium_cars("third.bmp")
+if len(third_cars) != 1 or third_wheels:
+    sys.exit(f"the third's run shows {len(third_cars)} whole cars and {third_wheels} sets of wheels without a body")
+podium_paints, podium_wheels = podium_cars("podium.bmp")
+if len(podium_paints) != 3 or podium_wheels:
+    sys.exit(f"the podium shows {len(podium_paints)} whole cars apart and {podium_wheels} sets of wheels without a body")
+if abs(podium_paints[2] - third_cars[0]) > 25:
+    sys.exit(f"the podium's right-hand car is not the third's (paint green {podium_paints[2]}, not {third_cars[0]})")
 
 # The credits roll in yellow over the finale's replay, without the pages' black band.
 for name in ("credits.bmp", "credits2.bmp"):

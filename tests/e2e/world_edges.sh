@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A time trial whose driver reverses from the start line. On the stage as the game ships it the
 # barrier behind the start stops the car on its ground, and the player sees what stopped it: the
-# stage's tape strung across the road between the camera and the car, and along the road's sides. On a test track with no barrier the car
-# goes on beyond the stage's ground: wherever the scene draws nothing the frame shows the stage's
+# stage's tape strung across the road between the camera and the car, and along the road's sides. On a test track whose wall
+# lines are taken away, so that no barrier stands behind its start, the car goes on beyond the
+# stage's ground: wherever the scene draws nothing the frame shows the stage's
 # sky (the daylight's haze at the stage's light level), the same in consecutive frames, never what
 # earlier frames left there; and the stage clock stays legible as it runs, where smeared frames
 # piled its digits into blocks.
@@ -39,6 +40,7 @@ PY
 
 demo_home "$home/demo"
 "$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg stage=AU1 night=0
+rm -f "$home/demo/d/game/AU/1/AU1.dat"
 
 {
     echo "8480 key 40 down"

@@ -22,5 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string path = fuzz::Place("input.anm", data, size);
     LoadAnimationFile(path.data());
     QvUpdateAnimatedTextures();
+    QvShowAnimatedTextureFrames();
     return 0;
 }

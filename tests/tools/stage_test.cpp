@@ -80,6 +80,35 @@ std::vector<std::uint8_t> FileBytes(const std::string& path)
     return bytes;
 }
 
+// Where the stage's ground ends, going straight on from a point along a marker's direction (or
+// against it).
+QV_VECTOR GroundEnd(QV_VECTOR from, const CATS_EYE& direction, int sign)
+{
+    for (int found = 1; found;) {
+        from.x += sign * direction.nDirX;
+        from.z += sign * direction.nDirZ;
+        std::int16_t surface = -1;
+        std::int16_t cached = -1;
+        QV_VECTOR normal{};
+        found = 0;
+        HeightData_GroundUnder(&from, &normal, &surface, &cached, from.y, &found);
+    }
+    return from;
+}
+
+// Whether the path from a to b passes the line, seen from above; a path through the joint of two
+// lines in a row passes one of them.
+bool Crosses(const WALL_LINE& line, const QV_VECTOR& a, const QV_VECTOR& b)
+{
+    auto side = [](const QV_VECTOR& p, const QV_VECTOR& q, const QV_VECTOR& r) {
+        const double cross = (static_cast<double>(q.x) - p.x) * (static_cast<double>(r.z) - p.z) -
+                             (static_cast<double>(q.z) - p.z) * (static_cast<double>(r.x) - p.x);
+        return cross > 0 ? 1 : cross < 0 ? -1 : 0;
+    };
+    return (side(a, b, line.vEnd0) > 0) != (side(a, b, line.vEnd1) > 0) &&
+           side(line.vEnd0, line.vEnd1, a) * side(line.vEnd0, line.vEnd1, b) < 0;
+}
+
 TEST_F(DemoStages, EveryCountryStageReadsBackWhole)
 {
     const std::string data = home.path() + "/d/game";
@@ -121,6 +150,15 @@ TEST_F(DemoStages, EveryCountryStageReadsBackWhole)
         int splitLines = 0;
         int calls = 0;
         int barriers = 0;
+        // Straight back from the start and straight on from the finish, as far as the ground
+        // reaches.
+        const CATS_EYE& first = gpCatsEyes[0];
+        const CATS_EYE& last = gpCatsEyes[gnNumCatsEyes - 1];
+        const QV_VECTOR behind[2] = {gpCarStartSet->avPosition[0], GroundEnd(gpCarStartSet->avPosition[0], first, -1)};
+        const QV_VECTOR finish{last.nX, 0, last.nZ};
+        const QV_VECTOR beyond[2] = {finish, GroundEnd(finish, last, 1)};
+        int acrossBehindStart = 0;
+        int acrossBeyondFinish = 0;
         for (std::uint32_t i = 0; i < gnNumStageWallLines; ++i) {
             const WALL_LINE& line = lines[i];
             EXPECT_GE(line.nBlock, 0);
@@ -142,11 +180,23 @@ TEST_F(DemoStages, EveryCountryStageReadsBackWhole)
                 break;
             default:
                 ++barriers;
+                for (const QV_VECTOR* end : {&line.vEnd0, &line.vEnd1}) {
+                    std::int16_t surface = -1;
+                    std::int16_t cached = -1;
+                    QV_VECTOR normal{};
+                    int found = 0;
+                    HeightData_GroundUnder(end, &normal, &surface, &cached, end->y, &found);
+                    EXPECT_EQ(found, 1) << "a barrier stands on the stage's ground";
+                }
+                acrossBehindStart += Crosses(line, behind[0], behind[1]);
+                acrossBeyondFinish += Crosses(line, beyond[0], beyond[1]);
             }
         }
         EXPECT_EQ(splitLines, 9);
         EXPECT_EQ(calls, 1);
-        EXPECT_EQ(barriers, 2 * (gnNumCatsEyes - 1));
+        EXPECT_GT(barriers, 2 * (gnNumCatsEyes - 1)) << "rails along the road, and on beyond both ends";
+        EXPECT_EQ(acrossBehindStart, 1) << "a car reversing from the start meets a barrier";
+        EXPECT_EQ(acrossBeyondFinish, 1) << "a car driving on past the finish meets a barrier";
 
         LoadTrackCameras(PathOf(shape, ".tsc"));
         LinkTrackCameras();

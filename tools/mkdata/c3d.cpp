@@ -341,6 +341,17 @@ void AddC3dPaintedBox(C3dShapeSpec& shape, QV_VECTOR centre, QV_VECTOR half, con
     }
 }
 
+void AddC3dGroundQuad(C3dShapeSpec& shape, const QV_VECTOR (&corners)[4], std::int16_t texture,
+                      const std::uint8_t colour[4])
+{
+    constexpr double kU[4] = {0.0, 1.0, 1.0, 0.0};
+    constexpr double kV[4] = {0.0, 0.0, 1.0, 1.0};
+    C3D_VERTEX vertices[4];
+    for (int i = 0; i < 4; ++i)
+        vertices[i] = MakeVertex(corners[i].x, corners[i].y, corners[i].z, kU[i], kV[i], 0.0, 1.0, 0.0);
+    AddQuad(shape, vertices, texture, colour);
+}
+
 void FitC3dBounds(C3dShapeSpec& shape)
 {
     if (shape.vertices.empty())

@@ -77,6 +77,10 @@ struct C3dBoxSide {
 using C3dBoxSides = std::array<C3dBoxSide, 6>;
 void AddC3dPaintedBox(C3dShapeSpec& shape, QV_VECTOR centre, QV_VECTOR half, const C3dBoxSides& sides,
                       const std::uint8_t colour[4], const C3dSideLight& light);
+// Adds a quad facing up over four corners given clockwise as seen from above, its texture laid
+// once over it from the first corner (left, top) to the third (right, bottom).
+void AddC3dGroundQuad(C3dShapeSpec& shape, const QV_VECTOR (&corners)[4], std::int16_t texture,
+                      const std::uint8_t colour[4]);
 // Sets a shape's centre and extent to the box round its vertices.
 void FitC3dBounds(C3dShapeSpec& shape);
 // A box centred on the origin with the given half sizes (16.16), evenly coloured.

@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kLetters[3] = {'N', 'I', 'E'};
 constexpr int kRunCarType = 0;
-constexpr std::int32_t kLaneWidth = 3 << 16;
+constexpr std::int32_t kPodiumSpacing = 5 << 16;
 constexpr RunLeg kPodiumRun[] = {{35, true, false, 0}, {40, false, true, 0}};
 constexpr RunLeg kFinaleRun[] = {{300, true, false, kSteerLeft}};
 
@@ -53,8 +53,10 @@ bool WriteOpponentRuns(const std::filesystem::path& data, const DemoStageShape& 
     return ok;
 }
 
-// The runs onto the podium end side by side, the winner in the middle, second on the left and
-// third on the right; the finale's run circles from the middle.
+// The runs onto the podium end in a row across the road, well apart, the winner in the middle.
+// The finale's camera stands ahead of the cars beyond the road's +x side, so the second, on +x,
+// stands on the screen's left under its name and the third on its right; the finale's run
+// circles from the middle.
 bool WritePodiumRuns(const std::filesystem::path& data, const DemoStageShape& shape)
 {
     const CAR_START_SET start = DemoStartSet(shape);
@@ -62,7 +64,7 @@ bool WritePodiumRuns(const std::filesystem::path& data, const DemoStageShape& sh
     middle.x = (start.avPosition[0].x + start.avPosition[1].x) / 2;
     const QV_ANGLES& angles = start.aAngles[0];
     const std::string base = (data / DemoStageBase(shape)).string();
-    const std::int32_t offsets[3] = {0, -kLaneWidth, kLaneWidth};
+    const std::int32_t offsets[3] = {0, kPodiumSpacing, -kPodiumSpacing};
     bool ok = true;
     for (int run = 0; run < 3; ++run) {
         QV_VECTOR position = middle;

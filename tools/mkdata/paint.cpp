@@ -501,4 +501,19 @@ Picture MakeSpeckledPicture(Rgb colour)
     return picture;
 }
 
+Picture MakeWaterPicture(int frame, int frames)
+{
+    constexpr int kSize = 32;
+    constexpr double kBands = 4.0;
+    Picture picture = Blank(kSize, kSize);
+    SetRamp(picture, 0, Rgb{40, 96, 168});
+    SetRamp(picture, 1, Rgb{150, 196, 236});
+    const double phase = 2.0 * std::numbers::pi * frame / std::max(frames, 1);
+    Fill(picture, [phase](int x, int y) {
+        const double wave = std::sin(2.0 * std::numbers::pi * kBands * (x + 0.5 * y) / kSize - phase);
+        return wave > 0.6 ? Shade(1, 0.5 + 0.3 * Noise(x, y, 3.0, 11)) : Shade(0, 0.5 + 0.4 * wave);
+    });
+    return picture;
+}
+
 }  // namespace mkdata

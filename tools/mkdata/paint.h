@@ -146,5 +146,8 @@ Picture MakeFinishBannerPicture();
 // A small picture of one colour in speckled shades: bark, leaves, straw, paint, distant land. (The
 // game draws untextured faces of models black, so every face carries a texture.)
 Picture MakeSpeckledPicture(Rgb colour);
+// One of `frames` pictures of rippling water: bands of light and dark blue that move a share of
+// their spacing from each frame to the next.
+Picture MakeWaterPicture(int frame, int frames);
 
 }  // namespace mkdata

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include <system_error>
 
@@ -27,9 +28,11 @@ constexpr std::int32_t kGridStart = -32 * kOne;
 constexpr std::int32_t kRoadStartZ = 16 * kOne;
 // The barriers stand this far beyond the road's edges. On the rallies' stages they close the
 // road this far behind its first marker and, leaving room to stop after the finish, this far
-// beyond its last.
+// beyond its last; the test tracks are closed by a barrier round their ground, this far inside
+// its edge.
 constexpr std::int32_t kBarrierMargin = 2 * kOne;
 constexpr double kStartBarrierReach = 14.0;
+constexpr double kGroundEdgeMargin = 8.0;
 // The cars start this far (16.16) behind the first marker, or beyond the last on a reversed stage.
 constexpr std::int32_t kStartBehindMarker = 6 * kOne;
 constexpr double kRunOut = 200.0;
@@ -133,6 +136,14 @@ std::int32_t GridCentreX()
 std::int32_t GroundHeight(std::int32_t, std::int32_t z)
 {
     return z / 8;
+}
+
+// The point of the ground at (x, z).
+QV_VECTOR GroundPoint(double x, double z)
+{
+    const std::int32_t fx = ToFixed(x);
+    const std::int32_t fz = ToFixed(z);
+    return QV_VECTOR{fx, GroundHeight(fx, fz), fz};
 }
 
 // The ground's climb along z, as GroundHeight gives it, for the horizon to lie along.
@@ -301,11 +312,7 @@ void AddEndBarriers(std::vector<BarrierRun>& runs, const DemoStageShape& shape, 
     const double offset = BarrierOffset(shape);
     auto side = [&](double z, double across) {
         const CATS_EYE m = RoadPoint(shape, z);
-        const double x = ToDouble(m.nX) + ToDouble(m.nDirZ) * across;
-        const double sz = z - ToDouble(m.nDirX) * across;
-        const std::int32_t fx = ToFixed(x);
-        const std::int32_t fz = ToFixed(sz);
-        return QV_VECTOR{fx, GroundHeight(fx, fz), fz};
+        return GroundPoint(ToDouble(m.nX) + ToDouble(m.nDirZ) * across, z - ToDouble(m.nDirX) * across);
     };
     auto rail = [&](double from, double to) {
         constexpr double kSection = kDemoMarkerSpacing;
@@ -324,8 +331,31 @@ void AddEndBarriers(std::vector<BarrierRun>& runs, const DemoStageShape& shape, 
     runs.push_back({side(last + kRunOut, offset), side(last + kRunOut, -offset), kWallSparkBarrier});
 }
 
+// Round a test track's ground, a little inside its edge, as round the rally school's pad: the
+// road's rails end at its markers, and a car that leaves the road past either end stays on the
+// ground.
+void AddGroundEdgeBarriers(std::vector<BarrierRun>& runs, const DemoStageShape& shape)
+{
+    const double low = ToDouble(kGridStart) + kGroundEdgeMargin;
+    const double right = ToDouble(kGridStart + kGridColumns * kBlockSize) - kGroundEdgeMargin;
+    const double far = ToDouble(kGridStart + GridRows(shape) * kBlockSize) - kGroundEdgeMargin;
+    const double corners[][2] = {{low, low}, {right, low}, {right, far}, {low, far}};
+    for (std::size_t c = 0; c < std::size(corners); ++c) {
+        const double* a = corners[c];
+        const double* b = corners[(c + 1) % std::size(corners)];
+        const int sections = static_cast<int>(std::ceil(std::hypot(b[0] - a[0], b[1] - a[1]) / kDemoMarkerSpacing));
+        for (int k = 0; k < sections; ++k) {
+            const double t0 = static_cast<double>(k) / sections;
+            const double t1 = static_cast<double>(k + 1) / sections;
+            runs.push_back({GroundPoint(a[0] + (b[0] - a[0]) * t0, a[1] + (b[1] - a[1]) * t0),
+                            GroundPoint(a[0] + (b[0] - a[0]) * t1, a[1] + (b[1] - a[1]) * t1), kWallSparkBarrier});
+        }
+    }
+}
+
 // Rails along the road that throw sparks when a car scrapes them; every fourth section is a
-// barrier of another crash sound that throws none. The rallies' stages close them at both ends.
+// barrier of another crash sound that throws none. The rallies' stages close them at both ends,
+// the test tracks close their ground round its edge: no car leaves the stage's ground.
 std::vector<BarrierRun> DemoBarriers(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers)
 {
     std::vector<BarrierRun> runs;
@@ -337,6 +367,8 @@ std::vector<BarrierRun> DemoBarriers(const DemoStageShape& shape, const std::vec
     }
     if (shape.look != nullptr)
         AddEndBarriers(runs, shape, markers);
+    else
+        AddGroundEdgeBarriers(runs, shape);
     return runs;
 }
 
@@ -363,14 +395,18 @@ std::vector<WallLineSpec> MakeDemoWallLines(const DemoStageShape& shape, const s
     return lines;
 }
 
+// The podium's cameras watch the cars onto their places: a camera that looks along the road would
+// leave them at the edge of its view.
 std::vector<TRACK_CAMERA> MakeDemoCameras(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers)
 {
+    constexpr std::uint8_t kLookAtCar = 1;
     const std::int32_t offset = ToFixed(BarrierOffset(shape) + 3.0);
     std::vector<TRACK_CAMERA> cameras;
     for (std::size_t i = 2; i < markers.size(); i += 5) {
         const CATS_EYE& m = markers[i];
         const std::int32_t x = m.nX + offset * (i % 2 == 0 ? 1 : -1);
-        cameras.push_back({x, GroundHeight(x, m.nZ) + 4 * kOne, m.nZ, static_cast<std::uint8_t>(i % 3), 0, -1});
+        const std::uint8_t kind = shape.fixedScenery ? kLookAtCar : static_cast<std::uint8_t>(i % 3);
+        cameras.push_back({x, GroundHeight(x, m.nZ) + 4 * kOne, m.nZ, kind, 0, -1});
     }
     return cameras;
 }
@@ -388,6 +424,7 @@ enum DemoSceneryShape : std::uint16_t {
     kVaneShape,
     kArmShape,
     kBarrierShape,
+    kPondShape,
 };
 
 // The scenery's textures, by entry.
@@ -404,7 +441,14 @@ enum DemoSceneryTexture : std::int16_t {
     kConeTexture,
     kRockTexture,
     kTapeTexture,
+    kFirstWaterTexture,
+    kWaterTexture = kFirstWaterTexture + 4,
 };
+// The water's frames, each shown for this many game ticks; the stage's animation file names the
+// animated texture.
+constexpr int kWaterFrames = kWaterTexture - kFirstWaterTexture;
+constexpr std::uint8_t kWaterFrameTicks = 4;
+const char* const kWaterName = "water";
 
 constexpr std::uint8_t kDaylit[4] = {255, 255, 255, 255};
 
@@ -515,6 +559,67 @@ const RallyLook& LookOf(const DemoStageShape& shape)
     return shape.look != nullptr ? *shape.look : kDemoLook;
 }
 
+// A pond beside the road ahead of the start, beyond the barrier on the right, in view from the
+// start line: a rectangle square to the world's axes from `zLow` to `zHigh` and from `xLow`, as
+// near the road as keeps it `gap` from the road's centre line wherever the road passes it, to
+// `xHigh`. Square to the axes, the box round its water is the pond itself, which no car reaches
+// behind the barrier.
+struct Pond {
+    double zLow, zHigh, xLow, xHigh;
+
+    // Whether (x, z) lies within `margin` of the pond.
+    bool Covers(double x, double z, double margin) const
+    {
+        return z > zLow - margin && z < zHigh + margin && x > xLow - margin && x < xHigh + margin;
+    }
+};
+
+// The podium's view over its fixed scenery is the finale's own: no pond there.
+bool HasPond(const DemoStageShape& shape)
+{
+    return !shape.fixedScenery;
+}
+
+Pond PondOf(const DemoStageShape& shape, const std::vector<CATS_EYE>& markers)
+{
+    constexpr double kAhead = 20.0;
+    constexpr double kLength = 40.0;
+    constexpr double kWidth = 20.0;
+    const double gap = BarrierOffset(shape) + 3.0;
+    const double zLow = ToDouble(markers.front().nZ) + kAhead;
+    double xLow = -std::numeric_limits<double>::infinity();
+    for (double z = zLow - gap; z <= zLow + kLength + gap; z += 1.0) {
+        const double slope = RoadSlope(shape, z);
+        xLow = std::max(xLow, RoadX(shape, z) + gap * std::sqrt(1.0 + slope * slope));
+    }
+    return {zLow, zLow + kLength, xLow, xLow + kWidth};
+}
+
+// The pond's water a little above the ground, laid out round the pond's middle, which its object
+// stands on.
+C3dShapeSpec MakePondShape(const Pond& pond)
+{
+    constexpr std::int32_t kAboveGround = kOne / 10;
+    const QV_VECTOR middle = GroundPoint((pond.xLow + pond.xHigh) / 2, (pond.zLow + pond.zHigh) / 2);
+    const QV_VECTOR world[4] = {GroundPoint(pond.xLow, pond.zHigh), GroundPoint(pond.xHigh, pond.zHigh),
+                                GroundPoint(pond.xHigh, pond.zLow), GroundPoint(pond.xLow, pond.zLow)};
+    QV_VECTOR corners[4];
+    for (int i = 0; i < 4; ++i)
+        corners[i] = {world[i].x - middle.x, world[i].y - middle.y + kAboveGround, world[i].z - middle.z};
+    C3dShapeSpec shape;
+    shape.name = "pond";
+    AddC3dGroundQuad(shape, corners, kWaterTexture, kDaylit);
+    FitC3dBounds(shape);
+    return shape;
+}
+
+C3dObjectSpec PondObject(const Pond& pond)
+{
+    const std::int32_t x = ToFixed((pond.xLow + pond.xHigh) / 2);
+    const std::int32_t z = ToFixed((pond.zLow + pond.zHigh) / 2);
+    return PlacedObject(kPondShape, kNeverMovable, C3dPlacement(x, GroundHeight(x, z), z));
+}
+
 bool NearCamera(const std::vector<TRACK_CAMERA>& cameras, double x, double z)
 {
     return std::any_of(cameras.begin(), cameras.end(), [&](const TRACK_CAMERA& camera) {
@@ -536,6 +641,8 @@ void AddRoadsideScenery(C3dModelSpec& model, const DemoStageShape& shape, const 
     const double xHigh = ToDouble(kGridStart + kGridColumns * kBlockSize) - 2.0;
     const double zLow = ToDouble(kGridStart) + 2.0;
     const double zHigh = ToDouble(kGridStart + rows * kBlockSize) - 2.0;
+    const Pond pond = PondOf(shape, markers);
+    constexpr double kCrownReach = 2.5;
     std::uint32_t seed = 12345u + shape.surface + static_cast<std::uint32_t>(shape.phase * 1000.0);
     auto random = [&seed] {
         seed = seed * 1103515245u + 12345u;
@@ -555,7 +662,7 @@ void AddRoadsideScenery(C3dModelSpec& model, const DemoStageShape& shape, const 
                 const auto kind = static_cast<std::uint16_t>(
                     pick < look.rockShare ? kRockShape : pick < look.rockShare + look.pineShare ? kPineShape : kBirchShape);
                 if (x > xLow && x < xHigh && z > zLow && z < zHigh && !NearCamera(cameras, x, z) &&
-                    DistanceToRoad(shape, x, z) > clearance)
+                    DistanceToRoad(shape, x, z) > clearance && !(HasPond(shape) && pond.Covers(x, z, kCrownReach)))
                     model.objects.push_back(StandingObject(kind, x, z));
             }
     }
@@ -670,6 +777,12 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
                       {"CONEPAINT", MakeSpeckledPicture({236, 110, 30}).Bmp()},
                       {"ROCK", MakeSpeckledPicture(look.rock).Bmp()},
                       {"TAPE", MakeTapePicture().Bmp()}};
+    std::vector<C3dFrameSpec> water;
+    for (int frame = 0; frame < kWaterFrames; ++frame) {
+        model.textures.push_back({"WATER" + std::to_string(frame), MakeWaterPicture(frame, kWaterFrames).Bmp()});
+        water.push_back({static_cast<std::uint16_t>(kFirstWaterTexture + frame), kWaterFrameTicks});
+    }
+    model.textures.push_back({kWaterName, MakeC3dAnimation(water)});
     model.shapes.push_back(MakeLitBox("sign", {kOne / 4, 2 * kOne, kOne / 4}, kPostTexture));
     model.shapes.push_back(MakeLitBox("bale", {kOne, kOne / 2, kOne}, kStrawTexture));
     model.shapes.push_back(MakeTreeShape("pine", kPineCrowns, kBarkTexture, kPineTexture));
@@ -681,6 +794,10 @@ C3dModelSpec MakeDemoScenery(const DemoStageShape& shape, const std::vector<CATS
     model.shapes.push_back(MakeStandingBox("vane", {3 * kOne / 2, kOne / 2, 0}, kPostTexture));
     model.shapes.push_back(MakeStandingBox("arm", {2 * kOne, kOne / 8, 0}, kLeftBendTexture));
     model.shapes.push_back(MakeBarrierShape(shape.barrier, {kBarkTexture, kTapeTexture, kStrawTexture}));
+    const Pond pond = PondOf(shape, markers);
+    model.shapes.push_back(MakePondShape(pond));
+    if (HasPond(shape))
+        model.objects.push_back(PondObject(pond));
     for (std::size_t i = 3; i < markers.size(); i += 4) {
         const CATS_EYE& m = markers[i];
         const bool knockable = !shape.fixedScenery && i % 8 == 3;
@@ -973,7 +1090,7 @@ bool WriteDemoStage(const std::string& dataFolder, const DemoStageShape& shape)
     const std::uint8_t* sun = StageSunColour(shape.night);
     const HORIZON_SETTINGS horizon = {GroundHeight(kGridStart, kGridStart) - 5 * kOne, 150 * kOne, 200 * kOne,
                                       100 * kOne};
-    const std::string animations[] = {"water"};
+    const std::string animations[] = {kWaterName};
     const GroundLook& look = DemoGroundLook(shape.surface);
     RoadPlan road = {[shape](double z) { return RoadX(shape, z); }, ToDouble(shape.halfWidth), BarrierOffset(shape), look};
     if (shape.look != nullptr) {

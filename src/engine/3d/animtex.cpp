@@ -12,6 +12,8 @@ constexpr const char* kSource = "Lowlevel/Pc/qv_anim";
 
 std::array<QV_ANIMATED_TEXTURE, QV_MAX_ANIMATED_TEXTURES> gAnimatedTextures;
 std::uint8_t guNumAnimatedTextures = 0;
+// The frame each row's texture shows now; the ticks choose the frame, the display shows it.
+std::array<std::uint8_t, QV_MAX_ANIMATED_TEXTURES> gaShownFrame{};
 
 QV_ANIMATED_TEXTURE* FindByName(const char* name)
 {
@@ -48,7 +50,6 @@ void ShowFrame(int animatedSlot, int frameSlot, D3DTEXTUREHANDLE handle)
 void StepFrame(QV_ANIMATED_TEXTURE& row)
 {
     row.uTicks = 0;
-    const std::uint8_t previous = row.uCurrentFrame;
     ++row.uCurrentFrame;
     if (row.uCurrentFrame >= row.uNumFrames) {
         if (row.nPlayMode == QV_ANIM_ONCE_STOP) {
@@ -59,12 +60,6 @@ void StepFrame(QV_ANIMATED_TEXTURE& row)
                 row.nRunning = 0;
             row.uCurrentFrame = 0;
         }
-    }
-    const std::uint8_t current = row.uCurrentFrame;
-    ShowFrame(row.uTextureSlot, row.FrameSlot[current], row.FrameHandle[current]);
-    if (row.pVertices) {
-        Resize(row.pVertices, row.FrameWidth[previous], row.FrameWidth[current], &D3DLVERTEX::x);
-        Resize(row.pVertices, row.FrameHeight[previous], row.FrameHeight[current], &D3DLVERTEX::y);
     }
 }
 
@@ -80,6 +75,23 @@ void QvUpdateAnimatedTextures()
         if (row.uTicks < row.FrameDuration[row.uCurrentFrame])
             continue;
         StepFrame(row);
+    }
+}
+
+void QvShowAnimatedTextureFrames()
+{
+    for (int i = 0; i < guNumAnimatedTextures; ++i) {
+        const QV_ANIMATED_TEXTURE& row = gAnimatedTextures[i];
+        const std::uint8_t previous = gaShownFrame[i];
+        const std::uint8_t current = row.uCurrentFrame;
+        if (previous == current)
+            continue;
+        ShowFrame(row.uTextureSlot, row.FrameSlot[current], row.FrameHandle[current]);
+        if (row.pVertices) {
+            Resize(row.pVertices, row.FrameWidth[previous], row.FrameWidth[current], &D3DLVERTEX::x);
+            Resize(row.pVertices, row.FrameHeight[previous], row.FrameHeight[current], &D3DLVERTEX::y);
+        }
+        gaShownFrame[i] = current;
     }
 }
 
@@ -146,6 +158,7 @@ void QvAddAnimatedTexture(const QV_C3D_ANIMATION* animation)
         QvTryBoolFailed("QvAddAnimatedTexture(): No room for the animated texture", __LINE__, kSource);
         return;
     }
+    gaShownFrame[guNumAnimatedTextures] = 0;
     QV_ANIMATED_TEXTURE& row = gAnimatedTextures[guNumAnimatedTextures++];
     row = QV_ANIMATED_TEXTURE{};
     std::memcpy(row.szName, animation->Name, sizeof(row.szName));

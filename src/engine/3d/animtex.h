@@ -28,6 +28,10 @@ struct QV_ANIMATED_TEXTURE {
 };
 
 void QvUpdateAnimatedTextures();
+// The display's half of the animation, run with the ticks held back: each animated texture shows
+// the frame the ticks chose for it (its handle, material and quad size), so that nothing the
+// renderer reads changes while it draws.
+void QvShowAnimatedTextureFrames();
 int QvStartTextureAnimation(const char* name, std::int32_t mode);
 int QvStopTextureAnimation(const char* name);
 int QvRewindTextureAnimation(const char* name);

@@ -229,11 +229,11 @@ void QvDeleteLight(QV_LIGHT* light)
     for (QV_LIGHT*& entry : gpLights) {
         if (entry == light) {
             entry = nullptr;
-            break;
+            if (guNumLights > 0)
+                --guNumLights;
+            return;
         }
     }
-    if (guNumLights > 0)
-        --guNumLights;
 }
 
 void QvSetLightOn(QV_ACTOR* actor, std::int32_t on)

@@ -82,7 +82,7 @@ public:
     {
         IDirectDrawSurface* surface = d2d ? d2d->BackSurface.lpSurface : nullptr;
         if (!surface)
-            return DDERR_INVALIDPIXELFORMAT;
+            return DDERR_NOTFOUND;
         DDSURFACEDESC desc{};
         desc.dwSize = sizeof desc;
         if (HRESULT r = surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr); r != DD_OK)

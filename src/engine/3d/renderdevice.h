@@ -51,8 +51,9 @@ public:
     virtual HRESULT BlitTextureToBack(const QV_TEXTURE* texture, const RECT& source, const RECT& destination) = 0;
 
     // One 16-bit pixel of the back surface (with its red, green and blue masks) or of the Z
-    // buffer. A failed lock answers its DirectDraw result; a missing surface or one of another
-    // depth answers DDERR_INVALIDPIXELFORMAT.
+    // buffer. A failed lock answers its DirectDraw result, a surface of another depth
+    // DDERR_INVALIDPIXELFORMAT; a missing back surface answers DDERR_NOTFOUND, a missing Z
+    // buffer DDERR_INVALIDPIXELFORMAT.
     virtual HRESULT ReadBackPixel(int x, int y, WORD* pixel, DWORD masks[3]) = 0;
     virtual HRESULT ReadZPixel(int x, int y, WORD* value) = 0;
 };

@@ -651,7 +651,9 @@ std::uint32_t QvReadBackBufferPixel(int x, int y)
     WORD pixel = 0;
     DWORD masks[3] = {};
     const HRESULT result = device->ReadBackPixel(x, y, &pixel, masks);
-    if (result == DDERR_INVALIDPIXELFORMAT)
+    if (result == DDERR_NOTFOUND)
+        QvLog("Backsurface == NULL");
+    if (result == DDERR_INVALIDPIXELFORMAT || result == DDERR_NOTFOUND)
         return kPixelFailed;
     if (result != DD_OK) {
         constexpr struct {

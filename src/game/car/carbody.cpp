@@ -236,7 +236,8 @@ void CheckCarTipOver()
         return;
     const QV_VECTOR& n = car->vGroundNormal;
     int slope = n.y >= kOne ? 0 : 1024 - QvFixedArcSin(n.y);
-    if (slope < kTumbleSlope) {
+    // A car held against a barrier on a steep bank scrapes along it rather than tumbling off.
+    if (slope < kTumbleSlope || car->boTouchingBarrier) {
         car->uSlopeTicks = 0;
     } else {
         QV_VECTOR r = IntoFrame(car->avRow, VecMul(n, kTumbleLever));

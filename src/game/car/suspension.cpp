@@ -3,6 +3,7 @@
 #include "game/car/carmaths.h"
 #include "game/car/carrecords.h"
 #include "game/car/gamebits.h"
+#include "game/flow/gamecam.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -105,11 +106,20 @@ void UpdateBumps(CAR_DYNAMICS* car, const CAR_MECHANICS* mech)
     }
 }
 
+// The car waits low for the start while its player's camera shows the random shot of the wait.
+bool CameraHoldsTheRise(const CAR_DYNAMICS* car)
+{
+    const int player = car->nSlot;
+    return player >= 0 && player < 2 && gDisplayedCamera[player].nKind == kCameraKindRandom;
+}
+
 void UpdateHoverBob(CAR_DYNAMICS* car)
 {
     std::int16_t& phase = car->anBumpPhase[0];
     std::int32_t& offset = car->anBumpOffset[0];
     if (offset < 0) {
+        if (CameraHoldsTheRise(car))
+            return;
         phase = static_cast<std::int16_t>(phase + kHoverRise);
         offset = QvFixedMul(QvSin(phase - 1024), kHoverDepth);
         if (offset >= 0)

@@ -8,6 +8,7 @@
 #include "game/car/gamebits.h"
 #include "game/car/physicsrate.h"
 #include "game/car/surfaces.h"
+#include "game/hud/credits.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -129,6 +130,12 @@ void SpinFreeWheels(CAR_DYNAMICS* car, CAR_MECHANICS* mech, const DAMAGE& damage
     MatchAxleWheelSpeeds();
 }
 
+// The end credits drive the car with all four wheels steering, whatever the bonus bits.
+bool FourWheelSteer()
+{
+    return IsBonusBit(38, 7) || (CreditsRunning() && !gboInRallySchool);
+}
+
 void WheelFrames(CAR_DYNAMICS* car, CAR_MECHANICS* mech, WheelFrame frames[2])
 {
     const QV_VECTOR& n = car->vGroundNormal;
@@ -138,7 +145,7 @@ void WheelFrames(CAR_DYNAMICS* car, CAR_MECHANICS* mech, WheelFrame frames[2])
     front.lateralValid = OnGround(car->vFrontLateral, n, &front.lateral);
     rear.forwardValid = OnGround(car->vLaggedHeading, n, &rear.forward);
     rear.lateralValid = OnGround(Cross(car->vLaggedHeading, car->avRow[1]), n, &rear.lateral);
-    if (IsBonusBit(38, 7) && front.forwardValid) {
+    if (FourWheelSteer() && front.forwardValid) {
         QV_VECTOR mirrored = VecSub(front.forward, VecMul(rear.lateral, 2 * Dot(front.forward, rear.lateral)));
         rear.forwardValid = OnGround(mirrored, n, &rear.forward);
         rear.lateralValid = OnGround(Flatten(rear.lateral, rear.forward), n,

@@ -434,7 +434,8 @@ void MoveArms(int player)
     PlaceHand(wheelHand, RimPoint(cockpit, r - o + (bent ? kBentArmTurn : 0)), bent ? QV_ANGLES{945, 1318, -207, 0} : onRim);
     const QV_ANGLES gearAngles =
         bent ? QV_ANGLES{static_cast<std::int16_t>(r / 2 + 1149), 1497, 189, 0} : onRim;
-    if (cockpit.nGearHand == GEAR_HAND_ON_RIM && (mechanics.boGearChange == 1 || mechanics.nHandbrakeIn != 0)) {
+    // Taken every tick, whatever the hand is doing: a held handbrake keeps the hand on it.
+    if (mechanics.boGearChange == 1 || mechanics.nHandbrakeIn != 0) {
         cockpit.nGearHand = GEAR_HAND_TO_LEVER;
         cockpit.uShiftDirection = mechanics.uGearMemoryB;
         if (carType == kLeverCarType)

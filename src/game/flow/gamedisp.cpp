@@ -3,6 +3,7 @@
 #include "common/gamedata.h"
 #include "engine/3d/3dinit.h"
 #include "engine/3d/actor.h"
+#include "engine/3d/animtex.h"
 #include "engine/3d/ff.h"
 #include "engine/3d/mats.h"
 #include "engine/3d/pblt.h"
@@ -428,6 +429,8 @@ void DispRenderGame(int present, int startSigns)
         // What the viewport shows of the ticks' state (phases, times, cameras, cars) is read with
         // the ticks held back; only the rendering runs beside them.
         QvEnterCriticalSection();
+        if (v == 0)
+            QvShowAnimatedTextureFrames();
         QvClearZBuffer();
         if (viewports == 1 || v == 0)
             ClearToSky();

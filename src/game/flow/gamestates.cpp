@@ -689,9 +689,10 @@ void DropCarToGround(int carSlot)
     const QV_ACTOR* body = QvFindActorById(gaCarSlots[carSlot].pModel->pChild, kCarBodyPartId);
     if (body == nullptr || body->nType != QV_ACTOR_MODEL || body->pModel == nullptr)
         return;
+    // A model's extent is its half box: the car drops from its own corners.
     const QV_VECTOR& extent = static_cast<const QV_MODEL*>(body->pModel)->Extent;
-    const QV_VECTOR half{QvFixedMul(extent.x, body->Scale[0]) / 2, QvFixedMul(extent.y, body->Scale[1]) / 2,
-                         QvFixedMul(extent.z, body->Scale[2]) / 2};
+    const QV_VECTOR half{QvFixedMul(extent.x, body->Scale[0]), QvFixedMul(extent.y, body->Scale[1]),
+                         QvFixedMul(extent.z, body->Scale[2])};
     if (half.x == 0 || half.y == 0 || half.z == 0)
         return;
     QV_MATRIX& pose = gaBodyPose[carSlot][kPoseCurrent];

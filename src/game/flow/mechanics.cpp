@@ -137,7 +137,7 @@ void CaptureDisplayValues(int k)
     gaThirdMatrix[k][kPoseCurrent] = mechanics.mSway2;
     Raise(&gaThirdMatrix[k][kPoseCurrent], DrawnHeightCorrection(k));
     gaBodyHeightOffset[k][kPoseCurrent] = mechanics.nSwayHeight;
-    gaSuspensionOffset[k][kPoseCurrent] = mechanics.anSwayWheelHeight[0];
+    gaSuspensionOffset[k][kPoseCurrent] = dynamics.anBumpOffset[0];
     if (NightRecoveryRunning(dynamics)) {
         const std::int32_t ticks = dynamics.nNightEvent + kNightRecoverySeconds * TicksPerSecond();
         gaNightRecoveryOffset[k][kPoseCurrent] = -ticks * kNightRecoveryFactor;
@@ -238,7 +238,7 @@ void PlaceCar(int k, std::int32_t f)
         Raise(&bodyPose, height);
         Raise(&shellFrame, height);
     }
-    // In the hover mode the shell rides on the first wheel's suspension; the tree itself
+    // In the hover mode the shell rides on the first wheel's bob; the tree itself
     // combines the shell's frame with the car's and the body's poses.
     if (GameDataBit(38, 1))
         Raise(&shellFrame, BlendFixed(gaSuspensionOffset[k][0], gaSuspensionOffset[k][1], f));
@@ -247,12 +247,10 @@ void PlaceCar(int k, std::int32_t f)
         Raise(&bodyPose, night);
         Raise(&shellFrame, night);
     }
-    if (GameDataBit(37, 2) && k < 2) {
-        const std::int32_t scale = kHalf + QvFixedMul(kHalf, gnStartFraction[k]);
-        const std::int32_t lift = QvFixedMul(dynamics.vHalfBox.y * 2, scale - kHalf);
+    if (const DRAWN_BODY_SCALE drawn = DrawnBodyScale(k); drawn.nScale != QV_FIXED_ONE) {
         for (QV_MATRIX* pose : {&bodyPose, &shellFrame}) {
-            ScaleAxes(pose, scale);
-            Raise(pose, lift);
+            ScaleAxes(pose, drawn.nScale);
+            Raise(pose, drawn.nLift);
         }
     }
     if (body != nullptr)
@@ -301,7 +299,8 @@ void PlaceWheels(int k)
         QvSetActorRotation(wheel, &angles);
         QV_VECTOR position = dynamics.avWheelRest[w];
         position.x += dynamics.anBuckle[w][0];
-        position.y += dynamics.anWheelOffset[w] + lift + dynamics.anBuckle[w][1];
+        position.y += dynamics.anSuspTravel[w] + dynamics.anWheelOffset[w] + lift + dynamics.anBumpOffset[w] +
+                      dynamics.anBuckle[w][1];
         if (dynamics.nTyreType == kTyreTypeNarrow && dynamics.nCarType >= 0 && dynamics.nCarType < 14) {
             for (int i = 0; i < 3; ++i)
                 wheel->LocalMatrix.m[2][i] = QvFixedMul(wheel->LocalMatrix.m[2][i], kHalf);
@@ -379,12 +378,12 @@ void PlaceRemoteCars(std::int32_t f, bool wheels)
     }
 }
 
-// In the hover mode the wheels lie flat under the car, folding down as its first wheel's
-// suspension drops.
+// In the hover mode the wheels lie flat under the car, folding down as the car sinks below its
+// hover height on the first wheel's bob.
 void PlaceHoverWheels(int k)
 {
     const CAR_DYNAMICS& dynamics = gaCarDynamics[k];
-    const std::int32_t travel = dynamics.anWheelOffset[0];
+    const std::int32_t travel = dynamics.anBumpOffset[0];
     std::int16_t tilt = kQuarterTurn;
     if (travel < 0) {
         const std::int32_t degrees = QvFixedMul(QV_FIXED_ONE - QvFixedMul(travel, -2 * QV_FIXED_ONE), 90 * QV_FIXED_ONE);
@@ -489,6 +488,14 @@ const QV_MATRIX* RemoteCarPose(int carSlot)
     return &gaBodyPose[carSlot][kPoseCurrent];
 }
 
+DRAWN_BODY_SCALE DrawnBodyScale(int carSlot)
+{
+    if (!GameDataBit(37, 2) || carSlot < 0 || carSlot >= 2)
+        return {QV_FIXED_ONE, 0};
+    const std::int32_t scale = kHalf + QvFixedMul(kHalf, gnStartFraction[carSlot]);
+    return {scale, QvFixedMul(gaCarDynamics[carSlot].vHalfBox.y * 2, scale - kHalf)};
+}
+
 int RunMechanics()
 {
     const int n = NumCars();
@@ -577,6 +584,7 @@ int RunMechanics()
         UpdateCamera(1);
     for (int k = 0; k < n; ++k) {
         gaCarDynamics[k].vImpactPoint = {};
+        gaCarDynamics[k].boLanded = 0;
         ganImpactJolt[k] = 0;
     }
     const bool lapped = !gboInRallySchool && IsSuperSpecialStage();

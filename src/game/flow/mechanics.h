@@ -53,5 +53,13 @@ void SettleRepositionedBodyPose(int carSlot);
 // network race and for the own car: a remote car has no physics here, only the pose its machine
 // last sent, and the car of a player who has left keeps the pose it was last seen at.
 const QV_MATRIX* RemoteCarPose(int carSlot);
+// How a car's body is drawn in the half-size mode: the first two cars shrink to half size over
+// the count-down, scaled in the car's frame by 0.5 + 0.5 x the start fraction and raised by the
+// body height x (scale - 0.5). Any other car, and every car outside the mode, has scale 1.
+struct DRAWN_BODY_SCALE {
+    std::int32_t nScale;
+    std::int32_t nLift;
+};
+DRAWN_BODY_SCALE DrawnBodyScale(int carSlot);
 // The wheel's drawn-angle step from a spin value (16.16 radians) and its spin flag.
 std::int16_t WheelAngleStep(std::int32_t spin);

@@ -477,11 +477,16 @@ bool ChampionshipWon()
 }
 
 // The runs onto the podium play third place first, each in car slot 0 drawn by that car's own
-// actors, which stay on the podium after their run.
+// actors, which stay on the podium after their run. Until its run begins a place's car is not
+// drawn: its body and wheels stand apart wherever loading left them.
 void StartFinaleReplays()
 {
     if (gnFinaleStep >= kPodiumRuns)
         return;
+    if (gnFinaleStep == 0) {
+        for (int place = 0; place < kPodiumRuns; ++place)
+            SetCarSlotDrawMask(place, kCarSlotNeverDrawn);
+    }
     const int run = kPodiumRuns - 1 - gnFinaleStep;
     if (gnFinaleStep > 0) {
         const REPLAY_HEADER* previous = gapreplPodium[run + 1];

@@ -11,6 +11,7 @@
 #include "game/car/gamebits.h"
 #include "game/flow/mechanics.h"
 #include "game/flow/sstest.h"
+#include "game/flow/stagestart.h"
 #include "game/hud/catseyes.h"
 
 namespace {
@@ -96,6 +97,12 @@ QV_VECTOR gaCameraTarget[2] = {};
 void LoadTrackCameras(char* path)
 {
     gpTrackCameras = static_cast<TRACK_CAMERA*>(QvMallocLoadFile(path, QV_PATH_FULL));
+    // A file that ends inside a camera was cut short.
+    if (gpTrackCameras != nullptr && QvGetLastFileSize() % sizeof(TRACK_CAMERA) != 0) {
+        QvTryBoolFailed("Track cameras file ends inside a camera", __LINE__, kSource);
+        RefuseDamagedStageFile(path);
+        gpTrackCameras = nullptr;
+    }
     gnNumTrackCameras =
         gpTrackCameras != nullptr ? static_cast<std::int32_t>(QvGetLastFileSize() / sizeof(TRACK_CAMERA)) : 0;
     for (int i = 0; i < gnNumTrackCameras; ++i) {
@@ -127,6 +134,7 @@ void LoadCarStartPositions(char* path)
     const DWORD needed = reversed ? 2 * sizeof(CAR_START_SET) : sizeof(CAR_START_SET);
     if (size < needed) {
         QvTryBoolFailed(QvFormatString("Start positions file of %u bytes holds no whole set", size), __LINE__, kSource);
+        RefuseDamagedStageFile(path);
         return;
     }
     const CAR_START_SET* set = reversed ? &sets[1] : &sets[0];

@@ -10,6 +10,7 @@
 #include "engine/sys/display2d.h"
 #include "engine/sys/displaycaps.h"
 #include "engine/sys/surf.h"
+#include "game/car/carrecords.h"
 #include "game/car/damageparts.h"
 #include "game/car/gamebits.h"
 #include "game/car/impactdamage.h"
@@ -94,11 +95,12 @@ void CopyCarView(int car)
 }
 
 // The podium's places in the order the finale starts their runs: each shows a shadow once its
-// run has begun.
+// run has begun. Every run is driven by car slot 0, so a place's car is its own actor set's, which
+// stays on the podium after the run; the slot's record holds only the car of the run under way.
 void DrawPodiumShadows(int viewport)
 {
     for (int place = kPodiumPlaces - 1; place >= 0 && gaboFinaleReplayStarted[place]; --place)
-        DrawObjectShadow(ActorOfRef(gaCarDynamics[place].uCarActor), viewport);
+        DrawObjectShadow(gaCarActorSets[place].pCar, viewport);
 }
 
 QV_VECTOR DebugPoint(const QV_VECTOR& position, const QV_VECTOR& forward)

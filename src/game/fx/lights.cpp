@@ -19,6 +19,8 @@
 #include "game/car/impactdamage.h"
 #include "game/car/cartypes.h"
 #include "game/flow/gamecam.h"
+#include "game/flow/mechanics.h"
+#include "game/flow/race.h"
 #include "game/flow/stagecond.h"
 #include "game/fx/effects.h"
 #include "game/fx/sky.h"
@@ -230,11 +232,6 @@ QV_VECTOR Mirrored(const QV_VECTOR& v)
     return {v.x, v.y, -v.z};
 }
 
-bool HalfSizeCars()
-{
-    return IsBonusBit(37, 2) != 0;
-}
-
 bool HoverBonus()
 {
     return IsBonusBit(38, 1) != 0;
@@ -247,9 +244,8 @@ bool WobbleBonus()
 
 void SetUpSprites()
 {
-    const int shrink = HalfSizeCars() ? 2 : 1;
     for (int s = 0; s < kSpriteCount; ++s) {
-        const std::int32_t h = kSprites[s].half / shrink;
+        const std::int32_t h = kSprites[s].half;
         gaSprite[s] = QV_3D_BITMAP{};
         gaSprite[s].Extent[0] = -h;
         gaSprite[s].Extent[1] = -h;
@@ -356,12 +352,24 @@ void UpdateVisibility(CAR_LIGHT_STATE& lights, const CAR_DYNAMICS* dynamics, con
     }
 }
 
-QV_VECTOR ToWorld(const QV_ACTOR& car, QV_VECTOR point)
+// The lamps and their glows shrink with the drawn body.
+QV_VECTOR Shrunk(const QV_VECTOR& point, const DRAWN_BODY_SCALE& body)
 {
-    if (HalfSizeCars())
-        point = {point.x / 2, point.y / 2, point.z / 2};
+    return {QvFixedMul(point.x, body.nScale), QvFixedMul(point.y, body.nScale) + body.nLift,
+            QvFixedMul(point.z, body.nScale)};
+}
+
+QV_VECTOR Unshrunk(const QV_VECTOR& point, const DRAWN_BODY_SCALE& body)
+{
+    return {QvFixedDiv(point.x, body.nScale), QvFixedDiv(point.y - body.nLift, body.nScale),
+            QvFixedDiv(point.z, body.nScale)};
+}
+
+QV_VECTOR ToWorld(const QV_ACTOR& car, const QV_VECTOR& point, const DRAWN_BODY_SCALE& body)
+{
+    const QV_VECTOR shrunk = Shrunk(point, body);
     QV_VECTOR world{};
-    QvApplyMatrixToVector(&world, &point, &car.WorldMatrix);
+    QvApplyMatrixToVector(&world, &shrunk, &car.WorldMatrix);
     return world;
 }
 
@@ -418,11 +426,12 @@ void PlaceRearLamps(CAR_LIGHT_STATE& lights, const CAR_DYNAMICS* dynamics, const
         {LAMP_CENTRE_MIRRORED, lamps.nCentreKind == CENTRE_PAIR_WITH_TAIL && dynamics->boHeadlights},
     };
     const bool trails = HoverBonus() && gnNumViewports == 1;
+    const DRAWN_BODY_SCALE body = DrawnBodyScale(SlotOf(dynamics));
     for (const LIT& l : lit) {
         const bool centre = l.lamp >= LAMP_CENTRE;
         if (!l.on || (!centre && SideDamaged(dynamics, (l.lamp & 1) != 0)))
             continue;
-        lights.avLamp[l.lamp] = ToWorld(car, lights.avRearLamp[l.lamp]);
+        lights.avLamp[l.lamp] = ToWorld(car, lights.avRearLamp[l.lamp], body);
         if (trails && (l.lamp == LAMP_BRAKE || l.lamp == LAMP_BRAKE_MIRRORED))
             FeedTrail(lights, l.lamp, lights.avLamp[l.lamp], dynamics);
     }
@@ -433,11 +442,13 @@ bool SpotLampsShown()
     return GetStageTimeOfDay() == kNightTimeOfDay && !gboMediumDetailCar;
 }
 
-void PlaceFrontLamps(CAR_LIGHT_STATE& lights, const CAR_LAMPS& lamps, const QV_ACTOR& car)
+void PlaceFrontLamps(CAR_LIGHT_STATE& lights, const CAR_DYNAMICS* dynamics, const CAR_LAMPS& lamps,
+                     const QV_ACTOR& car)
 {
     const int count = lamps.nHeadlamps + (SpotLampsShown() ? lamps.nSpotLamps : 0);
+    const DRAWN_BODY_SCALE body = DrawnBodyScale(SlotOf(dynamics));
     for (int i = 0; i < count && i < kFrontLamps; ++i)
-        lights.avLamp[kRearLamps + i] = ToWorld(car, lamps.avFront[i]);
+        lights.avLamp[kRearLamps + i] = ToWorld(car, lamps.avFront[i], body);
 }
 
 // --- Drawing --------------------------------------------------------------------------------
@@ -453,8 +464,9 @@ QV_VECTOR Toward(const QV_VECTOR& point, const QV_VECTOR& target, std::int32_t d
             point.z + QvFixedMul(unit.z, distance)};
 }
 
-// A world position in the car's own frame, along its normalised axes.
-QV_VECTOR ToCarSpace(const QV_ACTOR& car, const QV_VECTOR& world)
+// A world position in the frame of the car's body at its full size, along the car's normalised
+// axes.
+QV_VECTOR ToCarSpace(const QV_ACTOR& car, const QV_VECTOR& world, const DRAWN_BODY_SCALE& body)
 {
     const QV_MATRIX& m = car.WorldMatrix;
     const QV_VECTOR d{world.x - m.m[3][0], world.y - m.m[3][1], world.z - m.m[3][2]};
@@ -466,9 +478,7 @@ QV_VECTOR ToCarSpace(const QV_ACTOR& car, const QV_VECTOR& world)
         QvVecNormalise(&unit, &raw);
         *axis[row] = QvVecDot(&d, &unit);
     }
-    if (HalfSizeCars())
-        out = {out.x * 2, out.y * 2, out.z * 2};
-    return out;
+    return Unshrunk(out, body);
 }
 
 struct FRAME {
@@ -480,6 +490,7 @@ struct FRAME {
     QV_ACTOR* camera;
     QV_VECTOR cameraInCar;
     int viewport;
+    DRAWN_BODY_SCALE body;
 };
 
 // The outline's corners, pulled towards the camera, in flat triangles in the car's frame; the
@@ -502,17 +513,19 @@ void DrawOutline(const FRAME& f, const LAMP_OUTLINE& outline, const std::uint8_t
     const QV_VECTOR eye = mirrored ? Mirrored(f.cameraInCar) : f.cameraInCar;
     QV_VECTOR pulled[kMaxOutlinePoints];
     for (int i = 0; i < outline.nPoints; ++i)
-        pulled[i] = Toward(outline.avPoint[i], eye, kOutlinePull);
+        pulled[i] = Shrunk(Toward(outline.avPoint[i], eye, kOutlinePull), f.body);
     for (int t = 0; t < count; ++t)
         QvDrawActorTriangle(f.car, &pulled[triangles[t][0]], &pulled[triangles[t][1]], &pulled[triangles[t][2]],
                             colour, mirrored ? 1 : 0);
 }
 
-void DrawSprite(SPRITE sprite, QV_TEXTURE* texture, const QV_VECTOR& at, int alpha)
+void DrawSprite(const FRAME& f, SPRITE sprite, QV_TEXTURE* texture, const QV_VECTOR& at, int alpha)
 {
     if (texture == nullptr)
         return;
     QV_3D_BITMAP request = gaSprite[sprite];
+    for (std::int32_t& extent : request.Extent)
+        extent = QvFixedMul(extent, f.body.nScale);
     request.Position = at;
     request.uColour1 = static_cast<std::uint32_t>(std::clamp(alpha, 0, 255));
     request.uColour2 = 255;
@@ -555,7 +568,7 @@ void DrawRearGlow(const FRAME& f, REAR_LAMP k)
         draws = 2;
     }
     for (int i = 0; i < draws; ++i)
-        DrawSprite(sprite, lights.apGlow[glow], at, alpha);
+        DrawSprite(f, sprite, lights.apGlow[glow], at, alpha);
 }
 
 // A red ribbon through the trail's points, turned to face the camera, fading along its length
@@ -647,8 +660,8 @@ void DrawFrontGlows(const FRAME& f)
     const int alpha = ScaledAlpha(kHeadlampStrength, lights.anIntensity[f.viewport]);
     auto glow = [&](int lamp) {
         const QV_VECTOR at = Toward(lights.avLamp[kRearLamps + lamp], eye, kGlowPull);
-        DrawSprite(SPRITE_HEADLAMP, lights.apGlow[GLOW_HEADLAMP], at, alpha);
-        DrawSprite(SPRITE_HEADLAMP_SMALL, lights.apGlow[GLOW_HEADLAMP], at, alpha);
+        DrawSprite(f, SPRITE_HEADLAMP, lights.apGlow[GLOW_HEADLAMP], at, alpha);
+        DrawSprite(f, SPRITE_HEADLAMP_SMALL, lights.apGlow[GLOW_HEADLAMP], at, alpha);
     };
     if (SpotLampsShown()) {
         const DAMAGE& damage = gaDamage[SlotOf(f.dynamics)];
@@ -786,7 +799,7 @@ void UpdateCarLights(CAR_DYNAMICS* dynamics, CAR_MECHANICS*, int car)
     if (rearSeen || HoverBonus())
         PlaceRearLamps(lights, dynamics, *lamps, *actor);
     if (lights.aboFrontSeen[0] || lights.aboFrontSeen[1])
-        PlaceFrontLamps(lights, *lamps, *actor);
+        PlaceFrontLamps(lights, dynamics, *lamps, *actor);
 }
 
 void DrawCarLightBeams(CAR_DYNAMICS* dynamics, CAR_MECHANICS* mechanics, int viewport)
@@ -799,9 +812,9 @@ void DrawCarLightBeams(CAR_DYNAMICS* dynamics, CAR_MECHANICS* mechanics, int vie
     QV_ACTOR* camera = gpCameraActor[viewport];
     if (lamps == nullptr || car == nullptr)
         return;
-    FRAME f{dynamics, mechanics, lamps, &gCarLights[slot], car, camera, {}, viewport};
+    FRAME f{dynamics, mechanics, lamps, &gCarLights[slot], car, camera, {}, viewport, DrawnBodyScale(SlotOf(dynamics))};
     if (camera != nullptr)
-        f.cameraInCar = ToCarSpace(*car, CameraPosition(camera));
+        f.cameraInCar = ToCarSpace(*car, CameraPosition(camera), f.body);
     PullCarPartTowardPoint(slot, &f.cameraInCar);
     if (LampsHidden(dynamics, slot))
         return;

@@ -386,10 +386,11 @@ void DrawObjectShadow(QV_ACTOR* actor, int viewport)
     const auto* model = static_cast<const QV_MODEL*>(box->pModel);
     const auto& m = actor->WorldMatrix.m;
     QV_VECTOR axes[3];
+    // A model's extent is its half box, so the shadow is as wide as the object.
     const std::int32_t extents[3] = {model->Extent.x, model->Extent.y, model->Extent.z};
     for (int row = 0; row < 3; ++row) {
         const QV_VECTOR axis{m[row][0], m[row][1], m[row][2]};
-        const std::int32_t half = QvFixedMul(extents[row], static_cast<std::int32_t>(QvVecLength(&axis))) / 2;
+        const std::int32_t half = QvFixedMul(extents[row], static_cast<std::int32_t>(QvVecLength(&axis)));
         if (half == 0)
             return;
         axes[row] = VecMul(Normalise(axis), half);

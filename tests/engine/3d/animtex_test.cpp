@@ -59,6 +59,8 @@ TEST_F(Animation, TheAnimatedSlotTakesTheFrameHandleAndMaterial)
     Add("fire", 3, 1);
     QvStartTextureAnimation("fire", QV_ANIM_LOOP);
     QvUpdateAnimatedTextures();
+    EXPECT_NE(animated.texture.hTexture, 101u) << "the ticks only choose the frame";
+    QvShowAnimatedTextureFrames();
     EXPECT_EQ(animated.texture.hTexture, 101u);
     EXPECT_EQ(animated.texture.nMaterial, 9);
     d3d->Textures[40] = nullptr;
@@ -113,11 +115,14 @@ TEST_F(Animation, AFacingQuadFollowsTheFrameSizeExceptAcrossAZeroSize)
     QvStartTextureAnimation("sign", QV_ANIM_LOOP);
 
     QvUpdateAnimatedTextures();
+    QvShowAnimatedTextureFrames();
     EXPECT_FLOAT_EQ(quad[0].x, 2.0f);
     EXPECT_FLOAT_EQ(quad[1].x, 4.0f);
     EXPECT_FLOAT_EQ(quad[3].y, 2.0f);
     QvUpdateAnimatedTextures();  // to the frame of size 0
+    QvShowAnimatedTextureFrames();
     QvUpdateAnimatedTextures();  // and from it
+    QvShowAnimatedTextureFrames();
     for (int i = 1; i < 4; ++i)
         EXPECT_FLOAT_EQ(quad[i].x, 4.0f) << i;
 }

@@ -58,7 +58,7 @@ TEST_F(Lights, TheSeventeenthLightIsRefused)
     EXPECT_NEAR(gpLights[0]->Light.dvDirection.z, -1.0f, 1e-3);
 }
 
-TEST_F(Lights, DeletingCountsDownAlsoForARecordNoEntryHolds)
+TEST_F(Lights, DeletingCountsDownOnlyForARecordAnEntryHolds)
 {
     const QV_VECTOR at{0, 0, kOne};
     const QV_ANGLES angles{0, 0, 0, 0};
@@ -71,10 +71,10 @@ TEST_F(Lights, DeletingCountsDownAlsoForARecordNoEntryHolds)
     EXPECT_EQ(guNumLights, 1u);
     QvDeleteLight(first);
     EXPECT_EQ(gpLights[1], second) << "a record no entry holds leaves the table alone";
-    EXPECT_EQ(guNumLights, 0u) << "and still counts down";
+    EXPECT_EQ(guNumLights, 1u) << "and the count of the lights there are";
     QvDeleteLight(second);
     EXPECT_EQ(gpLights[1], nullptr);
-    EXPECT_EQ(guNumLights, 0u) << "the count does not wrap below 0";
+    EXPECT_EQ(guNumLights, 0u);
     ReportCapture capture;
     QvDeleteLight(nullptr);
     EXPECT_TRUE(capture.Has("QvDeleteLight() : pLight is NULL"));

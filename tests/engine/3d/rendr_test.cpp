@@ -1,7 +1,13 @@
 #include "engine/3d/rendr.h"
 
 #include "engine/3d/device_fixture.h"
+#include "engine/sys/debug.h"
 #include "support/report_capture.h"
+#include "support/temp_home.h"
+
+#include <cstdlib>
+#include <string>
+#include <utility>
 
 TEST_F(DeviceTest, SetUpSendsTheDefaultsOfItsDevice)
 {
@@ -78,4 +84,27 @@ TEST_F(DeviceTest, TextureBlendModesOnTheHardwareDevice)
     }
     QvSetHardwareClass(3);
     EXPECT_EQ(QvSetTextureBlendMode(4), 1) << "class 3 leaves the blend states alone";
+}
+
+// A pixel read of the 16-bit hardware screen gives the pixel's colour; without a back surface it
+// says so in the log and answers its failure value, as it does on a screen of another depth.
+TEST_F(DeviceTest, APixelReadWithoutABackSurfaceSaysSoInTheLog)
+{
+    TempHome home;
+    setenv("QV_LOG", "1", 1);
+    ASSERT_EQ(QvOpenLog("c:\\error.txt"), 1);
+    OpenDisplay(16, true, true, 5);
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = 0xF800;
+    ASSERT_EQ(display_->BackSurface.lpSurface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    EXPECT_EQ(QvReadBackBufferPixel(3, 4), 0x000000F8u);
+    IDirectDrawSurface* back = std::exchange(display_->BackSurface.lpSurface, nullptr);
+    EXPECT_EQ(QvReadBackBufferPixel(3, 4), 0x04030201u);
+    display_->BackSurface.lpSurface = back;
+    QvCloseLog();
+    unsetenv("QV_LOG");
+    const std::string log = home.Read("c/error.txt");
+    EXPECT_EQ(ReportCapture::Count(log, "Backsurface == NULL"), 1) << log;
+    EXPECT_EQ(log.find("Can't lock backbuffer"), std::string::npos) << log;
 }

@@ -8,6 +8,7 @@
 #include "game/flow/stageclock.h"
 #include "support/report_capture.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -142,6 +143,41 @@ TEST_F(CarBodyTest, TouchingListRunsFromCornerSevenDown)
     EXPECT_EQ(car.anTouchList[3], 0);
     EXPECT_EQ(car.auCornerClear[1], 1);
     EXPECT_EQ(car.uAirborne, 0);
+}
+
+// On ground steeper than 30 degrees the slope counter builds a tumble, step by step up to 200;
+// a car held against a barrier there is kept off the slope's tumble, and gentler ground builds
+// none.
+TEST_F(CarBodyTest, ASteepSlopeTumblesTheCarUnlessABarrierHoldsIt)
+{
+    struct Case {
+        double degrees;
+        int barrier;
+        std::uint16_t ticksBefore;
+        std::uint16_t ticksAfter;
+    };
+    const Case cases[] = {
+        {31, 0, 5, 6}, {31, 0, 200, 200}, {31, 1, 5, 0}, {29, 0, 5, 0}, {45, 1, 200, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " degrees, barrier " << c.barrier << ", " << c.ticksBefore);
+        PlaceCar();
+        CAR_DYNAMICS& car = gaCarDynamics[0];
+        SetCurrentCar(&car, &gaCarMechanics[0]);
+        const double a = c.degrees * M_PI / 180;
+        car.vGroundNormal = QV_VECTOR{0, static_cast<std::int32_t>(std::cos(a) * kOne), static_cast<std::int32_t>(std::sin(a) * kOne)};
+        car.vGravityForce = QV_VECTOR{0, -car.nMass / 3, 0};
+        car.nWheelsOnGround = 4;
+        car.boTouchingBarrier = c.barrier;
+        car.uSlopeTicks = c.ticksBefore;
+        car.vImpulseTorque = QV_VECTOR{0, 0, 0};
+        car.boRolling = 0;
+        CheckCarTipOver();
+        EXPECT_EQ(car.uSlopeTicks, c.ticksAfter);
+        const bool tumbles = c.ticksAfter != 0;
+        EXPECT_EQ(car.boRolling != 0, tumbles);
+        EXPECT_EQ(car.vImpulseTorque.x != 0 || car.vImpulseTorque.z != 0, tumbles && c.ticksBefore != 0);
+    }
 }
 
 class RecoveryTest : public CarFixture {

@@ -2,6 +2,7 @@
 
 #include "game/car/carmaths.h"
 #include "game/car/suspension.h"
+#include "game/flow/gamecam.h"
 
 #include <cmath>
 
@@ -136,6 +137,34 @@ TEST_F(SuspensionTest, AStillCarsSwayDecaysAndAHardStopLoadsTheFront)
     EXPECT_LT(car.anPointLoad[2], car.nMass / 4);
     for (std::int32_t h : mech.anSwayWheelHeight)
         EXPECT_LE(std::abs(h), kOne / 4);
+}
+
+// A hovering car starts half a unit low and rises to its bob over 57 steps, but not while its
+// player's camera shows the random shot that waits for the start.
+TEST_F(SuspensionTest, AHoveringCarRisesOnlyOnceTheStartsShotIsOver)
+{
+    struct Case {
+        int cameraKind;
+        bool rises;
+    };
+    const Case cases[] = {{kCameraKindRandom, false}, {kCameraKindNearChase, true}, {kCameraKindBlend, true}};
+    BonusByte(38) |= 1 << 1;
+    for (const Case& c : cases) {
+        PlaceCar();
+        Current();
+        CAR_DYNAMICS& car = gaCarDynamics[0];
+        ASSERT_EQ(car.anBumpOffset[0], -kOne / 2);
+        gDisplayedCamera[0].nKind = c.cameraKind;
+        for (int step = 0; step < 57; ++step)
+            UpdateSuspension();
+        if (c.rises) {
+            EXPECT_GE(car.anBumpOffset[0], 0) << c.cameraKind;
+        } else {
+            EXPECT_EQ(car.anBumpOffset[0], -kOne / 2) << c.cameraKind;
+            EXPECT_EQ(car.anBumpPhase[0], 0) << c.cameraKind;
+        }
+    }
+    gDisplayedCamera[0] = {};
 }
 
 }  // namespace

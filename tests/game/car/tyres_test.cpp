@@ -1,6 +1,9 @@
 #include "carfixture.h"
 
 #include "game/car/carmaths.h"
+#include "game/hud/credits.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -74,6 +77,46 @@ TEST_F(TyresTest, SeaDragSlowsARollingWheelFarMoreThanTheRoad)
         after[i] = gaCarDynamics[0].vVelocity.x;
     }
     EXPECT_LT(after[1], after[0] - kOne / 10);
+}
+
+// The rear wheels steer against the front ones with the four-wheel-steer bonus, and always while
+// the end credits drive the car, but not in the rally school.
+TEST_F(TyresTest, TheRearWheelsSteerWithTheBonusOrUnderTheEndCredits)
+{
+    struct Case {
+        const char* what;
+        bool bonus;
+        bool credits;
+        bool school;
+        bool rearSteers;
+    };
+    const Case cases[] = {
+        {"plain", false, false, false, false},
+        {"four-wheel-steer bonus", true, false, false, true},
+        {"end credits", false, true, false, true},
+        {"end credits in the school", false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        BonusByte(38) = c.bonus ? 1 << 7 : 0;
+        if (c.credits)
+            StartCredits();
+        gboInRallySchool = c.school;
+        PlaceCar();
+        gaCarMechanics[0].nSteerAngle = 200;
+        StepOnly();
+        const CAR_DYNAMICS& car = gaCarDynamics[0];
+        const CAR_MECHANICS& mech = gaCarMechanics[0];
+        const std::int32_t front = Dot(mech.vFrontForwardDir, car.avRow[2]);
+        const std::int32_t rear = Dot(mech.vRearForwardDir, car.avRow[2]);
+        ASSERT_GT(std::abs(front), kOne / 8) << c.what;
+        if (c.rearSteers)
+            EXPECT_NEAR(rear, -front, kOne / 64) << c.what;
+        else
+            EXPECT_NEAR(rear, 0, kOne / 64) << c.what;
+        ResetCredits();
+        gboInRallySchool = 0;
+    }
+    BonusByte(38) = 0;
 }
 
 }  // namespace

@@ -275,6 +275,36 @@ TEST_F(Cockpit, TheGearHandGoesToTheLeverAndBack)
     EXPECT_EQ(hand->LocalMatrix.m[3][0], rest.x) << "the right hand changes gear with the wheel on the left";
 }
 
+// Held, the handbrake keeps the gear hand on it; let go, the hand goes back to the rim.
+TEST_F(Cockpit, TheGearHandStaysOnAHeldHandbrake)
+{
+    BuildCar(0, 0);
+    CAR_MECHANICS& mechanics = gaCarMechanics[0];
+    gaCarDynamics[0].mCar = LevelCarAt({});
+    CAMERA_VIEW view{};
+    Cockpit_ActorCreate(&view, &gaCarDynamics[0].mCar, 3, 0, 0);
+    Cockpit_ActorUpdate(&view, &gaCarDynamics[0].mCar, 0);
+    ASSERT_EQ(gaCockpit[0].nGearHand, GEAR_HAND_ON_RIM);
+    mechanics.nHandbrakeIn = 1;
+    const QV_VECTOR& hand = gaCockpit[0].vGearHandPosition;
+    int arrived = -1;
+    for (int tick = 0; tick < 80; ++tick) {
+        Cockpit_ActorUpdate(&view, &gaCarDynamics[0].mCar, 0);
+        const bool atLever = hand.x == 0 && hand.y == 0 && hand.z == 0;
+        if (arrived < 0 && atLever)
+            arrived = tick;
+        if (arrived >= 0) {
+            EXPECT_TRUE(atLever) << "tick " << tick;
+            EXPECT_NE(gaCockpit[0].nGearHand, GEAR_HAND_BACK) << "tick " << tick;
+        }
+    }
+    ASSERT_GE(arrived, 0) << "the hand reaches the handbrake";
+    mechanics.nHandbrakeIn = 0;
+    for (int tick = 0; tick < 80; ++tick)
+        Cockpit_ActorUpdate(&view, &gaCarDynamics[0].mCar, 0);
+    EXPECT_EQ(gaCockpit[0].nGearHand, GEAR_HAND_ON_RIM);
+}
+
 TEST_F(Cockpit, WipersSweepInTheRainAtTheRainsPace)
 {
     BuildCar(0, 0);

@@ -309,8 +309,8 @@ std::int32_t Height(const QV_MATRIX& m)
 }
 
 // Network player 0's car in car slot 1, as the network race loads it: one root under the stage's
-// root, holding the body (part 6) whose box is 4.0 long, 1.5 high and 2.0 wide. Its last car
-// state put it at (5, y, 5), level.
+// root, holding the body (part 6) whose box is 4.0 long, 1.5 high and 2.0 wide: its model's extent
+// is the half box, as the data writer stores it. Its last car state put it at (5, y, 5), level.
 class RemoteCars : public FlowTest {
 protected:
     void SetUp() override
@@ -322,7 +322,7 @@ protected:
         QV_ACTOR* car = QvCreateActor(root);
         QV_ACTOR* body = QvCreateActor(car);
         body->uId = 6;
-        mBodyModel.Extent = {4 * kOne, 3 * kOne / 2, 2 * kOne};
+        mBodyModel.Extent = {2 * kOne, 3 * kOne / 4, kOne};
         QvSetActorModel(body, QV_ACTOR_MODEL, &mBodyModel);
         gaCarSlots[1] = {};
         gaCarSlots[1].pBody = gaCarSlots[1].pModel = car;

@@ -4,6 +4,8 @@
 #include "game/car/carcontrols.h"
 #include "game/car/carrecords.h"
 #include "game/car/damageparts.h"
+#include "game/car/dynamics.h"
+#include "game/car/forcefeedback.h"
 #include "game/car/knockobjects.h"
 #include "game/flow/carload.h"
 #include "game/flow/gamecam.h"
@@ -188,8 +190,56 @@ TEST_F(Placement, ARepositionedCarStopsBlendingFromWhereItWas)
     EXPECT_EQ(gaBodyPose[3][kPosePrevious].m[3][0], 80 * kOne) << "the flag is used once";
 }
 
-// In the hover mode the wheels lie flat while the first wheel's suspension is out, and fold down
-// as it drops; the right-hand wheels are turned half round.
+// A drawn wheel stands where its spring, its visible offset and the surface's bump put it, lifted
+// by the drawn car's height correction, and swings with its buckle.
+TEST_F(Placement, ADrawnWheelRidesItsSuspensionAndTheBumps)
+{
+    CAR_DYNAMICS& car = gaCarDynamics[0];
+    car.vHalfBox.y = kOne / 2;
+    CAR_SLOT& slot = gaCarSlots[ganCarActorSet[0] & 7];
+    const CAR_SLOT saved = slot;
+    slot.nHalfHeight = kOne / 2 + kOne / 16;
+    QV_ACTOR* wheels[4];
+    for (int w = 0; w < 4; ++w) {
+        wheels[w] = QvCreateActor(mBody);
+        car.auWheelActor[w] = RefOfActor(wheels[w]);
+        car.avWheelRest[w] = {(w < 2 ? 1 : -1) * kOne, -kOne / 4, (w % 2 == 0 ? 1 : -1) * kOne};
+        car.anSuspTravel[w] = (w + 1) * 1000;
+        car.anWheelOffset[w] = -(w + 1) * 100;
+        car.anBumpOffset[w] = (w + 1) * 10;
+        car.anBuckle[w][0] = w;
+        car.anBuckle[w][1] = -w;
+    }
+    PlaceActorsForDisplay(kOne);
+    for (int w = 0; w < 4; ++w) {
+        const std::int32_t* at = wheels[w]->LocalMatrix.m[3];
+        EXPECT_EQ(at[0], car.avWheelRest[w].x + w) << w;
+        EXPECT_EQ(at[1], -kOne / 4 + (w + 1) * (1000 - 100 + 10) + kOne / 16 - w) << w;
+        EXPECT_EQ(at[2], car.avWheelRest[w].z) << w;
+    }
+    slot = saved;
+}
+
+// In the hover mode the whole drawn car rides the first wheel's bob: the tick keeps it for the
+// display, which lifts the body shell by it.
+TEST_F(Placement, AHoveringBodyRidesTheFirstWheelsBob)
+{
+    gpGame_Data->auBonus[38 - 35] |= 1 << 1;
+    gaCarDynamics[0].anBumpOffset[0] = -kOne / 2;
+    RunMechanics();
+    const std::int32_t bob = gaCarDynamics[0].anBumpOffset[0];
+    EXPECT_LT(bob, 0) << "the car has not risen yet";
+    EXPECT_EQ(gaSuspensionOffset[0][kPoseCurrent], bob);
+    gaSecondMatrix[0][kPosePrevious] = gaSecondMatrix[0][kPoseCurrent] = PoseAt(0, kOne, 0);
+    gaSuspensionOffset[0][kPosePrevious] = bob;
+    gaBodyHeightOffset[0][kPosePrevious] = gaBodyHeightOffset[0][kPoseCurrent] = 0;
+    PlaceActorsForDisplay(kOne);
+    EXPECT_EQ(mSecond->LocalMatrix.m[3][1], kOne + bob);
+    gpGame_Data->auBonus[38 - 35] &= ~(1 << 1);
+}
+
+// In the hover mode the wheels lie flat while the car rides at or above its hover height on the
+// first wheel's bob, and fold down as it sinks below; the right-hand wheels are turned half round.
 TEST_F(Placement, HoverWheelsFoldWithTheSuspension)
 {
     gpGame_Data->auBonus[38 - 35] |= 1 << 1;
@@ -199,11 +249,11 @@ TEST_F(Placement, HoverWheelsFoldWithTheSuspension)
         gaCarDynamics[0].auWheelActor[w] = RefOfActor(wheels[w]);
     }
     struct Case {
-        std::int32_t travel;
+        std::int32_t bob;
         std::int16_t tilt;
     };
     for (const Case& c : {Case{0, 0x400}, Case{kOne / 8, 0x400}, Case{-kOne / 4, 512}, Case{-kOne / 2, 0}}) {
-        gaCarDynamics[0].anWheelOffset[0] = c.travel;
+        gaCarDynamics[0].anBumpOffset[0] = c.bob;
         PlaceActorsForDisplay(kOne);
         for (int w = 0; w < 4; ++w) {
             QV_ACTOR* reference = QvCreateActor(nullptr);
@@ -212,11 +262,35 @@ TEST_F(Placement, HoverWheelsFoldWithTheSuspension)
             for (int row = 0; row < 3; ++row)
                 for (int i = 0; i < 3; ++i)
                     EXPECT_EQ(wheels[w]->LocalMatrix.m[row][i], reference->LocalMatrix.m[row][i])
-                        << "travel " << c.travel << " wheel " << w;
+                        << "bob " << c.bob << " wheel " << w;
             QvDeleteActorTree(reference);
         }
     }
     gpGame_Data->auBonus[38 - 35] &= ~(1 << 1);
+}
+
+// A landing jolts the wheel in the tick after the landing sound flagged it; the tick takes the
+// flag back once its cameras have read the jolt, so a later rise of the vertical speed without
+// a landing jolts nothing.
+TEST_F(Placement, ALandingJoltsOnceAndItsFlagIsTakenBackAfterTheCameras)
+{
+    CAR_DYNAMICS& car = gaCarDynamics[0];
+    CAR_FORCE_FEEDBACK& feedback = gaCarForceFeedback[0];
+    feedback = {};
+    car.boLanded = 1;
+    car.vPrevVelocity.y = -kOne;
+    car.vVelocity.y = 0;
+    RunMechanics();
+    EXPECT_GT(feedback.nJoltLevel, 0) << "the landing jolts the wheel";
+    EXPECT_EQ(car.boLanded, 0);
+    EXPECT_EQ(ganImpactJolt[0], 0);
+
+    feedback = {};
+    car.vPrevVelocity.y = -kOne;
+    car.vVelocity.y = 0;
+    RunMechanics();
+    EXPECT_EQ(feedback.nJoltLevel, 0) << "no landing, no jolt";
+    feedback = {};
 }
 
 TEST_F(Placement, ARotationResetRequestIsTakenByTheNextFrame)

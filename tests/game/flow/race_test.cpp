@@ -580,7 +580,7 @@ TEST_F(FlowTest, TheFinalePlaysThePodiumRunsThirdPlaceFirst)
     QV_ACTOR* cars[kPodiumRuns];
     for (int k = 0; k < kPodiumRuns; ++k) {
         cars[k] = QvCreateActor(nullptr);
-        cars[k]->uDrawMask = 0;
+        cars[k]->uDrawMask = 0xFF;
         gaCarSlots[k] = {};
         gaCarSlots[k].pModel = cars[k];
     }
@@ -593,7 +593,11 @@ TEST_F(FlowTest, TheFinalePlaysThePodiumRunsThirdPlaceFirst)
         boundSets.push_back(ganCarActorSet[0]);
         if (tick == 0) {
             EXPECT_EQ(cars[2]->uDrawMask, 0xFF);
-            EXPECT_EQ(cars[1]->uDrawMask, 0);
+            EXPECT_EQ(cars[1]->uDrawMask, 0) << "loading left the second's car drawn; its run has not begun";
+            EXPECT_EQ(cars[0]->uDrawMask, 0) << "nor has the winner's";
+        }
+        if (tick == 2) {
+            EXPECT_EQ(cars[0]->uDrawMask, 0) << "the winner's car waits for its own run";
         }
     }
     EXPECT_EQ(boundSets, (std::vector<int>{2, 2, 1, 0})) << "the second run waits for the third to stop";

@@ -59,14 +59,24 @@ protected:
 
 };
 
-TEST_F(TrackCams, CountIgnoresARemainderAndBadKindsAreTakenAsLookingAtTheCar)
+// A file that ends inside a camera was cut short: it gives no cameras and damns the stage.
+TEST_F(TrackCams, BadKindsAreTakenAsLookingAtTheCarAndAFileEndingInsideACameraIsDamaged)
 {
+    {
+        ReportCapture reports;
+        LoadCameras({{0, 0, 0, 1, 0, -1}, {0, 0, 0, 9, 0, -1}});
+        EXPECT_EQ(gnNumTrackCameras, 2);
+        EXPECT_EQ(gnLastSearchedCamera, 2);
+        EXPECT_EQ(gpTrackCameras[1].uKind, 1);
+        EXPECT_EQ(reports.Count(), 1);
+        EXPECT_EQ(DamagedStageFile(), nullptr);
+    }
     ReportCapture reports;
-    LoadCameras({{0, 0, 0, 1, 0, -1}, {0, 0, 0, 9, 0, -1}}, 15);
-    EXPECT_EQ(gnNumTrackCameras, 2);
-    EXPECT_EQ(gnLastSearchedCamera, 2);
-    EXPECT_EQ(gpTrackCameras[1].uKind, 1);
-    EXPECT_EQ(reports.Count(), 1);
+    LoadCameras({{0, 0, 0, 1, 0, -1}, {0, 0, 0, 1, 0, -1}}, 15);
+    EXPECT_EQ(gnNumTrackCameras, 0);
+    EXPECT_EQ(gpTrackCameras, nullptr);
+    EXPECT_NE(DamagedStageFile(), nullptr);
+    ForgetDamagedStageFile();
 }
 
 TEST_F(TrackCams, KindTwoLinksToTheFarthestMarkerWithinReach)

@@ -8,10 +8,13 @@
 #include "engine/3d/3dbmp.h"
 #include "engine/3d/actor.h"
 #include "engine/3d/light.h"
+#include "engine/3d/recording_device.h"
+#include "engine/3d/renderdevice.h"
 #include "engine/3d/tri.h"
 #include "engine/sys/displaycaps.h"
 #include "game/car/damage.h"
 #include "game/flow/gamecam.h"
+#include "game/flow/race.h"
 #include "game/flow/stagecond.h"
 #include "game/flow/stagefixture.h"
 #include "game/fx/effects.h"
@@ -23,8 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 #include <numbers>
 
 namespace {
@@ -354,6 +360,81 @@ TEST_F(CarLamps, ABrokenSideAndTheCasesWithoutLampsDrawLess)
     boThisIsPodiumStage = TRUE;
     EXPECT_EQ(TrianglesDrawn(car), 0) << "not on the podium";
     boThisIsPodiumStage = FALSE;
+}
+
+// In the half-size mode the first car shrinks to half size over the count-down, in the car's frame
+// about its middle and raised by its body height x (scale - 0.5): its lamps' outlines and glows
+// shrink with it. The camera stands 10 behind the car; the outlines are pulled 1.0 of the full-size
+// car towards it.
+TEST_F(CarLamps, TheHalfSizeCarsLampsShrinkWithItsBodyOverTheCountDown)
+{
+    struct Capture : RecordingDevice {
+        std::vector<D3DLVERTEX> vertices;
+        HRESULT DrawPrimitive(D3DPRIMITIVETYPE t, D3DVERTEXTYPE vt, const void* v, DWORD n, DWORD f) override
+        {
+            if (vt == D3DVT_LVERTEX)
+                vertices.insert(vertices.end(), static_cast<const D3DLVERTEX*>(v),
+                                static_cast<const D3DLVERTEX*>(v) + n);
+            return RecordingDevice::DrawPrimitive(t, vt, v, n, f);
+        }
+    } capture;
+    QvRenderDevice* saved = QvGetRenderDevice();
+    QvSetRenderDevice(&capture);
+    gpCameraActor[0] = QvCreateActor(gpWorldActor);
+    ASSERT_NE(gpCameraActor[0], nullptr);
+    gpCameraActor[0]->WorldMatrix.m[3][0] = -10 * kOne;
+    m_gameData.auBonus[37 - 35] |= 1 << 2;
+    CAR_DYNAMICS& car = Car(1);
+    car.vHalfBox = {kOne, kOne / 2, kOne / 2};
+    car.boBrakeLights = 1;
+    const LAMP_OUTLINE& brake = CarLampsOf(1).Brake;
+    struct Case {
+        std::int32_t startFraction;
+        double scale;
+    };
+    for (const Case& c : {Case{kOne, 1.0}, Case{kOne / 2, 0.75}, Case{0, 0.5}}) {
+        SCOPED_TRACE(c.scale);
+        gnStartFraction[0] = c.startFraction;
+        const double lift = 1.0 * (c.scale - 0.5);
+        // Where each corner of both brake outlines should show: pulled 1.0 towards the camera in
+        // the full-size car's frame, then shrunk and raised with the body.
+        const double eye[3] = {-10.0 / c.scale, -lift / c.scale, 0.0};
+        std::vector<std::array<double, 3>> corners;
+        double glowX = 0;
+        double glowY = 0;
+        for (int i = 0; i < brake.nPoints; ++i) {
+            for (const double side : {1.0, -1.0}) {
+                const double p[3] = {brake.avPoint[i].x / 65536.0, brake.avPoint[i].y / 65536.0,
+                                     side * brake.avPoint[i].z / 65536.0};
+                const double d[3] = {eye[0] - p[0], eye[1] - p[1], eye[2] - p[2]};
+                const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                corners.push_back({(p[0] + d[0] / length) * c.scale, (p[1] + d[1] / length) * c.scale + lift,
+                                   (p[2] + d[2] / length) * c.scale});
+            }
+            glowX += brake.avPoint[i].x / 65536.0 / brake.nPoints;
+            glowY += brake.avPoint[i].y / 65536.0 / brake.nPoints;
+        }
+        UpdateCarLights(&car, &gaCarMechanics[0], 0);
+        EXPECT_NEAR(gCarLights[0].avLamp[LAMP_BRAKE].x / 65536.0, glowX * c.scale, 0.01) << "the brake glow";
+        EXPECT_NEAR(gCarLights[0].avLamp[LAMP_BRAKE].y / 65536.0, glowY * c.scale + lift, 0.01);
+        capture.vertices.clear();
+        DrawCarLightBeams(&car, &gaCarMechanics[0], 0);
+        {
+            // The recording device has no materials to set.
+            ReportCapture quiet;
+            QvProcessTriangles(nullptr);
+        }
+        ASSERT_EQ(capture.vertices.size(), 12u) << "two brake outlines of two triangles";
+        for (const D3DLVERTEX& v : capture.vertices) {
+            double nearest = 1e9;
+            for (const auto& corner : corners)
+                nearest = std::min(nearest, std::hypot(v.x - corner[0], v.y - corner[1], v.z - corner[2]));
+            EXPECT_LT(nearest, 0.01) << v.x << ", " << v.y << ", " << v.z;
+        }
+    }
+    m_gameData.auBonus[37 - 35] &= ~(1 << 2);
+    gnStartFraction[0] = kOne;
+    QvSetRenderDevice(saved);
 }
 
 }  // namespace
