@@ -135,9 +135,9 @@ for path, fits in ((f"{host}/link.bmp", lambda l, t, w, h: t == 189 and abs(2 * 
     if box is None or box[3] != 20 or not fits(*box):
         sys.exit(f"{path}'s highlight strip is {box}")
 
-def clearest(name, page, read, good):
-    """What the first of the page's four frames that reads as it should shows, else the first."""
-    shown = [read(f"{name}/{page}{f}.bmp") for f in range(4)]
+def clearest(name, page, read, good, frames=4):
+    """What the first of the page's frames that reads as it should shows, else the first."""
+    shown = [read(f"{name}/{page}{f}.bmp") for f in range(frames)]
     return next((s for s in shown if good(s)), shown[0])
 
 # With the first slot emptied, the host's board still ranks the host and the joiner in the slot
@@ -152,9 +152,10 @@ if not ranked(shown):
     sys.exit(f"after {leaver} left, the host's board ranks {shown}")
 
 # Both machines built the same table of the two players left, in order of their stage times, and
-# show it: each row's name and time, and not the one who left, in one of the four frames (the
-# replay behind the page may cross the text in another, or in all four where a car that rolled
-# lies still behind it: a bright edge of its body may ink two blank cells of a glyph).
+# show it: each row's name and time, and not the one who left, in one of the eight frames (the
+# replay behind the page may cross the text in others, or in many where a car that rolled lies
+# still behind it or the cars drove close together: a bright edge of a body may ink two blank
+# cells of a glyph).
 def logged_table(log):
     line = next(line for line in open(log, encoding="latin-1") if line.startswith("Network stage results of"))
     return re.findall(r"[:,] ([^ ,]+) (\d\d:\d\d\.\d\d)", line)
@@ -169,7 +170,7 @@ def shows_table(path):
                 shows_text(path, 0.6, y, 0.9, y + 0.07, time, stray=2) for (name, time), y in zip(rows, (0.29, 0.365)))
     return shown and not shows_text(path, 0.1, 0.44, 0.4, 0.51, leaver)
 for name in (host, stayer):
-    if not any(shows_table(f"{name}/results{f}.bmp") for f in range(4)):
+    if not any(shows_table(f"{name}/results{f}.bmp") for f in range(8)):
         sys.exit(f"{name}'s results page does not show {rows}")
 
 # The stage's name at the top right of the results stands on the line 0.11 H + 1 pixels down:
@@ -188,7 +189,7 @@ def name_bottom(path):
     scale = glyph_scale(path, left, top)
     return (top + 7 * scale - 1 if scale else None), line
 for name in (host, stayer):
-    bottom, line = clearest(name, "results", name_bottom, lambda found: found[0] == found[1])
+    bottom, line = clearest(name, "results", name_bottom, lambda found: found[0] == found[1], 8)
     if bottom != line:
         sys.exit(f"{name}'s stage name at the top right ends on row {bottom}, not {line}")
 

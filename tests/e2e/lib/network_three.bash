@@ -55,10 +55,12 @@ drive_and_stop() {
 }
 # After a stage the results are dumped, the menu after them too, and the program quits once every
 # program has built its results: one that quits is gone from the results the others build after.
+# The results are dumped over four seconds of the replay behind them, which may cross the text
+# for a while where the cars drove close together.
 look_at_results() {
     echo "$t key 38 up"
-    for f in 0 1 2 3; do echo "$((t + 1000 + 300 * f)) dump results$f.bmp"; done
-    t=$((t + 2000)); key 13 2000
+    for f in 0 1 2 3 4 5 6 7; do echo "$((t + 1000 + 500 * f)) dump results$f.bmp"; done
+    t=$((t + 5000)); key 13 2000
     for f in 0 1 2 3; do echo "$((t + 300 * f)) dump menu$f.bmp"; done
     echo "$((t + 2000)) wait $home/all-results"
     echo "$((t + 2000)) quit"
