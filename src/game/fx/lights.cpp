@@ -20,7 +20,6 @@
 #include "game/car/cartypes.h"
 #include "game/flow/gamecam.h"
 #include "game/flow/mechanics.h"
-#include "game/flow/race.h"
 #include "game/flow/stagecond.h"
 #include "game/fx/effects.h"
 #include "game/fx/sky.h"
