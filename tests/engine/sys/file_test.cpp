@@ -47,6 +47,12 @@ class FileLayer : public testing::Test {
 protected:
     void SetUp() override
     {
+        // An Escape still down or a quit still queued from an earlier test would end a wait for
+        // the disc before it began.
+        HostSetKeyState(VK_ESCAPE, false);
+        MSG quit;
+        while (PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0) {
+        }
         QvResetFileLayer();
         QvInitialiseTempHeap(kHeapSize);
         QvInitialiseHeap(kHeapSize);

@@ -114,6 +114,9 @@ protected:
         ASSERT_NE(m_car, nullptr);
         std::memset(&gaDamage[0], 0, sizeof gaDamage[0]);
         std::memset(&gCarLights[0], 0, sizeof gCarLights[0]);
+        // No glow pictures: an earlier test's would stand in a heap that is gone.
+        gpHeadGlowTexture = nullptr;
+        gpBrakeGlowTexture = nullptr;
         gaCarDynamics[0].uCarActor = RefOfActor(m_car);
         m_savedClass = QvGetHardwareClass();
         QvSetHardwareClass(5);
