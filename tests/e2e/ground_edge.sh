@@ -6,7 +6,7 @@
 # Virtual keys: 40 down arrow (brake, then reverse).
 source "$(dirname "$0")/lib/scratch.bash"
 source "$(dirname "$0")/lib/demo_home.bash"
-fail() { echo "$1"; exit 1; }
+source "$(dirname "$0")/stage_run.bash"
 
 demo_home "$home/demo"
 "$mkdata" --settings demo/c/qvrally/save/zeVurud.cfg stage=NZ1 night=0
@@ -15,11 +15,7 @@ demo_home "$home/demo"
     for t in 22000 24000; do echo "$t dump back$t.bmp"; done
     echo "24500 quit"
 } >script.txt
-QV_HOME=$home/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/script.txt timeout 240 "$game" 'd:\game\NZ\1\NZ1.c3d' \
-    >/dev/null 2>stderr.txt || {
-    echo "Game exited with $?"; tail -c 2000 stderr.txt; exit 1
-}
-log=$home/demo/c/error.txt
+run_game "$game" 'd:\game\NZ\1\NZ1.c3d'
 grep -aq 'Program finished normally' "$log" || fail "the program did not finish normally"
 if grep -aq 'That point is off the height data' "$log"; then
     fail "the car reversed past the start and off the track's ground"

@@ -7,7 +7,7 @@
 # (brake).
 source "$(dirname "$0")/lib/scratch.bash"
 source "$(dirname "$0")/lib/demo_home.bash"
-fail() { echo "$1"; exit 1; }
+source "$(dirname "$0")/stage_run.bash"
 
 demo_home "$home/demo"
 settings=demo/c/qvrally/save/zeVurud.cfg
@@ -32,11 +32,8 @@ PY
     for t in 10800 11200; do echo "$t dump small$t.bmp"; done
     echo "11500 quit"
 } >script.txt
-QV_HOME=$home/demo QV_HEADLESS=1 QV_LOG=1 QV_SCRIPT=$home/script.txt timeout 240 "$game" 'd:\game\NZ\1\NZ1.c3d' \
-    >/dev/null 2>stderr.txt || {
-    echo "Game exited with $?"; tail -c 2000 stderr.txt; exit 1
-}
-grep -aq 'Program finished normally' "$home/demo/c/error.txt" || fail "the program did not finish normally"
+run_game "$game" 'd:\game\NZ\1\NZ1.c3d'
+grep -aq 'Program finished normally' "$log" || fail "the program did not finish normally"
 
 PYTHONPATH=$(dirname "$0") python3 - small10800.bmp small11200.bmp <<'PY'
 import sys
