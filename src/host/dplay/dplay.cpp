@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -155,6 +156,43 @@ void SendBytes(ENetPeer* peer, const std::vector<BYTE>& bytes, bool reliable)
         enet_packet_destroy(packet);
 }
 
+// What a host has passed on from one machine to another (sender, receiver) and the link has not
+// yet delivered or dropped. Each such packet carries its entry, and takes its bytes off when ENet
+// frees it.
+using RELAYED_BYTES = std::map<std::pair<DWORD, DWORD>, std::size_t>;
+
+struct RELAYED {
+    RELAYED_BYTES* pBook;
+    std::pair<DWORD, DWORD> link;
+};
+
+void RelayDone(ENetPacket* packet)
+{
+    const std::unique_ptr<RELAYED> relayed(static_cast<RELAYED*>(packet->userData));
+    const auto entry = relayed->pBook->find(relayed->link);
+    entry->second -= packet->dataLength;
+    if (entry->second == 0)
+        relayed->pBook->erase(entry);
+}
+
+// Sends another machine's message on, unless what that machine already has on its way over the
+// link would pass its bound.
+void RelayBytes(ENetPeer* peer, RELAYED_BYTES& book, std::pair<DWORD, DWORD> link, const std::vector<BYTE>& bytes,
+                bool reliable)
+{
+    const auto entry = book.find(link);
+    if (entry != book.end() && entry->second + bytes.size() > kMaxRelayedBytes)
+        return;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (packet == nullptr)
+        return;
+    book[link] += bytes.size();
+    packet->userData = new RELAYED{&book, link};
+    packet->freeCallback = RelayDone;
+    if (enet_peer_send(peer, reliable ? kReliableChannel : kPlainChannel, packet) != 0)
+        enet_packet_destroy(packet);
+}
+
 template <typename Record>
 std::vector<BYTE> RecordBytes(const Record& record)
 {
@@ -245,6 +283,7 @@ private:
     void RouteData(DWORD source, const WireData& header, const BYTE* body, std::size_t size);
     void ForwardData(DWORD source, const std::vector<BYTE>& packet);
     void SendToMachine(MACHINE& machine, std::vector<BYTE> bytes, bool reliable);
+    void RelayToMachine(MACHINE& machine, DWORD source, std::vector<BYTE> bytes, bool reliable);
     void SendToHost(std::vector<BYTE> bytes, bool reliable);
     HRESULT AddPlayer(const PLAYER& player);
     void RemovePlayer(DPID id);
@@ -315,6 +354,8 @@ private:
     Clock::time_point m_queryRetry;
     std::deque<MESSAGE> m_queue;
     std::map<DWORD, SHARE> m_shares;
+    // Taken off by ENet as it frees the packets, all of them by the time the link is destroyed.
+    RELAYED_BYTES m_relayed;
     std::vector<FOUND_SESSION> m_found;
     // The host's answers that a waiting call takes.
     bool m_boConnected = false;
@@ -1382,8 +1423,12 @@ void DirectPlaySession::ForwardData(DWORD source, const std::vector<BYTE>& packe
         const bool holds = std::any_of(m_players.begin(), m_players.end(), [&](const PLAYER& player) {
             return player.uMachine == machine.uNumber && (header.idTo == DPID_ALLPLAYERS || header.idTo == player.id);
         });
-        if (holds || header.idTo == DPID_ALLPLAYERS)
+        if (!holds && header.idTo != DPID_ALLPLAYERS)
+            continue;
+        if (source == m_uMachine)
             SendToMachine(machine, packet, guaranteed);
+        else
+            RelayToMachine(machine, source, packet, guaranteed);
     }
 }
 
@@ -1391,6 +1436,14 @@ void DirectPlaySession::SendToMachine(MACHINE& machine, std::vector<BYTE> bytes,
 {
     if (machine.pPeer != nullptr)
         SendBytes(machine.pPeer, bytes, reliable);
+    else
+        Hold(machine.held, std::move(bytes), reliable);
+}
+
+void DirectPlaySession::RelayToMachine(MACHINE& machine, DWORD source, std::vector<BYTE> bytes, bool reliable)
+{
+    if (machine.pPeer != nullptr)
+        RelayBytes(machine.pPeer, m_relayed, {source, machine.uNumber}, bytes, reliable);
     else
         Hold(machine.held, std::move(bytes), reliable);
 }

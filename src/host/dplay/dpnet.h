@@ -38,6 +38,10 @@ constexpr std::size_t kWireLongNameChars = 64;
 constexpr DWORD kMaxMessageSize = 20480;
 constexpr std::size_t kMaxQueuedMessages = 4096;
 constexpr std::size_t kMaxQueuedBytes = 2 * 1024 * 1024;
+// The most bytes a host keeps on its way from one machine to another at a time: a flood from one
+// machine neither grows the host without end nor puts more than this before the others'
+// messages on a slow link.
+constexpr std::size_t kMaxRelayedBytes = 256 * 1024;
 constexpr DWORD kMaxSessionPlayers = 32;
 // Player ids run from 1 up to below this: the host gives them in order, one to each player
 // created, and no session lasts long enough to use them up. A machine refuses an id or a next id

@@ -153,15 +153,14 @@ public:
     template <typename Record>
     std::optional<Record> Take(std::uint32_t kind, ENetPeer* from, std::chrono::seconds wait = kServiceWait)
     {
-        const auto match = [&](const Arrived& arrived) {
-            return arrived.first == from && WireKind(arrived.second.data(), arrived.second.size()) == kind;
-        };
-        if (!ServiceUntil([&] { return std::any_of(mArrived.begin(), mArrived.end(), match); }, wait))
-            return std::nullopt;
-        const auto found = std::find_if(mArrived.begin(), mArrived.end(), match);
-        const std::optional<Record> record = ReadWire<Record>(found->second.data(), found->second.size());
-        mArrived.erase(found);
-        return record;
+        const std::optional<std::vector<BYTE>> bytes = TakeBytes(kind, from, wait);
+        return bytes ? ReadWire<Record>(bytes->data(), bytes->size()) : std::nullopt;
+    }
+    // The header of the first player's message from the peer, as Take.
+    std::optional<WireData> TakeData(ENetPeer* from)
+    {
+        const std::optional<std::vector<BYTE>> bytes = TakeBytes(WIRE_DATA, from, kServiceWait);
+        return bytes ? ReadWireData(bytes->data(), bytes->size()) : std::nullopt;
     }
 
     // Sends the record on the link every few milliseconds, answering the other machine's link,
@@ -223,6 +222,19 @@ public:
 
 private:
     using Arrived = std::pair<ENetPeer*, std::vector<BYTE>>;
+
+    std::optional<std::vector<BYTE>> TakeBytes(std::uint32_t kind, ENetPeer* from, std::chrono::seconds wait)
+    {
+        const auto match = [&](const Arrived& arrived) {
+            return arrived.first == from && WireKind(arrived.second.data(), arrived.second.size()) == kind;
+        };
+        if (!ServiceUntil([&] { return std::any_of(mArrived.begin(), mArrived.end(), match); }, wait))
+            return std::nullopt;
+        const auto found = std::find_if(mArrived.begin(), mArrived.end(), match);
+        std::vector<BYTE> bytes = std::move(found->second);
+        mArrived.erase(found);
+        return bytes;
+    }
 
     static bool Holds(const std::vector<ENetPeer*>& peers, ENetPeer* peer)
     {
@@ -1102,6 +1114,60 @@ TEST_F(DirectPlayLoopback, AFloodingMachineFillsOnlyItsOwnShareOfTheQueue)
         EXPECT_EQ(ownGuaranteed, test.guaranteedAfter);
         ASSERT_EQ(mHost->Close(), DP_OK);
     }
+}
+
+// A machine that floods the session with large messages while another's link takes nothing in:
+// the host keeps only the bounded part of the flood on its way to that link, so the host's own
+// message after the flood arrives behind no more than that, and once the link has caught up the
+// flooder's messages go on again.
+TEST_F(DirectPlayLoopback, AFloodIsPassedOnToASlowLinkOnlyUpToItsBound)
+{
+    constexpr std::size_t kBody = 16 * 1024;
+    constexpr std::size_t kFlood = 24;
+    constexpr std::size_t kBound = kMaxRelayedBytes / (sizeof(WireData) + kBody);
+    static_assert(kBound < kFlood);
+    HostSession();
+    RawLink slowLink;
+    const RawMachine slow = JoinAsRawMachine(slowLink, mQueryPort);
+    ASSERT_NE(slow.idPlayer, 0u);
+    RawLink floodLink;
+    const RawMachine flooder = JoinAsRawMachine(floodLink, mQueryPort);
+    ASSERT_NE(flooder.idPlayer, 0u);
+
+    const auto message = [](DPID from, std::size_t size) {
+        std::vector<BYTE> record = BytesOf(WireData{WIRE_DATA, from, DPID_ALLPLAYERS, DPSEND_GUARANTEED});
+        record.resize(record.size() + size, 0x5A);
+        return record;
+    };
+    const std::vector<BYTE> flood = message(flooder.idPlayer, kBody);
+    for (std::size_t n = 0; n < kFlood; ++n)
+        floodLink.SendBytes(flooder.pHost, flood.data(), flood.size());
+    ASSERT_TRUE(floodLink.Delivered(flooder.pHost));
+    DWORD after = 1;
+    ASSERT_EQ(mHost->Send(mHostPlayer, DPID_ALLPLAYERS, DPSEND_GUARANTEED, &after, sizeof after), DP_OK);
+
+    // What was passed on arrives in order, the host's message last.
+    const auto countUntil = [&](DPID last) {
+        std::size_t flooded = 0;
+        for (std::optional<WireData> data; (data = slowLink.TakeData(slow.pHost));) {
+            if (data->idFrom == last)
+                return std::optional(flooded);
+            flooded += data->idFrom == flooder.idPlayer;
+        }
+        return std::optional<std::size_t>();
+    };
+    const std::optional<std::size_t> passedOn = countUntil(mHostPlayer);
+    ASSERT_TRUE(passedOn) << "the host's own message did not reach the slow link";
+    EXPECT_GT(*passedOn, 0u);
+    EXPECT_LE(*passedOn, kBound);
+
+    const std::vector<BYTE> next = message(flooder.idPlayer, sizeof(DWORD));
+    floodLink.SendBytes(flooder.pHost, next.data(), next.size());
+    ASSERT_TRUE(floodLink.Delivered(flooder.pHost));
+    const std::optional<WireData> caughtUp = slowLink.TakeData(slow.pHost);
+    ASSERT_TRUE(caughtUp) << "the flooder's message after the link caught up was not passed on";
+    EXPECT_EQ(caughtUp->idFrom, flooder.idPlayer);
+    ASSERT_EQ(mHost->Close(), DP_OK);
 }
 
 // The joiner's own player's id counts among the ids given: hosting after the host has left, it
