@@ -282,8 +282,7 @@ private:
     void TakeSessionDesc(const WireSession& session);
     void RouteData(DWORD source, const WireData& header, const BYTE* body, std::size_t size);
     void ForwardData(DWORD source, const std::vector<BYTE>& packet);
-    void SendToMachine(MACHINE& machine, std::vector<BYTE> bytes, bool reliable);
-    void RelayToMachine(MACHINE& machine, DWORD source, std::vector<BYTE> bytes, bool reliable);
+    void SendToMachine(MACHINE& machine, std::vector<BYTE> bytes, bool reliable, DWORD source);
     void SendToHost(std::vector<BYTE> bytes, bool reliable);
     HRESULT AddPlayer(const PLAYER& player);
     void RemovePlayer(DPID id);
@@ -1423,29 +1422,21 @@ void DirectPlaySession::ForwardData(DWORD source, const std::vector<BYTE>& packe
         const bool holds = std::any_of(m_players.begin(), m_players.end(), [&](const PLAYER& player) {
             return player.uMachine == machine.uNumber && (header.idTo == DPID_ALLPLAYERS || header.idTo == player.id);
         });
-        if (!holds && header.idTo != DPID_ALLPLAYERS)
-            continue;
-        if (source == m_uMachine)
-            SendToMachine(machine, packet, guaranteed);
-        else
-            RelayToMachine(machine, source, packet, guaranteed);
+        if (holds || header.idTo == DPID_ALLPLAYERS)
+            SendToMachine(machine, packet, guaranteed, source);
     }
 }
 
-void DirectPlaySession::SendToMachine(MACHINE& machine, std::vector<BYTE> bytes, bool reliable)
+// What this machine sends itself goes unbounded; what it passes on for another, within that
+// machine's bound on the link.
+void DirectPlaySession::SendToMachine(MACHINE& machine, std::vector<BYTE> bytes, bool reliable, DWORD source)
 {
-    if (machine.pPeer != nullptr)
+    if (machine.pPeer == nullptr)
+        Hold(machine.held, std::move(bytes), reliable);
+    else if (source == m_uMachine)
         SendBytes(machine.pPeer, bytes, reliable);
     else
-        Hold(machine.held, std::move(bytes), reliable);
-}
-
-void DirectPlaySession::RelayToMachine(MACHINE& machine, DWORD source, std::vector<BYTE> bytes, bool reliable)
-{
-    if (machine.pPeer != nullptr)
         RelayBytes(machine.pPeer, m_relayed, {source, machine.uNumber}, bytes, reliable);
-    else
-        Hold(machine.held, std::move(bytes), reliable);
 }
 
 void DirectPlaySession::SendToHost(std::vector<BYTE> bytes, bool reliable)
@@ -1578,7 +1569,7 @@ void DirectPlaySession::BroadcastRecord(const std::vector<BYTE>& record, DWORD e
 {
     for (MACHINE& machine : m_machines) {
         if (machine.uNumber != except)
-            SendToMachine(machine, record, true);
+            SendToMachine(machine, record, true, m_uMachine);
     }
 }
 
